@@ -1,0 +1,293 @@
+#include "infra/db_connection.h"
+
+#include "infra/db_error.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <thread>
+
+#include <mysql.h>
+
+namespace velmora {
+
+namespace {
+
+void postToUi(std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+void initLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+enum JobState : int { Queued = 0, Started = 1, Abandoned = 2 };
+
+QString connectorError(MYSQL *m) { return QString::fromUtf8(mysql_error(m)); }
+
+} // namespace
+
+// Owns the MYSQL handle and the thread that uses it. Lives until its thread
+// has closed the handle.
+class ConnectionWorker : public std::enable_shared_from_this<ConnectionWorker> {
+public:
+    struct Job {
+        std::function<void(MYSQL *&)> fn;
+        std::shared_ptr<std::atomic<int>> state; // may be null: always runs
+    };
+
+    void start() {
+        std::thread([self = shared_from_this()] { self->loop(); }).detach();
+    }
+
+    void post(Job job) {
+        {
+            std::lock_guard lock(_mutex);
+            _jobs.push_back(std::move(job));
+            _inFlight.fetch_add(1);
+        }
+        _cv.notify_one();
+    }
+
+    // Finishes the jobs already given, then closes the handle and ends the thread.
+    void stop() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _cv.notify_one();
+    }
+
+    bool isBusy() const { return _inFlight.load() > 0; }
+
+private:
+    void loop() {
+        mysql_thread_init();
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(_mutex);
+                _cv.wait(lock, [this] { return _stopping || !_jobs.empty(); });
+                if (_jobs.empty())
+                    break;
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+            }
+            int expected = Queued;
+            if (!job.state || job.state->compare_exchange_strong(expected, Started))
+                job.fn(_mysql);
+            _inFlight.fetch_sub(1);
+        }
+        if (_mysql) {
+            mysql_close(_mysql);
+            _mysql = nullptr;
+        }
+        mysql_thread_end();
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    std::deque<Job> _jobs;
+    bool _stopping = false;
+    std::atomic<int> _inFlight{0};
+    MYSQL *_mysql = nullptr;
+};
+
+DbConnection::DbConnection(std::shared_ptr<ConnectionWorker> worker, unsigned long threadId)
+    : _worker(std::move(worker)), _threadId(threadId) {}
+
+DbConnection::~DbConnection() { _worker->stop(); }
+
+bool DbConnection::isBusy() const { return _worker->isBusy(); }
+
+std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const DbSettings &settings,
+                                                                          const Limits &limits, int handshakeMs) {
+    initLibraryOnce();
+    auto done = std::make_shared<Completion<OpenOutcome>>();
+    if (settings.caFile.isEmpty() || !QFileInfo(settings.caFile).isReadable()) {
+        done->complete({nullptr,
+                        settings.caFile.isEmpty()
+                            ? QStringLiteral("Connection refused: no certificate authority file is set for the database server")
+                            : QStringLiteral("Connection refused: the certificate authority file %1 cannot be read")
+                                  .arg(settings.caFile),
+                        0});
+        return done;
+    }
+
+    auto worker = std::make_shared<ConnectionWorker>();
+    worker->start();
+
+    // The attempt ends after handshakeMs whatever the connector does.
+    auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [done, worker, timer, handshakeMs] {
+        timer->deleteLater();
+        if (done->isDone())
+            return;
+        worker->stop();
+        done->complete({nullptr,
+                        QStringLiteral("Connection timeout: the database server did not complete the handshake within %1 ms")
+                            .arg(handshakeMs),
+                        0});
+    });
+    timer->start(handshakeMs);
+
+    const QByteArray host = settings.host.toUtf8();
+    const QByteArray user = settings.user.toUtf8();
+    const QByteArray password = settings.password.toUtf8();
+    const QByteArray database = settings.database.toUtf8();
+    const QByteArray ca = QFile::encodeName(settings.caFile);
+    const unsigned int port = unsigned(settings.port);
+
+    worker->post({[=](MYSQL *&m) {
+                      m = mysql_init(nullptr);
+                      auto fail = [&](const QString &text, unsigned int number) {
+                          mysql_close(m);
+                          m = nullptr;
+                          postToUi([done, worker, timer, text, number] {
+                              worker->stop();
+                              if (!done->isDone()) {
+                                  timer->stop();
+                                  timer->deleteLater();
+                              }
+                              done->complete({nullptr, text, number});
+                          });
+                      };
+                      if (!m) {
+                          fail(QStringLiteral("Connection failed: out of memory"), 0);
+                          return;
+                      }
+                      my_bool on = 1;
+                      unsigned int protocol = MYSQL_PROTOCOL_TCP;
+                      unsigned int connectTimeout = unsigned(limits.connectTimeoutSeconds);
+                      unsigned int ioTimeout = unsigned(limits.ioTimeoutSeconds);
+                      mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+                      mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+                      mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
+                      mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
+                      mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+                      mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+                      mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+                      mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
+                      mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, "mysql_native_password,caching_sha2_password");
+                      if (!mysql_real_connect(m, host.constData(), user.constData(), password.constData(),
+                                              database.constData(), port, nullptr, 0)) {
+                          fail(QStringLiteral("Connection to the database server failed: ") + connectorError(m),
+                               mysql_errno(m));
+                          return;
+                      }
+                      if (!mysql_get_ssl_cipher(m)) {
+                          fail(QStringLiteral("Connection refused: the database server did not offer TLS"), 0);
+                          return;
+                      }
+                      const my_socket fd = mysql_get_socket(m);
+                      int one = 1;
+                      setsockopt(int(fd), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                      static const char kCharset[] =
+                          "SET @@collation_connection=utf8mb4_general_ci, @@character_set_client=utf8mb4, "
+                          "@@character_set_connection=utf8mb4, @@character_set_results=utf8mb4";
+                      if (mysql_real_query(m, kCharset, sizeof kCharset - 1)) {
+                          fail(QStringLiteral("Connection setup failed: ") + connectorError(m), mysql_errno(m));
+                          return;
+                      }
+                      const unsigned long threadId = mysql_thread_id(m);
+                      postToUi([done, worker, timer, threadId] {
+                          if (done->isDone()) { // the time limit won: close what came too late
+                              worker->stop();
+                              return;
+                          }
+                          timer->stop();
+                          timer->deleteLater();
+                          std::shared_ptr<DbConnection> c(new DbConnection(worker, threadId));
+                          done->complete({c, QString(), 0});
+                      });
+                  },
+                  nullptr});
+    return done;
+}
+
+QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> connection, QString sql, Params params,
+                                              int timeoutMs) {
+    auto done = std::make_shared<Completion<CommandOutcome>>();
+    auto state = std::make_shared<std::atomic<int>>(Queued);
+    connection->_worker->post({[done, sql, params](MYSQL *&m) {
+                                   CommandOutcome out;
+                                   QByteArray statement;
+                                   try {
+                                       statement = renderStatement(sql, params, [m](const QByteArray &text) {
+                                           QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
+                                           const unsigned long n = mysql_real_escape_string(
+                                               m, escaped.data(), text.constData(), (unsigned long)text.size());
+                                           escaped.truncate(qsizetype(n));
+                                           return escaped;
+                                       });
+                                   } catch (const DbError &e) {
+                                       out.error = e.message();
+                                       postToUi([done, out] { done->complete(out); });
+                                       return;
+                                   }
+                                   out.mayHaveReachedServer = true;
+                                   if (mysql_real_query(m, statement.constData(), (unsigned long)statement.size())) {
+                                       out.error = connectorError(m);
+                                       out.errorNumber = mysql_errno(m);
+                                       postToUi([done, out] { done->complete(out); });
+                                       return;
+                                   }
+                                   MYSQL_RES *res = mysql_store_result(m);
+                                   if (res) {
+                                       const unsigned int n = mysql_num_fields(res);
+                                       auto columns = std::make_shared<QStringList>();
+                                       MYSQL_FIELD *fields = mysql_fetch_fields(res);
+                                       for (unsigned int i = 0; i < n; ++i)
+                                           columns->append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
+                                       std::shared_ptr<const QStringList> shared = columns;
+                                       out.result.rows.reserve(size_t(mysql_num_rows(res)));
+                                       while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                                           unsigned long *lengths = mysql_fetch_lengths(res);
+                                           std::vector<SqlText> values;
+                                           values.reserve(n);
+                                           for (unsigned int i = 0; i < n; ++i) {
+                                               if (row[i])
+                                                   values.emplace_back(QString::fromUtf8(row[i], qsizetype(lengths[i])));
+                                               else
+                                                   values.emplace_back(std::nullopt);
+                                           }
+                                           out.result.rows.emplace_back(shared, std::move(values));
+                                       }
+                                       mysql_free_result(res);
+                                       out.ok = true;
+                                   } else if (mysql_field_count(m) == 0) {
+                                       out.result.affectedRows = mysql_affected_rows(m);
+                                       out.result.insertId = mysql_insert_id(m);
+                                       out.ok = true;
+                                   } else {
+                                       out.error = connectorError(m);
+                                       out.errorNumber = mysql_errno(m);
+                                   }
+                                   postToUi([done, out = std::move(out)]() mutable { done->complete(std::move(out)); });
+                               },
+                               state});
+    CommandOutcome out = co_await CompletionAwaiter<CommandOutcome>(done, timeoutMs, [timeoutMs] {
+        CommandOutcome t;
+        t.timedOut = true;
+        t.error = QStringLiteral("Statement timeout: no answer from the database server within %1 ms").arg(timeoutMs);
+        return t;
+    });
+    if (out.timedOut) {
+        int expected = Queued;
+        // Given up before it started: it is never sent.
+        out.mayHaveReachedServer = !state->compare_exchange_strong(expected, Abandoned);
+        connection->_spoiled = true;
+    }
+    co_return out;
+}
+
+} // namespace velmora

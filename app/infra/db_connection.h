@@ -1,0 +1,78 @@
+#pragma once
+
+#include "infra/completion.h"
+#include "infra/query_result.h"
+#include "infra/settings.h"
+#include "infra/sql_render.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+
+namespace velmora {
+
+// What one command on a connection came to. Errors travel as values.
+struct CommandOutcome {
+    bool ok = false;
+    QString error;
+    unsigned int errorNumber = 0;
+    bool timedOut = false;
+    // The statement may have reached the server (it was handed to the connector).
+    bool mayHaveReachedServer = false;
+    QueryResult result;
+
+    // The server undid the statement itself (deadlock, lock wait time-out).
+    bool serverRolledBack() const { return errorNumber == 1213 || errorNumber == 1205; }
+};
+
+class ConnectionWorker;
+
+// One database connection with a worker thread of its own. Commands run there
+// one at a time, in the order they were given; the awaiting side may give up
+// after a time limit, in which case the late outcome is dropped and the
+// connection should not be used again. The server connection closes when the
+// last handle goes away and its running command, if any, has finished.
+class DbConnection {
+public:
+    struct Limits {
+        int connectTimeoutSeconds = 5;   // opening the TCP connection
+        int ioTimeoutSeconds = 30;       // one read or write on the socket
+    };
+
+    struct OpenOutcome {
+        std::shared_ptr<DbConnection> connection; // set on success
+        QString error;
+        unsigned int errorNumber = 0;
+    };
+
+    // Starts opening a connection: TCP with no-delay, verified TLS,
+    // authentication, the database, then the connection character set. The
+    // attempt fails when it has not finished within `handshakeMs`; a connection
+    // that arrives later is closed.
+    static std::shared_ptr<Completion<OpenOutcome>> open(const DbSettings &settings, const Limits &limits,
+                                                         int handshakeMs);
+
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    // Renders `sql` with the connection's own escaping and runs it, allowing
+    // `timeoutMs`. A command given up before it started is never sent.
+    static QCoro::Task<CommandOutcome> run(std::shared_ptr<DbConnection> connection, QString sql,
+                                           Params params, int timeoutMs);
+
+    // A command is queued or running.
+    bool isBusy() const;
+    // The server's thread id of this connection.
+    unsigned long threadId() const { return _threadId; }
+    // A command on it ran out of time: never use it again.
+    bool isSpoiled() const { return _spoiled; }
+
+private:
+    DbConnection(std::shared_ptr<ConnectionWorker> worker, unsigned long threadId);
+    std::shared_ptr<ConnectionWorker> _worker;
+    unsigned long _threadId = 0;
+    bool _spoiled = false;
+};
+
+} // namespace velmora

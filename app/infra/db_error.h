@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace velmora {
+
+// The failure of a database call, as the calling screen receives it. The text is
+// the server's or connector's own message, or one of the service's own texts.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &message, unsigned int errorNumber = 0)
+        : std::runtime_error(message.toStdString()), _message(message), _errorNumber(errorNumber) {}
+
+    const QString &message() const { return _message; }
+    // The server's or connector's error number, 0 for the service's own errors.
+    unsigned int errorNumber() const { return _errorNumber; }
+
+private:
+    QString _message;
+    unsigned int _errorNumber;
+};
+
+} // namespace velmora

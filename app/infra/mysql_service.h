@@ -1,0 +1,101 @@
+#pragma once
+
+#include "infra/async_queue.h"
+#include "infra/db_connection.h"
+#include "infra/db_error.h"
+#include "infra/query_result.h"
+#include "infra/settings.h"
+#include "infra/sql_render.h"
+
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class MySQLService;
+
+// The statements of one transaction. They run on the one connection that the
+// transaction holds; a failure of any of them fails the whole unit.
+class Transaction {
+public:
+    QCoro::Task<QueryResult> execute(QString sql, Params params = {});
+
+private:
+    friend class MySQLService;
+    Transaction(MySQLService *service, std::shared_ptr<DbConnection> connection)
+        : _service(service), _connection(std::move(connection)) {}
+    MySQLService *_service;
+    std::shared_ptr<DbConnection> _connection;
+    bool _broken = false;
+};
+
+// The one object through which every statement of the program runs.
+class MySQLService {
+public:
+    struct Limits {
+        int probeMs = 3000;
+        int statementMs = 5000;
+        int handshakeMs = 10000;
+        qint64 idleMicros = 300'000'000; // more than this since the last use: replace
+        DbConnection::Limits connection;
+    };
+    using Clock = std::function<qint64()>; // monotonic microseconds
+
+    static MySQLService &instance();
+
+    // A service of its own, for tests and tools. `settings` defaults to the
+    // installation's settings.
+    explicit MySQLService(std::optional<DbSettings> settings = std::nullopt);
+    ~MySQLService();
+    MySQLService(const MySQLService &) = delete;
+    MySQLService &operator=(const MySQLService &) = delete;
+
+    // Runs one statement whose parameters are written as ":name". Fails with a
+    // DbError carrying the message of the last attempt.
+    QCoro::Task<QueryResult> execute(QString sql, Params params = {});
+
+    // Checks the connection; never fails.
+    QCoro::Task<void> warmUp();
+
+    // Runs `unit` as one transaction on one connection while holding the
+    // statement queue: no probe, reset or retry inside it. Commits when `unit`
+    // returns, rolls back when it throws (and rethrows). A lost connection fails
+    // the whole unit and commits nothing.
+    QCoro::Task<void> transaction(std::function<QCoro::Task<void>(Transaction &)> unit);
+
+    void setSettings(const DbSettings &settings) { _settings = settings; }
+    const DbSettings &settings() const { return _settings; }
+    void setClock(Clock clock) { _clock = std::move(clock); }
+    Limits &limits() { return _limits; }
+
+    // For tests: the server thread id of the current connection, 0 when none.
+    unsigned long currentThreadId() const { return _connection ? _connection->threadId() : 0; }
+    // For tests: how many connections this service has opened.
+    int connectionsMade() const { return _connectionsMade; }
+
+    static bool isConnectionError(const QString &message);
+
+private:
+    friend class Transaction;
+    QCoro::Task<std::shared_ptr<DbConnection>> getConnection();
+    std::shared_ptr<Completion<DbConnection::OpenOutcome>> createConnection();
+    void resetConnection();
+    QCoro::Task<QueryResult> statementTask(QString sql, Params params);
+    QCoro::Task<void> transactionTask(std::function<QCoro::Task<void>(Transaction &)> unit);
+    QCoro::Task<bool> probe(std::shared_ptr<DbConnection> connection);
+    qint64 now() const { return _clock(); }
+
+    DbSettings _settings;
+    Limits _limits;
+    Clock _clock;
+    std::shared_ptr<DbConnection> _connection;
+    std::shared_ptr<Completion<DbConnection::OpenOutcome>> _pending;
+    std::optional<qint64> _lastUse;
+    AsyncQueue _queue;
+    quint64 _generation = 0; // moves at every reset
+    int _connectionsMade = 0;
+};
+
+} // namespace velmora

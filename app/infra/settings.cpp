@@ -1,0 +1,142 @@
+#include "infra/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QtGlobal>
+#include <optional>
+
+namespace velmora {
+
+namespace {
+
+struct Key {
+    const char *file;
+    const char *env;
+};
+
+constexpr Key kHost{"db_host", "VELMORA_DB_HOST"};
+constexpr Key kPort{"db_port", "VELMORA_DB_PORT"};
+constexpr Key kUser{"db_user", "VELMORA_DB_USER"};
+constexpr Key kPassword{"db_password", "VELMORA_DB_PASSWORD"};
+constexpr Key kName{"db_name", "VELMORA_DB_NAME"};
+constexpr Key kCa{"db_ca", "VELMORA_DB_CA"};
+constexpr Key kConnectivity{"connectivity_host", "VELMORA_CONNECTIVITY_HOST"};
+constexpr Key kDriveFolder{"drive_folder", "VELMORA_DRIVE_FOLDER"};
+constexpr Key kCredentials{"drive_credentials", "VELMORA_DRIVE_CREDENTIALS"};
+
+constexpr Key kAll[] = {kHost, kPort, kUser, kPassword, kName, kCa, kConnectivity, kDriveFolder, kCredentials};
+
+std::optional<Settings> &currentSlot() {
+    static std::optional<Settings> slot;
+    return slot;
+}
+
+void assign(Settings &s, const QString &key, const QString &value) {
+    if (key == QLatin1String(kHost.file)) s.db.host = value;
+    else if (key == QLatin1String(kPort.file)) { bool ok = false; int p = value.toInt(&ok); if (ok && p > 0 && p < 65536) s.db.port = p; }
+    else if (key == QLatin1String(kUser.file)) s.db.user = value;
+    else if (key == QLatin1String(kPassword.file)) s.db.password = value;
+    else if (key == QLatin1String(kName.file)) s.db.database = value;
+    else if (key == QLatin1String(kCa.file)) s.db.caFile = value;
+    else if (key == QLatin1String(kConnectivity.file)) s.connectivityHost = value;
+    else if (key == QLatin1String(kDriveFolder.file)) s.driveFolder = value;
+    else if (key == QLatin1String(kCredentials.file)) s.credentialsFile = value;
+}
+
+QString valueOf(const Settings &s, const Key &k) {
+    const QString key = QLatin1String(k.file);
+    if (key == QLatin1String(kHost.file)) return s.db.host;
+    if (key == QLatin1String(kPort.file)) return QString::number(s.db.port);
+    if (key == QLatin1String(kUser.file)) return s.db.user;
+    if (key == QLatin1String(kPassword.file)) return s.db.password;
+    if (key == QLatin1String(kName.file)) return s.db.database;
+    if (key == QLatin1String(kCa.file)) return s.db.caFile;
+    if (key == QLatin1String(kConnectivity.file)) return s.connectivityHost;
+    if (key == QLatin1String(kDriveFolder.file)) return s.driveFolder;
+    return s.credentialsFile;
+}
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+} // namespace
+
+QString Settings::defaultPath() {
+    const QString env = qEnvironmentVariable("VELMORA_SETTINGS");
+    if (!env.isEmpty())
+        return env;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/velmora/settings.conf");
+}
+
+Settings Settings::load(const QString &path) {
+    Settings s;
+    QFile file(path);
+    if (file.exists()) {
+        bool trusted = true;
+        if (file.permissions() & kOthers) {
+            if (!file.setPermissions(kOwnerOnly)) {
+                trusted = false;
+                qWarning("Settings file %s can be read by others and its mode cannot be narrowed; "
+                         "its database password is ignored", qPrintable(path));
+            }
+        }
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QTextStream in(&file);
+            while (!in.atEnd()) {
+                const QString line = in.readLine().trimmed();
+                if (line.isEmpty() || line.startsWith(u'#'))
+                    continue;
+                const qsizetype eq = line.indexOf(u'=');
+                if (eq <= 0)
+                    continue;
+                const QString key = line.left(eq).trimmed();
+                if (!trusted && key == QLatin1String(kPassword.file))
+                    continue;
+                assign(s, key, line.mid(eq + 1).trimmed());
+            }
+        }
+    }
+    for (const Key &k : kAll) {
+        if (qEnvironmentVariableIsSet(k.env))
+            assign(s, QLatin1String(k.file), qEnvironmentVariable(k.env));
+    }
+    return s;
+}
+
+bool Settings::save(const QString &path, QString *error) const {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    file.setPermissions(kOwnerOnly);
+    QTextStream out(&file);
+    out << "# Velmora settings. Keep this file readable by its owner only.\n";
+    for (const Key &k : kAll)
+        out << k.file << '=' << valueOf(*this, k) << '\n';
+    out.flush();
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    QFile::setPermissions(path, kOwnerOnly);
+    return true;
+}
+
+const Settings &Settings::current() {
+    auto &slot = currentSlot();
+    if (!slot)
+        slot = load();
+    return *slot;
+}
+
+void Settings::setCurrent(const Settings &settings) { currentSlot() = settings; }
+
+} // namespace velmora

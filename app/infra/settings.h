@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+// Installation settings. They come from the settings file (readable only by its
+// owner), with environment variables over it; never from the preferences store.
+struct DbSettings {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 3306;
+    QString user;
+    QString password; // never logged or shown
+    QString database = QStringLiteral("velmoradb");
+    QString caFile;
+};
+
+struct Settings {
+    DbSettings db;
+    QString connectivityHost = QStringLiteral("www.google.com");
+    QString driveFolder;
+    QString credentialsFile;
+
+    // The settings file: $VELMORA_SETTINGS, else <config dir>/velmora/settings.conf.
+    static QString defaultPath();
+    // Reads `path` (missing is fine) and then the environment. A file that others
+    // may read has its mode narrowed to the owner; when that is impossible its
+    // password is ignored and a warning names the file.
+    static Settings load(const QString &path = defaultPath());
+    // Writes the file with mode 0600. Returns false with `error` set on failure.
+    bool save(const QString &path, QString *error = nullptr) const;
+
+    // The settings the program uses; loaded at first use.
+    static const Settings &current();
+    static void setCurrent(const Settings &settings);
+};
+
+} // namespace velmora

@@ -1,0 +1,171 @@
+#include "infra/sql_render.h"
+
+#include "infra/db_error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <cmath>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+struct Occurrence {
+    qsizetype start;  // position of the colon
+    qsizetype length; // colon and name
+    QString name;
+};
+
+bool isNameChar(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+// Every ":name" before which the text holds an even number of single quotes and
+// an even number of double quotes.
+std::vector<Occurrence> findOccurrences(const QString &sql) {
+    std::vector<Occurrence> out;
+    int singles = 0;
+    int doubles = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'') {
+            ++singles;
+        } else if (c == u'"') {
+            ++doubles;
+        } else if (c == u':') {
+            qsizetype j = i + 1;
+            while (j < sql.size() && isNameChar(sql[j]))
+                ++j;
+            if (j > i + 1) {
+                if (singles % 2 == 0 && doubles % 2 == 0)
+                    out.push_back({i, j - i, sql.mid(i + 1, j - i - 1)});
+                i = j - 1; // the name holds no quote
+            }
+        }
+    }
+    return out;
+}
+
+bool isAbsent(const QVariant &v) {
+    return !v.isValid() || v.typeId() == QMetaType::Nullptr;
+}
+
+QByteArray quoted(const QByteArray &utf8, const Escaper &escape) {
+    return '\'' + escape(utf8) + '\'';
+}
+
+} // namespace
+
+QByteArray doublingEscaper(const QByteArray &text) {
+    QByteArray out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\\')
+            out.append("\\\\");
+        else
+            out.append(c);
+    }
+    out.replace("'", "''");
+    return out;
+}
+
+QByteArray renderValue(const QVariant &value, const Escaper &escape) {
+    if (isAbsent(value))
+        return QByteArrayLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return QByteArray::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        return QByteArray::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            throw DbError(QStringLiteral("A number that is not finite cannot be stored"));
+        QByteArray s = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        if (!s.contains('.') && !s.contains('e') && !s.contains('E'))
+            s.append(".0");
+        return s;
+    }
+    case QMetaType::QString:
+        return quoted(value.toString().toUtf8(), escape);
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        QByteArray list;
+        list.reserve(bytes.size() * 5 + 2);
+        list.append('[');
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (i > 0)
+                list.append(", ");
+            list.append(QByteArray::number(uchar(bytes[i])));
+        }
+        list.append(']');
+        return quoted(list, escape);
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime local = value.toDateTime().toLocalTime();
+        return quoted(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8(), escape);
+    }
+    case QMetaType::QDate:
+        return quoted(value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8(), escape);
+    default:
+        return quoted(value.toString().toUtf8(), escape);
+    }
+}
+
+QStringList usedParameterNames(const QString &sql) {
+    QStringList names;
+    for (const Occurrence &o : findOccurrences(sql))
+        names.append(o.name);
+    return names;
+}
+
+void checkParameters(const QString &sql, const Params &params) {
+    if (params.isEmpty())
+        return;
+    for (const Occurrence &o : findOccurrences(sql)) {
+        if (!params.contains(o.name))
+            throw DbError(QStringLiteral("There is no parameter with name: ") + o.name);
+    }
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        renderValue(it.value(), doublingEscaper); // refuses what cannot be sent
+}
+
+QByteArray renderStatement(const QString &sql, const Params &params, const Escaper &escape) {
+    if (params.isEmpty())
+        return sql.toUtf8();
+    const std::vector<Occurrence> occurrences = findOccurrences(sql);
+    QByteArray out;
+    out.reserve(sql.size() + 64);
+    qsizetype pos = 0;
+    QHash<QString, QByteArray> rendered;
+    for (const Occurrence &o : occurrences) {
+        auto it = params.constFind(o.name);
+        if (it == params.cend())
+            throw DbError(QStringLiteral("There is no parameter with name: ") + o.name);
+        auto r = rendered.find(o.name);
+        if (r == rendered.end())
+            r = rendered.insert(o.name, renderValue(it.value(), escape));
+        out.append(QStringView(sql).mid(pos, o.start - pos).toUtf8());
+        out.append(r.value());
+        pos = o.start + o.length;
+    }
+    out.append(QStringView(sql).mid(pos).toUtf8());
+    return out;
+}
+
+} // namespace velmora

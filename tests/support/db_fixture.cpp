@@ -1,0 +1,155 @@
+#include "support/db_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <QUuid>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include <mysql.h>
+
+namespace velmora::test {
+
+namespace {
+
+[[noreturn]] void die(const QString &what) {
+    std::fprintf(stderr, "test database: %s\n", qPrintable(what));
+    std::abort();
+}
+
+MYSQL *adminConnect(const QString &database) {
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+    const TestServer &server = TestServer::get();
+    MYSQL *m = mysql_init(nullptr);
+    const QByteArray socket = server.value(QStringLiteral("VELMORA_DB_SOCKET")).toUtf8();
+    const QByteArray db = database.toUtf8();
+    unsigned int protocol = MYSQL_PROTOCOL_SOCKET;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(m, "localhost", "root", nullptr, database.isEmpty() ? nullptr : db.constData(), 0,
+                            socket.constData(), CLIENT_MULTI_STATEMENTS))
+        die(QStringLiteral("admin connection failed: %1").arg(QString::fromUtf8(mysql_error(m))));
+    return m;
+}
+
+QList<QList<std::optional<QString>>> runAll(MYSQL *m, const QByteArray &sql) {
+    QList<QList<std::optional<QString>>> last;
+    if (mysql_real_query(m, sql.constData(), (unsigned long)sql.size()))
+        die(QStringLiteral("admin statement failed: %1: %2")
+                .arg(QString::fromUtf8(mysql_error(m)), QString::fromUtf8(sql.left(300))));
+    for (;;) {
+        MYSQL_RES *res = mysql_store_result(m);
+        if (res) {
+            last.clear();
+            const unsigned int n = mysql_num_fields(res);
+            while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                unsigned long *len = mysql_fetch_lengths(res);
+                QList<std::optional<QString>> r;
+                for (unsigned int i = 0; i < n; ++i)
+                    r.append(row[i] ? std::optional<QString>(QString::fromUtf8(row[i], qsizetype(len[i])))
+                                    : std::nullopt);
+                last.append(r);
+            }
+            mysql_free_result(res);
+        } else if (mysql_field_count(m) != 0) {
+            die(QStringLiteral("admin result failed: %1").arg(QString::fromUtf8(mysql_error(m))));
+        }
+        const int next = mysql_next_result(m);
+        if (next > 0)
+            die(QStringLiteral("admin statement failed: %1").arg(QString::fromUtf8(mysql_error(m))));
+        if (next < 0)
+            break;
+    }
+    return last;
+}
+
+} // namespace
+
+const TestServer &TestServer::get() {
+    static TestServer server = [] {
+        TestServer s;
+        const QString path = qEnvironmentVariable("VELMORA_TEST_ENV");
+        QFile f(path);
+        if (path.isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+            die(QStringLiteral("cannot read the test server's env file '%1' (is the localdb fixture running?)")
+                    .arg(path));
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine()).trimmed();
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                s.env.insert(line.left(eq), line.mid(eq + 1));
+        }
+        return s;
+    }();
+    return server;
+}
+
+DbSettings TestServer::appSettings(const QString &database) const {
+    DbSettings s;
+    s.host = value(QStringLiteral("VELMORA_DB_HOST"));
+    s.port = value(QStringLiteral("VELMORA_DB_PORT")).toInt();
+    s.user = value(QStringLiteral("VELMORA_DB_USER"));
+    s.password = value(QStringLiteral("VELMORA_DB_PASSWORD"));
+    s.database = database;
+    s.caFile = value(QStringLiteral("VELMORA_DB_CA"));
+    return s;
+}
+
+QList<QList<std::optional<QString>>> adminQuery(const QString &sql, const QString &database) {
+    MYSQL *m = adminConnect(database);
+    auto rows = runAll(m, sql.toUtf8());
+    mysql_close(m);
+    return rows;
+}
+
+TestDatabase::TestDatabase(const QString &tag) {
+    static std::atomic<int> counter{0};
+    _name = QStringLiteral("vtest_%1_%2_%3")
+                .arg(QCoreApplication::applicationPid())
+                .arg(counter.fetch_add(1))
+                .arg(tag.isEmpty() ? QStringLiteral("db") : tag.left(20));
+    QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/db/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly))
+        die(QStringLiteral("cannot read db/schema.sql"));
+    adminQuery(QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1` CHARACTER SET utf8mb4 "
+                              "COLLATE utf8mb4_general_ci;")
+                   .arg(_name));
+    MYSQL *m = adminConnect(_name);
+    runAll(m, schema.readAll());
+    mysql_close(m);
+}
+
+TestDatabase::~TestDatabase() { adminQuery(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(_name)); }
+
+QList<QList<std::optional<QString>>> TestDatabase::admin(const QString &sql) const { return adminQuery(sql, _name); }
+
+QString TestDatabase::adminValue(const QString &sql) const {
+    const auto rows = admin(sql);
+    if (rows.isEmpty() || rows.first().isEmpty() || !rows.first().first())
+        return QString();
+    return *rows.first().first();
+}
+
+void detail::runUntilDone(AwaitState &state, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!state.done) {
+        if (clock.elapsed() > limitMs)
+            qFatal("a task did not finish within %d ms", limitMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace velmora::test

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "infra/mysql_service.h"
+#include "infra/settings.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <optional>
+
+namespace velmora::test {
+
+// The local test server that the fixture started (see scripts/localdb).
+struct TestServer {
+    QHash<QString, QString> env;
+
+    static const TestServer &get(); // reads $VELMORA_TEST_ENV; fails the test run when missing
+    DbSettings appSettings(const QString &database) const;
+    QString value(const QString &key) const { return env.value(key); }
+};
+
+// A fresh database made from db/schema.sql for one test, dropped at the end.
+class TestDatabase {
+public:
+    explicit TestDatabase(const QString &tag = QString());
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    const QString &name() const { return _name; }
+    DbSettings settings() const { return TestServer::get().appSettings(_name); }
+
+    // Runs statements as the server's administrator (through the socket) in this
+    // database; returns the rows of the last statement, NULL as std::nullopt.
+    QList<QList<std::optional<QString>>> admin(const QString &sql) const;
+    // The first column of the first row, or empty.
+    QString adminValue(const QString &sql) const;
+
+private:
+    QString _name;
+};
+
+// Runs statements as the administrator, outside any test database.
+QList<QList<std::optional<QString>>> adminQuery(const QString &sql, const QString &database = QString());
+
+namespace detail {
+struct AwaitState {
+    bool done = false;
+    std::exception_ptr failure;
+};
+// Runs the nested loop until `state.done`; aborts the test program after `limitMs`.
+void runUntilDone(AwaitState &state, int limitMs);
+
+template <typename T>
+QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T> &result, AwaitState &state) {
+    try {
+        result.emplace(co_await std::move(task));
+    } catch (...) {
+        state.failure = std::current_exception();
+    }
+    state.done = true;
+}
+inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, AwaitState &state) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        state.failure = std::current_exception();
+    }
+    state.done = true;
+}
+} // namespace detail
+
+// Waits for a task on a nested event loop and rethrows its failure.
+template <typename T>
+T await(QCoro::Task<T> &&task, int limitMs = 120000) {
+    detail::AwaitState state;
+    std::optional<T> result;
+    auto runner = detail::capture<T>(std::move(task), result, state);
+    detail::runUntilDone(state, limitMs);
+    if (state.failure)
+        std::rethrow_exception(state.failure);
+    return std::move(*result);
+}
+inline void await(QCoro::Task<void> &&task, int limitMs = 120000) {
+    detail::AwaitState state;
+    auto runner = detail::captureVoid(std::move(task), state);
+    detail::runUntilDone(state, limitMs);
+    if (state.failure)
+        std::rethrow_exception(state.failure);
+}
+
+// Lets the event loop run for `ms` milliseconds.
+void spin(int ms);
+
+} // namespace velmora::test
