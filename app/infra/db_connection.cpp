@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -30,6 +31,26 @@ void initLibraryOnce() {
 
 enum JobState : int { Queued = 0, Started = 1, Abandoned = 2 };
 
+// How long a thread stays awake waiting for the other side before it sleeps.
+constexpr auto kStayAwake = std::chrono::microseconds(400);
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// An outcome handed from the worker to the UI thread. While the UI thread still
+// waits awake for it, the worker only marks it ready; once the UI thread has gone
+// back to its event loop, the worker posts it as an event instead.
+struct Handover {
+    enum : int { Waiting = 0, Ready = 1, Posted = 2 };
+    std::atomic<int> phase{Waiting};
+    CommandOutcome outcome;
+};
+
 QString connectorError(MYSQL *m) { return QString::fromUtf8(mysql_error(m)); }
 
 } // namespace
@@ -52,6 +73,7 @@ public:
             std::lock_guard lock(_mutex);
             _jobs.push_back(std::move(job));
             _inFlight.fetch_add(1);
+            _queued.fetch_add(1, std::memory_order_release);
         }
         _cv.notify_one();
     }
@@ -61,6 +83,7 @@ public:
         {
             std::lock_guard lock(_mutex);
             _stopping = true;
+            _stopRequested.store(true, std::memory_order_release);
         }
         _cv.notify_one();
     }
@@ -72,6 +95,12 @@ private:
         mysql_thread_init();
         for (;;) {
             Job job;
+            // Commands tend to come in quick runs (probe, probe, statement): wait
+            // a moment awake before sleeping, so the next one starts at once.
+            const auto until = std::chrono::steady_clock::now() + kStayAwake;
+            while (_queued.load(std::memory_order_acquire) == 0 && !_stopRequested.load(std::memory_order_acquire) &&
+                   std::chrono::steady_clock::now() < until)
+                cpuRelax();
             {
                 std::unique_lock lock(_mutex);
                 _cv.wait(lock, [this] { return _stopping || !_jobs.empty(); });
@@ -79,6 +108,7 @@ private:
                     break;
                 job = std::move(_jobs.front());
                 _jobs.pop_front();
+                _queued.fetch_sub(1, std::memory_order_release);
             }
             int expected = Queued;
             if (!job.state || job.state->compare_exchange_strong(expected, Started))
@@ -97,6 +127,8 @@ private:
     std::deque<Job> _jobs;
     bool _stopping = false;
     std::atomic<int> _inFlight{0};
+    std::atomic<int> _queued{0};
+    std::atomic<bool> _stopRequested{false};
     MYSQL *_mysql = nullptr;
 };
 
@@ -218,7 +250,18 @@ QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> conn
                                               int timeoutMs) {
     auto done = std::make_shared<Completion<CommandOutcome>>();
     auto state = std::make_shared<std::atomic<int>>(Queued);
-    connection->_worker->post({[done, sql, params](MYSQL *&m) {
+    auto handover = std::make_shared<Handover>();
+    auto deliver = [done, handover](CommandOutcome out) {
+        handover->outcome = std::move(out);
+        int expected = Handover::Waiting;
+        if (handover->phase.compare_exchange_strong(expected, Handover::Ready, std::memory_order_acq_rel))
+            return; // the UI thread is waiting awake and takes it
+        postToUi([done, handover] {
+            if (!done->isDone())
+                done->complete(std::move(handover->outcome));
+        });
+    };
+    connection->_worker->post({[deliver, sql, params](MYSQL *&m) {
                                    CommandOutcome out;
                                    QByteArray statement;
                                    try {
@@ -231,14 +274,14 @@ QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> conn
                                        });
                                    } catch (const DbError &e) {
                                        out.error = e.message();
-                                       postToUi([done, out] { done->complete(out); });
+                                       deliver(std::move(out));
                                        return;
                                    }
                                    out.mayHaveReachedServer = true;
                                    if (mysql_real_query(m, statement.constData(), (unsigned long)statement.size())) {
                                        out.error = connectorError(m);
                                        out.errorNumber = mysql_errno(m);
-                                       postToUi([done, out] { done->complete(out); });
+                                       deliver(std::move(out));
                                        return;
                                    }
                                    MYSQL_RES *res = mysql_store_result(m);
@@ -272,9 +315,17 @@ QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> conn
                                        out.error = connectorError(m);
                                        out.errorNumber = mysql_errno(m);
                                    }
-                                   postToUi([done, out = std::move(out)]() mutable { done->complete(std::move(out)); });
+                                   deliver(std::move(out));
                                },
                                state});
+    // A quick answer is taken here, without a trip through the event loop.
+    const auto until = std::chrono::steady_clock::now() + kStayAwake;
+    while (handover->phase.load(std::memory_order_acquire) == Handover::Waiting &&
+           std::chrono::steady_clock::now() < until)
+        cpuRelax();
+    int expected = Handover::Waiting;
+    if (!handover->phase.compare_exchange_strong(expected, Handover::Posted, std::memory_order_acq_rel))
+        done->complete(std::move(handover->outcome)); // it was ready
     CommandOutcome out = co_await CompletionAwaiter<CommandOutcome>(done, timeoutMs, [timeoutMs] {
         CommandOutcome t;
         t.timedOut = true;

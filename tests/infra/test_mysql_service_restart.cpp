@@ -1,0 +1,95 @@
+// The database service across a restart of the server, on a server of its own.
+#include "infra/mysql_service.h"
+#include "support/db_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+bool localdb(const QString &command, const QString &dir) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(VELMORA_SOURCE_DIR "/scripts/localdb"), {command, dir});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        qWarning("localdb %s failed: %s", qPrintable(command), p.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
+DbSettings settingsFrom(const QString &envFile) {
+    QHash<QString, QString> env;
+    QFile f(envFile);
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine()).trimmed();
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                env.insert(line.left(eq), line.mid(eq + 1));
+        }
+    }
+    DbSettings s;
+    s.host = env.value(QStringLiteral("VELMORA_DB_HOST"));
+    s.port = env.value(QStringLiteral("VELMORA_DB_PORT")).toInt();
+    s.user = env.value(QStringLiteral("VELMORA_DB_USER"));
+    s.password = env.value(QStringLiteral("VELMORA_DB_PASSWORD"));
+    s.database = env.value(QStringLiteral("VELMORA_DB_NAME"));
+    s.caFile = env.value(QStringLiteral("VELMORA_DB_CA"));
+    return s;
+}
+
+} // namespace
+
+class TestMySQLServiceRestart : public QObject {
+    Q_OBJECT
+    QTemporaryDir _tmp{QDir::tempPath() + QStringLiteral("/vrestart-XXXXXX")};
+    QString _dir;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_tmp.isValid());
+        _dir = _tmp.path() + QStringLiteral("/db");
+        QVERIFY(localdb(QStringLiteral("start"), _dir));
+    }
+    void cleanupTestCase() { localdb(QStringLiteral("destroy"), _dir); }
+
+    void restartIsInvisibleToTheCaller() {
+        MySQLService service(settingsFrom(_dir + QStringLiteral("/env")));
+        QCOMPARE(*await(service.execute(QStringLiteral("SELECT COUNT(*) FROM users"))).first().at(0),
+                 QStringLiteral("0"));
+        const unsigned long before = service.currentThreadId();
+        QVERIFY(localdb(QStringLiteral("restart"), _dir));
+        QCOMPARE(*await(service.execute(QStringLiteral("SELECT 2"))).first().at(0), QStringLiteral("2"));
+        QVERIFY(service.currentThreadId() != 0);
+        QVERIFY(service.connectionsMade() >= 2);
+        Q_UNUSED(before);
+    }
+
+    void stoppedServerFailsInSeconds() {
+        MySQLService service(settingsFrom(_dir + QStringLiteral("/env")));
+        await(service.execute(QStringLiteral("SELECT 1")));
+        QVERIFY(localdb(QStringLiteral("stop"), _dir));
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        try {
+            await(service.execute(QStringLiteral("SELECT 1")));
+        } catch (const DbError &e) {
+            error = e.message();
+        }
+        QVERIFY2(MySQLService::isConnectionError(error), qPrintable(error));
+        QVERIFY(t.elapsed() < 10000);
+        QVERIFY(localdb(QStringLiteral("start"), _dir));
+        QCOMPARE(*await(service.execute(QStringLiteral("SELECT 3"))).first().at(0), QStringLiteral("3"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMySQLServiceRestart)
+#include "test_mysql_service_restart.moc"
