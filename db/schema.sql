@@ -109,14 +109,19 @@ CREATE TABLE IF NOT EXISTS permissions (
 
 -- Dental patients.
 --   branch      the patient's branches joined by '/' (e.g. 'Main/North');
---               lists filter it with LIKE '%name%'.
+--               lists match one whole name between the separators:
+--               CONCAT('/', branch, '/') LIKE '%/name/%' ESCAPE '!'.
 --   ortho       'O' (orthodontic) or 'N-O'.
 --   dentalChart the chart as compact JSON text; NULL until first saved.
 -- The patient list pages newest first by key:
---   ... WHERE branch LIKE :branch [AND PatientID < :lastId] [AND name LIKE :search]
+--   ... WHERE CONCAT('/', branch, '/') LIKE :branch ESCAPE '!'
+--   [AND PatientID < :lastId] [AND name LIKE :search ESCAPE '!']
 --   ORDER BY PatientID DESC LIMIT 50
--- which walks the primary key backwards; a LIKE with a leading '%' cannot use
--- an index, so none is kept on branch.  idx_patientinfo_name serves the
+-- which walks the primary key backwards (EXPLAIN: index/range on PRIMARY,
+-- no filesort) and stops after 50 matches.  Neither condition can use a
+-- B-tree (a whole name inside a '/'-joined list, a name containing the
+-- text), so none is kept on branch: a search that matches nothing reads the
+-- whole table (bench/bench_patient_list).  idx_patientinfo_name serves the
 -- duplicate check of the copy between departments (name = :name AND ...).
 CREATE TABLE IF NOT EXISTS patientinfo (
     PatientID       INT UNSIGNED  NOT NULL AUTO_INCREMENT,

@@ -1,10 +1,56 @@
+// The program "velmora": starts the application loop, makes the main window,
+// registers the platform roles with the application library and runs it.
+#include "main_window.h"
+
+#include "main.h"
+#include "platform/linux_platform.h"
+#include "platform/platform.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+namespace {
+
+namespace platform = velmora::platform;
+
+// The desktop window role over the program's MainWindow.
+class HostDesktopWindow : public platform::DesktopWindow {
+public:
+    explicit HostDesktopWindow(MainWindow *window) : _window(window) {}
+    QWidget *window() const override { return _window; }
+    void setRootView(QWidget *view) override {
+        if (_window)
+            _window->embed(view);
+    }
+
+private:
+    QPointer<MainWindow> _window;
+};
+
+} // namespace
 
 int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.resize(825, 750);
-    window.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    platform::LinuxPackageInfo packageInfo;
+    QApplication::setApplicationVersion(packageInfo.version());
+    QApplication::setQuitOnLastWindowClosed(true); // closing the window ends the process
+
+    MainWindow window;
+    QWidget *windowWidget = &window;
+
+    // In this order, before the application runs.
+    using platform::Registry;
+    Registry::registerWindowDecoration(std::make_shared<platform::LinuxWindowDecoration>());
+    Registry::registerDesktopWindow(std::make_shared<HostDesktopWindow>(&window));
+    Registry::registerFileSelector(std::make_shared<platform::LinuxFileSelector>());
+    Registry::registerPackageInfo(std::make_shared<platform::LinuxPackageInfo>());
+    Registry::registerPaths(std::make_shared<platform::LinuxPaths>());
+    Registry::registerScreenInfo(std::make_shared<platform::LinuxScreenInfo>());
+    Registry::registerPreferences(std::make_shared<platform::LinuxPreferencesBackend>());
+    Registry::registerWindowManager(
+        std::make_shared<platform::LinuxWindowManager>([windowWidget] { return windowWidget; }));
+
+    return velmora::appMain(argc, argv);
 }

@@ -65,7 +65,11 @@ public:
     // the whole unit and commits nothing.
     QCoro::Task<void> transaction(std::function<QCoro::Task<void>(Transaction &)> unit);
 
-    void setSettings(const DbSettings &settings) { _settings = settings; }
+    // New settings take effect with the next connection; the current one is dropped.
+    void setSettings(const DbSettings &settings) {
+        _settings = settings;
+        resetConnection();
+    }
     const DbSettings &settings() const { return _settings; }
     void setClock(Clock clock) { _clock = std::move(clock); }
     Limits &limits() { return _limits; }

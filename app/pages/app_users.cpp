@@ -1,0 +1,694 @@
+#include "pages/app_users.h"
+
+#include "infra/db_error.h"
+#include "infra/mysql_service.h"
+#include "infra/password.h"
+#include "pages/admin_ui.h"
+#include "pages/login_page.h"
+#include "utils/app_colors.h"
+#include "utils/navigator.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/notice.h"
+#include "utils/ui/spinner.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace velmora {
+
+namespace {
+
+const QString kGenericError = QStringLiteral("An error has occurred.");
+constexpr unsigned int kDuplicateKey = 1062; // ER_DUP_ENTRY
+
+Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
+
+// The account and every grant of it, together or not at all.
+QCoro::Task<void> deleteUserRows(Transaction &tx, QString username) {
+    const Params params{{QStringLiteral("uname"), username}};
+    co_await tx.execute(QStringLiteral("DELETE FROM users WHERE username = BINARY :uname;"), params);
+    co_await tx.execute(QStringLiteral("DELETE FROM permissions WHERE username = BINARY :uname;"), params);
+}
+
+} // namespace
+
+// --- state: viewer and list -------------------------------------------------------------
+
+AppUsersState::AppUsersState(QObject *parent) : QObject(parent) {
+    Preferences &prefs = accInfo();
+    _viewerRole = prefs.textOrNull(QStringLiteral("role"));
+    _viewerUsername = prefs.text(QStringLiteral("username"));
+    if (isAdmin())
+        _roleOptions << QStringLiteral("Branch Head") << QStringLiteral("Admin");
+}
+
+QCoro::Task<void> AppUsersState::getUsers() {
+    QPointer<AppUsersState> self(this);
+    _userList.clear();
+    _isLoading = true;
+    redraw();
+    const bool everyone = isAdmin() || isSupervisor();
+    const std::optional<QString> own = _viewerUsername;
+    QList<UserEntry> rows;
+    bool failed = false;
+    try {
+        // Only what the list shows: the password column stays in the database.
+        QueryResult result;
+        if (everyone) {
+            result = co_await MySQLService::instance().execute(
+                QStringLiteral("SELECT username,name,role FROM users ORDER BY userID"));
+        } else {
+            result = co_await MySQLService::instance().execute(
+                QStringLiteral("SELECT username,name,role FROM users WHERE username = BINARY :usern ORDER BY userID"),
+                {{QStringLiteral("usern"), own ? QVariant(*own) : QVariant()}});
+        }
+        for (const QueryRow &row : result.rows) {
+            UserEntry entry{row.text(QStringLiteral("username")), row.text(QStringLiteral("name")),
+                            row.text(QStringLiteral("role"))};
+            if (!everyone && entry.username != own)
+                continue; // the own row, byte for byte
+            rows.append(entry);
+        }
+    } catch (const std::exception &e) {
+        qWarning("velmora: the users could not be loaded: %s", e.what());
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    _userList = rows;
+    _isLoading = false;
+    redraw();
+    if (failed)
+        emit message(kGenericError);
+}
+
+// --- state: New User --------------------------------------------------------------------
+
+void AppUsersState::setNewUserRole(const std::optional<QString> &role) {
+    _newUserRole = role;
+    redraw();
+}
+
+void AppUsersState::clearNewUser() {
+    _newName.clear();
+    _newUsername.clear();
+    _newPassword.clear();
+    _newUserRole.reset();
+}
+
+QCoro::Task<QString> AppUsersState::addNewUser() {
+    if (_addingUser || !isAdmin())
+        co_return QString();
+    if (_newName.isEmpty() || _newUsername.isEmpty() || _newPassword.isEmpty() || !_newUserRole)
+        co_return QStringLiteral("Please fill in all the blanks.");
+    _addingUser = true;
+    redraw();
+
+    // Texts go as typed, nothing trimmed. The unique user name decides: a twin
+    // made meanwhile, here or at another station, is refused by the server.
+    const Params params{{QStringLiteral("role"), *_newUserRole},
+                        {QStringLiteral("name"), _newName},
+                        {QStringLiteral("username"), _newUsername}};
+    const QString plain = _newPassword;
+    QPointer<AppUsersState> self(this);
+    enum class Outcome { Added, Taken, Failed } outcome = Outcome::Added;
+    try {
+        Params withHash = params;
+        withHash.insert(QStringLiteral("password"), co_await password::hash(plain));
+        co_await MySQLService::instance().execute(
+            QStringLiteral(
+                "INSERT INTO users (role, name, username, password) VALUES (:role, :name, :username, :password);"),
+            withHash);
+    } catch (const DbError &e) {
+        outcome = e.errorNumber() == kDuplicateKey ? Outcome::Taken : Outcome::Failed;
+        if (outcome == Outcome::Failed)
+            qWarning("velmora: a user could not be added: %s", qPrintable(e.message()));
+    } catch (const std::exception &e) {
+        qWarning("velmora: a user could not be added: %s", e.what());
+        outcome = Outcome::Failed;
+    }
+    if (!self)
+        co_return QString();
+    _addingUser = false;
+    if (outcome == Outcome::Taken) {
+        redraw();
+        co_return QStringLiteral("Username is already taken.");
+    }
+    clearNewUser();
+    emit dialogDone(Dialog::NewUser);
+    if (outcome == Outcome::Failed) {
+        redraw();
+        emit message(QStringLiteral("Maximum users reached."));
+        co_return QString();
+    }
+    emit message(QStringLiteral("New user added."));
+    co_await getUsers();
+    co_return QString();
+}
+
+// --- state: delete ----------------------------------------------------------------------
+
+bool AppUsersState::beginDelete(const UserEntry &row) {
+    if (!canDelete(row))
+        return false;
+    _selUsername = row.username;
+    return true;
+}
+
+QCoro::Task<void> AppUsersState::deleteUser() {
+    if (!isAdmin())
+        co_return;
+    const QString username = _selUsername;
+    QPointer<AppUsersState> self(this);
+    bool ok = true;
+    try {
+        co_await MySQLService::instance().transaction(
+            [username](Transaction &tx) { return deleteUserRows(tx, username); });
+    } catch (const std::exception &e) {
+        qWarning("velmora: a user could not be deleted: %s", e.what());
+        ok = false;
+    }
+    if (!self)
+        co_return;
+    if (!ok) {
+        emit message(kGenericError);
+        co_return;
+    }
+    emit message(QStringLiteral("User deleted."));
+    co_await getUsers();
+}
+
+// --- state: Edit Password ---------------------------------------------------------------
+
+bool AppUsersState::beginEditPassword(const UserEntry &row) {
+    if (!showsPasswordButton(row))
+        return false;
+    _selUsername = row.username;
+    _editPass.clear();
+    _obscurePass = true;
+    redraw();
+    return true;
+}
+
+void AppUsersState::toggleObscurePass() {
+    _obscurePass = !_obscurePass;
+    redraw();
+}
+
+void AppUsersState::endEditPassword() {
+    _editPass.clear();
+    _obscurePass = true;
+    redraw();
+}
+
+QCoro::Task<void> AppUsersState::editUserPass() {
+    if (_changingPassword)
+        co_return;
+    const QString typed = _editPass;
+    const QString username = _selUsername;
+    QPointer<AppUsersState> self(this);
+    auto finish = [this](const QString &text) {
+        _changingPassword = false;
+        _editPass.clear();
+        _obscurePass = true;
+        emit dialogDone(Dialog::EditPassword);
+        redraw();
+        emit message(text);
+    };
+    if (typed.isEmpty()) {
+        finish(QStringLiteral("No changes were made."));
+        co_return;
+    }
+    if (!isAdmin() && username != _viewerUsername) {
+        finish(kGenericError); // only an Admin changes someone else's password
+        co_return;
+    }
+    _changingPassword = true;
+    redraw();
+
+    enum class Outcome { Changed, Unchanged, Failed } outcome = Outcome::Failed;
+    try {
+        // The one row, for the no-change test only.
+        const QueryResult current = co_await MySQLService::instance().execute(
+            QStringLiteral("SELECT username, password FROM users WHERE username = BINARY :uname"),
+            {{QStringLiteral("uname"), username}});
+        std::optional<QString> stored;
+        bool found = false;
+        for (const QueryRow &row : current.rows) {
+            if (row.value(QStringLiteral("username")) == std::optional<QString>(username)) {
+                found = true;
+                stored = row.value(QStringLiteral("password"));
+                break;
+            }
+        }
+        bool same = false;
+        if (found && stored)
+            same = co_await password::verify(*stored, typed);
+        if (!found) {
+            outcome = Outcome::Failed; // deleted meanwhile
+        } else if (same) {
+            outcome = Outcome::Unchanged;
+        } else {
+            const QString hashed = co_await password::hash(typed);
+            const QueryResult update = co_await MySQLService::instance().execute(
+                QStringLiteral("UPDATE users SET password = :newPass WHERE username = BINARY :uname;"),
+                {{QStringLiteral("newPass"), hashed}, {QStringLiteral("uname"), username}});
+            outcome = update.affectedRows > 0 ? Outcome::Changed : Outcome::Failed;
+        }
+    } catch (const std::exception &e) {
+        qWarning("velmora: a password could not be changed: %s", e.what());
+        outcome = Outcome::Failed;
+    }
+    if (!self)
+        co_return;
+    if (outcome == Outcome::Unchanged) {
+        finish(QStringLiteral("No changes were made."));
+        co_return;
+    }
+    if (outcome == Outcome::Failed) {
+        finish(kGenericError);
+        co_return;
+    }
+    finish(QStringLiteral("Password changed"));
+    if (!isAdmin() && !isSupervisor()) {
+        // Such a viewer can only change the own password: sign in again with it.
+        emit signInAgain();
+        co_return;
+    }
+    co_await getUsers();
+}
+
+// --- page: list ---------------------------------------------------------------------------
+
+namespace {
+
+// A list row that reports a long press (held for half a second).
+class PressableRow : public QWidget {
+public:
+    PressableRow(QWidget *parent, std::function<void()> onLongPress)
+        : QWidget(parent), _onLongPress(std::move(onLongPress)) {
+        _timer.setSingleShot(true);
+        _timer.setInterval(500);
+        QObject::connect(&_timer, &QTimer::timeout, this, [this] {
+            if (_onLongPress)
+                _onLongPress();
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton && _onLongPress)
+            _timer.start();
+        QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        _timer.stop();
+        QWidget::mouseReleaseEvent(event);
+    }
+    void leaveEvent(QEvent *event) override {
+        _timer.stop();
+        QWidget::leaveEvent(event);
+    }
+
+private:
+    std::function<void()> _onLongPress;
+    QTimer _timer;
+};
+
+QToolButton *rowButton(QWidget *parent, const QString &objectName, admin::Glyph glyph, const QString &username) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setProperty("username", username);
+    button->setIcon(admin::glyphIcon(glyph));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QLineEdit *dialogField(QWidget *parent, const QString &objectName, const QString &placeholder, admin::Glyph glyph) {
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(placeholder);
+    field->setFont(fonts::montserrat(15));
+    field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
+                                        " border-bottom: 1px solid #9E9E9E; padding: 6px; }"));
+    field->addAction(admin::glyphIcon(glyph, Qt::white), QLineEdit::LeadingPosition);
+    return field;
+}
+
+void setBusy(DarkDialog *dialog, bool busy) {
+    if (!dialog)
+        return;
+    if (auto *spinner = dialog->findChild<Spinner *>(QStringLiteral("dialogSpinner")))
+        spinner->setVisible(busy);
+    for (auto *button : dialog->findChildren<QPushButton *>())
+        if (button->objectName().startsWith(QLatin1String("action_")))
+            button->setVisible(!busy);
+}
+
+Spinner *dialogSpinner(DarkDialog *dialog) {
+    auto *spinner = new Spinner(dialog);
+    spinner->setObjectName(QStringLiteral("dialogSpinner"));
+    spinner->hide();
+    dialog->body()->addWidget(spinner, 0, Qt::AlignRight);
+    return spinner;
+}
+
+} // namespace
+
+AppUsers::AppUsers(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("usersPage"));
+    fonts::load();
+    _state = new AppUsersState(this);
+
+    _stack = new QStackedLayout(this);
+    auto *spinnerPage = new QWidget(this);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    spinnerLayout->addStretch(1);
+    spinnerLayout->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+    spinnerLayout->addStretch(1);
+    _stack->addWidget(spinnerPage);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("usersList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    _listPage = new QWidget(scroll);
+    _listLayout = new QVBoxLayout(_listPage);
+    _listLayout->setContentsMargins(16, 8, 16, 0);
+    _listLayout->setSpacing(0);
+    scroll->setWidget(_listPage);
+    _stack->addWidget(scroll);
+
+    _addButton = admin::floatingAddButton(this, QStringLiteral("addUserButton"));
+    connect(_addButton, &QPushButton::clicked, this, &AppUsers::showAlertDialogAddUser);
+
+    connect(_state, &AppUsersState::changed, this, &AppUsers::rebuild);
+    connect(_state, &AppUsersState::message, this, [this](const QString &text) { showMessageBar(this, text); });
+    connect(_state, &AppUsersState::dialogDone, this, &AppUsers::closeDialog);
+    connect(_state, &AppUsersState::signInAgain, this, &AppUsers::signInAgain);
+    rebuild();
+    runLoad();
+}
+
+QCoro::Task<void> AppUsers::runLoad() { co_await _state->getUsers(); }
+
+void AppUsers::rebuild() {
+    const bool loading = _state->isLoading();
+    _stack->setCurrentIndex(loading ? 0 : 1);
+    if (!loading && (!_listBuilt || _shownUsers != _state->userList()))
+        rebuildList();
+    _addButton->setVisible(_state->showsNewUser() && !loading);
+    placeAddButton();
+    rebuildDialogs();
+}
+
+void AppUsers::rebuildList() {
+    while (QLayoutItem *item = _listLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    _buttonBoxes.clear();
+    _shownUsers = _state->userList();
+    _listBuilt = true;
+    const QIcon person = admin::glyphIcon(admin::Glyph::Person);
+    bool first = true;
+    for (const UserEntry &user : _state->userList()) {
+        if (!first)
+            _listLayout->addWidget(admin::divider(_listPage));
+        first = false;
+        std::function<void()> onLongPress;
+        if (_state->canDelete(user)) {
+            onLongPress = [this, user] {
+                if (_state->beginDelete(user))
+                    showAlertDialogConfirmUserDel();
+            };
+        }
+        auto *row = new PressableRow(_listPage, std::move(onLongPress));
+        row->setObjectName(QStringLiteral("userRow"));
+        row->setProperty("username", user.username);
+        row->setMinimumHeight(60);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 6, 8, 6);
+        auto *icon = new QLabel(row);
+        icon->setPixmap(person.pixmap(28, 28));
+        line->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = new QLabel(user.name, row);
+        title->setObjectName(QStringLiteral("userName"));
+        title->setTextFormat(Qt::PlainText);
+        title->setFont(fonts::poppins(17, QFont::Medium));
+        texts->addWidget(title);
+        auto *detail = new QLabel(user.username + QStringLiteral("  |  ") + user.role, row);
+        detail->setObjectName(QStringLiteral("userDetail"));
+        detail->setTextFormat(Qt::PlainText);
+        detail->setFont(fonts::poppins(14));
+        texts->addWidget(detail);
+        line->addLayout(texts, 1);
+
+        auto *box = new QWidget(row);
+        box->setObjectName(QStringLiteral("userButtons"));
+        auto *buttons = new QHBoxLayout(box);
+        buttons->setContentsMargins(0, 0, 0, 0);
+        buttons->setSpacing(2);
+        buttons->addStretch(1);
+        if (_state->showsPasswordButton(user)) {
+            auto *b = rowButton(box, QStringLiteral("passwordButton"), admin::Glyph::Lock, user.username);
+            connect(b, &QToolButton::clicked, this, [this, user] {
+                if (_state->beginEditPassword(user))
+                    showAlertDialogEditUserPass();
+            });
+            buttons->addWidget(b);
+        }
+        if (_state->showsPermissionButtons(user)) {
+            auto *add = rowButton(box, QStringLiteral("addPermissionButton"), admin::Glyph::AddPermission, user.username);
+            connect(add, &QToolButton::clicked, this, [this, user] {
+                if (_state->beginAddPermissions(user))
+                    showAlertDialogAddPermissions();
+            });
+            buttons->addWidget(add);
+            auto *edit =
+                rowButton(box, QStringLiteral("editPermissionsButton"), admin::Glyph::EditPermissions, user.username);
+            connect(edit, &QToolButton::clicked, this, [this, user] {
+                if (_state->beginEditPermissions(user))
+                    showAlertDialogEditPermissions();
+            });
+            buttons->addWidget(edit);
+        }
+        line->addWidget(box);
+        _buttonBoxes.append(box);
+        _listLayout->addWidget(row);
+    }
+    // The list ends in an empty row, so the last account clears the add button.
+    auto *filler = new QWidget(_listPage);
+    filler->setObjectName(QStringLiteral("fillerRow"));
+    filler->setFixedHeight(70);
+    _listLayout->addWidget(filler);
+    _listLayout->addStretch(1);
+    placeAddButton();
+}
+
+void AppUsers::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void AppUsers::placeAddButton() {
+    admin::placeFloating(_addButton);
+    // The buttons of a row take 15 % of the window's width.
+    const int boxWidth = qMax(120, int(window()->width() * 0.15));
+    for (QWidget *box : std::as_const(_buttonBoxes))
+        box->setFixedWidth(boxWidth);
+}
+
+void AppUsers::closeDialog(AppUsersState::Dialog which) {
+    QPointer<DarkDialog> dialog;
+    switch (which) {
+    case AppUsersState::Dialog::NewUser: dialog = _newUserDialog; break;
+    case AppUsersState::Dialog::EditPassword: dialog = _passwordDialog; break;
+    case AppUsersState::Dialog::AddPermissions: dialog = _addPermDialog; break;
+    }
+    if (dialog)
+        dialog->close();
+}
+
+void AppUsers::rebuildDialogs() {
+    if (_newUserDialog)
+        setBusy(_newUserDialog, _state->addingUser());
+    if (_passwordDialog) {
+        setBusy(_passwordDialog, _state->changingPassword());
+        if (_passwordField) {
+            if (_passwordField->text() != _state->editPass())
+                _passwordField->setText(_state->editPass());
+            _passwordField->setEchoMode(_state->obscurePass() ? QLineEdit::Password : QLineEdit::Normal);
+        }
+        if (_eye) {
+            // An open eye while the text is hidden, a crossed-out one while shown.
+            _eye->setIcon(admin::glyphIcon(_state->obscurePass() ? admin::Glyph::Eye : admin::Glyph::EyeOff, Qt::white));
+            _eye->setProperty("passwordShown", !_state->obscurePass());
+        }
+    }
+    if (_newUserDialog) {
+        if (auto *combo = _newUserDialog->findChild<QComboBox *>(QStringLiteral("roleCombo"))) {
+            const int index = _state->newUserRole() ? _state->roleOptions().indexOf(*_state->newUserRole()) : -1;
+            if (combo->currentIndex() != index)
+                combo->setCurrentIndex(index);
+        }
+    }
+    rebuildEditPermissions();
+    rebuildAddPermissions();
+}
+
+// --- page: New User, delete, Edit Password ------------------------------------------------
+
+void AppUsers::showAlertDialogAddUser() {
+    if (!_state->showsNewUser() || (_newUserDialog && _newUserDialog->isVisible()))
+        return;
+    auto *dialog = new DarkDialog(this, QStringLiteral("New User"),
+                                  DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+    dialog->setObjectName(QStringLiteral("newUserDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(380);
+    admin::tintTitle(dialog);
+
+    auto addField = [&](const QString &objectName, const QString &label, admin::Glyph glyph, const QString &text,
+                        void (AppUsersState::*setter)(const QString &)) {
+        auto *caption = new QLabel(label, dialog);
+        caption->setFont(fonts::montserrat(13));
+        dialog->body()->addWidget(caption);
+        QLineEdit *field = dialogField(dialog, objectName, QString(), glyph);
+        field->setText(text);
+        connect(field, &QLineEdit::textEdited, _state, setter);
+        dialog->body()->addWidget(field);
+        return field;
+    };
+    QLineEdit *name = addField(QStringLiteral("nameField"), QStringLiteral("Name"), admin::Glyph::Person,
+                               _state->newName(), &AppUsersState::setNewName);
+    addField(QStringLiteral("usernameField"), QStringLiteral("Username"), admin::Glyph::Person, _state->newUsername(),
+             &AppUsersState::setNewUsername);
+    QLineEdit *pass = addField(QStringLiteral("passwordField"), QStringLiteral("Password"), admin::Glyph::Lock,
+                               _state->newPassword(), &AppUsersState::setNewPassword);
+    pass->setEchoMode(QLineEdit::Password);
+
+    auto *typeRow = new QHBoxLayout;
+    auto *typeLabel = new QLabel(QStringLiteral("User Type: "), dialog);
+    typeLabel->setFont(fonts::montserrat(14));
+    typeRow->addWidget(typeLabel);
+    auto *combo = new QComboBox(dialog);
+    combo->setObjectName(QStringLiteral("roleCombo"));
+    combo->setFont(fonts::montserrat(14));
+    combo->addItems(_state->roleOptions());
+    combo->setCurrentIndex(_state->newUserRole() ? _state->roleOptions().indexOf(*_state->newUserRole()) : -1);
+    connect(combo, &QComboBox::activated, this, [this](int index) {
+        _state->setNewUserRole(index >= 0 && index < _state->roleOptions().size()
+                                   ? std::optional<QString>(_state->roleOptions().at(index))
+                                   : std::nullopt);
+    });
+    typeRow->addWidget(combo, 1);
+    dialog->body()->addLayout(typeRow);
+    dialogSpinner(dialog);
+
+    dialog->addAction(QStringLiteral("CANCEL")); // the entries stay for the next opening
+    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { submitNewUser(); }));
+    _newUserDialog = dialog;
+    rebuildDialogs();
+    dialog->open();
+    name->setFocus();
+}
+
+QCoro::Task<void> AppUsers::submitNewUser() {
+    QPointer<AppUsers> self(this);
+    QPointer<DarkDialog> dialog = _newUserDialog;
+    const QString notice = co_await _state->addNewUser();
+    if (!self || notice.isEmpty() || !dialog)
+        co_return;
+    co_await showNotice(dialog, notice);
+}
+
+void AppUsers::showAlertDialogConfirmUserDel() {
+    auto *dialog = new DarkDialog(this, QStringLiteral("CONFIRM USER DELETE"),
+                                  DarkDialog::Options{.upperCaseTitle = true, .closeOnOutsideClick = true});
+    dialog->setObjectName(QStringLiteral("confirmUserDeleteDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    admin::tintTitle(dialog);
+    dialog->addText(QStringLiteral("Are you sure you want to delete this user?"));
+    dialog->addAction(QStringLiteral("CANCEL"));
+    admin::tintAction(dialog->addAction(QStringLiteral("YES"), [this, dialog] {
+        dialog->close();
+        runDelete();
+    }));
+    dialog->open();
+}
+
+QCoro::Task<void> AppUsers::runDelete() { co_await _state->deleteUser(); }
+
+void AppUsers::showAlertDialogEditUserPass() {
+    if (_passwordDialog && _passwordDialog->isVisible())
+        _passwordDialog->close();
+    auto *dialog = new DarkDialog(this, QStringLiteral("Edit Password"),
+                                  DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+    dialog->setObjectName(QStringLiteral("editPasswordDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(360);
+    admin::tintTitle(dialog);
+
+    auto *row = new QHBoxLayout;
+    QLineEdit *field = dialogField(dialog, QStringLiteral("editPasswordField"), QString(), admin::Glyph::Lock);
+    connect(field, &QLineEdit::textEdited, _state, &AppUsersState::setEditPass);
+    row->addWidget(field, 1);
+    auto *eye = new QPushButton(dialog);
+    eye->setObjectName(QStringLiteral("togglePassword"));
+    eye->setFlat(true);
+    eye->setIconSize(QSize(22, 22));
+    eye->setFocusPolicy(Qt::NoFocus);
+    eye->setCursor(Qt::PointingHandCursor);
+    connect(eye, &QPushButton::clicked, _state, &AppUsersState::toggleObscurePass);
+    row->addWidget(eye);
+    dialog->body()->addLayout(row);
+    dialogSpinner(dialog);
+
+    dialog->addAction(QStringLiteral("CANCEL"));
+    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { submitPassword(); }));
+    // However it closes, the typed text does not stay behind.
+    connect(dialog, &QDialog::finished, _state, [state = QPointer<AppUsersState>(_state)] {
+        if (state && !state->changingPassword())
+            state->endEditPassword();
+    });
+    _passwordDialog = dialog;
+    _passwordField = field;
+    _eye = eye;
+    rebuildDialogs();
+    dialog->open();
+    field->setFocus();
+}
+
+QCoro::Task<void> AppUsers::submitPassword() { co_await _state->editUserPass(); }
+
+void AppUsers::signInAgain() {
+    Navigator *navigator = Navigator::instance();
+    if (!navigator) {
+        qWarning("velmora: the password changed, but there is no navigator to show the sign-in page in");
+        return;
+    }
+    navigator->replaceAll(new LoginPage);
+}
+
+} // namespace velmora

@@ -1,0 +1,85 @@
+#include "pages/main_screen.h"
+
+#include "pages/all_patients.h"
+#include "pages/app_users.h"
+#include "pages/branches.h"
+#include "pages/home_page.h"
+#include "pages/new_patient.h"
+#include "utils/side_menu.h"
+
+#include <QHBoxLayout>
+
+namespace velmora {
+
+QString MainScreenState::pagePrefix(int index) {
+    switch (index) {
+    case 1: return QStringLiteral("allpx_");
+    case 2: return QStringLiteral("pxtoday_");
+    case 3: return QStringLiteral("newpx_");
+    case 4: return QStringLiteral("invD_");
+    case 5: return QStringLiteral("frames_");
+    case 6: return QStringLiteral("lenses_");
+    case 7: return QStringLiteral("branches_");
+    case 8: return QStringLiteral("sales_");
+    case 9: return QStringLiteral("expenses_");
+    case 10: return QStringLiteral("financials_");
+    case 11: return QStringLiteral("users_");
+    default: return QStringLiteral("home_");
+    }
+}
+
+MainScreen::MainScreen(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("mainScreen"));
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(0, 0, 0, 0);
+    _row->setSpacing(0);
+    _sideMenu = new SideMenu(_state.selectedIndex, [this](int index) { changePage(index); }, this);
+    _sideMenu->setFixedWidth(220);
+    _row->addWidget(_sideMenu);
+    showPage();
+}
+
+QWidget *MainScreen::buildPage(int index, const QString &key) {
+    QWidget *page = nullptr;
+    switch (index) {
+    case 1:
+        page = new AllPatients;
+        break;
+    case 3:
+        page = new NewPatient;
+        break;
+    case 7:
+        page = new Branches;
+        break;
+    case 11:
+        page = new AppUsers;
+        break;
+    // The pages still to come (2 patients today, 4 dental supplies, 5 frames,
+    // 6 lenses, 8 sales, 9 expenses, 10 financial summary) show the welcome page.
+    case 0:
+    default:
+        page = new HomePage;
+        break;
+    }
+    page->setProperty("pageKey", key);
+    return page;
+}
+
+void MainScreen::changePage(int index) {
+    _state.changePage(index);
+    _sideMenu->setSelectedIndex(index);
+    showPage();
+}
+
+void MainScreen::showPage() {
+    if (_page) {
+        // The page before goes; it may be the sender of the selection, so later.
+        _row->removeWidget(_page);
+        _page->hide();
+        _page->deleteLater();
+    }
+    _page = buildPage(_state.selectedIndex, _state.pageKey());
+    _row->addWidget(_page, 1);
+}
+
+} // namespace velmora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace velmora {
+
+class SideMenu;
+
+// The main screen's own values: the page shown and how many selections were made.
+struct MainScreenState {
+    int selectedIndex = 0;
+    int refreshCounter = 0;
+
+    void changePage(int index) {
+        selectedIndex = index;
+        ++refreshCounter;
+    }
+    // Key prefix of the page at `index` ("home_" for any index outside the index).
+    static QString pagePrefix(int index);
+    QString pageKey() const { return pagePrefix(selectedIndex) + QString::number(refreshCounter); }
+};
+
+// From sign-in to log-out: the side menu on the left and one page beside it.
+// Every selection, of the page shown too, makes the page anew so it loads again.
+class MainScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainScreen(QWidget *parent = nullptr);
+
+    const MainScreenState &state() const { return _state; }
+    SideMenu *sideMenu() const { return _sideMenu; }
+    QWidget *currentPage() const { return _page; }
+
+    void changePage(int index);
+    // The page for `index`, its property "pageKey" set to `key`.
+    static QWidget *buildPage(int index, const QString &key);
+
+private:
+    void showPage();
+
+    MainScreenState _state;
+    SideMenu *_sideMenu = nullptr;
+    QHBoxLayout *_row = nullptr;
+    QPointer<QWidget> _page;
+};
+
+} // namespace velmora

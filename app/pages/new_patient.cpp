@@ -1,0 +1,491 @@
+#include "pages/new_patient.h"
+
+#include "infra/completion.h"
+#include "infra/mysql_service.h"
+#include "infra/settings.h"
+#include "pages/all_patients.h"
+#include "pages/patient_tables.h"
+#include "utils/app_colors.h"
+#include "utils/navigator.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/spinner.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHostInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+NewPatientState::Resolver &resolverSlot() {
+    static NewPatientState::Resolver resolver;
+    return resolver;
+}
+
+void lookUp(const QString &host, QObject *context, std::function<void(bool)> done) {
+    if (resolverSlot()) {
+        resolverSlot()(host, context, std::move(done));
+        return;
+    }
+    QHostInfo::lookupHost(host, context, [done = std::move(done)](const QHostInfo &info) {
+        done(info.error() == QHostInfo::NoError && !info.addresses().isEmpty() &&
+             !info.addresses().first().isNull());
+    });
+}
+
+} // namespace
+
+// --- state -------------------------------------------------------------------------
+
+void NewPatientState::setResolver(Resolver resolver) { resolverSlot() = std::move(resolver); }
+
+NewPatientState::NewPatientState(QObject *parent, bool start) : QObject(parent) {
+    _today = patient_tables::now();
+    birthdate = _today.date();
+    const Preferences &store = Preferences::store();
+    _department = store.textOrNull(QStringLiteral("department"));
+    _role = store.textOrNull(QStringLiteral("role"));
+    if (start)
+        getBranches(); // catches its own failures
+}
+
+QCoro::Task<void> NewPatientState::getBranches() {
+    QPointer<NewPatientState> self(this);
+    QStringList options;
+    if (_role == QLatin1String("Admin")) {
+        try {
+            const QueryResult result =
+                co_await MySQLService::instance().execute(QStringLiteral("SELECT branch FROM branches"));
+            if (!self)
+                co_return;
+            for (const QueryRow &row : result.rows)
+                if (const SqlText &b = row.value(QStringLiteral("branch")))
+                    options << *b;
+        } catch (const std::exception &) {
+            if (!self)
+                co_return;
+            emit message(QStringLiteral("An error has occurred."));
+        }
+    } else {
+        const Preferences &store = Preferences::store();
+        if (_department == QLatin1String("Dental"))
+            options = store.list(QStringLiteral("dentalPermissions")).value_or(QStringList());
+        else if (_department == QLatin1String("Optical"))
+            options = store.list(QStringLiteral("opticalPermissions")).value_or(QStringList());
+    }
+    _branchOptions = options;
+    _branchesRead = true;
+    emit changed();
+}
+
+bool NewPatientState::entriesValid() const {
+    // A field of blanks counts as filled; only Age must be a whole number.
+    for (const QString *field : {&name, &nickname, &nationality, &address, &mobile, &telephone, &email})
+        if (field->isEmpty())
+            return false;
+    bool ageOk = false;
+    age.trimmed().toInt(&ageOk);
+    if (!ageOk)
+        return false;
+    if (birthdate.toString(kDateFormat) == _today.date().toString(kDateFormat))
+        return false; // not picked: still the day the screen was opened
+    if (gender.isEmpty() || !selectedBranch)
+        return false;
+    if (dental() && patientType.isEmpty())
+        return false;
+    return _department == QLatin1String("Dental") || _department == QLatin1String("Optical");
+}
+
+QString NewPatientState::insertStatement(bool dental) {
+    if (dental)
+        return QStringLiteral(
+            "INSERT INTO patientinfo(name,nickname,sex,birthdate,age,nationality,occupation,homeaddress,mobilenumber,"
+            "telephonenumber,emailaddress,chiefcomplaint,remarks,package,ortho,branch) VALUES(:name,:nickname,:gender,"
+            ":birthdate,:age,:nationality,:occupation,:address,:mobilenumber,:telephone,:email,'None','None','None',"
+            ":type,:branch)");
+    return QStringLiteral(
+        "INSERT INTO opticalPatientInfo(name,nickname,sex,birthdate,age,nationality,occupation,homeaddress,"
+        "mobilenumber,telephonenumber,emailaddress,chiefcomplaint,remarks,package,branch) VALUES(:name,:nickname,"
+        ":gender,:birthdate,:age,:nationality,:occupation,:address,:mobilenumber,:telephone,:email,'None','None',"
+        "'None',:branch)");
+}
+
+void NewPatientState::finish(Outcome outcome, const QString &text) {
+    _outcome = outcome;
+    _isLoading = false;
+    emit changed();
+    if (!text.isEmpty())
+        emit message(text);
+    if (outcome == Outcome::Created)
+        emit created();
+}
+
+QCoro::Task<void> NewPatientState::internetSubmit() {
+    if (_isLoading)
+        co_return; // one submission at a time
+    _isLoading = true;
+    _outcome = Outcome::None;
+    emit changed();
+
+    QPointer<NewPatientState> self(this);
+    auto resolved = std::make_shared<Completion<bool>>();
+    lookUp(Settings::current().connectivityHost, this, [resolved](bool ok) { resolved->complete(ok); });
+    const bool online = co_await CompletionAwaiter<bool>(resolved, kResolveLimitMs, [] { return false; });
+    if (!self)
+        co_return;
+    _hasInternet = online;
+    if (!online) {
+        finish(Outcome::NoInternet, QStringLiteral("No internet connection."));
+        co_return;
+    }
+    co_await submitNewPx();
+}
+
+QCoro::Task<void> NewPatientState::submitNewPx() {
+    QPointer<NewPatientState> self(this);
+    if (!entriesValid()) {
+        finish(Outcome::Invalid, QStringLiteral("Error, please review your entries!"));
+        co_return;
+    }
+    const bool isDental = dental();
+    Params p;
+    p.insert(QStringLiteral("name"), name);
+    p.insert(QStringLiteral("nickname"), nickname);
+    p.insert(QStringLiteral("gender"), gender);
+    p.insert(QStringLiteral("birthdate"), birthdate.toString(kDateFormat));
+    p.insert(QStringLiteral("age"), age.trimmed().toInt());
+    p.insert(QStringLiteral("nationality"), nationality);
+    p.insert(QStringLiteral("occupation"), QVariant()); // NULL
+    p.insert(QStringLiteral("address"), address);
+    p.insert(QStringLiteral("mobilenumber"), mobile);
+    p.insert(QStringLiteral("telephone"), telephone);
+    p.insert(QStringLiteral("email"), email);
+    if (isDental)
+        p.insert(QStringLiteral("type"), patientType);
+    p.insert(QStringLiteral("branch"), *selectedBranch);
+
+    bool failed = false;
+    quint64 id = 0;
+    try {
+        const QueryResult result = co_await MySQLService::instance().execute(insertStatement(isDental), p);
+        id = result.insertId;
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        finish(Outcome::Failed, QStringLiteral("An error has occurred."));
+        co_return;
+    }
+    _lastPatientId = id;
+    finish(Outcome::Created);
+}
+
+// --- screen ------------------------------------------------------------------------
+
+namespace {
+
+// Each word starts with a capital letter as it is typed; pasted or later
+// edited text is left as it is.
+class WordCapitals : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override {
+        if (pos > 0 && pos <= input.size()) {
+            const QChar typed = input.at(pos - 1);
+            const bool wordStart = pos == 1 || input.at(pos - 2).isSpace();
+            if (wordStart && typed.isLower())
+                input[pos - 1] = typed.toUpper();
+        }
+        return Acceptable;
+    }
+};
+
+QLabel *formLabel(const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setFont(fonts::montserrat(15));
+    return l;
+}
+
+QPixmap glyph(const QString &kind, qreal dpr) {
+    QPixmap pm(QSize(20, 20) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c(0x61, 0x61, 0x61);
+    p.setPen(QPen(c, 1.8));
+    if (kind == QLatin1String("person")) {
+        p.setBrush(c);
+        p.drawEllipse(QRectF(6.5, 2, 7, 7));
+        p.drawRoundedRect(QRectF(3, 11, 14, 7), 3.5, 3.5);
+    } else if (kind == QLatin1String("mobile")) {
+        p.drawRoundedRect(QRectF(5.5, 1.5, 9, 17), 2, 2);
+        p.drawPoint(QPointF(10, 16));
+    } else if (kind == QLatin1String("phone")) {
+        p.drawRoundedRect(QRectF(2, 6, 16, 11), 2, 2);
+        p.drawArc(QRectF(4, 1.5, 12, 8), 0, 180 * 16);
+        p.drawEllipse(QRectF(7.5, 9.5, 5, 5));
+    } else { // mail
+        p.drawRect(QRectF(2, 4, 16, 12));
+        p.drawLine(QPointF(2, 4), QPointF(10, 11));
+        p.drawLine(QPointF(18, 4), QPointF(10, 11));
+    }
+    return pm;
+}
+
+} // namespace
+
+QString NewPatient::birthdateText(const QDate &date) {
+    return QLocale(QLocale::English).toString(date, QStringLiteral("MMM")) + QStringLiteral(" / ") +
+           QString::number(date.day()) + QStringLiteral(" / ") + QString::number(date.year()).rightJustified(4, u'0');
+}
+
+NewPatient::NewPatient(QWidget *parent) : NewPatient(parent, true) {}
+
+NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
+    setObjectName(QStringLiteral("newPatient"));
+    setFocusPolicy(Qt::ClickFocus);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    _state = new NewPatientState(this, false);
+
+    _stack = new QStackedLayout(this);
+    auto *formPage = new QWidget(this);
+    auto *formColumn = new QVBoxLayout(formPage);
+    formColumn->setContentsMargins(0, 0, 0, 12);
+    auto *scroll = new QScrollArea(formPage);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *form = new QWidget(scroll);
+    form->setObjectName(QStringLiteral("form"));
+    auto *fields = new QVBoxLayout(form);
+    fields->setContentsMargins(24, 20, 24, 20);
+    fields->setSpacing(12);
+    scroll->setWidget(form);
+    formColumn->addWidget(scroll, 1);
+
+    const QString orange = AppColors::mainColorFix().name();
+    const qreal dpr = devicePixelRatioF();
+    auto field = [&](const QString &objectName, const QString &label, QString NewPatientState::*member,
+                     bool capitals, const QString &icon = {}) {
+        auto *edit = new QLineEdit(form);
+        edit->setObjectName(objectName);
+        edit->setPlaceholderText(label);
+        edit->setToolTip(label);
+        edit->setFont(fonts::montserrat(15));
+        edit->setMinimumHeight(40);
+        if (capitals)
+            edit->setValidator(new WordCapitals(edit));
+        if (!icon.isEmpty())
+            edit->addAction(QIcon(glyph(icon, dpr)), QLineEdit::LeadingPosition);
+        connect(edit, &QLineEdit::textChanged, this, [this, member](const QString &text) { _state->*member = text; });
+        fields->addWidget(edit);
+        return edit;
+    };
+    auto choiceRow = [&](const QString &label, const QString &first, const QString &second, QRadioButton **a,
+                         QRadioButton **b, const QString &prefix) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(formLabel(label, form));
+        *a = new QRadioButton(first, form);
+        *b = new QRadioButton(second, form);
+        for (QRadioButton *r : {*a, *b}) {
+            r->setFont(fonts::montserrat(15));
+            r->setStyleSheet(QStringLiteral("QRadioButton::indicator:checked { background: %1; border: 2px solid %1;"
+                                            " border-radius: 7px; width: 10px; height: 10px; }")
+                                 .arg(orange));
+            row->addWidget(r);
+        }
+        (*a)->setObjectName(prefix + first);
+        (*b)->setObjectName(prefix + second);
+        auto *group = new QButtonGroup(form);
+        group->addButton(*a);
+        group->addButton(*b);
+        row->addStretch(1);
+        fields->addLayout(row);
+    };
+
+    field(QStringLiteral("nameField"), QStringLiteral("Name"), &NewPatientState::name, true, QStringLiteral("person"));
+    field(QStringLiteral("nicknameField"), QStringLiteral("Nickname"), &NewPatientState::nickname, true);
+    choiceRow(QStringLiteral("Gender:"), QStringLiteral("Male"), QStringLiteral("Female"), &_male, &_female,
+              QStringLiteral("gender"));
+    connect(_male, &QRadioButton::toggled, this, [this](bool on) { if (on && !_syncing) _state->gender = QStringLiteral("Male"); });
+    connect(_female, &QRadioButton::toggled, this, [this](bool on) { if (on && !_syncing) _state->gender = QStringLiteral("Female"); });
+
+    auto *dateRow = new QHBoxLayout;
+    dateRow->addWidget(formLabel(QStringLiteral("Birthdate:"), form));
+    _birthdateLabel = formLabel(QString(), form);
+    _birthdateLabel->setObjectName(QStringLiteral("birthdateText"));
+    dateRow->addWidget(_birthdateLabel);
+    auto *select = new QPushButton(QStringLiteral("Select"), form);
+    select->setObjectName(QStringLiteral("selectBirthdate"));
+    select->setFont(fonts::montserrat(14));
+    select->setCursor(Qt::PointingHandCursor);
+    dateRow->addWidget(select);
+    dateRow->addStretch(1);
+    fields->addLayout(dateRow);
+    connect(select, &QPushButton::clicked, this, &NewPatient::pickBirthdate);
+
+    auto *ageField = field(QStringLiteral("ageField"), QStringLiteral("Age"), &NewPatientState::age, false);
+    ageField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field(QStringLiteral("nationalityField"), QStringLiteral("Nationality"), &NewPatientState::nationality, true);
+    field(QStringLiteral("addressField"), QStringLiteral("Home Address"), &NewPatientState::address, true);
+    field(QStringLiteral("mobileField"), QStringLiteral("Mobile Number"), &NewPatientState::mobile, false,
+          QStringLiteral("mobile"))
+        ->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    field(QStringLiteral("telephoneField"), QStringLiteral("Telephone Number"), &NewPatientState::telephone, true,
+          QStringLiteral("phone"));
+    field(QStringLiteral("emailField"), QStringLiteral("E-mail Address"), &NewPatientState::email, false,
+          QStringLiteral("mail"))
+        ->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+
+    if (_state->dental()) {
+        choiceRow(QStringLiteral("Type:"), QStringLiteral("Ortho"), QStringLiteral("Non-ortho"), &_ortho, &_nonOrtho,
+                  QStringLiteral("type"));
+        connect(_ortho, &QRadioButton::toggled, this, [this](bool on) { if (on && !_syncing) _state->patientType = QStringLiteral("O"); });
+        connect(_nonOrtho, &QRadioButton::toggled, this, [this](bool on) { if (on && !_syncing) _state->patientType = QStringLiteral("N-O"); });
+    }
+
+    auto *branchRow = new QHBoxLayout;
+    branchRow->addWidget(formLabel(QStringLiteral("Branch: "), form));
+    _branches = new QComboBox(form);
+    _branches->setObjectName(QStringLiteral("branchDropdown"));
+    _branches->setFont(fonts::poppins(14));
+    _branches->setMinimumWidth(180);
+    _branchSpinner = new Spinner(form, AppColors::mainColor());
+    _branchSpinner->setFixedSize(24, 24);
+    branchRow->addWidget(_branches);
+    branchRow->addWidget(_branchSpinner);
+    branchRow->addStretch(1);
+    fields->addLayout(branchRow);
+    fields->addStretch(1);
+    connect(_branches, &QComboBox::activated, this, [this](int index) {
+        if (!_syncing && index >= 0)
+            _state->selectedBranch = _branches->itemText(index);
+    });
+
+    _submit = new QPushButton(QStringLiteral("SUBMIT"), formPage);
+    _submit->setObjectName(QStringLiteral("submitButton"));
+    _submit->setFont(fonts::montserrat(16, QFont::DemiBold));
+    _submit->setMinimumHeight(48);
+    _submit->setCursor(Qt::PointingHandCursor);
+    _submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; }").arg(orange));
+    auto *submitRow = new QHBoxLayout;
+    submitRow->setContentsMargins(24, 0, 24, 0);
+    submitRow->addWidget(_submit);
+    formColumn->addLayout(submitRow);
+    connect(_submit, &QPushButton::clicked, this, [this] { _state->internetSubmit(); /* never throws */ });
+
+    auto *busy = new QWidget(this);
+    auto *busyLayout = new QVBoxLayout(busy);
+    busyLayout->addWidget(new Spinner(busy, AppColors::mainColor()), 0, Qt::AlignCenter);
+    _stack->addWidget(formPage);
+    _stack->addWidget(busy);
+
+    connect(_state, &NewPatientState::changed, this, &NewPatient::rebuild);
+    connect(_state, &NewPatientState::message, this, [this](const QString &text) { showMessageBar(this, text); });
+    connect(_state, &NewPatientState::created, this, &NewPatient::showAlertDialogSuccess);
+
+    rebuild();
+    if (start)
+        _state->getBranches(); // catches its own failures
+}
+
+void NewPatient::rebuild() {
+    _syncing = true;
+    _birthdateLabel->setText(birthdateText(_state->birthdate));
+    QStringList shown;
+    for (int i = 0; i < _branches->count(); ++i)
+        shown << _branches->itemText(i);
+    if (shown != _state->branchOptions()) {
+        _branches->clear();
+        _branches->addItems(_state->branchOptions());
+    }
+    _branches->setCurrentIndex(_state->selectedBranch ? _branches->findText(*_state->selectedBranch) : -1);
+    // The spinner stands in for the choices until they are read.
+    _branches->setVisible(_state->branchesRead());
+    _branchSpinner->setVisible(!_state->branchesRead());
+    _syncing = false;
+    _stack->setCurrentIndex(_state->isLoading() ? 1 : 0);
+}
+
+void NewPatient::pickBirthdate() {
+    if (QWidget *f = focusWidget())
+        f->clearFocus();
+    QDialog picker(this);
+    picker.setObjectName(QStringLiteral("birthdatePicker"));
+    picker.setWindowTitle(QStringLiteral("Birthdate"));
+    auto *layout = new QVBoxLayout(&picker);
+    auto *calendar = new QCalendarWidget(&picker);
+    calendar->setObjectName(QStringLiteral("birthdateCalendar"));
+    calendar->setDateRange(QDate(1900, 1, 1), QDate(2100, 1, 1));
+    calendar->setSelectedDate(_state->birthdate);
+    calendar->setStyleSheet(QStringLiteral("QCalendarWidget QAbstractItemView { selection-background-color: %1; }"
+                                           "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }")
+                                .arg(AppColors::mainColorFix().name()));
+    layout->addWidget(calendar);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Ok, &picker);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
+    connect(calendar, &QCalendarWidget::activated, &picker, &QDialog::accept);
+    QPointer<NewPatient> self(this);
+    if (picker.exec() == QDialog::Accepted && self) {
+        _state->birthdate = calendar->selectedDate();
+        rebuild();
+    }
+}
+
+void NewPatient::showAlertDialogSuccess() {
+    DarkDialog::Options options;
+    options.upperCaseTitle = false;
+    options.closeOnOutsideClick = true;
+    auto *dialog = new DarkDialog(this, QStringLiteral("Success"), options);
+    dialog->setObjectName(QStringLiteral("successDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->addText(QStringLiteral("New patient created!"));
+    QPushButton *ok = dialog->addAction(QStringLiteral("OK"), [dialog] {
+        dialog->accept();
+        // The list on its own, without the side menu; the main screen goes.
+        if (Navigator *nav = Navigator::instance())
+            nav->replaceAll(new AllPatients);
+    });
+    ok->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColorFix().name()));
+    dialog->open();
+}
+
+void NewPatient::mousePressEvent(QMouseEvent *event) {
+    if (QWidget *f = focusWidget())
+        f->clearFocus();
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace velmora

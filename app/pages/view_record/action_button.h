@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velmora {
+
+// The record's round action button at the lower right: a tap unfolds it upward
+// into labelled actions, choosing one folds it again.
+class RecordActionButton : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordActionButton(QWidget *parent);
+
+    // An action, listed bottom-up in the order added; objectName "action_" + key
+    // for its round button and "actionLabel_" + key for its label (none when
+    // `label` is empty). A disabled action shows but cannot be chosen.
+    void addAction(const QString &key, const QString &label, const QIcon &icon, std::function<void()> onChoose,
+                   bool enabled);
+    void clearActions();
+
+    void setOpen(bool open);
+    bool isOpen() const { return _open; }
+
+signals:
+    void openChanged(bool open); // by the user's tap on the main button
+
+private:
+    void updateLook();
+
+    bool _open = false;
+    QVBoxLayout *_actionsLayout = nullptr;
+    QWidget *_actions = nullptr;
+    QToolButton *_main = nullptr;
+};
+
+} // namespace velmora

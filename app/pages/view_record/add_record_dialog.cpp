@@ -1,0 +1,99 @@
+#include "pages/view_record/record_dialog_parts.h"
+#include "pages/view_record/record_dialogs.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/notice.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace velmora {
+
+namespace {
+
+using namespace record_dialog_parts;
+
+// "Add Record": one treatment entry with its balance change.
+class AddRecordDialog : public DarkDialog {
+public:
+    AddRecordDialog(QWidget *record, RecordContext context)
+        : DarkDialog(record, QStringLiteral("Add Record"), Options{false, false, false}), _record(record),
+          _context(std::move(context)), _drafts(draftsOf(record)) {
+        setObjectName(QStringLiteral("addRecordDialog"));
+        // The dental dialog labels its fields in the default font, the optical one in Montserrat.
+        const QFont labelFont = _context.department == QLatin1String("Dental") ? QFont() : fonts::montserrat(14);
+        addDateField(this, _drafts, _context.isAdmin);
+        _procedure = addField(this, QStringLiteral("Procedure"), QStringLiteral("procedureField"), _drafts->procedure,
+                              labelFont);
+        _procedure->setMaxLength(255);
+        _charged = addField(this, QStringLiteral("Amount Charged"), QStringLiteral("chargedField"), _drafts->charged,
+                            labelFont);
+        _paid = addField(this, QStringLiteral("Amount Paid"), QStringLiteral("paidField"), _drafts->paid, labelFont);
+        installAmountFilter(_charged, _context.isAdmin);
+        installAmountFilter(_paid, _context.isAdmin);
+        _branch = addBranchChoice(this, _context.branchChoices, _drafts->entryBranch);
+
+        QPointer<RecordDrafts> d(_drafts);
+        connect(_procedure, &QLineEdit::textChanged, this, [d](const QString &t) { if (d) d->procedure = t; });
+        connect(_charged, &QLineEdit::textChanged, this, [d](const QString &t) { if (d) d->charged = t; });
+        connect(_paid, &QLineEdit::textChanged, this, [d](const QString &t) { if (d) d->paid = t; });
+        connect(_branch, &QComboBox::currentTextChanged, this, [d](const QString &t) { if (d) d->entryBranch = t; });
+
+        _actions = addCancelSubmit(
+            this, [this] { close(); }, [this] { submit(); });
+    }
+
+private:
+    QCoro::Task<void> submit() {
+        QPointer<AddRecordDialog> self(this);
+        _actions.setBusy(true);
+        record_actions::EntryInput in;
+        in.department = _context.department;
+        in.patientID = _context.patientID;
+        in.isAdmin = _context.isAdmin;
+        in.day = _drafts->day;
+        in.now = QDateTime::currentDateTime();
+        in.encoder = _context.userName;
+        in.procedure = _procedure->text();
+        in.charged = _charged->text();
+        in.paid = _paid->text();
+        in.branch = _drafts->entryBranch;
+        const RecordContext context = _context;
+        const record_actions::Outcome out = co_await record_actions::addEntry(in);
+        if (!self)
+            co_return; // the record went away: the work is done or rolled back all the same
+        if (!out.ok) {
+            co_await showNotice(this, out.message);
+            if (self)
+                _actions.setBusy(false);
+            co_return;
+        }
+        if (_drafts) {
+            _drafts->procedure.clear();
+            _drafts->charged.clear();
+            _drafts->paid.clear();
+            _drafts->entryBranch = QStringLiteral("Branch");
+        }
+        close();
+        if (context.reload)
+            context.reload();
+    }
+
+    QPointer<QWidget> _record;
+    RecordContext _context;
+    QPointer<RecordDrafts> _drafts;
+    QLineEdit *_procedure = nullptr;
+    QLineEdit *_charged = nullptr;
+    QLineEdit *_paid = nullptr;
+    QComboBox *_branch = nullptr;
+    Actions _actions;
+};
+
+} // namespace
+
+void showAddRecordDialog(QWidget *record, RecordContext context) {
+    present(new AddRecordDialog(record, std::move(context)), record);
+}
+
+} // namespace velmora

@@ -1,0 +1,252 @@
+#include "pages/view_record/record_dialog_parts.h"
+#include "pages/view_record/record_dialogs.h"
+#include "utils/app_colors.h"
+#include "utils/lens_key.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/notice.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+using namespace record_dialog_parts;
+
+// "Add Lens": a lens chosen by type, coating and grade, looked up at the chosen
+// branch, then sold.
+class LensSaleDialog : public DarkDialog {
+public:
+    LensSaleDialog(QWidget *record, RecordContext context)
+        : DarkDialog(record, QStringLiteral("Add Lens"), Options{false, false, false}), _context(std::move(context)),
+          _drafts(draftsOf(record)) {
+        setObjectName(QStringLiteral("lensSaleDialog"));
+        const QFont labelFont = fonts::montserrat(14);
+        addDateField(this, _drafts, _context.isAdmin);
+        _branch = addBranchChoice(this, _context.branchChoices, _drafts->entryBranch);
+
+        auto *typeRow = new QHBoxLayout;
+        auto *typeLabel = new QLabel(QStringLiteral("Type: "), this);
+        typeLabel->setFont(fonts::poppins(17));
+        _type = addChoice(this, LensKey::lensTypeOptions(), _drafts->lensType, QStringLiteral("lensType"));
+        _coating = addChoice(this, LensKey::coatingOptions(), _drafts->lensCoating, QStringLiteral("lensCoating"));
+        typeRow->addWidget(typeLabel);
+        typeRow->addWidget(_type);
+        typeRow->addWidget(_coating);
+        body()->addLayout(typeRow);
+
+        auto *gradeRow = new QHBoxLayout;
+        auto *gradeLabel = new QLabel(QStringLiteral("Grade: "), this);
+        gradeLabel->setFont(fonts::poppins(17));
+        _sphere = addChoice(this, LensKey::sphereOptions(), _drafts->lensSphere, QStringLiteral("lensSphere"));
+        _cylinder = addChoice(this, LensKey::cylinderOptions(), _drafts->lensCylinder, QStringLiteral("lensCylinder"));
+        _addLabel = new QLabel(QStringLiteral("Add "), this);
+        _add = addChoice(this, LensKey::addOptions(), _drafts->lensAdd, QStringLiteral("lensAdd"));
+        auto *search = new QToolButton(this);
+        search->setObjectName(QStringLiteral("lensSearch"));
+        search->setText(QStringLiteral("\U0001F50D"));
+        gradeRow->addWidget(gradeLabel);
+        gradeRow->addWidget(_sphere);
+        gradeRow->addWidget(new QLabel(QStringLiteral("Dsph  = "), this));
+        gradeRow->addWidget(_cylinder);
+        gradeRow->addWidget(new QLabel(QStringLiteral("Dcyl"), this));
+        gradeRow->addWidget(_addLabel);
+        gradeRow->addWidget(_add);
+        gradeRow->addWidget(search);
+        body()->addLayout(gradeRow);
+
+        _price = new QLabel(this);
+        _price->setObjectName(QStringLiteral("lensPrice"));
+        _available = new QLabel(this);
+        _available->setObjectName(QStringLiteral("lensAvailable"));
+        for (QLabel *l : {_price, _available}) {
+            l->setFont(fonts::montserrat(17));
+            body()->addWidget(l);
+        }
+        _notFound = new QLabel(QStringLiteral("Lens not found"), this);
+        _notFound->setObjectName(QStringLiteral("lensNotFound"));
+        _notFound->setFont(fonts::montserrat(17, QFont::DemiBold));
+        body()->addWidget(_notFound);
+
+        _quantity = addField(this, QStringLiteral("Quantity"), QStringLiteral("lensQuantityField"),
+                             _drafts->lensQuantity, labelFont);
+        _amount = addField(this, QStringLiteral("Amount Charged"), QStringLiteral("lensAmountField"),
+                           _drafts->lensAmount, labelFont);
+        _amountLabel = findChild<QLabel *>(QStringLiteral("lensAmountFieldLabel"));
+
+        connect(_branch, &QComboBox::currentTextChanged, this, [this](const QString &t) {
+            _drafts->entryBranch = t;
+            refresh();
+        });
+        auto choice = [this](QComboBox *combo, QString RecordDrafts::*field) {
+            connect(combo, &QComboBox::currentTextChanged, this, [this, field](const QString &t) {
+                _drafts->*field = t;
+                // A new choice empties the quantity and the amount.
+                _quantity->clear();
+                _amount->clear();
+                refresh();
+            });
+        };
+        choice(_type, &RecordDrafts::lensType);
+        choice(_coating, &RecordDrafts::lensCoating);
+        choice(_sphere, &RecordDrafts::lensSphere);
+        choice(_cylinder, &RecordDrafts::lensCylinder);
+        choice(_add, &RecordDrafts::lensAdd);
+        connect(_quantity, &QLineEdit::textChanged, this, [this](const QString &t) {
+            _drafts->lensQuantity = t;
+            if (t.isEmpty() || !_drafts->lensLookupCurrent() || !_drafts->lensFound)
+                return;
+            bool ok = false;
+            const double price = _drafts->lensFound->price.toDouble(&ok);
+            const auto q = record_actions::parseQuantity(t);
+            if (q && ok)
+                _amount->setText(record_actions::shortestDecimal(double(*q) * price));
+        });
+        connect(_amount, &QLineEdit::textChanged, this, [this](const QString &t) { _drafts->lensAmount = t; });
+        connect(search, &QToolButton::clicked, this, [this] { lookUp(); });
+
+        _actions = addCancelSubmit(
+            this,
+            [this] {
+                close();
+                resetAll(*_drafts);
+            },
+            [this] { submit(); });
+        refresh();
+    }
+
+private:
+    static void resetAll(RecordDrafts &d) {
+        d.lensType = d.lensCoating = d.lensSphere = d.lensCylinder = d.lensAdd = LensKey::notChosen();
+        d.clearLensLookup();
+        d.lensQuantity.clear();
+        d.lensAmount.clear();
+    }
+
+    // The lookup shown belongs to the choices and branch it was made for: any
+    // change hides it (and with it the amount field).
+    void refresh() {
+        const bool current = _drafts->lensLookupCurrent();
+        const bool found = current && _drafts->lensFound.has_value();
+        if (found) {
+            _price->setText(QStringLiteral("Price: ") + _drafts->lensFound->price);
+            _available->setText(QStringLiteral("Available: ") + _drafts->lensFound->quantity);
+        }
+        _price->setVisible(found);
+        _available->setVisible(found);
+        _notFound->setVisible(current && !found);
+        _notFound->setStyleSheet(QStringLiteral("color: %1;").arg(
+            _drafts->lensMissShown ? AppColors::mainColorFix().name() : QStringLiteral("white")));
+        _amount->setVisible(found);
+        if (_amountLabel)
+            _amountLabel->setVisible(found);
+        const bool withAdd = LensKey::needsAdd(_drafts->lensType);
+        _addLabel->setVisible(withAdd);
+        _add->setVisible(withAdd);
+    }
+
+    void resetDialog() {
+        resetAll(*_drafts);
+        for (QComboBox *c : {_type, _coating, _sphere, _cylinder, _add}) {
+            const QSignalBlocker block(c);
+            c->setCurrentIndex(0);
+        }
+        const QSignalBlocker q(_quantity), a(_amount);
+        _quantity->clear();
+        _amount->clear();
+        refresh();
+    }
+
+    QCoro::Task<void> lookUp() {
+        QPointer<LensSaleDialog> self(this);
+        const auto key = LensKey::make(_drafts->lensType, _drafts->lensCoating, _drafts->lensSphere,
+                                       _drafts->lensCylinder, _drafts->lensAdd);
+        if (!key)
+            co_return;
+        const QString branch = _drafts->entryBranch;
+        std::optional<record_actions::LensLookup> found;
+        try {
+            found = co_await record_actions::lookUpLens(*key, branch);
+        } catch (...) {
+            co_return;
+        }
+        if (!self)
+            co_return;
+        _drafts->lensSearched = true;
+        _drafts->lensFound = found;
+        _drafts->lensLookupKey = key;
+        _drafts->lensLookupBranch = branch;
+        if (!found)
+            _drafts->lensMissShown = !_drafts->lensMissShown;
+        refresh();
+    }
+
+    QCoro::Task<void> submit() {
+        QPointer<LensSaleDialog> self(this);
+        const auto key = LensKey::make(_drafts->lensType, _drafts->lensCoating, _drafts->lensSphere,
+                                       _drafts->lensCylinder, _drafts->lensAdd);
+        if (!key || _quantity->text().isEmpty() || _drafts->entryBranch == QLatin1String("Branch")) {
+            co_await showNotice(this, record_actions::msg::fillUpBlanks);
+            co_return;
+        }
+        _actions.setBusy(true);
+        record_actions::LensSaleInput in;
+        in.patientID = _context.patientID;
+        in.lensType = _drafts->lensType;
+        in.coating = _drafts->lensCoating;
+        in.sphere = _drafts->lensSphere;
+        in.cylinder = _drafts->lensCylinder;
+        in.add = _drafts->lensAdd;
+        in.quantity = _quantity->text();
+        if (_drafts->lensLookupCurrent() && _drafts->lensFound && !_amount->text().isEmpty())
+            in.amountCharged = _amount->text();
+        in.branch = _drafts->entryBranch;
+        in.day = _drafts->day;
+        in.encoder = _context.userName;
+        const RecordContext context = _context;
+        const record_actions::Outcome out = co_await record_actions::sellLens(in);
+        if (!self)
+            co_return;
+        resetDialog();
+        if (!out.ok) {
+            _actions.setBusy(false);
+            co_await showNotice(this, out.message);
+            co_return;
+        }
+        _drafts->entryBranch = QStringLiteral("Branch");
+        close();
+        if (context.reload)
+            context.reload();
+    }
+
+    RecordContext _context;
+    RecordDrafts *_drafts;
+    QComboBox *_branch = nullptr;
+    QComboBox *_type = nullptr;
+    QComboBox *_coating = nullptr;
+    QComboBox *_sphere = nullptr;
+    QComboBox *_cylinder = nullptr;
+    QComboBox *_add = nullptr;
+    QLabel *_addLabel = nullptr;
+    QLabel *_price = nullptr;
+    QLabel *_available = nullptr;
+    QLabel *_notFound = nullptr;
+    QLineEdit *_quantity = nullptr;
+    QLineEdit *_amount = nullptr;
+    QLabel *_amountLabel = nullptr;
+    Actions _actions;
+};
+
+} // namespace
+
+void showLensSaleDialog(QWidget *record, RecordContext context) {
+    record_dialog_parts::present(new LensSaleDialog(record, std::move(context)), record);
+}
+
+} // namespace velmora

@@ -1,0 +1,417 @@
+#include "pages/view_record/record_dialog_parts.h"
+#include "pages/view_record/record_dialogs.h"
+#include "pages/view_record/view_record.h"
+#include "utils/navigator.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/notice.h"
+#include "utils/ui/spinner.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+using namespace record_dialog_parts;
+
+QString shown(const SqlText &value) { return value.value_or(QStringLiteral("null")); }
+
+QPushButton *smallButton(QWidget *parent, const QString &text, const QString &objectName, const QString &color) {
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoDefault(false);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
+                                    " border-radius: 4px; padding: 2px 10px; font-family: Montserrat; }")
+                         .arg(color));
+    return b;
+}
+
+// ---------------------------------------------------------------------------
+// "Patient Info"
+
+class PatientInfoDialog : public DarkDialog {
+public:
+    PatientInfoDialog(QWidget *record, RecordContext context, PatientInfoValues values)
+        : DarkDialog(record, QStringLiteral("Patient Info"), Options{false, false, false}), _record(record),
+          _context(std::move(context)), _values(std::move(values)) {
+        setObjectName(QStringLiteral("patientInfoDialog"));
+        auto *scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        scroll->setWidget(content);
+        body()->addWidget(scroll);
+        const bool dental = _context.department == QLatin1String("Dental");
+
+        auto line = [&](const QString &label, const QString &value, QWidget *extra = nullptr) {
+            auto *row = new QHBoxLayout;
+            auto *l = new QLabel(label + value, content);
+            l->setWordWrap(true);
+            l->setFont(fonts::montserrat(15));
+            row->addWidget(l, 1);
+            if (extra)
+                row->addWidget(extra);
+            column->addLayout(row);
+            return l;
+        };
+        line(QStringLiteral("Name:  "), shown(_values.name));
+        line(QStringLiteral("Nickname:  "), shown(_values.nickname));
+        if (dental) {
+            auto *change = smallButton(content, QStringLiteral("Change"), QStringLiteral("changeType"), "white");
+            connect(change, &QPushButton::clicked, this, [this] { changeType(); });
+            line(QStringLiteral("Type:  "), _values.type, change);
+        }
+        QPushButton *edit = nullptr;
+        if (_context.role == QLatin1String("Admin") || _context.role == QLatin1String("Branch Head") ||
+            _context.role == QLatin1String("Supervisor")) {
+            edit = smallButton(content, QStringLiteral("Edit"), QStringLiteral("editBranches"), "white");
+            connect(edit, &QPushButton::clicked, this, [this] {
+                QWidget *r = _record;
+                const RecordContext c = _context;
+                const QString name = shown(_values.name);
+                close();
+                if (r)
+                    showPatientBranchesDialog(r, c, name);
+            });
+        }
+        line(QStringLiteral("Branch:  "), shown(_values.branchText), edit);
+        line(QStringLiteral("Sex:  "), shown(_values.sex));
+        line(QStringLiteral("Birthdate:  "), _values.birthdate);
+        line(QStringLiteral("Age:  "), _values.ageText);
+        if (shown(_values.occupation) != QLatin1String("null"))
+            line(QStringLiteral("Occupation:  "), shown(_values.occupation));
+        line(QStringLiteral("Address:  "), shown(_values.address));
+        line(QStringLiteral("Nationality:  "), shown(_values.nationality));
+        line(QStringLiteral("Tel. #:  "), shown(_values.telephone));
+
+        auto field = [&](const QString &label, const SqlText &value, const QString &name, bool beside) {
+            auto *edit = new QLineEdit(value.value_or(QString()), content);
+            edit->setObjectName(name);
+            edit->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
+                                               " border-bottom: 1px solid #9e9e9e; font-family: Montserrat;"
+                                               " font-size: 15px; padding: 3px; }"));
+            auto *l = new QLabel(label, content);
+            l->setFont(fonts::montserrat(15));
+            if (beside) {
+                auto *row = new QHBoxLayout;
+                row->addWidget(l);
+                row->addWidget(edit, 1);
+                column->addLayout(row);
+            } else {
+                column->addWidget(l);
+                column->addWidget(edit);
+            }
+            return edit;
+        };
+        _mobile = field(QStringLiteral("Mobile #:  "), _values.contact.mobile, QStringLiteral("mobileField"), true);
+        _mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+        _email = field(QStringLiteral("E-mail:  "), _values.contact.email, QStringLiteral("emailField"), true);
+        _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+        _complaint = field(QStringLiteral("Complaint: "), _values.contact.complaint, QStringLiteral("complaintField"), false);
+        _remarks = field(QStringLiteral("Remarks: "), _values.contact.remarks, QStringLiteral("remarksField"), false);
+        _package = field(QStringLiteral("Package: "), _values.contact.package, QStringLiteral("packageField"), false);
+
+        _spinner = new Spinner(this);
+        _spinner->setVisible(false);
+        body()->addWidget(_spinner, 0, Qt::AlignRight);
+
+        if (_context.isAdmin) {
+            addAction(dental ? QStringLiteral("Copy to Optical   ") : QStringLiteral("Copy to Dental   "), [this] {
+                QWidget *r = _record;
+                const RecordContext c = _context;
+                const record_actions::PatientCopy copy = _values.copy;
+                close();
+                if (r)
+                    showCopyPatientDialog(r, c, copy);
+            });
+        }
+        addAction(QStringLiteral("Close"));
+        _submit = addAction(QStringLiteral("Submit"), [this] { submit(); });
+        resize(520, 640);
+    }
+
+private:
+    void setBusy(bool busy) {
+        _spinner->setVisible(busy);
+        _submit->setEnabled(!busy);
+    }
+
+    QCoro::Task<void> submit() {
+        QPointer<PatientInfoDialog> self(this);
+        const record_actions::PatientContact typed{_mobile->text(), _email->text(), _complaint->text(),
+                                                   _remarks->text(), _package->text()};
+        setBusy(true);
+        const RecordContext context = _context;
+        const record_actions::Outcome out = co_await record_actions::savePatientInfo(
+            context.department, context.patientID, _values.contact, typed);
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (out.message == record_actions::msg::noChanges) {
+            QWidget *r = _record;
+            close();
+            messageBar(r, out.message);
+            co_return;
+        }
+        if (!out.ok) {
+            co_await showNotice(this, out.message);
+            co_return;
+        }
+        QWidget *r = _record;
+        close();
+        messageBar(r, out.message, true);
+        if (context.reload)
+            context.reload();
+    }
+
+    QCoro::Task<void> changeType() {
+        QPointer<PatientInfoDialog> self(this);
+        setBusy(true);
+        const record_actions::Outcome out =
+            co_await record_actions::changePatientType(_context.patientID, _values.type);
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (!out.ok) {
+            co_await showNotice(this, out.message);
+            co_return;
+        }
+        QPointer<QWidget> r = _record;
+        close();
+        Navigator *nav = Navigator::instance();
+        if (r && nav && nav->top() == r) {
+            nav->replace(new ViewRecord);
+            messageBar(nav, out.message);
+        } else if (r) {
+            messageBar(r, out.message);
+        }
+    }
+
+    QPointer<QWidget> _record;
+    RecordContext _context;
+    PatientInfoValues _values;
+    QLineEdit *_mobile = nullptr;
+    QLineEdit *_email = nullptr;
+    QLineEdit *_complaint = nullptr;
+    QLineEdit *_remarks = nullptr;
+    QLineEdit *_package = nullptr;
+    Spinner *_spinner = nullptr;
+    QPushButton *_submit = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// "Patient Branch"
+
+class PatientBranchesDialog : public DarkDialog {
+public:
+    PatientBranchesDialog(QWidget *record, RecordContext context, QString pxName)
+        : DarkDialog(record, QStringLiteral("Patient Branch"), Options{false, false, false}),
+          _context(std::move(context)), _pxName(std::move(pxName)) {
+        setObjectName(QStringLiteral("patientBranchesDialog"));
+        _content = new QWidget(this);
+        new QVBoxLayout(_content);
+        body()->addWidget(_content);
+        addAction(QStringLiteral("Close"));
+        _busy = true;
+        rebuild();
+        load();
+    }
+
+private:
+    QCoro::Task<void> load() {
+        QPointer<PatientBranchesDialog> self(this);
+        try {
+            const record_actions::PatientBranches b =
+                co_await record_actions::loadPatientBranches(_context.department, _context.patientID);
+            if (!self)
+                co_return;
+            _branches = b;
+            _loaded = true;
+        } catch (...) {
+            if (!self)
+                co_return;
+        }
+        _busy = false;
+        rebuild();
+    }
+
+    void rebuild() {
+        QLayout *layout = _content->layout();
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *w = item->widget())
+                w->deleteLater();
+            delete item;
+        }
+        if (_busy) {
+            layout->addWidget(new Spinner(_content));
+            return;
+        }
+        auto text = [&](const QString &t) {
+            auto *l = new QLabel(t, _content);
+            l->setFont(fonts::montserrat(15));
+            layout->addWidget(l);
+        };
+        auto divider = [&] {
+            auto *f = new QFrame(_content);
+            f->setFrameShape(QFrame::HLine);
+            f->setStyleSheet(QStringLiteral("color: #555;"));
+            layout->addWidget(f);
+        };
+        auto branchRow = [&](const QString &name, bool remove) {
+            auto *row = new QWidget(_content);
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            auto *icon = new QLabel(QStringLiteral("\u2302"), row);
+            auto *label = new QLabel(name, row);
+            label->setFont(fonts::montserrat(15));
+            auto *button = smallButton(row, remove ? QStringLiteral("\u2212") : QStringLiteral("+"),
+                                       (remove ? QStringLiteral("remove_") : QStringLiteral("add_")) + name,
+                                       remove ? QStringLiteral("#e53935") : QStringLiteral("#43a047"));
+            h->addWidget(icon);
+            h->addWidget(label, 1);
+            h->addWidget(button);
+            connect(button, &QPushButton::clicked, this, [this, name, remove] { change(name, remove); });
+            layout->addWidget(row);
+        };
+        text(QStringLiteral("Name:  ") + _pxName);
+        text(QStringLiteral("Branches:"));
+        for (int i = 0; i < _branches.branches.size(); ++i) {
+            if (i > 0)
+                divider();
+            branchRow(_branches.branches.at(i), true);
+        }
+        text(QStringLiteral("Available Branches:"));
+        if (_branches.available.isEmpty())
+            text(QStringLiteral("None"));
+        for (int i = 0; i < _branches.available.size(); ++i) {
+            if (i > 0)
+                divider();
+            branchRow(_branches.available.at(i), false);
+        }
+    }
+
+    QCoro::Task<void> change(QString name, bool remove) {
+        QPointer<PatientBranchesDialog> self(this);
+        if (_busy || !_loaded)
+            co_return;
+        if (remove && _branches.branches.size() == 1) {
+            co_await showNotice(this, record_actions::msg::cannotEmptyBranches);
+            co_return;
+        }
+        _busy = true;
+        rebuild();
+        const RecordContext context = _context;
+        const record_actions::Outcome out =
+            remove ? co_await record_actions::removePatientBranch(context.department, context.patientID,
+                                                                  _branches.branchText, name)
+                   : co_await record_actions::addPatientBranch(context.department, context.patientID,
+                                                               _branches.branchText, name);
+        if (!self)
+            co_return;
+        // The lists shown are those of the row as it is now, after a change or a lost race.
+        bool reloaded = false;
+        try {
+            const record_actions::PatientBranches b =
+                co_await record_actions::loadPatientBranches(context.department, context.patientID);
+            if (!self)
+                co_return;
+            _branches = b;
+            reloaded = true;
+        } catch (...) {
+            if (!self)
+                co_return;
+        }
+        _busy = false;
+        rebuild();
+        if (out.ok && context.reload)
+            context.reload();
+        co_await showNotice(this, out.ok && reloaded ? out.message : record_actions::msg::occurredError);
+    }
+
+    RecordContext _context;
+    QString _pxName;
+    QWidget *_content = nullptr;
+    record_actions::PatientBranches _branches;
+    bool _busy = false;
+    bool _loaded = false;
+};
+
+// ---------------------------------------------------------------------------
+// "Copy Patient"
+
+class CopyPatientDialog : public DarkDialog {
+public:
+    CopyPatientDialog(QWidget *record, RecordContext context, record_actions::PatientCopy copy)
+        : DarkDialog(record, QStringLiteral("Copy Patient"), Options{false, false, false}), _record(record),
+          _context(std::move(context)), _copy(std::move(copy)) {
+        setObjectName(QStringLiteral("copyPatientDialog"));
+        const QString other = _context.department == QLatin1String("Dental") ? QStringLiteral("Optical")
+                                                                                : QStringLiteral("Dental");
+        _question = new QLabel(QStringLiteral("Duplicate this patient's information\nto the ") + other +
+                                   QStringLiteral(" Department?"),
+                               this);
+        _question->setObjectName(QStringLiteral("dialogText"));
+        _question->setFont(fonts::montserrat(15));
+        body()->addWidget(_question);
+        _spinner = new Spinner(this, Qt::white);
+        _spinner->setVisible(false);
+        body()->addWidget(_spinner, 0, Qt::AlignCenter);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        _no = smallButton(this, QStringLiteral("No"), QStringLiteral("action_No"), "white");
+        _yes = smallButton(this, QStringLiteral("Yes"), QStringLiteral("action_Yes"), "white");
+        row->addWidget(_no);
+        row->addWidget(_yes);
+        body()->addLayout(row);
+        connect(_no, &QPushButton::clicked, this, [this] { close(); });
+        connect(_yes, &QPushButton::clicked, this, [this] { submit(); });
+    }
+
+private:
+    QCoro::Task<void> submit() {
+        QPointer<CopyPatientDialog> self(this);
+        for (QWidget *w : std::initializer_list<QWidget *>{_question, _no, _yes})
+            w->setVisible(false);
+        _spinner->setVisible(true);
+        const record_actions::Outcome out = co_await record_actions::copyPatient(_context.department, _copy);
+        if (!self)
+            co_return;
+        QWidget *r = _record;
+        close();
+        messageBar(r, out.message, out.message != record_actions::msg::occurredError);
+    }
+
+    QPointer<QWidget> _record;
+    RecordContext _context;
+    record_actions::PatientCopy _copy;
+    QLabel *_question = nullptr;
+    Spinner *_spinner = nullptr;
+    QPushButton *_no = nullptr;
+    QPushButton *_yes = nullptr;
+};
+
+} // namespace
+
+void showPatientInfoDialog(QWidget *record, RecordContext context, PatientInfoValues values) {
+    present(new PatientInfoDialog(record, std::move(context), std::move(values)), record);
+}
+
+void showPatientBranchesDialog(QWidget *record, RecordContext context, QString pxName) {
+    present(new PatientBranchesDialog(record, std::move(context), std::move(pxName)), record);
+}
+
+void showCopyPatientDialog(QWidget *record, RecordContext context, record_actions::PatientCopy copy) {
+    present(new CopyPatientDialog(record, std::move(context), std::move(copy)), record);
+}
+
+} // namespace velmora

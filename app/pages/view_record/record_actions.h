@@ -1,0 +1,233 @@
+#pragma once
+
+#include "infra/mysql_service.h"
+#include "infra/query_result.h"
+#include "utils/lens_key.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velmora::record_actions {
+
+// The texts the record's dialogs show, as the users know them.
+namespace msg {
+inline const QString reviewEntries = QStringLiteral("Error, please review your entries.");
+inline const QString rolledBack = QStringLiteral("Database error. Transaction rolled back.");
+inline const QString fillUpBlanks = QStringLiteral("Please fill up all the blanks.");
+inline const QString frameNotFound = QStringLiteral("Frame not found");
+inline const QString lensNotFound = QStringLiteral("Lens not found.");
+inline const QString invalidQuantity = QStringLiteral("Invalid quantity.");
+inline const QString notEnoughFrames = QStringLiteral("Not enough frame/s");
+inline const QString notEnoughLenses = QStringLiteral("Not enough lenses.");
+inline const QString invalidFrameAmount = QStringLiteral("Invalid amount charged");
+inline const QString invalidLensAmount = QStringLiteral("Invalid amount charged.");
+inline const QString recordDeleted = QStringLiteral("Record deleted.");
+inline const QString patientDeleted = QStringLiteral("Patient deleted.");
+inline const QString occuredError = QStringLiteral("An error has occured."); // the deletions' own spelling
+inline const QString occurredError = QStringLiteral("An error has occurred.");
+inline const QString fillInBlanks = QStringLiteral("Please fill in all the blanks.");
+inline const QString noChanges = QStringLiteral("No changes made.");
+inline const QString invalidEmail = QStringLiteral("Invalid e-mail address.");
+inline const QString infoEdited = QStringLiteral("Patient info edited.");
+inline const QString typeChanged = QStringLiteral("Patient type changed.");
+inline const QString cannotEmptyBranches = QStringLiteral("Cannot empty a patient's branches.");
+inline const QString branchAdded = QStringLiteral("Branch successfully added.");
+inline const QString branchRemoved = QStringLiteral("Branch successfully removed.");
+inline const QString patientExists = QStringLiteral("Patient already exists.");
+inline const QString duplicated = QStringLiteral("Successfully duplicated patient's information.");
+} // namespace msg
+
+// What an action ended with: done, or refused / failed with the text to show.
+struct Outcome {
+    bool ok = false;
+    QString message; // the success message where the action has one, else the failure's
+    static Outcome success(QString text = {}) { return {true, std::move(text)}; }
+    static Outcome failure(QString text) { return {false, std::move(text)}; }
+};
+
+// ---------------------------------------------------------------------------
+// Amounts and quantities
+
+// The amount fields keep only the start of a text that the pattern matches:
+// "^-?\d*\.?\d*" for an administrator, "^\d*\.?\d*" for everybody else
+// (ASCII digits only). Pasting "12.5.3" leaves "12.5".
+QString filterAmount(const QString &text, bool isAdmin);
+// A decimal amount: an optional minus, digits and at most one point, with at
+// least one digit. Refuses blanks, "nan", "inf", exponents, "+", "." and "-".
+std::optional<double> parseAmount(const QString &text);
+// Rounds to cents the way a two-decimal fixed-point text is made from the
+// exact value of `value`, an exact tie going away from zero, and reads it back:
+// 0.125 gives 0.13, -0.125 gives -0.13, 1.005 (held below 1.005) gives 1.00.
+double roundToCents(double value);
+// A whole number as typed ("02" is 2, "+3" is 3); absent for anything else.
+std::optional<int> parseQuantity(const QString &text);
+// The shortest decimal text of `value` with at least one digit after the
+// point: 150 gives "150.0", 2.5 gives "2.5".
+QString shortestDecimal(double value);
+
+// ---------------------------------------------------------------------------
+// Sale texts
+
+QString frameSaleText(int quantity, const QString &frameNumber); // "Buy frame: 2 AB 104"
+QString lensSaleText(int quantity, const LensKey &key);          // "Buy lens: 1, Grade: ... Type: ..."
+
+struct FrameSaleParts {
+    int quantity = 0;
+    QString frameNumber;
+};
+struct LensSaleParts {
+    int quantity = 0;
+    QString grade;
+    QString type;
+};
+// The quantity and the frame number (blanks kept) of a text holding "Buy frame:";
+// absent when the text lacks a part the parse needs.
+std::optional<FrameSaleParts> parseFrameSale(const QString &proce);
+std::optional<LensSaleParts> parseLensSale(const QString &proce);
+
+// ---------------------------------------------------------------------------
+// Treatment entries
+
+struct EntryInput {
+    QString department; // "Dental" or "Optical"
+    int patientID = 0;
+    bool isAdmin = false;
+    QDate day;         // the Date field (administrators date their entries)
+    QDateTime now;     // the moment of saving (everybody else)
+    QString encoder;   // the user's `name`
+    QString procedure; // as typed, at most 255 characters
+    QString charged;   // the amount fields' texts
+    QString paid;
+    QString branch; // "Branch" is none chosen
+};
+// Validates the entry and writes it with its balance change in one transaction.
+// Refusal: "Error, please review your entries."; failure of any statement:
+// "Database error. Transaction rolled back." (nothing written).
+QCoro::Task<Outcome> addEntry(EntryInput input, MySQLService &db = MySQLService::instance());
+
+// ---------------------------------------------------------------------------
+// Sales
+
+struct FrameLookup {
+    QString type;
+    std::optional<double> price;
+    std::optional<int> quantity;
+};
+// The stock row of `frameNumber` at `branch`; absent when there is none.
+// Throws DbError.
+QCoro::Task<std::optional<FrameLookup>> lookUpFrame(QString frameNumber, QString branch,
+                                                    MySQLService &db = MySQLService::instance());
+
+struct FrameSaleInput {
+    int patientID = 0;
+    QString frameNumber; // as typed, blanks and letter case kept
+    QString quantity;    // the Quantity field's text
+    // Amount Charged, given only while the shown lookup found this frame number
+    // at this branch; otherwise the amount is the quantity times the unit price.
+    std::optional<QString> amountCharged;
+    QString branch;
+    QDate day;
+    QString encoder;
+};
+// The frame sale: stock, entry and balance in one transaction; the stock row is
+// read and locked inside it and taken only while it does not go below zero.
+QCoro::Task<Outcome> sellFrame(FrameSaleInput input, MySQLService &db = MySQLService::instance());
+
+struct LensLookup {
+    QString price; // as the database returns it
+    QString quantity;
+    int lensID = 0;
+};
+QCoro::Task<std::optional<LensLookup>> lookUpLens(LensKey key, QString branch,
+                                                  MySQLService &db = MySQLService::instance());
+
+struct LensSaleInput {
+    int patientID = 0;
+    QString lensType, coating, sphere, cylinder, add; // the five choices
+    QString quantity;
+    std::optional<QString> amountCharged; // as for frames: only for a lookup of this lens and branch
+    QString branch;
+    QDate day;
+    QString encoder;
+};
+QCoro::Task<Outcome> sellLens(LensSaleInput input, MySQLService &db = MySQLService::instance());
+
+// ---------------------------------------------------------------------------
+// Deletions
+
+// Deletes entry `treatmentID` of the patient as it is stored: its balance
+// change is taken back and, in the optical department, a sale is restocked at
+// the entry's branch. "Record deleted." or "An error has occured.".
+QCoro::Task<Outcome> deleteEntry(QString department, int patientID, QString treatmentID,
+                                 MySQLService &db = MySQLService::instance());
+// The tables a patient deletion empties, in order.
+QStringList patientTables(const QString &department);
+// "Patient deleted." or "An error has occured.".
+QCoro::Task<Outcome> deletePatient(QString department, int patientID, MySQLService &db = MySQLService::instance());
+
+// ---------------------------------------------------------------------------
+// Patient info
+
+// Empty, or a full match of "^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}$".
+bool isValidEmail(const QString &text);
+
+// The five editable values: as loaded (absent for NULL) and as in the fields.
+struct PatientContact {
+    SqlText mobile, email, complaint, remarks, package;
+};
+// Validates the fields against the loaded values and saves them when changed.
+// Messages in order: "Please fill in all the blanks.", "No changes made." (ok,
+// nothing written), "Invalid e-mail address.", then "Patient info edited.".
+// A field left as it was loaded is written back as loaded (NULL stays NULL)
+// and is not held to the blanks rule. The row must still hold the loaded
+// values; otherwise nothing changes and "An error has occurred." is reported.
+QCoro::Task<Outcome> savePatientInfo(QString department, int patientID, PatientContact loaded,
+                                     PatientContact typed, MySQLService &db = MySQLService::instance());
+// Switches a dental patient's type from `shownType` ("Ortho" or "Non-Ortho").
+QCoro::Task<Outcome> changePatientType(int patientID, QString shownType, MySQLService &db = MySQLService::instance());
+
+// ---------------------------------------------------------------------------
+// Branches
+
+QString addedBranchList(const SqlText &branchList, const QString &branch);
+// Absent when `branch` is not in the list.
+std::optional<QString> removedBranchList(const SqlText &branchList, const QString &branch);
+// Writes the patient's new branch list only while the stored list is still
+// `loaded`. "Branch successfully added." / "Branch successfully removed.",
+// "Cannot empty a patient's branches.", or "An error has occurred.".
+QCoro::Task<Outcome> addPatientBranch(QString department, int patientID, SqlText loaded, QString branch,
+                                      MySQLService &db = MySQLService::instance());
+QCoro::Task<Outcome> removePatientBranch(QString department, int patientID, SqlText loaded, QString branch,
+                                         MySQLService &db = MySQLService::instance());
+
+struct PatientBranches {
+    SqlText branchText;
+    QStringList branches;  // the patient's, in order
+    QStringList available; // every branch of the chain not yet the patient's, in table order
+};
+// Throws DbError.
+QCoro::Task<PatientBranches> loadPatientBranches(QString department, int patientID,
+                                                 MySQLService &db = MySQLService::instance());
+// `all` less the first equal element of each of `taken`.
+QStringList availableBranches(QStringList all, const QStringList &taken);
+
+// ---------------------------------------------------------------------------
+// Copy to the other department
+
+struct PatientCopy {
+    SqlText name, nickname, sex, birthdate /* "yyyy-MM-dd" */, nationality, address, mobile, telephone, email,
+        branchText;
+    std::optional<int> age; // as the record computed it
+};
+// Copies the patient into the other department's table unless an equal row is
+// there already (absent values compare equal to absent ones and stay NULL).
+// "Successfully duplicated patient's information.", "Patient already exists."
+// or "An error has occurred.".
+QCoro::Task<Outcome> copyPatient(QString fromDepartment, PatientCopy patient,
+                                 MySQLService &db = MySQLService::instance());
+
+} // namespace velmora::record_actions

@@ -1,0 +1,271 @@
+#include "pages/view_record/record_dialogs.h"
+
+#include "pages/view_record/record_dialog_parts.h"
+#include "pages/view_record/record_hooks.h"
+#include "pages/view_record/view_record.h"
+#include "utils/app_colors.h"
+#include "utils/navigator.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/spinner.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+bool RecordDrafts::lensLookupCurrent() const {
+    if (!lensSearched || lensLookupBranch != entryBranch)
+        return false;
+    return lensLookupKey == LensKey::make(lensType, lensCoating, lensSphere, lensCylinder, lensAdd);
+}
+
+RecordDrafts *draftsOf(QWidget *record) {
+    const QString name = QStringLiteral("recordDrafts");
+    // Found by its name: the object is made only here, so the cast is safe.
+    if (QObject *found = record->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return static_cast<RecordDrafts *>(found);
+    auto *drafts = new RecordDrafts(record);
+    drafts->setObjectName(name);
+    return drafts;
+}
+
+void installAmountFilter(QLineEdit *field, bool isAdmin) {
+    QObject::connect(field, &QLineEdit::textChanged, field, [field, isAdmin](const QString &text) {
+        const QString kept = record_actions::filterAmount(text, isAdmin);
+        if (kept != text) {
+            const int cursor = qMin(field->cursorPosition(), int(kept.size()));
+            field->setText(kept);
+            field->setCursorPosition(cursor);
+        }
+    });
+}
+
+namespace record_dialog_parts {
+
+namespace {
+const QString kFieldStyle = QStringLiteral(
+    "QLineEdit { color: white; background: transparent; border: none; border-bottom: 1px solid #9e9e9e;"
+    " padding: 4px 2px; font-family: Montserrat; font-size: 15px; }"
+    "QLineEdit:focus { border-bottom: 2px solid white; }"
+    "QComboBox { color: white; background: #2c2c2c; border: 1px solid #555; padding: 4px 8px;"
+    " font-family: Montserrat; font-size: 15px; }"
+    "QComboBox QAbstractItemView { color: white; background: #2c2c2c; selection-background-color: #424242; }"
+    "QToolButton { color: white; background: transparent; border: none; font-size: 16px; }");
+} // namespace
+
+QString shownDay(const QDate &day) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, QStringLiteral("MMM d, yyyy"));
+}
+
+QLineEdit *addField(DarkDialog *dialog, const QString &label, const QString &objectName, const QString &text,
+                    const QFont &labelFont) {
+    auto *caption = new QLabel(label, dialog);
+    caption->setFont(labelFont);
+    caption->setObjectName(objectName + QStringLiteral("Label"));
+    auto *field = new QLineEdit(text, dialog);
+    field->setObjectName(objectName);
+    field->setStyleSheet(kFieldStyle);
+    dialog->body()->addWidget(caption);
+    dialog->body()->addWidget(field);
+    return field;
+}
+
+QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin) {
+    auto *row = new QHBoxLayout;
+    auto *icon = new QLabel(QStringLiteral("\U0001F4C5"), dialog);
+    auto *field = new QLineEdit(shownDay(drafts->day), dialog);
+    field->setObjectName(QStringLiteral("dateField"));
+    field->setReadOnly(true);
+    field->setPlaceholderText(QStringLiteral("Date"));
+    field->setStyleSheet(kFieldStyle);
+    row->addWidget(icon);
+    row->addWidget(field, 1);
+    if (isAdmin) {
+        auto *pick = new QToolButton(dialog);
+        pick->setObjectName(QStringLiteral("datePicker"));
+        pick->setText(QStringLiteral("\u25BE"));
+        pick->setStyleSheet(kFieldStyle);
+        QPointer<RecordDrafts> d(drafts);
+        QObject::connect(pick, &QToolButton::clicked, dialog, [dialog, field, d] {
+            QDialog picker(dialog);
+            picker.setObjectName(QStringLiteral("datePickerDialog"));
+            auto *layout = new QVBoxLayout(&picker);
+            auto *calendar = new QCalendarWidget(&picker);
+            calendar->setMinimumDate(QDate(1900, 1, 1));
+            calendar->setMaximumDate(QDate(2100, 1, 1));
+            calendar->setSelectedDate(QDate::currentDate());
+            layout->addWidget(calendar);
+            QObject::connect(calendar, &QCalendarWidget::activated, &picker, &QDialog::accept);
+            auto *ok = new QPushButton(QStringLiteral("OK"), &picker);
+            QObject::connect(ok, &QPushButton::clicked, &picker, &QDialog::accept);
+            layout->addWidget(ok);
+            if (picker.exec() == QDialog::Accepted && d) {
+                d->day = calendar->selectedDate();
+                field->setText(shownDay(d->day));
+            }
+        });
+        row->addWidget(pick);
+    }
+    dialog->body()->addLayout(row);
+    return field;
+}
+
+QComboBox *addChoice(QWidget *parent, const QStringList &choices, const QString &current, const QString &objectName) {
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(objectName);
+    combo->addItems(choices);
+    combo->setStyleSheet(kFieldStyle);
+    combo->setFont(fonts::montserrat(17));
+    const int at = choices.indexOf(current);
+    combo->setCurrentIndex(at < 0 ? 0 : at);
+    return combo;
+}
+
+QComboBox *addBranchChoice(DarkDialog *dialog, const QStringList &choices, const QString &current) {
+    auto *row = new QHBoxLayout;
+    auto *icon = new QLabel(QStringLiteral("\u2302"), dialog);
+    icon->setFont(fonts::montserrat(20));
+    QComboBox *combo = addChoice(dialog, choices, current, QStringLiteral("branchChoice"));
+    row->addWidget(icon);
+    row->addWidget(combo, 1);
+    dialog->body()->addLayout(row);
+    return combo;
+}
+
+void Actions::setBusy(bool busy) {
+    if (cancel)
+        cancel->setVisible(!busy);
+    if (submit)
+        submit->setVisible(!busy);
+    if (spinner)
+        spinner->setVisible(busy);
+}
+
+Actions addCancelSubmit(DarkDialog *dialog, std::function<void()> cancel, std::function<void()> submit,
+                        const QString &submitText) {
+    Actions a;
+    a.spinner = new Spinner(dialog, AppColors::mainColor());
+    a.spinner->setVisible(false);
+    dialog->body()->addWidget(a.spinner, 0, Qt::AlignRight);
+    a.cancel = dialog->addAction(QStringLiteral("CANCEL"), std::move(cancel));
+    a.submit = dialog->addAction(submitText, std::move(submit));
+    return a;
+}
+
+void present(DarkDialog *dialog, QWidget *record) {
+    Q_UNUSED(record);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+    dialog->show();
+}
+
+void messageBar(QWidget *record, const QString &text, bool defaultFont) {
+    QWidget *context = record ? record : static_cast<QWidget *>(Navigator::instance());
+    if (!context)
+        return;
+    if (defaultFont) {
+        const QFont font;
+        showMessageBar(context, text, &font);
+    } else {
+        showMessageBar(context, text);
+    }
+}
+
+} // namespace record_dialog_parts
+
+// ---------------------------------------------------------------------------
+// The record's hooks
+
+namespace {
+
+QCoro::Task<void> reloadRecord(QPointer<ViewRecordState> state) {
+    try {
+        if (!state)
+            co_return;
+        co_await state->getPatientRecord();
+        if (!state)
+            co_return;
+        co_await state->getBranches();
+    } catch (...) {
+        // The record reports its own load failures.
+    }
+}
+
+RecordContext contextOf(ViewRecord &record) {
+    ViewRecordState *s = record.state();
+    RecordContext c;
+    c.department = s->department;
+    c.patientID = s->pxID;
+    c.userName = Preferences::store().textOrNull(QStringLiteral("name"));
+    c.role = s->role;
+    c.isAdmin = s->isAdmin;
+    c.branchChoices = s->branchChoices;
+    QPointer<ViewRecordState> state(s);
+    c.reload = [state] { reloadRecord(state); };
+    return c;
+}
+
+PatientInfoValues infoOf(const ViewRecordState &s) {
+    PatientInfoValues v;
+    v.name = s.pxName;
+    v.nickname = s.pxNickname;
+    v.sex = s.pxSex;
+    v.occupation = s.pxOccupation;
+    v.address = s.pxAddress;
+    v.nationality = s.pxNationality;
+    v.telephone = s.pxTelephone;
+    v.birthdate = s.pxBirthdate;
+    v.ageText = s.pxAgeText;
+    v.type = s.pxType;
+    v.branchText = s.pxBranchText;
+    v.contact = {s.pxMobile, s.pxEmail, s.pxComplaint, s.pxRemarks, s.pxPackage};
+    record_actions::PatientCopy &c = v.copy;
+    c.name = s.pxName;
+    c.nickname = s.pxNickname;
+    c.sex = s.pxSex;
+    if (s.rawbdate)
+        c.birthdate = s.rawbdate->toString(QStringLiteral("yyyy-MM-dd"));
+    c.nationality = s.pxNationality;
+    c.address = s.pxAddress;
+    c.mobile = s.pxMobile;
+    c.telephone = s.pxTelephone;
+    c.email = s.pxEmail;
+    c.branchText = s.pxBranchText;
+    bool ok = false;
+    const int age = s.pxAgeText.toInt(&ok);
+    if (ok)
+        c.age = age;
+    return v;
+}
+
+} // namespace
+
+void registerRecordActionDialogs() {
+    RecordHooks &hooks = RecordHooks::instance();
+    hooks.addRecord = [](ViewRecord &r) { showAddRecordDialog(&r, contextOf(r)); };
+    hooks.opticalAddRecord = [](ViewRecord &r) { showAddRecordDialog(&r, contextOf(r)); };
+    hooks.addFrame = [](ViewRecord &r) {
+        // The speed dial opens the frame dialog with an empty number and quantity.
+        RecordDrafts *d = draftsOf(&r);
+        d->frameNumber.clear();
+        d->frameQuantity.clear();
+        d->frameAmount.clear();
+        d->clearFrameLookup();
+        showFrameSaleDialog(&r, contextOf(r));
+    };
+    hooks.addLens = [](ViewRecord &r) { showLensSaleDialog(&r, contextOf(r)); };
+    hooks.deleteRecord = [](ViewRecord &r) { showDeleteEntryDialog(&r, contextOf(r), r.state()->selTreatmentID); };
+    hooks.confirmPatientDelete = [](ViewRecord &r) { showDeletePatientDialog(&r, contextOf(r)); };
+    hooks.patientInfo = [](ViewRecord &r) { showPatientInfoDialog(&r, contextOf(r), infoOf(*r.state())); };
+}
+
+} // namespace velmora

@@ -1,0 +1,740 @@
+#include "pages/view_record/view_record.h"
+
+#include "infra/mysql_service.h"
+#include "pages/patient_tables.h"
+#include "pages/view_record/action_button.h"
+#include "pages/view_record/record_hooks.h"
+#include "pages/view_record/record_icons.h"
+#include "utils/app_colors.h"
+#include "utils/navigator.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/spinner.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+const QString kGenericError = QStringLiteral("An error has occurred.");
+
+// The department's tables and its encoder column.
+struct DeptTables {
+    QString patients;
+    QString entries;
+    QString balances;
+    QString encoder;
+};
+
+DeptTables tablesOf(const QString &department) {
+    const patient_tables::DepartmentTables t = patient_tables::forDepartment(department);
+    return {t.patients, t.entries, t.balances, t.dental ? QStringLiteral("dentist") : QStringLiteral("optometrist")};
+}
+
+Preferences &selectedStore() { return SelectedPatient::selected ? *SelectedPatient::selected : Preferences::store(); }
+Preferences &accountStore() { return AccInfo::acc ? *AccInfo::acc : Preferences::store(); }
+
+// "yMMMd" as the screens write it: "Jan 5, 2026".
+QString yMMMd(const QDate &date) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("MMM d, yyyy"));
+}
+
+struct LoadedRecord {
+    SqlText name, nickname, sex, nationality, occupation, address, mobile, telephone, email, complaint, remarks,
+        package, branch, ortho;
+    std::optional<QDate> birth;
+    int age = 0;
+    QString balance;
+    QList<RecordEntry> entries;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// ViewRecordState
+
+ViewRecordState::ViewRecordState(std::optional<QString> department, QObject *parent)
+    : QObject(parent), pxIDText(selectedStore().text(QStringLiteral("pxID"))), screenDepartment(std::move(department)) {
+    role = accountStore().textOrNull(QStringLiteral("role"));
+    isAdmin = role == QLatin1String("Admin");
+}
+
+QCoro::Task<void> ViewRecordState::firstInit() {
+    QPointer<ViewRecordState> self(this);
+    const bool loaded = co_await getPatientRecord();
+    if (!self || !loaded)
+        co_return;
+    co_await getBranches();
+}
+
+QCoro::Task<bool> ViewRecordState::getPatientRecord() {
+    QPointer<ViewRecordState> self(this);
+    const quint64 generation = ++_generation;
+    if (department.isEmpty())
+        department = screenDepartment.value_or(accountStore().textOrNull(QStringLiteral("department")));
+    QString failure;
+    bool ok = false;
+    try {
+        ok = co_await loadRecord(generation);
+    } catch (const DbError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return false;
+    if (generation != _generation)
+        co_return true; // a newer reload is in charge and shows its own outcome
+    if (ok)
+        co_return true;
+    qWarning("velmora: the patient record could not be loaded: %s", qPrintable(failure));
+    if (isLoading) {
+        isLoading = false;
+        loadFailed = true;
+        emit changed();
+    } else {
+        emit failed(kGenericError);
+    }
+    co_return false;
+}
+
+// Reads everything into a copy first; the copy becomes the state's only if no
+// newer reload started meanwhile, so overlapping reloads never mix their rows.
+QCoro::Task<bool> ViewRecordState::loadRecord(quint64 generation) {
+    QPointer<ViewRecordState> self(this);
+    if (!pxIDText)
+        throw DbError(QStringLiteral("no patient chosen"));
+    bool numeric = false;
+    const int id = pxIDText->trimmed().toInt(&numeric);
+    if (!numeric)
+        throw DbError(QStringLiteral("the patient identifier is not a number: ") + *pxIDText);
+    pxID = id;
+    const DeptTables t = tablesOf(department);
+    const QString dept = department;
+    const Params params{{QStringLiteral("id"), id}};
+
+    const QueryResult patient = co_await MySQLService::instance().execute(
+        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.patients), params);
+    if (!self || generation != _generation)
+        co_return false;
+    if (patient.isEmpty())
+        throw DbError(QStringLiteral("no patient with this identifier"));
+    LoadedRecord r;
+    const QueryRow &p = patient.first();
+    r.name = p.value(QStringLiteral("name"));
+    r.nickname = p.value(QStringLiteral("nickname"));
+    r.sex = p.value(QStringLiteral("sex"));
+    r.nationality = p.value(QStringLiteral("nationality"));
+    r.occupation = p.value(QStringLiteral("occupation"));
+    r.address = p.value(QStringLiteral("homeaddress"));
+    r.mobile = p.value(QStringLiteral("mobilenumber"));
+    r.telephone = p.value(QStringLiteral("telephonenumber"));
+    r.email = p.value(QStringLiteral("emailaddress"));
+    r.complaint = p.value(QStringLiteral("chiefcomplaint"));
+    r.remarks = p.value(QStringLiteral("remarks"));
+    r.package = p.value(QStringLiteral("package"));
+    r.branch = p.value(QStringLiteral("branch"));
+    if (dept == QLatin1String("Dental"))
+        r.ortho = p.value(QStringLiteral("ortho"));
+    if (const SqlText &birth = p.value(QStringLiteral("birthdate"))) {
+        const QDate date = QDate::fromString(*birth, QStringLiteral("yyyy-MM-dd"));
+        const std::optional<int> age = patient_tables::ageFromBirthdate(*birth, patient_tables::now());
+        if (!date.isValid() || !age)
+            throw DbError(QStringLiteral("unreadable birthdate: ") + *birth);
+        r.birth = date;
+        r.age = *age;
+    }
+
+    const QueryResult balance = co_await MySQLService::instance().execute(
+        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.balances), params);
+    if (!self || generation != _generation)
+        co_return false;
+    if (!balance.isEmpty())
+        r.balance = balance.first().value(QStringLiteral("balance")).value_or(QString());
+    if (r.balance.isEmpty())
+        r.balance = QStringLiteral("None");
+
+    // Entries of one day (administrators date them without a time) keep the
+    // order in which they were made.
+    const QueryResult rows = co_await MySQLService::instance().execute(
+        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id ORDER BY treatmentdate DESC, TreatmentID DESC;")
+            .arg(t.entries),
+        params);
+    if (!self || generation != _generation)
+        co_return false;
+    for (const QueryRow &row : rows.rows) {
+        RecordEntry e;
+        e.treatmentID = row.value(QStringLiteral("TreatmentID"));
+        e.treatmentdate = row.value(QStringLiteral("treatmentdate"));
+        e.encoder = row.value(t.encoder);
+        e.proce = row.value(QStringLiteral("proce"));
+        e.amountcharged = row.value(QStringLiteral("amountcharged"));
+        e.amountpaid = row.value(QStringLiteral("amountpaid"));
+        e.subtotaltobal = row.value(QStringLiteral("subtotaltobal"));
+        e.branch = row.value(QStringLiteral("branch"));
+        e.columns = row.toMap();
+        r.entries.append(std::move(e));
+    }
+
+    // The newest load: its copy becomes the state.
+    pxName = r.name;
+    pxNickname = r.nickname;
+    pxSex = r.sex;
+    pxNationality = r.nationality;
+    pxOccupation = r.occupation;
+    pxAddress = r.address;
+    pxMobile = r.mobile;
+    pxTelephone = r.telephone;
+    pxEmail = r.email;
+    pxComplaint = r.complaint;
+    pxRemarks = r.remarks;
+    pxPackage = r.package;
+    rawbdate = r.birth;
+    pxBirthdate = r.birth ? yMMMd(*r.birth) : QString();
+    pxAgeText = r.birth ? QString::number(r.age) : QString();
+    pxBranchText = r.branch;
+    pxBranches = patient_tables::splitBranchList(r.branch.value_or(QString()));
+    if (dept == QLatin1String("Dental"))
+        pxType = r.ortho == QStringLiteral("O") ? QStringLiteral("Ortho") : QStringLiteral("Non-Ortho");
+    else
+        pxType.clear();
+    balanceText = r.balance;
+    entries = std::move(r.entries);
+    isLoading = false;
+    loadFailed = false;
+    // The dialogs' busy flags are cleared here together with the rebuild.
+    emit changed();
+    co_return true;
+}
+
+QCoro::Task<bool> ViewRecordState::getBranches() {
+    QPointer<ViewRecordState> self(this);
+    const quint64 generation = ++_branchGeneration;
+    QStringList names;
+    try {
+        const QueryResult rows = co_await MySQLService::instance().execute(QStringLiteral("SELECT * FROM branches;"));
+        for (const QueryRow &row : rows.rows)
+            if (const SqlText &name = row.value(QStringLiteral("branch")))
+                names << *name;
+    } catch (const std::exception &e) {
+        if (self && generation == _branchGeneration) {
+            qWarning("velmora: the branches could not be loaded: %s", e.what());
+            emit failed(kGenericError);
+        }
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    if (generation != _branchGeneration)
+        co_return true;
+    allBranches = names;
+    branchChoices = QStringList{QStringLiteral("Branch")} + pxBranches;
+    emit changed();
+    co_return true;
+}
+
+void ViewRecordState::selectEntry(int row) {
+    if (row < 0 || row >= entries.size())
+        return;
+    const RecordEntry &e = entries.at(row);
+    selProce = e.proce.value_or(QString());
+    selTreatmentID = e.treatmentID.value_or(QString());
+    selSubtotal = e.subtotaltobal.value_or(QString());
+    selEntryBranch = e.branch;
+}
+
+// ---------------------------------------------------------------------------
+// ViewRecord
+
+ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
+    : QWidget(parent), _department(std::move(department)) {
+    fonts::load();
+    setObjectName(QStringLiteral("viewRecord"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("velmora--ViewRecord { background-color: white; }"));
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+
+    _state = new ViewRecordState(_department, this);
+    connect(_state, &ViewRecordState::changed, this, &ViewRecord::rebuild);
+    connect(_state, &ViewRecordState::failed, this, [this](const QString &message) {
+        const QFont font = fonts::montserrat(14);
+        showMessageBar(this, message, &font);
+    });
+
+    _actionButton = new RecordActionButton(this);
+    _actionButton->hide();
+    connect(_actionButton, &RecordActionButton::openChanged, this, [this](bool open) {
+        _state->isDialOpen = open;
+        placeActionButton();
+    });
+
+    _pressTimer = new QTimer(this);
+    _pressTimer->setSingleShot(true);
+    _pressTimer->setInterval(500);
+    connect(_pressTimer, &QTimer::timeout, this, [this] { onLongPress(_pressRow); });
+
+    rebuild();
+    // Started here and not awaited: the state reports its own failures.
+    _state->firstInit();
+}
+
+void ViewRecord::rebuild() {
+    // A press in progress belongs to rows that are about to go.
+    _pressTimer->stop();
+    _pressRow = -1;
+    if (_content) {
+        _layout->removeWidget(_content);
+        _content->hide();
+        _content->deleteLater();
+    }
+    _table = nullptr;
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    if (_state->isLoading) {
+        column->addStretch(1);
+        auto *spinner = new Spinner(content, AppColors::mainColor());
+        column->addWidget(spinner, 0, Qt::AlignCenter);
+        column->addStretch(1);
+        _actionButton->hide();
+    } else if (_state->loadFailed) {
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(buildHeader(false));
+        column->addStretch(1);
+        auto *text = new QLabel(kGenericError, content);
+        text->setObjectName(QStringLiteral("recordError"));
+        text->setFont(fonts::montserrat(16));
+        text->setAlignment(Qt::AlignCenter);
+        column->addWidget(text);
+        column->addStretch(2);
+        _actionButton->hide();
+    } else {
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        column->addWidget(buildHeader(true));
+        _table = createTable();
+        column->addWidget(_table, 1);
+        if (!_department) {
+            buildActions();
+            _actionButton->setOpen(_state->isDialOpen);
+            _actionButton->show();
+            _actionButton->raise();
+            placeActionButton();
+        } else {
+            _actionButton->hide();
+        }
+    }
+    _content = content;
+    _layout->addWidget(content);
+    content->show();
+    if (_actionButton->isVisible())
+        _actionButton->raise();
+}
+
+QWidget *ViewRecord::buildHeader(bool withPatient) {
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("recordHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 12, 16, 4);
+    row->setSpacing(10);
+
+    auto *back = new QToolButton(header);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
+    back->setIconSize(QSize(26, 26));
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, &ViewRecord::goBack);
+    row->addWidget(back, 0, Qt::AlignTop);
+    if (!withPatient) {
+        row->addStretch(1);
+        return header;
+    }
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = new QLabel(header);
+    name->setObjectName(QStringLiteral("pxName"));
+    name->setFont(fonts::poppins(23));
+    name->setTextFormat(Qt::PlainText);
+    name->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
+    name->setMinimumWidth(50);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    const QString fullName = ViewRecordState::shown(_state->pxName);
+    name->setToolTip(fullName);
+    name->setProperty("fullText", fullName);
+    name->setText(fullName);
+    name->installEventFilter(this); // elided to its width on every resize
+    texts->addWidget(name);
+    auto *balance = new QLabel(QStringLiteral("Balance: ") + _state->balanceText, header);
+    balance->setObjectName(QStringLiteral("balanceText"));
+    balance->setFont(fonts::poppins(17, QFont::DemiBold));
+    balance->setTextFormat(Qt::PlainText);
+    texts->addWidget(balance);
+    row->addLayout(texts, 1);
+
+    RecordHooks &hooks = RecordHooks::instance();
+    auto *info = new QToolButton(header);
+    info->setObjectName(QStringLiteral("infoButton"));
+    info->setIcon(record_icons::icon(record_icons::Kind::Info, QColor(0x42, 0x42, 0x42), 28));
+    info->setIconSize(QSize(28, 28));
+    info->setAutoRaise(true);
+    info->setEnabled(bool(hooks.patientInfo));
+    connect(info, &QToolButton::clicked, this, [this] {
+        if (RecordHooks::instance().patientInfo)
+            RecordHooks::instance().patientInfo(*this);
+    });
+    row->addWidget(info, 0, Qt::AlignVCenter);
+    if (_state->isAdmin) {
+        auto *del = new QToolButton(header);
+        del->setObjectName(QStringLiteral("deleteButton"));
+        del->setIcon(record_icons::icon(record_icons::Kind::Delete, QColor(0xE5, 0x39, 0x35), 28));
+        del->setIconSize(QSize(28, 28));
+        del->setAutoRaise(true);
+        del->setEnabled(bool(hooks.confirmPatientDelete));
+        connect(del, &QToolButton::clicked, this, [this] {
+            if (RecordHooks::instance().confirmPatientDelete)
+                RecordHooks::instance().confirmPatientDelete(*this);
+        });
+        row->addWidget(del, 0, Qt::AlignVCenter);
+    }
+    return header;
+}
+
+QTableWidget *ViewRecord::createTable() {
+    auto *table = new QTableWidget;
+    table->setObjectName(QStringLiteral("entriesTable"));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setWordWrap(true);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->verticalHeader()->hide();
+    table->setShowGrid(true);
+    table->setStyleSheet(QStringLiteral("QTableWidget { background: white; color: #212121; border: none;"
+                                        " gridline-color: #e0e0e0; }"
+                                        "QHeaderView::section { background: white; color: #212121; border: none;"
+                                        " border-bottom: 1px solid #e0e0e0; padding: 8px; }"));
+    createColumns(table);
+    createRows(table);
+    table->viewport()->installEventFilter(this);
+    return table;
+}
+
+void ViewRecord::createColumns(QTableWidget *table) {
+    const QStringList titles{QStringLiteral("Date"),  QStringLiteral("Procedure"), QStringLiteral("Charged"),
+                             QStringLiteral("Paid"),  QStringLiteral("Encoder"),   QStringLiteral("Branch")};
+    table->setColumnCount(int(titles.size()));
+    for (int c = 0; c < titles.size(); ++c) {
+        auto *item = new QTableWidgetItem(titles.at(c));
+        item->setFont(fonts::poppins(14, QFont::Bold));
+        item->setTextAlignment(Qt::AlignCenter);
+        table->setHorizontalHeaderItem(c, item);
+    }
+    QHeaderView *header = table->horizontalHeader();
+    header->setMinimumSectionSize(110);
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    // The procedure wraps within 135 pixels of text.
+    header->setSectionResizeMode(1, QHeaderView::Fixed);
+    table->setColumnWidth(1, 155);
+    header->setSectionResizeMode(0, QHeaderView::Interactive);
+    table->setColumnWidth(0, 180);
+    QHeaderView *rows = table->verticalHeader();
+    rows->setMinimumSectionSize(80);
+    rows->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+void ViewRecord::createRows(QTableWidget *table) {
+    const QList<RecordEntry> &entries = _state->entries;
+    table->setRowCount(int(entries.size()));
+    auto cell = [&](int r, int c, const QString &text, int size) {
+        auto *item = new QTableWidgetItem(text);
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setFont(fonts::poppins(size));
+        table->setItem(r, c, item);
+    };
+    for (int r = 0; r < entries.size(); ++r) {
+        const RecordEntry &e = entries.at(r);
+        // Values the program always writes show empty if an old row lacks them.
+        cell(r, 0, e.treatmentdate.value_or(QString()), 14);
+        cell(r, 1, e.proce.value_or(QString()), 13);
+        cell(r, 2, e.amountcharged.value_or(QString()), 13);
+        cell(r, 3, e.amountpaid.value_or(QString()), 14);
+        cell(r, 4, e.encoder.value_or(QString()), 14);
+        cell(r, 5, e.branch.value_or(QStringLiteral("N/A")), 14);
+    }
+}
+
+void ViewRecord::buildActions() {
+    if (_actionButton->property("built").toBool())
+        return;
+    _actionButton->setProperty("built", true);
+    RecordHooks &hooks = RecordHooks::instance();
+    using record_icons::Kind;
+    const QColor white = Qt::white;
+    auto formPatient = [this] {
+        return FormPatient{ViewRecordState::shown(_state->pxName), ViewRecordState::shown(_state->pxEmail),
+                           _state->pxID, _state->pxAgeText.toInt()};
+    };
+    auto dialog = [this](RecordHooks::Dialog RecordHooks::*which) {
+        return [this, which] {
+            _state->isDialOpen = false;
+            _actionButton->setOpen(false);
+            placeActionButton();
+            if (auto &open = RecordHooks::instance().*which)
+                open(*this);
+        };
+    };
+    auto form = [this, formPatient](RecordForm which) {
+        return [this, formPatient, which] {
+            openLater([this, formPatient, which] {
+                if (auto &make = RecordHooks::instance().form(which))
+                    pushScreen(make(formPatient()));
+            });
+        };
+    };
+    if (_state->isDental()) {
+        _actionButton->addAction(QStringLiteral("addRecord"), QStringLiteral("Add Record"),
+                                 record_icons::icon(Kind::Add, white), dialog(&RecordHooks::addRecord),
+                                 bool(hooks.addRecord));
+        _actionButton->addAction(
+            QStringLiteral("dentalChart"), QStringLiteral("Dental Chart"), record_icons::icon(Kind::Table, white),
+            [this] {
+                openLater([this] {
+                    if (auto &make = RecordHooks::instance().dentalChart)
+                        pushScreen(make(ViewRecordState::shown(_state->pxName), _state->pxID));
+                });
+            },
+            bool(hooks.dentalChart));
+        _actionButton->addAction(
+            QStringLiteral("medicalHistory"), QStringLiteral("Medical History"), record_icons::icon(Kind::Person, white),
+            [this] {
+                openLater([this] {
+                    if (auto &make = RecordHooks::instance().medicalHistory)
+                        pushScreen(make(_state->pxID, ViewRecordState::shown(_state->pxName),
+                                        ViewRecordState::shown(_state->pxSex), ViewRecordState::shown(_state->pxEmail),
+                                        _state->isAdmin));
+                });
+            },
+            bool(hooks.medicalHistory));
+        _actionButton->addAction(QStringLiteral("informedConsent"), QStringLiteral("Informed Consent"),
+                                 record_icons::icon(Kind::Document, white), form(RecordForm::InformedConsent),
+                                 bool(hooks.form(RecordForm::InformedConsent)));
+        _actionButton->addAction(
+            QStringLiteral("contractsAndForms"), QStringLiteral("Contracts and Forms"),
+            record_icons::icon(Kind::File, white), [this] { openLater([this] { showFormsDialog(); }); }, true);
+    } else {
+        _actionButton->addAction(QStringLiteral("warranty"), QStringLiteral("Warranty"),
+                                 record_icons::icon(Kind::File, white), form(RecordForm::Warranty),
+                                 bool(hooks.form(RecordForm::Warranty)));
+        _actionButton->addAction(QStringLiteral("replacement"), QStringLiteral("Replacement"),
+                                 record_icons::icon(Kind::File, white), form(RecordForm::Replacement),
+                                 bool(hooks.form(RecordForm::Replacement)));
+        _actionButton->addAction(QStringLiteral("lens"), QStringLiteral("Lens"),
+                                 record_icons::picture(QStringLiteral(":/images/lens.svg")),
+                                 dialog(&RecordHooks::addLens), bool(hooks.addLens));
+        // The frame dialog starts with an empty frame number and quantity.
+        _actionButton->addAction(QStringLiteral("frame"), QStringLiteral("Frame"),
+                                 record_icons::picture(QStringLiteral(":/images/frame.svg")),
+                                 dialog(&RecordHooks::addFrame), bool(hooks.addFrame));
+        _actionButton->addAction(QStringLiteral("opticalAdd"), QString(), record_icons::icon(Kind::Add, white),
+                                 dialog(&RecordHooks::opticalAddRecord), bool(hooks.opticalAddRecord));
+    }
+}
+
+void ViewRecord::openLater(std::function<void()> open) {
+    _state->isDialOpen = false;
+    _actionButton->setOpen(false);
+    placeActionButton();
+    QTimer::singleShot(250, this, [open = std::move(open)] { open(); });
+}
+
+void ViewRecord::pushScreen(QWidget *screen) {
+    if (!screen)
+        return;
+    if (Navigator *navigator = Navigator::instance()) {
+        navigator->push(screen);
+    } else {
+        screen->setAttribute(Qt::WA_DeleteOnClose, true);
+        screen->show();
+    }
+}
+
+void ViewRecord::showFormsDialog() {
+    auto *dialog = new QDialog(this, Qt::Popup | Qt::FramelessWindowHint);
+    dialog->setObjectName(QStringLiteral("formsDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+    dialog->setAttribute(Qt::WA_TranslucentBackground, true);
+    dialog->setAttribute(Qt::WA_NoMouseReplay, true); // the click outside closes it and goes no further
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new QFrame(dialog);
+    panel->setObjectName(QStringLiteral("formsPanel"));
+    panel->setFixedWidth(600);
+    panel->setStyleSheet(
+        QStringLiteral("#formsPanel { background-color: %1; border-radius: 16px; }"
+                       "QPushButton { background-color: white; color: #212121; border: 1px solid rgba(48, 48, 48, 128);"
+                       " border-radius: 8px; padding: 10px; text-align: left; }"
+                       "QPushButton:hover { background-color: #fafafa; }"
+                       "QPushButton:disabled { color: #9e9e9e; }")
+            .arg(AppColors::lightGrey().name()));
+    outer->addWidget(panel);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(20, 20, 20, 20);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(12);
+
+    struct FormButton {
+        QString key;
+        QString label;
+        std::optional<RecordForm> form; // absent: the treatment-plan pad
+    };
+    const QList<FormButton> buttons{
+        {QStringLiteral("orthodontics"), QStringLiteral("Orthodontics"), RecordForm::Orthodontics},
+        {QStringLiteral("orthoInformedConsent"), QStringLiteral("Ortho Informed Consent"),
+         RecordForm::OrthoInformedConsent},
+        {QStringLiteral("bracesRemoval"), QStringLiteral("Braces Removal"), RecordForm::BracesRemoval},
+        {QStringLiteral("endodontics"), QStringLiteral("Endodontics"), RecordForm::Endodontics},
+        {QStringLiteral("surgery"), QStringLiteral("Surgery"), RecordForm::Surgery},
+        {QStringLiteral("cosmetic"), QStringLiteral("Cosmetic"), RecordForm::Cosmetic},
+        {QStringLiteral("prosthesis"), QStringLiteral("Prosthesis"), RecordForm::Prosthesis},
+        {QStringLiteral("refusal"), QStringLiteral("Refusal"), RecordForm::Refusal},
+        {QStringLiteral("txPlan"), QStringLiteral("TX Plan"), std::nullopt},
+    };
+    RecordHooks &hooks = RecordHooks::instance();
+    const QIcon fileIcon = record_icons::icon(record_icons::Kind::File, QColor(0x30, 0x30, 0x30), 20);
+    QPointer<QDialog> guard(dialog);
+    for (int i = 0; i < buttons.size(); ++i) {
+        const FormButton &b = buttons.at(i);
+        auto *button = new QPushButton(fileIcon, b.label, panel);
+        button->setObjectName(QStringLiteral("form_") + b.key);
+        button->setFont(fonts::poppins(14));
+        button->setIconSize(QSize(20, 20));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setEnabled(b.form ? bool(hooks.form(*b.form)) : bool(hooks.treatmentPlan));
+        const std::optional<RecordForm> which = b.form;
+        connect(button, &QPushButton::clicked, this, [this, guard, which] {
+            if (guard)
+                guard->close();
+            if (!which) {
+                openTreatmentPlan();
+                return;
+            }
+            if (auto &make = RecordHooks::instance().form(*which))
+                pushScreen(make(FormPatient{ViewRecordState::shown(_state->pxName),
+                                            ViewRecordState::shown(_state->pxEmail), _state->pxID,
+                                            _state->pxAgeText.toInt()}));
+        });
+        grid->addWidget(button, i / 2, i % 2);
+    }
+    dialog->adjustSize();
+    if (QWidget *w = window()) {
+        const QPoint centre = w->mapToGlobal(w->rect().center());
+        dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
+    }
+    dialog->show();
+}
+
+// Only the treatment-plan pad answers: true after its upload.
+QCoro::Task<void> ViewRecord::openTreatmentPlan() {
+    QPointer<ViewRecord> self(this);
+    auto &pad = RecordHooks::instance().treatmentPlan;
+    if (!pad)
+        co_return;
+    bool uploaded = false;
+    try {
+        uploaded = co_await pad(this, ViewRecordState::shown(_state->pxName));
+    } catch (const std::exception &e) {
+        qWarning("velmora: the treatment plan failed: %s", e.what());
+    }
+    if (!self || !uploaded)
+        co_return;
+    const QFont font = fonts::montserrat(14);
+    showMessageBar(this, QStringLiteral("Uploaded to Google Drive"), &font);
+}
+
+void ViewRecord::placeActionButton() {
+    if (!_actionButton)
+        return;
+    _actionButton->adjustSize();
+    const QSize size = _actionButton->sizeHint();
+    _actionButton->resize(size);
+    _actionButton->move(width() - size.width() - 24, height() - size.height() - 24);
+    _actionButton->raise();
+}
+
+void ViewRecord::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeActionButton();
+}
+
+bool ViewRecord::eventFilter(QObject *watched, QEvent *event) {
+    if (_table && watched == _table->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                _pressPos = mouse->position().toPoint();
+                _pressRow = _table->rowAt(_pressPos.y());
+                if (_pressRow >= 0)
+                    _pressTimer->start();
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if ((mouse->position().toPoint() - _pressPos).manhattanLength() > 12)
+                _pressTimer->stop();
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::Leave:
+            _pressTimer->stop();
+            break;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("pxName")) {
+        auto *label = static_cast<QLabel *>(watched);
+        const QString full = label->property("fullText").toString();
+        label->setText(label->fontMetrics().elidedText(full, Qt::ElideRight, label->width()));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Only an administrator's long press chooses an entry for deletion.
+void ViewRecord::onLongPress(int row) {
+    if (!_state->isAdmin || row < 0 || row >= _state->entries.size())
+        return;
+    _state->selectEntry(row);
+    if (auto &open = RecordHooks::instance().deleteRecord)
+        open(*this);
+}
+
+void ViewRecord::goBack() {
+    Navigator *navigator = Navigator::instance();
+    if (navigator && navigator->top() == this) {
+        navigator->pop();
+        return;
+    }
+    close();
+}
+
+} // namespace velmora

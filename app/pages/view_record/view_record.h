@@ -1,0 +1,157 @@
+#pragma once
+
+#include "infra/query_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QTableWidget;
+class QTimer;
+class QVBoxLayout;
+
+namespace velmora {
+
+class RecordActionButton;
+
+// One treatment entry as the record lists it. Every value may be absent (NULL).
+struct RecordEntry {
+    SqlText treatmentID;
+    SqlText treatmentdate;
+    SqlText encoder; // dentist or optometrist
+    SqlText proce;
+    SqlText amountcharged;
+    SqlText amountpaid;
+    SqlText subtotaltobal;
+    SqlText branch;
+    QList<QPair<QString, SqlText>> columns; // the row as received, column name to value
+};
+
+// The patient record's shared state: the patient's values, branches, entries and
+// balance, loaded from the department's tables, and the reload that every dialog
+// of the record calls after a change it committed.
+class ViewRecordState : public QObject {
+    Q_OBJECT
+public:
+    // Reads `pxID` and `role` from the preferences store. `screenDepartment` is
+    // the department the record was opened with, if any.
+    explicit ViewRecordState(std::optional<QString> screenDepartment, QObject *parent = nullptr);
+
+    // Patient record first, then the branches.
+    QCoro::Task<void> firstInit();
+    // Loads the patient row, the balance and the entries. Only the newest of
+    // overlapping reloads keeps its rows. False when it failed (the values
+    // shown before stay; the failure is reported through `failed`).
+    QCoro::Task<bool> getPatientRecord();
+    // Refreshes `allBranches` and `branchChoices`.
+    QCoro::Task<bool> getBranches();
+    void clearRecords() { entries.clear(); }
+
+    // The entry at `row` of `entries` becomes the chosen one (sel* fields).
+    void selectEntry(int row);
+
+    bool isDental() const { return department == QLatin1String("Dental"); }
+
+    // A value as the screens show it: absent reads as "null".
+    static QString shown(const SqlText &value) { return value.value_or(QStringLiteral("null")); }
+    // A value as a statement parameter: absent stays NULL.
+    static QVariant param(const SqlText &value) { return value ? QVariant(*value) : QVariant(); }
+
+    // Read when the state is made.
+    std::optional<QString> pxIDText;
+    std::optional<QString> screenDepartment;
+    QString role;
+    bool isAdmin = false;
+
+    // Set by the loads.
+    int pxID = 0;
+    QString department; // fixed at the first load
+    bool isLoading = true;
+    bool loadFailed = false; // the first load failed: nothing to show
+    SqlText pxName, pxNickname, pxSex, pxNationality, pxOccupation, pxAddress, pxMobile, pxTelephone, pxEmail,
+        pxComplaint, pxRemarks, pxPackage;
+    std::optional<QDate> rawbdate;
+    QString pxBirthdate; // "yMMMd"
+    QString pxAgeText;
+    SqlText pxBranchText; // branch names joined by "/"
+    QStringList pxBranches;
+    QString pxType; // dental: "Ortho" or "Non-Ortho"; optical: ""
+    QString balanceText;
+    QList<RecordEntry> entries; // newest first
+    QStringList allBranches;
+    QStringList branchChoices{QStringLiteral("Branch")};
+
+    // The entry an administrator long-pressed.
+    QString selProce, selTreatmentID, selSubtotal;
+    SqlText selEntryBranch;
+
+    // The action button is unfolded.
+    bool isDialOpen = false;
+
+    // The dialogs of the record keep their fields and busy flags here too.
+
+signals:
+    void changed();                       // rebuild
+    void failed(const QString &message);  // a reload failed after the first load
+
+private:
+    QCoro::Task<bool> loadRecord(quint64 generation);
+    quint64 _generation = 0;
+    quint64 _branchGeneration = 0;
+};
+
+// The patient record: header with name and balance, the entries table and the
+// action button, over the screen that opened it.
+class ViewRecord : public QWidget {
+    Q_OBJECT
+public:
+    explicit ViewRecord(QWidget *parent = nullptr, std::optional<QString> department = std::nullopt);
+
+    ViewRecordState *state() const { return _state; }
+
+    // The forms dialog of "Contracts and Forms".
+    void showFormsDialog();
+    // Closes the action button; 250 ms later `open` runs if the record is still shown.
+    void openLater(std::function<void()> open);
+    // Shows `screen` over the record.
+    void pushScreen(QWidget *screen);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    QWidget *buildHeader(bool withPatient);
+    QTableWidget *createTable();
+    void createColumns(QTableWidget *table);
+    void createRows(QTableWidget *table);
+    void placeActionButton();
+    void buildActions();
+    void onLongPress(int row);
+    void goBack();
+    QCoro::Task<void> openTreatmentPlan();
+
+    ViewRecordState *_state = nullptr;
+    std::optional<QString> _department;
+    QVBoxLayout *_layout = nullptr;
+    QPointer<QWidget> _content;
+    QPointer<QTableWidget> _table;
+    RecordActionButton *_actionButton = nullptr;
+    QTimer *_pressTimer = nullptr;
+    int _pressRow = -1;
+    QPoint _pressPos;
+};
+
+} // namespace velmora

@@ -1,0 +1,252 @@
+#include "platform/linux_platform.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "0.0.0"
+#endif
+
+namespace velmora::platform {
+
+// --- window decoration and drag ---------------------------------------------
+
+void LinuxWindowDecoration::startDrag(QWidget *window, const QPoint &) {
+    if (!window)
+        return;
+    if (QWindow *handle = window->window()->windowHandle())
+        handle->startSystemMove();
+}
+
+// --- desktop window -----------------------------------------------------------
+
+QWidget *LinuxDesktopWindow::window() const {
+    if (!_window)
+        _window = new QMainWindow;
+    return _window;
+}
+
+void LinuxDesktopWindow::setRootView(QWidget *view) {
+    auto *w = static_cast<QMainWindow *>(window());
+    const QRect frame = w->geometry();
+    w->setCentralWidget(view);
+    w->setGeometry(frame);
+}
+
+// --- file selector --------------------------------------------------------------
+
+QString LinuxFileSelector::openFile(QWidget *parent, const QString &title, const QString &filter) {
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+// --- package information --------------------------------------------------------
+
+QString LinuxPackageInfo::version() const {
+    const QString fromEnv = qEnvironmentVariable("VELMORA_APP_VERSION");
+    return fromEnv.isEmpty() ? QStringLiteral(VELMORA_VERSION) : fromEnv;
+}
+
+QString LinuxPackageInfo::platformName() const { return QStringLiteral("linux"); }
+
+QString LinuxPackageInfo::updateFileName(const QString &extension) const {
+    QString name = QStringLiteral("vl_linux_update");
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+    return name;
+}
+
+// --- paths ------------------------------------------------------------------------
+
+QString LinuxPaths::applicationSupportDir() const {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// --- screen information -------------------------------------------------------------
+
+QList<ScreenInfo::Display> LinuxScreenInfo::displays() const {
+    QList<Display> out;
+    for (QScreen *s : QGuiApplication::screens())
+        out.append(Display{s->geometry(), s->availableGeometry()});
+    return out;
+}
+
+int LinuxScreenInfo::primaryIndex() const {
+    const int i = QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen());
+    return i < 0 ? 0 : i;
+}
+
+QPoint LinuxScreenInfo::cursorPosition() const { return QCursor::pos(); }
+
+// --- preferences ------------------------------------------------------------------------
+
+namespace {
+constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+
+// Makes `path` exist with mode 0600 (QSaveFile keeps the mode of the file it
+// replaces, so the new contents are never readable by others).
+bool ensureOwnerOnly(const QString &path) {
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, kOwnerOnly);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, kOwnerOnly) == 0;
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+LinuxPreferencesBackend::LinuxPreferencesBackend(QString path) : _path(std::move(path)) {
+    _pool.setMaxThreadCount(1);
+}
+
+LinuxPreferencesBackend::~LinuxPreferencesBackend() { waitForSaves(); }
+
+QString LinuxPreferencesBackend::defaultPath() {
+    const QString fromEnv = qEnvironmentVariable("VELMORA_PREFERENCES_FILE");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/velmora/preferences.json");
+}
+
+QVariantMap LinuxPreferencesBackend::load() {
+    waitForSaves();
+    QVariantMap out;
+    QFile file(_path);
+    if (!file.exists())
+        return out;
+    ensureOwnerOnly(_path); // an older file that others could read is narrowed
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it->isString()) {
+            out.insert(it.key(), it->toString());
+        } else if (it->isArray()) {
+            QStringList list;
+            for (const QJsonValue &v : it->toArray())
+                list.append(v.toString());
+            out.insert(it.key(), list);
+        }
+    }
+    return out;
+}
+
+void LinuxPreferencesBackend::save(const QVariantMap &values) {
+    std::unique_lock lock(_mutex);
+    _next = values;
+    if (_writing)
+        return; // the running writer picks the newest values up next
+    _writing = true;
+    lock.unlock();
+    _pool.start([this] { drain(); });
+}
+
+void LinuxPreferencesBackend::waitForSaves() { _pool.waitForDone(); }
+
+void LinuxPreferencesBackend::drain() {
+    for (;;) {
+        QVariantMap values;
+        {
+            std::lock_guard lock(_mutex);
+            if (!_next) {
+                _writing = false;
+                return;
+            }
+            values = std::move(*_next);
+            _next.reset();
+        }
+        if (!writeFile(_path, values))
+            qWarning("velmora: the preferences could not be saved to %s", qPrintable(_path));
+    }
+}
+
+bool LinuxPreferencesBackend::writeFile(const QString &path, const QVariantMap &values) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!ensureOwnerOnly(path))
+        return false;
+    QJsonObject object;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it->typeId() == QMetaType::QStringList)
+            object.insert(it.key(), QJsonArray::fromStringList(it->toStringList()));
+        else
+            object.insert(it.key(), it->toString());
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+// --- window manager -------------------------------------------------------------------
+
+LinuxWindowManager::LinuxWindowManager(WindowSource window) : _window(std::move(window)) {
+    if (!_window)
+        _window = [] { return Registry::desktopWindow().window(); };
+}
+
+QWidget *LinuxWindowManager::widget() const { return _window(); }
+
+void LinuxWindowManager::clearState(Qt::WindowState state) {
+    QWidget *w = widget();
+    w->setWindowState(w->windowState() & ~state);
+}
+
+QCoro::Task<void> LinuxWindowManager::ensureInitialized() { co_return; }
+
+// The widget exists as soon as the desktop window does; nothing to wait for.
+QCoro::Task<void> LinuxWindowManager::waitUntilReadyToShow() { co_return; }
+
+bool LinuxWindowManager::isFullScreen() const { return widget()->isFullScreen(); }
+
+void LinuxWindowManager::setFullScreen(bool on) {
+    if (on) {
+        QWidget *w = widget();
+        w->setWindowState(w->windowState() | Qt::WindowFullScreen);
+    } else {
+        clearState(Qt::WindowFullScreen);
+    }
+}
+
+bool LinuxWindowManager::isMaximized() const { return widget()->isMaximized(); }
+void LinuxWindowManager::unmaximize() { clearState(Qt::WindowMaximized); }
+bool LinuxWindowManager::isMinimized() const { return widget()->isMinimized(); }
+void LinuxWindowManager::restore() { clearState(Qt::WindowMinimized); }
+void LinuxWindowManager::setSize(const QSize &size) { widget()->resize(size); }
+QSize LinuxWindowManager::size() const { return widget()->size(); }
+void LinuxWindowManager::setPosition(const QPoint &topLeft) { widget()->move(topLeft); }
+void LinuxWindowManager::setMinimumSize(const QSize &size) { widget()->setMinimumSize(size); }
+void LinuxWindowManager::setTitle(const QString &title) { widget()->setWindowTitle(title); }
+
+QCoro::Task<void> LinuxWindowManager::show() {
+    widget()->show();
+    co_return;
+}
+
+void LinuxWindowManager::focus() {
+    QWidget *w = widget();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace velmora::platform

@@ -1,0 +1,49 @@
+#include "utils/app_lifecycle_manager.h"
+
+#include "infra/mysql_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QTimer>
+
+namespace velmora {
+
+namespace {
+
+// Started and never awaited: a warm-up failure must not reach the timer.
+QCoro::Task<void> warmUpDetached() {
+    try {
+        co_await MySQLService::instance().warmUp();
+    } catch (const std::exception &e) {
+        qWarning("velmora: warm-up failed: %s", e.what());
+    } catch (...) {
+        qWarning("velmora: warm-up failed");
+    }
+}
+
+std::unique_ptr<QObject> makeQTimer(std::chrono::milliseconds interval, std::function<void()> tick) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(interval);
+    timer->setSingleShot(false);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(tick));
+    timer->start();
+    return timer;
+}
+
+} // namespace
+
+AppLifecycleManager::AppLifecycleManager(TimerFactory makeTimer, std::function<void()> onTick)
+    : _makeTimer(makeTimer ? std::move(makeTimer) : TimerFactory(makeQTimer)),
+      _onTick(onTick ? std::move(onTick) : std::function<void()>([] { warmUpDetached(); })) {}
+
+AppLifecycleManager::~AppLifecycleManager() { dispose(); }
+
+void AppLifecycleManager::init() { startDesktopWarmup(); }
+
+void AppLifecycleManager::startDesktopWarmup() {
+    _timer.reset(); // never more than one timer
+    _timer = _makeTimer(kWarmupInterval, _onTick);
+}
+
+void AppLifecycleManager::dispose() { _timer.reset(); }
+
+} // namespace velmora

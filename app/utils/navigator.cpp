@@ -1,0 +1,57 @@
+#include "utils/navigator.h"
+
+namespace velmora {
+
+namespace {
+QPointer<Navigator> g_instance;
+}
+
+Navigator::Navigator(QWidget *parent) : QStackedWidget(parent) {
+    setObjectName(QStringLiteral("navigator"));
+    g_instance = this;
+}
+
+Navigator *Navigator::instance() { return g_instance.data(); }
+
+QWidget *Navigator::top() const { return count() ? widget(count() - 1) : nullptr; }
+
+void Navigator::push(QWidget *page) {
+    addWidget(page);
+    setCurrentWidget(page);
+    emit topChanged(page);
+}
+
+void Navigator::pop() {
+    QWidget *page = top();
+    if (!page)
+        return;
+    removeWidget(page);
+    page->deleteLater();
+    if (QWidget *t = top())
+        setCurrentWidget(t);
+    emit topChanged(top());
+}
+
+void Navigator::replace(QWidget *page) {
+    QWidget *old = top();
+    addWidget(page);
+    setCurrentWidget(page);
+    if (old) {
+        removeWidget(old);
+        old->deleteLater();
+    }
+    emit topChanged(page);
+}
+
+void Navigator::replaceAll(QWidget *page) {
+    addWidget(page);
+    setCurrentWidget(page);
+    while (count() > 1) {
+        QWidget *w = widget(0);
+        removeWidget(w);
+        w->deleteLater();
+    }
+    emit topChanged(page);
+}
+
+} // namespace velmora

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+namespace velmora {
+
+// The one persistent store of text keys. Reads come from the copy in memory;
+// writes change that copy at once and are saved in the background through the
+// platform's preferences role. A key never written reads as absent.
+class Preferences {
+public:
+    static Preferences &store(); // loaded at first use
+
+    std::optional<QString> text(const QString &key) const;
+    // The common reading of a text: absent becomes "null".
+    QString textOrNull(const QString &key) const { return text(key).value_or(QStringLiteral("null")); }
+    std::optional<QStringList> list(const QString &key) const;
+
+    void setText(const QString &key, const QString &value);
+    void setList(const QString &key, const QStringList &value);
+    void remove(const QString &key);
+    void clear();
+
+    // Reloads from the platform role (tests, and start-up after a role change).
+    void reload();
+
+private:
+    Preferences();
+    void save();
+    QVariantMap _values; // QString or QStringList
+};
+
+// Handles on the store, set once at start-up.
+struct AccInfo {
+    static Preferences *acc;
+    static Preferences &init();
+};
+struct SelectedPatient {
+    static Preferences *selected;
+    static Preferences &init();
+};
+struct BranchFilter {
+    static Preferences *bFilter;
+    static Preferences &init();
+};
+
+} // namespace velmora

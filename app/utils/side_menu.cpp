@@ -1,0 +1,432 @@
+#include "utils/side_menu.h"
+
+#include "pages/login_page.h"
+#include "platform/platform.h"
+#include "utils/app_colors.h"
+#include "utils/navigator.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/fonts.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+const QString kAdmin = QStringLiteral("Admin");
+const QString kSupervisor = QStringLiteral("Supervisor");
+const QString kBranchHead = QStringLiteral("Branch Head");
+const QString kReceptionist = QStringLiteral("Receptionist");
+const QString kDental = QStringLiteral("Dental");
+const QString kOptical = QStringLiteral("Optical");
+
+QString pageEntry(int page) { return QStringLiteral("menu_%1").arg(page); }
+
+// The menu's pictures, drawn in the entry's colour on a square of `size` pixels.
+QPixmap menuIcon(const QString &name, const QColor &color, int size, qreal dpr) {
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 24.0, size / 24.0); // drawn on a 24 x 24 grid
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPen stroke(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+
+    auto house = [&](qreal x, qreal y, qreal s) { // a house with a door, top-left at (x, y), width s
+        QPainterPath path;
+        path.moveTo(x + s / 2, y);
+        path.lineTo(x + s, y + s * 0.45);
+        path.lineTo(x + s * 0.85, y + s * 0.45);
+        path.lineTo(x + s * 0.85, y + s);
+        path.lineTo(x + s * 0.6, y + s);
+        path.lineTo(x + s * 0.6, y + s * 0.68);
+        path.lineTo(x + s * 0.4, y + s * 0.68);
+        path.lineTo(x + s * 0.4, y + s);
+        path.lineTo(x + s * 0.15, y + s);
+        path.lineTo(x + s * 0.15, y + s * 0.45);
+        path.lineTo(x, y + s * 0.45);
+        path.closeSubpath();
+        p.drawPath(path);
+    };
+    auto person = [&](qreal cx, qreal top, qreal s) { // head and shoulders, s = overall height
+        p.drawEllipse(QPointF(cx, top + s * 0.22), s * 0.2, s * 0.2);
+        QPainterPath body;
+        body.addRoundedRect(QRectF(cx - s * 0.38, top + s * 0.55, s * 0.76, s * 0.45), s * 0.2, s * 0.2);
+        p.drawPath(body);
+    };
+
+    if (name == QLatin1String("home")) {
+        house(3, 3, 18);
+    } else if (name == QLatin1String("group")) {
+        p.setOpacity(0.75);
+        person(6, 5, 13);
+        person(18, 5, 13);
+        p.setOpacity(1);
+        person(12, 4, 16);
+    } else if (name == QLatin1String("person_add")) {
+        person(9.5, 4, 16);
+        p.setPen(stroke);
+        p.drawLine(QPointF(19.5, 5), QPointF(19.5, 13));
+        p.drawLine(QPointF(15.5, 9), QPointF(23.5, 9));
+    } else if (name == QLatin1String("inventory")) {
+        p.drawRoundedRect(QRectF(2.5, 4, 19, 5), 1, 1);
+        p.drawRoundedRect(QRectF(4, 10, 16, 10.5), 1, 1);
+        p.setBrush(Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(9, 12, 6, 2), 1, 1);
+    } else if (name == QLatin1String("arrow")) {
+        QPainterPath a;
+        a.moveTo(4, 11);
+        a.lineTo(15, 11);
+        a.lineTo(10.5, 6.5);
+        a.lineTo(12, 5);
+        a.lineTo(19, 12);
+        a.lineTo(12, 19);
+        a.lineTo(10.5, 17.5);
+        a.lineTo(15, 13);
+        a.lineTo(4, 13);
+        a.closeSubpath();
+        p.drawPath(a);
+    } else if (name == QLatin1String("village")) {
+        p.setOpacity(0.8);
+        house(1, 8, 11);
+        house(12, 8, 11);
+        p.setOpacity(1);
+        house(5.5, 3, 13);
+    } else if (name == QLatin1String("money")) {
+        QFont f;
+        f.setPixelSize(21);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(color);
+        p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("$"));
+    } else if (name == QLatin1String("wallet")) {
+        p.drawRoundedRect(QRectF(2.5, 5, 19, 15), 2.5, 2.5);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.drawRoundedRect(QRectF(13, 10, 10, 5.5), 1.5, 1.5);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawRoundedRect(QRectF(14, 11, 7.5, 3.5), 1, 1);
+    } else if (name == QLatin1String("chart")) {
+        p.drawRect(QRectF(4, 12, 4, 8));
+        p.drawRect(QRectF(10, 5, 4, 15));
+        p.drawRect(QRectF(16, 9, 4, 11));
+    } else if (name == QLatin1String("account")) {
+        p.drawEllipse(QRectF(2, 2, 20, 20));
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.drawEllipse(QPointF(12, 9.5), 3.6, 3.6);
+        QPainterPath body;
+        body.moveTo(5.8, 18);
+        body.cubicTo(7, 14.5, 17, 14.5, 18.2, 18);
+        body.cubicTo(16.5, 19.8, 7.5, 19.8, 5.8, 18);
+        p.drawPath(body);
+    } else if (name == QLatin1String("switch")) {
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 30 * 16, 150 * 16);
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 210 * 16, 150 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPolygon(QPolygonF({QPointF(19.5, 3.5), QPointF(20.5, 10.5), QPointF(14, 8.5)}));
+        p.drawPolygon(QPolygonF({QPointF(4.5, 20.5), QPointF(3.5, 13.5), QPointF(10, 15.5)}));
+    } else if (name == QLatin1String("power")) {
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(4, 5, 16, 16), 120 * 16, 300 * 16); // open at the top
+        p.drawLine(QPointF(12, 3), QPointF(12, 12));
+    }
+    return pm;
+}
+
+QString buttonStyle(const QColor &color, int indent) {
+    return QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                          " text-align: left; padding: 12px 16px 12px %2px; }"
+                          "QPushButton:hover { background: rgba(255, 255, 255, 18); }")
+        .arg(color.name(), QString::number(16 + indent));
+}
+
+// The menu's header: the window's drag area; a double click maximises or restores.
+// The drag starts once the pointer moves, so a double click still arrives.
+class DragHeader : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton) {
+            _pressAt = event->globalPosition().toPoint();
+            _pressed = true;
+        }
+        QWidget::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override {
+        const QPoint at = event->globalPosition().toPoint();
+        if (_pressed && (event->buttons() & Qt::LeftButton) &&
+            (at - _pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+            _pressed = false;
+            platform::Registry::windowDecoration().startDrag(window(), at);
+        }
+        QWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        _pressed = false;
+        QWidget::mouseReleaseEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton) {
+            _pressed = false;
+            QWidget *w = window();
+            if (w->isMaximized())
+                w->showNormal();
+            else
+                w->showMaximized();
+        }
+        QWidget::mouseDoubleClickEvent(event);
+    }
+
+private:
+    QPoint _pressAt;
+    bool _pressed = false;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Rules
+
+bool SideMenuRules::hasAccess(const QString &role, const QStringList &dental, const QStringList &optical) {
+    return role == kAdmin || !dental.isEmpty() || !optical.isEmpty();
+}
+
+bool SideMenuRules::canSwitch(const QString &role, const QStringList &dental, const QStringList &optical) {
+    return role == kAdmin || (!dental.isEmpty() && !optical.isEmpty());
+}
+
+QString SideMenuRules::otherDepartment(const QString &department) {
+    return department == kDental ? kOptical : kDental;
+}
+
+QStringList SideMenuRules::visibleEntries(const QString &role, const QString &department, bool hasAccess,
+                                          bool canSwitch, bool inventoryExpanded) {
+    const bool admin = role == kAdmin;
+    const bool branchHead = role == kBranchHead;
+    QStringList out{pageEntry(0)};
+    if (hasAccess)
+        out << pageEntry(1) << pageEntry(2) << pageEntry(3);
+    if (department == kDental && (admin || role == kSupervisor))
+        out << pageEntry(4);
+    if (department == kOptical && hasAccess)
+        out << QStringLiteral("menu_inventory");
+    if (inventoryExpanded && hasAccess)
+        out << pageEntry(5) << pageEntry(6);
+    if (admin && hasAccess)
+        out << pageEntry(7);
+    if ((admin || branchHead) && hasAccess)
+        out << pageEntry(8);
+    if (hasAccess && (admin || role == kReceptionist || role == kSupervisor || branchHead))
+        out << pageEntry(9);
+    if ((admin || branchHead) && hasAccess)
+        out << pageEntry(10);
+    if (hasAccess)
+        out << pageEntry(11);
+    if (canSwitch)
+        out << QStringLiteral("menu_switch");
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+SideMenuState SideMenuState::fromPreferences() {
+    const Preferences &store = Preferences::store();
+    SideMenuState s;
+    s.role = store.text(QStringLiteral("role")).value_or(QString());
+    s.department = store.text(QStringLiteral("department")).value_or(QString());
+    s.hasAccess = SideMenuRules::hasAccess(s.role, store.list(QStringLiteral("dentalPermissions")).value_or(QStringList()),
+                                           store.list(QStringLiteral("opticalPermissions")).value_or(QStringList()));
+    return s;
+}
+
+bool SideMenuState::canSwitchNow(const QString &role) {
+    const Preferences &store = Preferences::store();
+    return SideMenuRules::canSwitch(role, store.list(QStringLiteral("dentalPermissions")).value_or(QStringList()),
+                                    store.list(QStringLiteral("opticalPermissions")).value_or(QStringList()));
+}
+
+// ---------------------------------------------------------------------------
+// Widget
+
+SideMenu::SideMenu(int selectedIndex, ItemSelected onItemSelected, QWidget *parent)
+    : QWidget(parent), _selectedIndex(selectedIndex), _onItemSelected(std::move(onItemSelected)),
+      _state(SideMenuState::fromPreferences()) {
+    setObjectName(QStringLiteral("sideMenu"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#sideMenu { background: %1; }").arg(AppColors::sideMenuBG().name()));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addSpacing(15);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sideMenuList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *listWidget = new QWidget(scroll);
+    _list = new QVBoxLayout(listWidget);
+    _list->setContentsMargins(0, 0, 0, 0);
+    _list->setSpacing(0);
+    scroll->setWidget(listWidget);
+    column->addWidget(scroll, 1);
+
+    addEntry(pageEntry(0), QStringLiteral("Home"), QStringLiteral("home"), 0);
+    addEntry(pageEntry(1), QStringLiteral("All Patients"), QStringLiteral("group"), 1);
+    addEntry(pageEntry(2), QStringLiteral("Patients Today"), QStringLiteral("group"), 2);
+    addEntry(pageEntry(3), QStringLiteral("New Patient"), QStringLiteral("person_add"), 3);
+    addEntry(pageEntry(4), QStringLiteral("Inventory"), QStringLiteral("inventory"), 4);
+    addEntry(QStringLiteral("menu_inventory"), QStringLiteral("Inventory"), QStringLiteral("inventory"), -1);
+    addEntry(pageEntry(5), QStringLiteral("Frames"), QStringLiteral("arrow"), 5, 15, 20);
+    addEntry(pageEntry(6), QStringLiteral("Lenses"), QStringLiteral("arrow"), 6, 15, 20);
+    addEntry(pageEntry(7), QStringLiteral("Branches"), QStringLiteral("village"), 7);
+    addEntry(pageEntry(8), QStringLiteral("Sales"), QStringLiteral("money"), 8);
+    addEntry(pageEntry(9), QStringLiteral("Expenses"), QStringLiteral("wallet"), 9);
+    addEntry(pageEntry(10), QStringLiteral("Financials"), QStringLiteral("chart"), 10);
+    addEntry(pageEntry(11), QStringLiteral("Users"), QStringLiteral("account"), 11);
+    addEntry(QStringLiteral("menu_switch"), QString(), QStringLiteral("switch"), -1);
+    _list->addStretch(1);
+
+    // Logout, at the bottom.
+    auto *logout = new QPushButton(QStringLiteral("Logout"), this);
+    logout->setObjectName(QStringLiteral("menu_logout"));
+    logout->setFixedHeight(50);
+    logout->setCursor(Qt::PointingHandCursor);
+    logout->setFont(fonts::poppins(20));
+    logout->setIcon(QIcon(menuIcon(QStringLiteral("power"), AppColors::defaultTextColor(), 25, devicePixelRatioF())));
+    logout->setIconSize(QSize(25, 25));
+    logout->setStyleSheet(buttonStyle(AppColors::defaultTextColor(), 0));
+    connect(logout, &QPushButton::clicked, this, &SideMenu::showAlertDialogLogout);
+    column->addWidget(logout);
+
+    connect(_entries[QStringLiteral("menu_inventory")].button, &QPushButton::clicked, this, &SideMenu::toggleInventory);
+    connect(_entries[QStringLiteral("menu_switch")].button, &QPushButton::clicked, this, &SideMenu::switchDepartment);
+
+    rebuild();
+}
+
+QWidget *SideMenu::buildHeader() {
+    auto *header = new DragHeader(this);
+    header->setObjectName(QStringLiteral("sideMenuHeader"));
+    header->setFixedHeight(65);
+    auto *row = new ::QHBoxLayout(header); // dark_dialog.h names a velmora::QHBoxLayout
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(header);
+    title->setObjectName(QStringLiteral("sideMenuTitle"));
+    title->setFont(fonts::lora(33));
+    title->setTextFormat(Qt::RichText);
+    title->setText(QStringLiteral("<span style=\"color:#bdbdbd\">Vel</span><span style=\"color:#ef6c00\">mora</span>"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents); // the header drags, not the label
+    row->addWidget(title);
+    return header;
+}
+
+void SideMenu::addEntry(const QString &name, const QString &text, const QString &icon, int page, int indent,
+                        int iconSize) {
+    auto *button = new QPushButton(text, _list->parentWidget());
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setProperty("indent", indent);
+    _list->addWidget(button);
+    if (page >= 0)
+        connect(button, &QPushButton::clicked, this, [this, page] {
+            if (_onItemSelected)
+                _onItemSelected(page);
+        });
+    _entries.insert(name, Entry{button, icon, page, iconSize});
+    _order << name;
+}
+
+QColor SideMenu::iconColor(int pageIndex) const {
+    return pageIndex == _selectedIndex ? AppColors::mainColor() : AppColors::defaultTextColor();
+}
+
+QFont SideMenu::textStyle(int pageIndex) const {
+    Q_UNUSED(pageIndex); // the colour of the text is iconColor's
+    return fonts::poppins(15, QFont::Light);
+}
+
+void SideMenu::setSelectedIndex(int index) {
+    _selectedIndex = index;
+    rebuild();
+}
+
+void SideMenu::rebuild() {
+    const bool canSwitch = SideMenuState::canSwitchNow(_state.role);
+    const QStringList visible = SideMenuRules::visibleEntries(_state.role, _state.department, _state.hasAccess,
+                                                              canSwitch, _state.inventoryExpanded);
+    const qreal dpr = devicePixelRatioF();
+    for (const QString &name : _order) {
+        Entry &e = _entries[name];
+        const QColor color = e.page >= 0 ? iconColor(e.page) : AppColors::defaultTextColor();
+        e.button->setFont(e.page >= 0 ? textStyle(e.page) : fonts::poppins(15, QFont::Light));
+        e.button->setStyleSheet(buttonStyle(color, e.button->property("indent").toInt()));
+        e.button->setIcon(QIcon(menuIcon(e.icon, color, e.iconSize, dpr)));
+        if (name == QLatin1String("menu_switch"))
+            e.button->setText(SideMenuRules::otherDepartment(_state.department));
+        e.button->setVisible(visible.contains(name));
+    }
+}
+
+void SideMenu::toggleInventory() {
+    _state.inventoryExpanded = !_state.inventoryExpanded;
+    rebuild();
+}
+
+void SideMenu::switchDepartment() {
+    const QString next = SideMenuRules::otherDepartment(_state.department);
+    Preferences::store().setText(QStringLiteral("department"), next);
+    _state.department = next;
+    _state.inventoryExpanded = false;
+    rebuild();
+    if (_onItemSelected)
+        _onItemSelected(0);
+}
+
+void SideMenu::showAlertDialogLogout() {
+    DarkDialog::Options options;
+    options.closeOnOutsideClick = true;
+    auto *dialog = new DarkDialog(window(), QStringLiteral("LOG OUT"), options);
+    dialog->setObjectName(QStringLiteral("logoutDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->addText(QStringLiteral("Are you sure you want to log out?"));
+    QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"));
+    cancel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::defaultTextColor().name()));
+    QPointer<DarkDialog> guard(dialog);
+    QPushButton *logOut = dialog->addAction(QStringLiteral("Log out"), [guard] {
+        if (guard)
+            guard->accept();
+        Preferences::store().clear();
+        if (Navigator *nav = Navigator::instance())
+            nav->replaceAll(new LoginPage);
+    });
+    logOut->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
+    dialog->open();
+}
+
+} // namespace velmora

@@ -1,0 +1,106 @@
+#include "utils/ui/dark_dialog.h"
+
+#include "utils/ui/fonts.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options)
+    : QDialog(parent), _options(options) {
+    fonts::load();
+    // A dialog that a click outside closes is a popup: the toolkit then sends
+    // that click to the dialog, which closes, and the click goes no further.
+    if (_options.closeOnOutsideClick && !_options.refuseClose) {
+        setWindowFlags(Qt::Popup);
+        setAttribute(Qt::WA_NoMouseReplay, true);
+    }
+    setModal(true);
+    setMinimumWidth(280);
+    setWindowTitle(title);
+    setFont(fonts::montserrat(14));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral(
+        "velmora--DarkDialog { background-color: #212121; }"
+        "QLabel { color: white; background: transparent; }"
+        "QPushButton[darkAction=\"true\"] { color: white; background: transparent; border: none;"
+        " padding: 8px 12px; font-family: Montserrat; font-size: 14px; font-weight: 600; }"
+        "QPushButton[darkAction=\"true\"]:hover { background-color: rgba(255, 255, 255, 20); }"
+        "QPushButton[darkAction=\"true\"]:pressed { background-color: rgba(255, 255, 255, 40); }"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 22, 24, 12);
+    outer->setSpacing(16);
+
+    auto *titleLabel = new QLabel(_options.upperCaseTitle ? title.toUpper() : title, this);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setFont(fonts::montserrat(20, QFont::Medium));
+    titleLabel->setWordWrap(true);
+    titleLabel->setVisible(!title.isEmpty());
+    outer->addWidget(titleLabel);
+
+    _body = new QVBoxLayout;
+    _body->setSpacing(10);
+    outer->addLayout(_body, 1);
+
+    _actions = new QHBoxLayout;
+    _actions->setSpacing(8);
+    _actions->addStretch(1);
+    outer->addLayout(_actions);
+}
+
+void DarkDialog::addText(const QString &text) {
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("dialogText"));
+    label->setFont(fonts::montserrat(14));
+    label->setWordWrap(true);
+    _body->addWidget(label);
+}
+
+QPushButton *DarkDialog::addAction(const QString &text, std::function<void()> onClick, int result) {
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(QStringLiteral("action_") + text);
+    button->setProperty("darkAction", true);
+    button->setFont(fonts::montserrat(14, QFont::DemiBold));
+    button->setCursor(Qt::PointingHandCursor);
+    // Enter in a field of the dialog must not press an action.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    if (onClick)
+        connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
+    else
+        connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    _actions->addWidget(button);
+    return button;
+}
+
+void DarkDialog::reject() {
+    if (_options.refuseClose)
+        return;
+    QDialog::reject();
+}
+
+bool DarkDialog::eventFilter(QObject *watched, QEvent *event) { return QDialog::eventFilter(watched, event); }
+
+void DarkDialog::closeEvent(QCloseEvent *event) {
+    if (_options.refuseClose) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void DarkDialog::keyPressEvent(QKeyEvent *event) {
+    if (_options.refuseClose && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace velmora

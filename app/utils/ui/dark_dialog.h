@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace velmora {
+
+// The dialog kind every screen uses: background 0xFF212121, white "Montserrat"
+// text. A confirmation title is shown in upper case; actions are laid out from
+// left to right ("CANCEL" first, then "YES" or "SUBMIT").
+class DarkDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Options {
+        bool upperCaseTitle = true;
+        bool closeOnOutsideClick = false; // a click outside the dialog closes it
+        bool refuseClose = false;         // escape, outside click and window close are refused
+    };
+
+    DarkDialog(QWidget *parent, const QString &title, Options options);
+    DarkDialog(QWidget *parent, const QString &title) : DarkDialog(parent, title, Options{}) {}
+
+    // The area under the title for text, fields and lists.
+    QVBoxLayout *body() const { return _body; }
+    void addText(const QString &text); // objectName "dialogText"
+    // An action button (objectName "action_" + text). `onClick` runs on a click;
+    // an empty one closes the dialog with `result`.
+    QPushButton *addAction(const QString &text, std::function<void()> onClick = {}, int result = QDialog::Rejected);
+
+    void setRefuseClose(bool refuse) { _options.refuseClose = refuse; }
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    Options _options;
+    QVBoxLayout *_body = nullptr;
+    QHBoxLayout *_actions = nullptr;
+};
+
+} // namespace velmora

@@ -1,0 +1,33 @@
+#include "utils/ui/fonts.h"
+
+#include <QDir>
+#include <QFontDatabase>
+
+namespace velmora::fonts {
+
+void load() {
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    const QDir dir(QStringLiteral(":/fonts"));
+    for (const QString &name : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+        if (QFontDatabase::addApplicationFont(dir.filePath(name)) < 0)
+            qWarning("velmora: the font %s could not be loaded", qPrintable(name));
+    }
+}
+
+namespace {
+QFont make(const QString &family, int pixelSize, QFont::Weight weight) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+} // namespace
+
+QFont poppins(int pixelSize, QFont::Weight weight) { return make(QStringLiteral("Poppins"), pixelSize, weight); }
+QFont montserrat(int pixelSize, QFont::Weight weight) { return make(QStringLiteral("Montserrat"), pixelSize, weight); }
+QFont lora(int pixelSize, QFont::Weight weight) { return make(QStringLiteral("Lora"), pixelSize, weight); }
+
+} // namespace velmora::fonts

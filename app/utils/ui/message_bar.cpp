@@ -1,0 +1,104 @@
+#include "utils/ui/message_bar.h"
+
+#include "utils/ui/fonts.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace velmora {
+
+namespace {
+
+const QString kBarName = QStringLiteral("messageBar");
+const QString kTextName = QStringLiteral("messageBarText");
+
+// The bar lies over the bottom of its window and follows the window's size.
+class MessageBar : public QFrame {
+public:
+    MessageBar(QWidget *window, const QString &text, const QFont &font, int durationMs) : QFrame(window) {
+        setObjectName(kBarName);
+        setAttribute(Qt::WA_StyledBackground, true);
+        setStyleSheet(QStringLiteral("#messageBar { background-color: #323232; }"
+                                     "#messageBarText { color: white; background: transparent; }"));
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(24, 14, 24, 14);
+        _label = new QLabel(text, this);
+        _label->setObjectName(kTextName);
+        _label->setFont(font);
+        _label->setWordWrap(true);
+        layout->addWidget(_label);
+        window->installEventFilter(this);
+        place();
+        raise();
+        show();
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this] { dismiss(); });
+        timer->start(qMax(0, durationMs));
+    }
+
+    // Leaves the window at once for lookups, and goes away later.
+    void dismiss() {
+        setObjectName(QString());
+        _label->setObjectName(QString());
+        hide();
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            place();
+        return QFrame::eventFilter(watched, event);
+    }
+
+private:
+    void place() {
+        QWidget *window = parentWidget();
+        const int width = window->width();
+        const int height = qMax(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+        setGeometry(0, window->height() - height, width, height);
+    }
+
+    QLabel *_label = nullptr;
+};
+
+MessageBar *currentBar(QWidget *window) {
+    for (QObject *child : window->children()) {
+        if (child->objectName() == kBarName)
+            if (auto *bar = dynamic_cast<MessageBar *>(child))
+                return bar;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void showMessageBar(QWidget *context, const QString &text, const QFont *font, int durationMs) {
+    if (!context) {
+        qWarning("velmora: a message had no window to show in: %s", qPrintable(text));
+        return;
+    }
+    QWidget *window = context->window();
+    if (MessageBar *old = currentBar(window))
+        old->dismiss();
+    fonts::load();
+    new MessageBar(window, text, font ? *font : fonts::montserrat(14), durationMs);
+}
+
+QString currentMessageBarText(QWidget *context) {
+    if (!context)
+        return QString();
+    MessageBar *bar = currentBar(context->window());
+    if (!bar)
+        return QString();
+    auto *label = bar->findChild<QLabel *>(kTextName);
+    return label ? label->text() : QString();
+}
+
+} // namespace velmora

@@ -1,0 +1,655 @@
+// VELMORA_TEST_NEEDS_DB: the users page against the real database: who sees
+// which rows and buttons, new accounts and taken names (letter case counts),
+// deletion with the permission rows in one transaction, password changes as
+// sign-in then sees them, branch permissions as sign-in reads them, and the
+// page's controls.
+#include "pages/app_users.h"
+#include "infra/mysql_service.h"
+#include "infra/password.h"
+#include "pages/login_page.h"
+#include "platform/platform.h"
+#include "utils/navigator.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/notice.h"
+#include "support/db_fixture.h"
+#include "admin_root_session.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::test;
+using Outcome = LoginPageState::Outcome;
+
+namespace {
+
+QString sqlText(const QString &s) { return QStringLiteral("'") + QString(s).replace("'", "''") + QStringLiteral("'"); }
+
+QStringList column(const TestDatabase &db, const QString &sql) {
+    QStringList out;
+    for (const auto &row : db.admin(sql))
+        out << row.value(0).value_or(QStringLiteral("NULL"));
+    return out;
+}
+
+QCoro::Task<void> both(QCoro::Task<QString> a, QCoro::Task<QString> b, QStringList *out) {
+    out->append(co_await std::move(a));
+    out->append(co_await std::move(b));
+}
+
+void viewAs(const QString &role, const QString &username) {
+    Preferences &store = Preferences::store();
+    store.clear();
+    if (!role.isEmpty())
+        store.setText(QStringLiteral("role"), role);
+    if (!username.isEmpty())
+        store.setText(QStringLiteral("username"), username);
+}
+
+UserEntry rowOf(const AppUsersState &state, const QString &username) {
+    for (const UserEntry &u : state.userList())
+        if (u.username == username)
+            return u;
+    qWarning("no row %s", qPrintable(username));
+    return {};
+}
+
+QStringList permissionTexts(const AppUsersState &state) {
+    QStringList out;
+    for (const PermissionEntry &p : state.permissionList())
+        out << p.department + "/" + p.branch;
+    return out;
+}
+
+// A visible dialog of the page by objectName (closed ones may linger until deleted).
+DarkDialog *openDialog(QWidget *page, const QString &name) {
+    for (auto *d : page->findChildren<DarkDialog *>(name))
+        if (d->isVisible())
+            return d;
+    return nullptr;
+}
+
+QWidget *shownRow(QWidget *page, const QString &username) {
+    for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("userRow")))
+        if (row->isVisibleTo(page) && row->property("username").toString() == username)
+            return row;
+    return nullptr;
+}
+
+QStringList shownUsers(QWidget *page) {
+    QStringList out;
+    for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("userRow")))
+        if (row->isVisibleTo(page))
+            out << row->property("username").toString();
+    return out;
+}
+
+} // namespace
+
+class TestAppUsers : public QObject {
+    Q_OBJECT
+    QTemporaryDir _dir;
+    std::unique_ptr<TestDatabase> _db;
+
+    void addUser(const QString &user, const QString &role, const QString &stored, const QString &name = QString()) {
+        _db->admin(QStringLiteral("INSERT INTO users (username, name, role, password) VALUES (%1, %2, %3, %4)")
+                       .arg(sqlText(user), sqlText(name.isEmpty() ? user + " Name" : name), sqlText(role),
+                            sqlText(stored)));
+    }
+    void addPermission(const QString &user, const QString &dept, const QString &branch) {
+        _db->admin(QStringLiteral("INSERT INTO permissions (department, branch, username) VALUES (%1, %2, %3)")
+                       .arg(sqlText(dept), sqlText(branch), sqlText(user)));
+    }
+    QString storedPassword(const QString &user) {
+        return _db->adminValue(QStringLiteral("SELECT password FROM users WHERE username = BINARY %1").arg(sqlText(user)));
+    }
+    QStringList storedUsers() { return column(*_db, QStringLiteral("SELECT username FROM users ORDER BY userID")); }
+    QStringList storedPermissions() {
+        return column(*_db, QStringLiteral("SELECT CONCAT(username, '/', department, '/', branch) FROM permissions "
+                                           "ORDER BY permissionID"));
+    }
+
+    // Signs in through the sign-in page's own state; the viewer's keys are
+    // overwritten, so callers set them again.
+    static Outcome signIn(const QString &user, const QString &pass) {
+        LoginPageState state;
+        state.setUsername(user);
+        state.setPassword(pass);
+        await(state.internetLogin());
+        return state.lastOutcome();
+    }
+    static QStringList prefList(const QString &key) {
+        return Preferences::store().list(key).value_or(QStringList{QStringLiteral("<absent>")});
+    }
+
+    static std::unique_ptr<AppUsersState> loaded(const QString &role, const QString &username) {
+        viewAs(role, username);
+        auto state = std::make_unique<AppUsersState>();
+        await(state->getUsers());
+        return state;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("VELMORA_PREFERENCES_FILE", _dir.filePath(QStringLiteral("preferences.json")).toUtf8());
+        Preferences::store().reload();
+        _db = std::make_unique<TestDatabase>(QStringLiteral("users"));
+        MySQLService::instance().setSettings(_db->settings());
+        LoginPageState::setResolver([](const QString &, QObject *, std::function<void(bool)> done) { done(true); });
+        setNoticeDurationMs(1500);
+    }
+    void init() {
+        _db->admin(QStringLiteral("DELETE FROM permissions; DELETE FROM users; DELETE FROM branches; "
+                                  "DELETE FROM app_versions;"));
+        _db->admin(QStringLiteral("INSERT INTO app_versions (platform, version, download_url) VALUES (%1, %2, 'x')")
+                       .arg(sqlText(platform::Registry::packageInfo().platformName()),
+                            sqlText(platform::Registry::packageInfo().version())));
+    }
+    void cleanup() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void cleanupTestCase() { _db.reset(); }
+
+    // Rows and buttons by the viewer's role. Flags per shown row: P password
+    // button, M the two permission buttons, D delete by long press.
+    void viewerRules_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QStringList>("rows"); // "username:flags", in list order
+        QTest::addColumn<bool>("newUser");
+        QTest::addColumn<QStringList>("roleOptions");
+        const QStringList three{"Doctor", "Receptionist", "Supervisor"};
+        QTest::newRow("Admin") << "Admin" << "root"
+                               << QStringList{"root:PD", "sup:PMD", "Bob:PMD", "bob:PMD", "head:PMD", "boss:PD"}
+                               << true << (three + QStringList{"Branch Head", "Admin"});
+        QTest::newRow("Supervisor") << "Supervisor" << "sup"
+                                    << QStringList{"root:", "sup:PM", "Bob:M", "bob:M", "head:M", "boss:"} << false
+                                    << three;
+        QTest::newRow("Receptionist") << "Receptionist" << "Bob" << QStringList{"Bob:P"} << false << three;
+        QTest::newRow("Doctor, other letter case") << "Doctor" << "bob" << QStringList{"bob:P"} << false << three;
+        QTest::newRow("Branch Head") << "Branch Head" << "head" << QStringList{"head:P"} << false << three;
+        QTest::newRow("nothing stored") << "" << "" << QStringList{} << false << three;
+    }
+    void viewerRules() {
+        QFETCH(QString, role);
+        QFETCH(QString, username);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, newUser);
+        QFETCH(QStringList, roleOptions);
+        addUser("root", "Admin", "x");
+        addUser("sup", "Supervisor", "x");
+        addUser("Bob", "Receptionist", "x");
+        addUser("bob", "Doctor", "x");
+        addUser("head", "Branch Head", "x");
+        addUser("boss", "Admin", "x");
+        viewAs(role, username);
+
+        QWidget window;
+        window.resize(825, 750);
+        auto *page = new AppUsers(&window);
+        page->resize(window.size());
+        window.show();
+        AppUsersState *state = page->state();
+        QTRY_VERIFY(!state->isLoading());
+        QTRY_COMPARE(shownUsers(page).size(), rows.size()); // rows show once the loop has run
+        QCOMPARE(state->roleOptions(), roleOptions);
+        QCOMPARE(page->findChild<QPushButton *>(QStringLiteral("addUserButton"))->isVisibleTo(page), newUser);
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("fillerRow"))); // the list always ends in it
+
+        QStringList seen;
+        for (const UserEntry &u : state->userList()) {
+            QWidget *row = shownRow(page, u.username);
+            QVERIFY2(row, qPrintable(u.username));
+            auto has = [&](const QString &name) {
+                auto *b = row->findChild<QToolButton *>(name);
+                return b && b->isVisibleTo(page);
+            };
+            const bool perms = has("addPermissionButton");
+            QCOMPARE(has("editPermissionsButton"), perms);
+            QCOMPARE(state->showsPasswordButton(u), has("passwordButton"));
+            QCOMPARE(state->showsPermissionButtons(u), perms);
+            seen << u.username + ":" + (has("passwordButton") ? "P" : "") + (perms ? "M" : "") +
+                        (state->canDelete(u) ? "D" : "");
+            // The rules hold in the state too, not only in what is drawn.
+            AppUsersState probe;
+            QCOMPARE(probe.beginAddPermissions(u), perms);
+            QCOMPARE(probe.beginEditPassword(u), has("passwordButton"));
+        }
+        QCOMPARE(seen, rows);
+    }
+
+    void addNewUser_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<QString>("role"); // empty: none chosen
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList before{"root", "bob"};
+        const QString blanks = "Please fill in all the blanks.";
+        QTest::newRow("no name") << "" << "ana" << "pw" << "Doctor" << blanks << "" << before;
+        QTest::newRow("no username") << "Ana" << "" << "pw" << "Doctor" << blanks << "" << before;
+        QTest::newRow("no password") << "Ana" << "ana" << "" << "Doctor" << blanks << "" << before;
+        QTest::newRow("no user type") << "Ana" << "ana" << "pw" << "" << blanks << "" << before;
+        QTest::newRow("new, password with blanks")
+            << "Ana Cruz" << "ana" << " pw 1 " << "Branch Head" << "" << "New user added."
+            << QStringList{"root", "bob", "ana"};
+        QTest::newRow("taken") << "Other Bob" << "bob" << "pw" << "Doctor" << "Username is already taken." << ""
+                               << before;
+        QTest::newRow("other letter case is another account")
+            << "Big Bob" << "Bob" << "pw 2" << "Receptionist" << "" << "New user added."
+            << QStringList{"root", "bob", "Bob"};
+        QTest::newRow("refused insert") << QString(300, u'n') << "long" << "pw" << "Doctor" << ""
+                                        << "Maximum users reached." << before;
+    }
+    void addNewUser() {
+        QFETCH(QString, name);
+        QFETCH(QString, username);
+        QFETCH(QString, pass);
+        QFETCH(QString, role);
+        QFETCH(QString, notice);
+        QFETCH(QString, bar);
+        QFETCH(QStringList, stored);
+        addUser("root", "Admin", "x");
+        addUser("bob", "Doctor", "bobs-pw");
+        auto state = loaded("Admin", "root");
+        QSignalSpy messages(state.get(), &AppUsersState::message);
+        QSignalSpy closed(state.get(), &AppUsersState::dialogDone);
+        state->setNewName(name);
+        state->setNewUsername(username);
+        state->setNewPassword(pass);
+        state->setNewUserRole(role.isEmpty() ? std::nullopt : std::optional<QString>(role));
+
+        QCOMPARE(await(state->addNewUser()), notice);
+        QCOMPARE(messages.count(), bar.isEmpty() ? 0 : 1);
+        if (!bar.isEmpty())
+            QCOMPARE(messages.first().first().toString(), bar);
+        QCOMPARE(closed.count(), notice.isEmpty() ? 1 : 0);
+        QCOMPARE(storedUsers(), stored);
+        QCOMPARE(storedPassword("bob"), QString("bobs-pw")); // a taken name changes nothing
+        // Entries stay with a notice and go once the dialog closed.
+        QCOMPARE(state->newUsername(), notice.isEmpty() ? QString() : username);
+        QCOMPARE(state->newUserRole().has_value(), notice.isEmpty() ? false : !role.isEmpty());
+
+        if (bar == QLatin1String("New user added.")) {
+            const QString hash = storedPassword(username);
+            QVERIFY(password::isHash(hash));
+            QVERIFY(await(password::verify(hash, pass)));
+            QVERIFY(!await(password::verify(hash, QString(pass).remove(u' '))));
+            QCOMPARE(rowOf(*state, username).role, role);
+            QCOMPARE(rowOf(*state, username).name, name);
+        } else {
+            QCOMPARE(state->userList().size(), 2); // not reloaded, nothing new
+        }
+    }
+
+    // One SUBMIT while a save runs starts nothing; two stations saving the same
+    // name at once store one account.
+    void addTwins() {
+        addUser("root", "Admin", "x");
+        auto one = loaded("Admin", "root");
+        auto other = loaded("Admin", "root");
+        for (AppUsersState *s : {one.get(), other.get()}) {
+            s->setNewName("Ana");
+            s->setNewUsername("ana");
+            s->setNewPassword("pw");
+            s->setNewUserRole(QString("Doctor"));
+        }
+        QStringList notices;
+        QSignalSpy oneMessages(one.get(), &AppUsersState::message);
+        await(both(one->addNewUser(), one->addNewUser(), &notices));
+        QCOMPARE(notices, (QStringList{"", ""}));
+        QCOMPARE(oneMessages.count(), 1);
+        QCOMPARE(storedUsers(), (QStringList{"root", "ana"}));
+
+        for (AppUsersState *s : {one.get(), other.get()}) {
+            s->setNewName("Lu");
+            s->setNewUsername("lu");
+            s->setNewPassword("pw");
+            s->setNewUserRole(QString("Doctor"));
+        }
+        notices.clear();
+        await(both(one->addNewUser(), other->addNewUser(), &notices));
+        notices.sort();
+        QCOMPARE(notices, (QStringList{"", "Username is already taken."}));
+        QCOMPARE(storedUsers(), (QStringList{"root", "ana", "lu"}));
+    }
+
+    // Deleting one of "Bob" and "bob" takes that account and its grants only.
+    void deleteUser() {
+        addUser("root", "Admin", "x");
+        addUser("Bob", "Doctor", "x");
+        addUser("bob", "Doctor", "x");
+        addPermission("Bob", "Dental", "North");
+        addPermission("bob", "Dental", "North");
+        addPermission("bob", "Optical", "South");
+        auto state = loaded("Admin", "root");
+        QSignalSpy messages(state.get(), &AppUsersState::message);
+        QVERIFY(state->beginDelete(rowOf(*state, "bob")));
+        await(state->deleteUser());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QString("User deleted."));
+        QCOMPARE(storedUsers(), (QStringList{"root", "Bob"}));
+        QCOMPARE(storedPermissions(), QStringList{"Bob/Dental/North"});
+        QCOMPARE(state->userList().size(), 2);
+
+        // An Admin may delete the own account; the page stays and reloads.
+        QVERIFY(state->beginDelete(rowOf(*state, "root")));
+        await(state->deleteUser());
+        QCOMPARE(storedUsers(), QStringList{"Bob"});
+        QCOMPARE(state->userList().size(), 1);
+
+        // Nobody else deletes.
+        auto sup = loaded("Supervisor", "sup");
+        QVERIFY(!sup->beginDelete(rowOf(*sup, "Bob")));
+    }
+
+    // The connection dies between the two deletes: the account and its grants
+    // are all still there.
+    void deleteCutHalfWay() {
+        addUser("root", "Admin", "x");
+        addUser("bob", "Doctor", "x");
+        addPermission("bob", "Dental", "North");
+        const QStringList usersBefore = storedUsers();
+        const QStringList permissionsBefore = storedPermissions();
+        auto state = loaded("Admin", "root");
+        QSignalSpy messages(state.get(), &AppUsersState::message);
+        QVERIFY(state->beginDelete(rowOf(*state, "bob")));
+
+        RootSession root(_db->name());
+        root.run(QStringLiteral("START TRANSACTION"));
+        root.run(QStringLiteral("SELECT * FROM permissions WHERE username = 'bob' FOR UPDATE"));
+        bool done = false;
+        auto runner = [](AppUsersState *s, bool *flag) -> QCoro::Task<void> {
+            co_await s->deleteUser();
+            *flag = true;
+        }(state.get(), &done);
+        QVERIFY(killServiceWhileRunning(*_db, QStringLiteral("DELETE FROM permissions")));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        root.run(QStringLiteral("ROLLBACK"));
+
+        QCOMPARE(storedUsers(), usersBefore);
+        QCOMPARE(storedPermissions(), permissionsBefore);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QString("An error has occurred."));
+    }
+
+    // A password change as sign-in sees it: the new password only; a viewer
+    // other than Admin and Supervisor signs in again.
+    void editPassword_data() {
+        QTest::addColumn<QString>("viewerRole");
+        QTest::addColumn<QString>("viewer");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<bool>("again"); // replaced by the sign-in page
+        QTest::newRow("own, Receptionist") << "Receptionist" << "rec" << "rec" << "new pw" << "Password changed"
+                                           << true;
+        QTest::newRow("own, Supervisor") << "Supervisor" << "sup" << "sup" << "new pw" << "Password changed" << false;
+        QTest::newRow("Admin for bob, not Bob")
+            << "Admin" << "root" << "bob" << "new pw" << "Password changed" << false;
+        QTest::newRow("empty") << "Receptionist" << "rec" << "rec" << "" << "No changes were made." << false;
+        QTest::newRow("same as the hash") << "Admin" << "root" << "bob" << "bob-pw" << "No changes were made."
+                                          << false;
+        QTest::newRow("same as a plain value") << "Admin" << "root" << "plain" << "plain-pw"
+                                               << "No changes were made." << false;
+        QTest::newRow("differs from a plain value only in case")
+            << "Admin" << "root" << "plain" << "Plain-pw" << "Password changed" << false;
+    }
+    void editPassword() {
+        QFETCH(QString, viewerRole);
+        QFETCH(QString, viewer);
+        QFETCH(QString, target);
+        QFETCH(QString, typed);
+        QFETCH(QString, bar);
+        QFETCH(bool, again);
+        addUser("root", "Admin", "root-pw");
+        addUser("rec", "Receptionist", await(password::hash("rec-pw")));
+        addUser("sup", "Supervisor", await(password::hash("sup-pw")));
+        addUser("Bob", "Doctor", await(password::hash("bob-pw")));
+        addUser("bob", "Doctor", await(password::hash("bob-pw")));
+        addUser("plain", "Doctor", "plain-pw");
+        const QString oldPassword = target == "plain" ? "plain-pw" : target + "-pw";
+        const QString bigBobBefore = storedPassword("Bob");
+        const QString before = storedPassword(target);
+
+        auto state = loaded(viewerRole, viewer);
+        QSignalSpy messages(state.get(), &AppUsersState::message);
+        QSignalSpy closed(state.get(), &AppUsersState::dialogDone);
+        QSignalSpy signInAgain(state.get(), &AppUsersState::signInAgain);
+        QVERIFY(state->beginEditPassword(rowOf(*state, target)));
+        state->setEditPass(typed);
+        await(state->editUserPass());
+        QCOMPARE(messages.first().first().toString(), bar);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(signInAgain.count(), again ? 1 : 0);
+        QCOMPARE(state->editPass(), QString());
+        QCOMPARE(storedPassword("Bob"), bigBobBefore);
+
+        if (bar != QLatin1String("Password changed")) {
+            QCOMPARE(storedPassword(target), before);
+            return;
+        }
+        QVERIFY(password::isHash(storedPassword(target)));
+        QCOMPARE(signIn(target, oldPassword), Outcome::InvalidCredentials);
+        QCOMPARE(signIn(target, typed), Outcome::SignedIn);
+        if (target == "bob")
+            QCOMPARE(signIn("Bob", "bob-pw"), Outcome::SignedIn);
+    }
+
+    // The account went away while its dialog was open: the change says so.
+    void editPasswordOfDeletedUser() {
+        addUser("root", "Admin", "x");
+        addUser("gone", "Doctor", "x");
+        auto state = loaded("Admin", "root");
+        QSignalSpy messages(state.get(), &AppUsersState::message);
+        QVERIFY(state->beginEditPassword(rowOf(*state, "gone")));
+        _db->admin("DELETE FROM users WHERE username = 'gone'");
+        state->setEditPass("new");
+        await(state->editUserPass());
+        QCOMPARE(messages.first().first().toString(), QString("An error has occurred."));
+        QCOMPARE(storedUsers(), QStringList{"root"});
+    }
+
+    // Grants and revocations reach the two branch lists at the next sign-in.
+    void permissionsAtSignIn() {
+        addUser("root", "Admin", "x");
+        addUser("doc", "Doctor", "doc-pw");
+        addUser("Doc", "Doctor", "Doc-pw");
+        for (const QString b : {"North", "South", "East"})
+            _db->admin(QStringLiteral("INSERT INTO branches (branch) VALUES (%1)").arg(sqlText(b)));
+        auto state = loaded("Admin", "root");
+        QSignalSpy messages(state.get(), &AppUsersState::message);
+        QSignalSpy closed(state.get(), &AppUsersState::dialogDone);
+        const UserEntry doc = rowOf(*state, "doc");
+
+        QVERIFY(state->beginAddPermissions(doc));
+        QCOMPARE(await(state->getBranches()), QString());
+        QCOMPARE(state->branchOptions(), (QStringList{"North", "South", "East"}));
+        QCOMPARE(await(state->addPermission()), QString("Fill up all fields"));
+        state->setPermDept(QString("Dental"));
+        QCOMPARE(await(state->addPermission()), QString("Fill up all fields"));
+        QCOMPARE(state->permDept(), std::optional<QString>("Dental")); // the choice stays
+        auto grant = [&](const QString &dept, const QString &branch) {
+            state->setPermDept(dept);
+            state->setPermBranch(branch);
+            return await(state->addPermission());
+        };
+        QCOMPARE(grant("Dental", "North"), QString());
+        QVERIFY(!state->permDept() && !state->permBranch()); // the next opening starts empty
+        QCOMPARE(grant("Optical", "South"), QString());
+        QCOMPARE(grant("Dental", "North"), QString()); // twice: two rows
+        QCOMPARE(closed.count(), 3);
+        QCOMPARE(messages.last().first().toString(), QString("New permission added"));
+
+        QVERIFY(state->beginEditPermissions(doc));
+        QCOMPARE(await(state->getPermissions()), QString());
+        QCOMPARE(permissionTexts(*state), (QStringList{"Dental/North", "Optical/South", "Dental/North"}));
+        QVERIFY(state->beginEditPermissions(rowOf(*state, "Doc")));
+        QCOMPARE(await(state->getPermissions()), QString());
+        QVERIFY(state->permissionList().isEmpty()); // never the other letter case
+
+        QCOMPARE(signIn("doc", "doc-pw"), Outcome::SignedIn);
+        QCOMPARE(prefList("dentalPermissions"), (QStringList{"North", "North"}));
+        QCOMPARE(prefList("opticalPermissions"), QStringList{"South"});
+        QCOMPARE(Preferences::store().textOrNull("department"), QString("Dental"));
+
+        // Revoke both dental rows, one at a time.
+        viewAs("Admin", "root");
+        QVERIFY(state->beginEditPermissions(doc));
+        await(state->getPermissions());
+        QCOMPARE(await(state->deletePermission(state->permissionList().at(0).permissionID)), QString());
+        QCOMPARE(permissionTexts(*state), (QStringList{"Optical/South", "Dental/North"}));
+        QCOMPARE(signIn("doc", "doc-pw"), Outcome::SignedIn);
+        QCOMPARE(prefList("dentalPermissions"), QStringList{"North"});
+        QCOMPARE(await(state->deletePermission(state->permissionList().at(1).permissionID)), QString());
+        QCOMPARE(permissionTexts(*state), QStringList{"Optical/South"});
+        QCOMPARE(signIn("doc", "doc-pw"), Outcome::SignedIn);
+        QCOMPARE(prefList("dentalPermissions"), QStringList{});
+        QCOMPARE(prefList("opticalPermissions"), QStringList{"South"});
+        QCOMPARE(Preferences::store().textOrNull("department"), QString("Optical"));
+    }
+
+    // A failed list load ends its spinner and says so.
+    void loadFailures() {
+        addUser("root", "Admin", "x");
+        _db->admin(QStringLiteral("RENAME TABLE users TO users_away, branches TO branches_away"));
+        auto back = qScopeGuard(
+            [this] { _db->admin(QStringLiteral("RENAME TABLE users_away TO users, branches_away TO branches")); });
+        auto state = loaded("Admin", "root");
+        QVERIFY(!state->isLoading());
+        QVERIFY(state->userList().isEmpty());
+        QVERIFY(state->beginAddPermissions(UserEntry{"doc", "Doc", "Doctor"}));
+        QCOMPARE(await(state->getBranches()), QString("An error has occurred"));
+        QVERIFY(!state->loadingBranches());
+    }
+
+    // The controls of an Admin: New User, long press to delete, the permission
+    // dialogs.
+    void adminPageWiring() {
+        addUser("root", "Admin", "x");
+        addUser("doc", "Doctor", "x");
+        _db->admin("INSERT INTO branches (branch) VALUES ('North'), ('South')");
+        viewAs("Admin", "root");
+        QWidget window;
+        window.resize(825, 750);
+        auto *page = new AppUsers(&window);
+        page->resize(window.size());
+        window.show();
+        QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc"}));
+
+        // New User
+        page->findChild<QPushButton *>(QStringLiteral("addUserButton"))->click();
+        QPointer<DarkDialog> dialog = openDialog(page, "newUserDialog");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("nameField"), "Lu Reyes");
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("usernameField"), "lu");
+        auto *pass = dialog->findChild<QLineEdit *>("passwordField");
+        QCOMPARE(pass->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(pass, "pw");
+        dialog->findChild<QPushButton *>("action_SUBMIT")->click();
+        QTRY_COMPARE(currentNoticeText(dialog), QString("Please fill in all the blanks."));
+        auto *combo = dialog->findChild<QComboBox *>("roleCombo");
+        QCOMPARE(combo->currentIndex(), -1);
+        combo->setCurrentIndex(1);
+        emit combo->activated(1);
+        QCOMPARE(page->state()->newUserRole(), std::optional<QString>("Receptionist"));
+        dialog->findChild<QPushButton *>("action_SUBMIT")->click();
+        QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc", "lu"}));
+        QTRY_VERIFY(!dialog);
+
+        // Add Permissions for doc
+        shownRow(page, "doc")->findChild<QToolButton *>("addPermissionButton")->click();
+        dialog = openDialog(page, "addPermissionsDialog");
+        QVERIFY(dialog);
+        auto *branch = dialog->findChild<QComboBox *>("branchCombo");
+        QTRY_COMPARE(branch->count(), 2);
+        QTRY_VERIFY(branch->isVisibleTo(dialog));
+        auto *dept = dialog->findChild<QComboBox *>("departmentCombo");
+        dept->setCurrentIndex(1);
+        emit dept->activated(1);
+        branch->setCurrentIndex(1);
+        emit branch->activated(1);
+        dialog->findChild<QPushButton *>("action_SUBMIT")->click();
+        QTRY_COMPARE(storedPermissions(), QStringList{"doc/Optical/South"});
+        QTRY_VERIFY(!dialog);
+        QTRY_COMPARE(currentMessageBarText(page), QString("New permission added"));
+
+        // Edit Permissions for doc: the row, then its deletion.
+        shownRow(page, "doc")->findChild<QToolButton *>("editPermissionsButton")->click();
+        dialog = openDialog(page, "editPermissionsDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QString("Edit Permissions  |  doc Name"));
+        QTRY_VERIFY(dialog->findChild<QToolButton *>("deletePermissionButton"));
+        QTRY_COMPARE(dialog->findChild<QLabel *>("permissionBranch")->text(), QString("South"));
+        dialog->findChild<QToolButton *>("deletePermissionButton")->click();
+        QTRY_VERIFY(dialog->findChild<QLabel *>("noPermissionsText")->isVisibleTo(dialog));
+        QCOMPARE(storedPermissions(), QStringList{});
+        dialog->findChild<QPushButton *>("action_CLOSE")->click();
+
+        // Long press on a row asks, YES deletes.
+        QWidget *row = shownRow(page, "lu");
+        QTest::mousePress(row, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(openDialog(page, "confirmUserDeleteDialog"));
+        QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(5, 5));
+        openDialog(page, "confirmUserDeleteDialog")->findChild<QPushButton *>("action_YES")->click();
+        QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc"}));
+        QCOMPARE(storedUsers(), (QStringList{"root", "doc"}));
+    }
+
+    // A Receptionist's own password: the eye, CANCEL empties the field, and a
+    // change ends on the sign-in page.
+    void ownPasswordWiring() {
+        addUser("rec", "Receptionist", await(password::hash("old")));
+        viewAs("Receptionist", "rec");
+        Navigator navigator;
+        navigator.resize(825, 750);
+        auto *page = new AppUsers;
+        navigator.push(page);
+        navigator.show();
+        QTRY_COMPARE(shownUsers(page), QStringList{"rec"});
+
+        shownRow(page, "rec")->findChild<QToolButton *>("passwordButton")->click();
+        QPointer<DarkDialog> dialog = openDialog(page, "editPasswordDialog");
+        QVERIFY(dialog);
+        auto *field = dialog->findChild<QLineEdit *>("editPasswordField");
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        dialog->findChild<QPushButton *>("togglePassword")->click();
+        QCOMPARE(field->echoMode(), QLineEdit::Normal);
+        QTest::keyClicks(field, "typed");
+        dialog->findChild<QPushButton *>("action_CANCEL")->click();
+        QVERIFY(!dialog || !dialog->isVisible());
+        QCOMPARE(page->state()->editPass(), QString());
+
+        shownRow(page, "rec")->findChild<QToolButton *>("passwordButton")->click();
+        dialog = openDialog(page, "editPasswordDialog");
+        QVERIFY(dialog);
+        field = dialog->findChild<QLineEdit *>("editPasswordField");
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(field, "brand new");
+        dialog->findChild<QPushButton *>("action_SUBMIT")->click();
+        QTRY_VERIFY(qobject_cast<LoginPage *>(navigator.top()));
+        QCOMPARE(navigator.count(), 1);
+        QCOMPARE(Preferences::store().textOrNull("username"), QString("rec")); // the keys stay
+        QVERIFY(await(password::verify(storedPassword("rec"), "brand new")));
+    }
+};
+
+QTEST_MAIN(TestAppUsers)
+#include "test_app_users.moc"

@@ -1,0 +1,335 @@
+// VELMORA_TEST_NEEDS_DB: the branches page against the real database: adding
+// (empty, taken and new names, twins), deleting with the branch's permission
+// rows in one transaction, and the page's controls.
+#include "pages/branches.h"
+#include "infra/mysql_service.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/notice.h"
+#include "support/db_fixture.h"
+#include "admin_root_session.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+QString sqlText(const QString &s) { return QStringLiteral("'") + QString(s).replace("'", "''") + QStringLiteral("'"); }
+
+QStringList column(const TestDatabase &db, const QString &sql) {
+    QStringList out;
+    for (const auto &row : db.admin(sql))
+        out << row.value(0).value_or(QStringLiteral("NULL"));
+    return out;
+}
+
+QCoro::Task<void> both(QCoro::Task<QString> a, QCoro::Task<QString> b, QStringList *out) {
+    out->append(co_await std::move(a));
+    out->append(co_await std::move(b));
+}
+
+QStringList shownBranches(QWidget *page) {
+    QStringList out;
+    for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("branchRow")))
+        if (row->isVisibleTo(page))
+            out << row->property("branch").toString();
+    return out;
+}
+
+} // namespace
+
+class TestBranches : public QObject {
+    Q_OBJECT
+    QTemporaryDir _dir;
+    std::unique_ptr<TestDatabase> _db;
+
+    void seedBranches(const QStringList &names) {
+        for (const QString &n : names)
+            _db->admin(QStringLiteral("INSERT INTO branches (branch) VALUES (%1)").arg(sqlText(n)));
+    }
+    void seedPermission(const QString &user, const QString &dept, const QString &branch) {
+        _db->admin(QStringLiteral("INSERT INTO permissions (department, branch, username) VALUES (%1, %2, %3)")
+                       .arg(sqlText(dept), sqlText(branch), sqlText(user)));
+    }
+    QStringList storedBranches() { return column(*_db, QStringLiteral("SELECT branch FROM branches ORDER BY branchID")); }
+    QStringList storedPermissions() {
+        return column(*_db, QStringLiteral("SELECT CONCAT(username, '/', department, '/', branch) FROM permissions "
+                                           "ORDER BY permissionID"));
+    }
+    static void signInAs(const QString &role) {
+        Preferences::store().clear();
+        Preferences::store().setText(QStringLiteral("role"), role);
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("VELMORA_PREFERENCES_FILE", _dir.filePath(QStringLiteral("preferences.json")).toUtf8());
+        Preferences::store().reload();
+        _db = std::make_unique<TestDatabase>(QStringLiteral("branches"));
+        MySQLService::instance().setSettings(_db->settings());
+        setNoticeDurationMs(1500);
+    }
+    void init() {
+        _db->admin(QStringLiteral("DELETE FROM permissions; DELETE FROM branches; DELETE FROM expenses;"));
+        signInAs(QStringLiteral("Admin"));
+    }
+    void cleanup() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void cleanupTestCase() { _db.reset(); }
+
+    void add_data() {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("notice");      // over the open dialog; empty for none
+        QTest::addColumn<QString>("bar");         // message bar; empty for none
+        QTest::addColumn<QStringList>("stored");  // the table afterwards
+        QTest::addColumn<QString>("fieldAfter");  // the dialog's field afterwards
+        const QStringList north{"North"};
+        QTest::newRow("empty") << QStringList{} << "" << "Please enter a branch name." << "" << QStringList{} << "";
+        QTest::newRow("blanks only") << north << "  \t " << "Please enter a branch name." << "" << north << "  \t ";
+        QTest::newRow("new, trimmed") << north << "  San Juan  " << "" << "New branch added."
+                                      << QStringList{"North", "San Juan"} << "";
+        QTest::newRow("taken") << north << "North" << "Branch already exists." << "" << north << "North";
+        QTest::newRow("taken, other case and blanks")
+            << north << " nORTH " << "Branch already exists." << "" << north << " nORTH ";
+        QTest::newRow("refused insert") << north << QString(101, u'x') << "" << "Maximum branches reached." << north
+                                        << "";
+    }
+    void add() {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, typed);
+        QFETCH(QString, notice);
+        QFETCH(QString, bar);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, fieldAfter);
+        seedBranches(existing);
+
+        BranchesState state;
+        await(state.getBranches());
+        QCOMPARE(state.branchRows(), existing);
+        QStringList messages;
+        QStringList listAtMessage;
+        connect(&state, &BranchesState::message, this, [&](const QString &m) {
+            messages << m;
+            listAtMessage = state.branchRows();
+        });
+        QSignalSpy closed(&state, &BranchesState::dialogDone);
+        state.setBranchName(typed);
+
+        QCOMPARE(await(state.addBranch()), notice);
+        QCOMPARE(messages, bar.isEmpty() ? QStringList{} : QStringList{bar});
+        QCOMPARE(closed.count(), notice.isEmpty() ? 1 : 0); // the dialog stays open with a notice
+        QCOMPARE(storedBranches(), stored);
+        QCOMPARE(state.branchName(), fieldAfter);
+        QVERIFY(!state.isAdding());
+        if (bar == QLatin1String("New branch added."))
+            QCOMPARE(listAtMessage, stored); // the list had reloaded when the message came
+        else
+            QCOMPARE(state.branchRows(), existing); // not reloaded
+    }
+
+    // Twins: one press while a save runs starts nothing, and two stations adding
+    // the same name at once store one row; the later one hears "already".
+    void twins() {
+        BranchesState one;
+        BranchesState other;
+        await(one.getBranches());
+        await(other.getBranches());
+        QSignalSpy oneMessages(&one, &BranchesState::message);
+        one.setBranchName(QStringLiteral("Makati"));
+        other.setBranchName(QStringLiteral("makati"));
+        QStringList notices;
+        await(both(one.addBranch(), one.addBranch(), &notices));
+        QCOMPARE(notices, (QStringList{"", ""}));
+        QCOMPARE(oneMessages.count(), 1);
+        QCOMPARE(storedBranches(), QStringList{"Makati"});
+
+        one.setBranchName(QStringLiteral("Pasig"));
+        other.setBranchName(QStringLiteral("PASIG"));
+        notices.clear();
+        await(both(one.addBranch(), other.addBranch(), &notices));
+        notices.sort(); // which station comes first is the server's choice
+        QCOMPARE(notices, (QStringList{"", "Branch already exists."}));
+        const QStringList stored = storedBranches();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(1).toLower(), QString("pasig"));
+    }
+
+    // A deletion takes the branch and every permission row that names it, of
+    // every user, and leaves the rows of other tables that name it.
+    void deleteWithPermissions() {
+        seedBranches({"North", "South"});
+        seedPermission("ana", "Dental", "North");
+        seedPermission("ana", "Optical", "South");
+        seedPermission("Bob", "Optical", "north");
+        seedPermission("bob", "Dental", "North");
+        _db->admin(QStringLiteral("INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch) "
+                                  "VALUES ('2026-01-05', 'Rent', 100, 'Ana', 'North')"));
+
+        BranchesState state;
+        await(state.getBranches());
+        QStringList messages;
+        QStringList listAtMessage;
+        connect(&state, &BranchesState::message, this, [&](const QString &m) {
+            messages << m;
+            listAtMessage = state.branchRows();
+        });
+        state.setSelBranch(QStringLiteral("North"));
+        await(state.deleteBranch());
+        QCOMPARE(messages, QStringList{"Branch deleted."});
+        QCOMPARE(listAtMessage, (QStringList{"North", "South"})); // said before the reload
+        QCOMPARE(state.branchRows(), QStringList{"South"});
+        QCOMPARE(storedBranches(), QStringList{"South"});
+        QCOMPARE(storedPermissions(), QStringList{"ana/Optical/South"});
+        QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM expenses WHERE branch = 'North'"), QString("1"));
+        QVERIFY(!state.isDeleting());
+    }
+
+    // The connection dies between the two statements of the deletion: neither
+    // table changes, and the page says so.
+    void deleteCutHalfWay() {
+        seedBranches({"North", "South"});
+        seedPermission("ana", "Dental", "North");
+        seedPermission("bob", "Optical", "North");
+        const QStringList permissionsBefore = storedPermissions();
+
+        BranchesState state;
+        await(state.getBranches());
+        QSignalSpy messages(&state, &BranchesState::message);
+        state.setSelBranch(QStringLiteral("North"));
+
+        RootSession root(_db->name());
+        root.run(QStringLiteral("START TRANSACTION"));
+        root.run(QStringLiteral("SELECT * FROM permissions WHERE branch = 'North' FOR UPDATE"));
+        bool done = false;
+        auto runner = [](BranchesState *s, bool *flag) -> QCoro::Task<void> {
+            co_await s->deleteBranch();
+            *flag = true;
+        }(&state, &done);
+        QVERIFY(killServiceWhileRunning(*_db, QStringLiteral("DELETE FROM permissions")));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        root.run(QStringLiteral("ROLLBACK"));
+
+        QCOMPARE(storedBranches(), (QStringList{"North", "South"}));
+        QCOMPARE(storedPermissions(), permissionsBefore);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QString("An error has occurred."));
+        QVERIFY(!state.isDeleting());
+
+        // The service goes on with a fresh connection.
+        await(state.getBranches());
+        QCOMPARE(state.branchRows(), (QStringList{"North", "South"}));
+    }
+
+    // A failed load ends the spinner and says so.
+    void loadFailure() {
+        _db->admin(QStringLiteral("RENAME TABLE branches TO branches_away"));
+        auto back = qScopeGuard([this] { _db->admin(QStringLiteral("RENAME TABLE branches_away TO branches")); });
+
+        BranchesState state;
+        QSignalSpy messages(&state, &BranchesState::message);
+        QVERIFY(state.isLoading());
+        await(state.getBranches());
+        QVERIFY(!state.isLoading());
+        QVERIFY(state.branchRows().isEmpty());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QString("An error has occurred."));
+    }
+
+    // The controls: who sees the add and delete buttons, and that they do what
+    // they say through the dialogs.
+    void pageWiring_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("controls");
+        QTest::newRow("Admin") << "Admin" << true;
+        QTest::newRow("Supervisor") << "Supervisor" << false;
+        QTest::newRow("nothing stored") << "" << false;
+    }
+    void pageWiring() {
+        QFETCH(QString, role);
+        QFETCH(bool, controls);
+        Preferences::store().clear();
+        if (!role.isEmpty())
+            Preferences::store().setText(QStringLiteral("role"), role);
+        seedBranches({"North", "South"});
+
+        QWidget window;
+        window.resize(825, 750);
+        auto *page = new Branches(&window);
+        page->resize(window.size());
+        window.show();
+        QTRY_COMPARE(shownBranches(page), (QStringList{"North", "South"}));
+        auto *add = page->findChild<QPushButton *>(QStringLiteral("addBranchButton"));
+        QVERIFY(add);
+        QCOMPARE(add->isVisibleTo(page), controls);
+        int deletes = 0;
+        for (auto *b : page->findChildren<QToolButton *>(QStringLiteral("deleteBranchButton")))
+            deletes += b->isVisibleTo(page) ? 1 : 0;
+        QCOMPARE(deletes, controls ? 2 : 0);
+        if (!controls)
+            return;
+
+        // A taken name: the notice shows over the dialog, which keeps the text;
+        // CANCEL then empties the field.
+        add->click();
+        QPointer<DarkDialog> dialog = page->findChild<DarkDialog *>(QStringLiteral("addBranchDialog"));
+        QVERIFY(dialog && dialog->isVisible());
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("branchNameField"));
+        QTest::keyClicks(field, QStringLiteral("south"));
+        QCOMPARE(page->state()->branchName(), QString("south"));
+        dialog->findChild<QPushButton *>(QStringLiteral("action_SUBMIT"))->click();
+        QTRY_COMPARE(currentNoticeText(dialog), QString("Branch already exists."));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(field->text(), QString("south"));
+        dialog->findChild<QPushButton *>(QStringLiteral("action_CANCEL"))->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(page->state()->branchName(), QString());
+
+        // A new name: the dialog closes and the list shows it.
+        add->click();
+        QTRY_VERIFY(page->findChild<DarkDialog *>(QStringLiteral("addBranchDialog")) &&
+                    page->findChild<DarkDialog *>(QStringLiteral("addBranchDialog"))->isVisible());
+        dialog = nullptr;
+        for (auto *d : page->findChildren<DarkDialog *>(QStringLiteral("addBranchDialog")))
+            if (d->isVisible())
+                dialog = d;
+        QVERIFY(dialog);
+        field = dialog->findChild<QLineEdit *>(QStringLiteral("branchNameField"));
+        QCOMPARE(field->text(), QString());
+        QTest::keyClicks(field, QStringLiteral(" East "));
+        dialog->findChild<QPushButton *>(QStringLiteral("action_SUBMIT"))->click();
+        QTRY_COMPARE(shownBranches(page), (QStringList{"North", "South", "East"}));
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QTRY_COMPARE(currentMessageBarText(page), QString("New branch added."));
+
+        // Delete: the row's button asks, YES deletes.
+        QToolButton *deleteSouth = nullptr;
+        for (auto *b : page->findChildren<QToolButton *>(QStringLiteral("deleteBranchButton")))
+            if (b->property("branch").toString() == QLatin1String("South") && b->isVisibleTo(page))
+                deleteSouth = b;
+        QVERIFY(deleteSouth);
+        deleteSouth->click();
+        auto *confirm = page->findChild<DarkDialog *>(QStringLiteral("confirmBranchDeleteDialog"));
+        QVERIFY(confirm && confirm->isVisible());
+        confirm->findChild<QPushButton *>(QStringLiteral("action_YES"))->click();
+        QTRY_COMPARE(shownBranches(page), (QStringList{"North", "East"}));
+        QCOMPARE(storedBranches(), (QStringList{"North", "East"}));
+    }
+};
+
+QTEST_MAIN(TestBranches)
+#include "test_branches.moc"

@@ -1,0 +1,385 @@
+// Sign-in against the real database: the gates in order, passwords, user
+// names byte for byte, the department and permission keys, failures, and the
+// page's wiring. VELMORA_TEST_NEEDS_DB
+#include "infra/mysql_service.h"
+#include "infra/password.h"
+#include "infra/settings.h"
+#include "pages/login_page.h"
+#include "pages/main_screen.h"
+#include "platform/linux_platform.h"
+#include "platform/platform.h"
+#include "utils/navigator.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/message_bar.h"
+#include "utils/update_dialog.h"
+#include "support/db_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace velmora;
+using namespace velmora::test;
+using Outcome = LoginPageState::Outcome;
+
+namespace {
+
+const QString kVersion = QStringLiteral("1.4.2");
+
+class FixedVersion : public platform::LinuxPackageInfo {
+public:
+    QString version() const override { return kVersion; }
+};
+
+class MemoryPreferences : public platform::PreferencesBackend {
+public:
+    QVariantMap load() override { return saved; }
+    void save(const QVariantMap &values) override { saved = values; }
+    QVariantMap saved;
+};
+
+bool g_resolves = true;
+QStringList g_resolved;
+
+void installResolver() {
+    LoginPageState::setResolver([](const QString &host, QObject *, std::function<void(bool)> done) {
+        g_resolved << host;
+        done(g_resolves);
+    });
+}
+
+QString sqlText(const QString &s) { return QStringLiteral("'") + QString(s).replace("'", "''") + QStringLiteral("'"); }
+
+// Runs one sign-in on a fresh state and returns it (owned by the caller).
+std::unique_ptr<LoginPageState> signIn(const QString &user, const QString &pass) {
+    auto state = std::make_unique<LoginPageState>();
+    state->setUsername(user);
+    state->setPassword(pass);
+    await(state->internetLogin());
+    return state;
+}
+
+} // namespace
+
+class TestLoginPage : public QObject {
+    Q_OBJECT
+    std::shared_ptr<MemoryPreferences> _prefs = std::make_shared<MemoryPreferences>();
+    std::unique_ptr<TestDatabase> _db;
+
+    static Preferences &prefs() { return AccInfo::init(); }
+
+    static void addVersion(TestDatabase &db, const QString &platform, const QString &version, const QString &url) {
+        db.admin(QStringLiteral("INSERT INTO app_versions (platform, version, download_url) VALUES (%1, %2, %3)")
+                     .arg(sqlText(platform), sqlText(version), sqlText(url)));
+    }
+    static void addUser(TestDatabase &db, const QString &user, const QString &role, const QString &password,
+                        const QString &name = QStringLiteral("Maria Santos")) {
+        db.admin(QStringLiteral("INSERT INTO users (username, name, role, password) VALUES (%1, %2, %3, %4)")
+                     .arg(sqlText(user), sqlText(name), sqlText(role), sqlText(password)));
+    }
+    static void addPermission(TestDatabase &db, const QString &user, const QString &department, const QString &branch) {
+        db.admin(QStringLiteral("INSERT INTO permissions (department, branch, username) VALUES (%1, %2, %3)")
+                     .arg(sqlText(department), sqlText(branch), sqlText(user)));
+    }
+    static QString storedPassword(TestDatabase &db, const QString &user) {
+        return db.adminValue(QStringLiteral("SELECT password FROM users WHERE username = BINARY %1").arg(sqlText(user)));
+    }
+
+private slots:
+    void initTestCase() {
+        platform::Registry::registerPackageInfo(std::make_shared<FixedVersion>());
+        platform::Registry::registerPreferences(_prefs);
+        prefs().reload();
+        installResolver();
+        _db = std::make_unique<TestDatabase>(QStringLiteral("login"));
+        MySQLService::instance().setSettings(_db->settings());
+    }
+
+    void cleanupTestCase() { _db.reset(); }
+
+    void init() {
+        _db->admin("DELETE FROM app_versions; DELETE FROM users; DELETE FROM permissions;");
+        prefs().clear();
+        g_resolves = true;
+        g_resolved.clear();
+    }
+
+    // Each gate stops the sign-in in its turn, with its own message and field rule.
+    void gatesInOrder_data() {
+        QTest::addColumn<bool>("resolves");
+        QTest::addColumn<QStringList>("versions"); // platform|version|url, oldest first
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("expected"); // message bar text or update address
+        QTest::addColumn<bool>("fieldsEmptied");
+
+        const QStringList current{"linux|" + kVersion + "|https://dl.example/velmora.AppImage"};
+        QTest::addRow("no resolution") << false << QStringList{} << "Admin" << "pw" << Outcome::NoInternet
+                                       << "No internet connection." << false;
+        QTest::addRow("unknown device") << true << QStringList{"mac|" + kVersion + "|https://dl/x.dmg"} << "Admin"
+                                        << "pw" << Outcome::UnknownDevice << "Unknown device." << true;
+        QTest::addRow("older copy, newest row decides")
+            << true << QStringList{"linux|" + kVersion + "|https://dl/current", "linux|1.5.0|https://dl/new?k=1"}
+            << "Admin" << "wrong" << Outcome::UpdateRequired << "https://dl/new?k=1" << true;
+        QTest::addRow("newer copy") << true << QStringList{"linux|1.4.1|https://dl/old"} << "Admin"
+                                    << "legacy-pw" << Outcome::UpdateRequired << "https://dl/old" << true;
+        QTest::addRow("wrong password") << true << current << "Admin" << "Legacy-pw" << Outcome::InvalidCredentials
+                                        << "" << true;
+        QTest::addRow("other letter case") << true << current << "admin" << "legacy-pw"
+                                           << Outcome::InvalidCredentials << "" << true;
+        QTest::addRow("trailing blank") << true << current << "Admin " << "legacy-pw" << Outcome::InvalidCredentials
+                                        << "" << true;
+        QTest::addRow("empty fields") << true << current << "" << "" << Outcome::InvalidCredentials << "" << true;
+    }
+    void gatesInOrder() {
+        QFETCH(bool, resolves);
+        QFETCH(QStringList, versions);
+        QFETCH(QString, user);
+        QFETCH(QString, pass);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, expected);
+        QFETCH(bool, fieldsEmptied);
+
+        TestDatabase &db = *_db;
+        for (const QString &v : versions) {
+            const QStringList p = v.split('|');
+            addVersion(db, p[0], p[1], p[2]);
+        }
+        addUser(db, QStringLiteral("Admin"), QStringLiteral("Admin"), QStringLiteral("legacy-pw"));
+        g_resolves = resolves;
+
+        LoginPageState state;
+        QVERIFY(!state.busy());
+        QCOMPARE(state.appVersion(), kVersion);
+        state.setUsername(user);
+        state.setPassword(pass);
+        QSignalSpy messages(&state, &LoginPageState::message);
+        QSignalSpy updates(&state, &LoginPageState::updateRequired);
+        QSignalSpy invalid(&state, &LoginPageState::invalidCredentials);
+        QSignalSpy signedIn(&state, &LoginPageState::signedIn);
+        await(state.internetLogin());
+
+        QCOMPARE(g_resolved, QStringList{Settings::current().connectivityHost});
+        QCOMPARE(state.lastOutcome(), outcome);
+        QVERIFY(!state.busy());
+        QCOMPARE(signedIn.count(), 0);
+        QCOMPARE(invalid.count(), outcome == Outcome::InvalidCredentials ? 1 : 0);
+        QCOMPARE(updates.count(), outcome == Outcome::UpdateRequired ? 1 : 0);
+        if (outcome == Outcome::UpdateRequired)
+            QCOMPARE(updates.first().first().toString(), expected);
+        QCOMPARE(messages.count(), outcome == Outcome::NoInternet || outcome == Outcome::UnknownDevice ? 1 : 0);
+        if (messages.count())
+            QCOMPARE(messages.first().first().toString(), expected);
+        QCOMPARE(state.username().isEmpty() && state.password().isEmpty(), fieldsEmptied || user.isEmpty());
+        // The password is never tested before the version gate lets the copy through.
+        if (outcome != Outcome::InvalidCredentials)
+            QCOMPARE(storedPassword(db, "Admin"), QStringLiteral("legacy-pw"));
+        QVERIFY(!prefs().text("role"));
+    }
+
+    // A legacy plain password signs in once and becomes a hash in its own row
+    // only; from then on it is verified, and the hash text itself is no password.
+    void legacyPasswordUpgradedOnce() {
+        TestDatabase &db = *_db;
+        addVersion(db, "linux", kVersion, "https://dl/x");
+        addUser(db, "maria", "Receptionist", "s3cret Zoë");
+        addUser(db, "pedro", "Doctor", "s3cret Zoë", "Pedro Cruz");
+
+        QCOMPARE(signIn("maria", "s3cret Zoe")->lastOutcome(), Outcome::InvalidCredentials);
+        QCOMPARE(storedPassword(db, "maria"), QStringLiteral("s3cret Zoë"));
+
+        QCOMPARE(signIn("maria", "s3cret Zoë")->lastOutcome(), Outcome::SignedIn);
+        const QString hash = storedPassword(db, "maria");
+        QVERIFY2(hash.startsWith("$argon2id$"), qPrintable(hash));
+        QVERIFY(await(password::verify(hash, QStringLiteral("s3cret Zoë"))));
+        QCOMPARE(storedPassword(db, "pedro"), QStringLiteral("s3cret Zoë"));
+
+        prefs().clear();
+        QCOMPARE(signIn("maria", "s3cret Zoë")->lastOutcome(), Outcome::SignedIn);
+        QCOMPARE(storedPassword(db, "maria"), hash); // verified, not hashed again
+        QCOMPARE(prefs().textOrNull("username"), QStringLiteral("maria"));
+        QCOMPARE(signIn("maria", hash)->lastOutcome(), Outcome::InvalidCredentials);
+        QCOMPARE(signIn("maria", "s3cret zoë")->lastOutcome(), Outcome::InvalidCredentials);
+    }
+
+    // The department and the permission keys by role and permission rows.
+    void departmentChoice_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("rows"); // department|branch|username
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<QStringList>("dental");  // "-" for a key never written
+        QTest::addColumn<QStringList>("optical");
+
+        const QStringList absent{"-"};
+        QTest::addRow("admin") << "Admin" << QStringList{"Optical|Cebu|ana"} << "Dental" << absent << absent;
+        QTest::addRow("dental only") << "Receptionist" << QStringList{"Dental|Makati|ana", "Dental|Pasig|ana"}
+                                     << "Dental" << QStringList{"Makati", "Pasig"} << QStringList{};
+        QTest::addRow("optical only") << "Doctor" << QStringList{"Optical|Cebu|ana"} << "Optical" << QStringList{}
+                                      << QStringList{"Cebu"};
+        QTest::addRow("both") << "Supervisor" << QStringList{"Optical|Cebu|ana", "Dental|Makati|ana"} << "Dental"
+                              << QStringList{"Makati"} << QStringList{"Cebu"};
+        QTest::addRow("none, others' rows ignored")
+            << "Branch Head" << QStringList{"Dental|Makati|Ana", "Optical|Cebu|ana ", "Lab|Taguig|ana"} << "None"
+            << QStringList{} << QStringList{};
+    }
+    void departmentChoice() {
+        QFETCH(QString, role);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, department);
+        QFETCH(QStringList, dental);
+        QFETCH(QStringList, optical);
+
+        TestDatabase &db = *_db;
+        addVersion(db, "linux", kVersion, "https://dl/x");
+        addUser(db, "ana", role, "pw", "Ana Reyes");
+        for (const QString &r : rows) {
+            const QStringList p = r.split('|');
+            addPermission(db, p[2], p[0], p[1]);
+        }
+        auto state = std::make_unique<LoginPageState>();
+        state->setUsername("ana");
+        state->setPassword("pw");
+        QSignalSpy signedIn(state.get(), &LoginPageState::signedIn);
+        auto task = state->internetLogin();
+        QVERIFY(state->busy());
+        await(state->internetLogin()); // a second press while busy does nothing
+        await(std::move(task));
+        QCOMPARE(state->lastOutcome(), Outcome::SignedIn);
+        QCOMPARE(signedIn.count(), 1);
+        QVERIFY(state->busy()); // the page is about to be replaced
+
+        Preferences &p = prefs();
+        QCOMPARE(p.textOrNull("role"), role);
+        QCOMPARE(p.textOrNull("department"), department);
+        QCOMPARE(p.textOrNull("name"), QStringLiteral("Ana Reyes"));
+        QCOMPARE(p.textOrNull("username"), QStringLiteral("ana"));
+        auto listOf = [&](const char *key) { return p.list(key) ? *p.list(key) : QStringList{"-"}; };
+        QCOMPARE(listOf("dentalPermissions"), dental);
+        QCOMPARE(listOf("opticalPermissions"), optical);
+        QCOMPARE(_prefs->saved.value("department").toString(), department); // handed to the platform store
+    }
+
+    // A statement that fails clears busy and shows the generic message.
+    void failingStatement_data() {
+        QTest::addColumn<bool>("unreachable");
+        QTest::addRow("server unreachable") << true;
+        QTest::addRow("server error") << false;
+    }
+    void failingStatement() {
+        QFETCH(bool, unreachable);
+        TestDatabase &db = *_db;
+        addVersion(db, "linux", kVersion, "https://dl/x");
+        if (unreachable) {
+            // The address now leads to a closed port (new settings drop the
+            // current connection, so the service has to connect again).
+            await(MySQLService::instance().execute("SELECT 1"));
+            DbSettings settings = db.settings();
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            settings.port = closed.serverPort();
+            closed.close();
+            MySQLService::instance().setSettings(settings);
+        } else {
+            db.admin("RENAME TABLE users TO users_away");
+        }
+        LoginPageState state;
+        state.setUsername("Admin");
+        state.setPassword("pw");
+        QSignalSpy messages(&state, &LoginPageState::message);
+        await(state.internetLogin());
+        QCOMPARE(state.lastOutcome(), Outcome::Failed);
+        QVERIFY(!state.busy());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("An error has occurred."));
+        QCOMPARE(state.username(), QStringLiteral("Admin")); // kept for another try
+        MySQLService::instance().setSettings(db.settings());
+        if (!unreachable)
+            db.admin("RENAME TABLE users_away TO users");
+    }
+
+    // The page: fields, Enter, the eye, the dialog, the message bar, the update
+    // dialog and the main screen.
+    void pageWiring() {
+        TestDatabase &db = *_db;
+        addUser(db, "Admin", "Admin", "pw", "Administrator");
+
+        Navigator navigator;
+        navigator.resize(825, 750);
+        auto *page = new LoginPage;
+        navigator.push(page);
+        navigator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+        auto *user = page->findChild<QLineEdit *>("usernameField");
+        auto *pass = page->findChild<QLineEdit *>("passwordField");
+        auto *eye = page->findChild<QPushButton *>("togglePassword");
+        auto *button = page->findChild<QPushButton *>("signInButton");
+        QVERIFY(user && pass && eye && button);
+        QTRY_VERIFY(button->isVisible());
+        QCOMPARE(page->findChild<QLabel *>("versionText")->text(), "Version " + kVersion);
+
+        // Enter in the user name goes to the password; the eye shows and hides.
+        user->setFocus();
+        QTest::keyClicks(user, "Admin");
+        QTest::keyClick(user, Qt::Key_Return);
+        QVERIFY(pass->hasFocus());
+        QTest::keyClicks(pass, "bad");
+        QCOMPARE(pass->echoMode(), QLineEdit::Password);
+        eye->click();
+        QCOMPARE(pass->echoMode(), QLineEdit::Normal);
+        QCOMPARE(pass->text(), QStringLiteral("bad"));
+        eye->click();
+        QCOMPARE(pass->echoMode(), QLineEdit::Password);
+
+        // No app_versions row: the message bar, fields emptied.
+        QTest::keyClick(pass, Qt::Key_Return);
+        QTRY_COMPARE(currentMessageBarText(page), QStringLiteral("Unknown device."));
+        QTRY_VERIFY(button->isVisible());
+        QCOMPARE(user->text(), QString());
+
+        // Wrong password: the "Try Again" dialog, closed by "OK".
+        addVersion(db, "linux", kVersion, "https://dl/x");
+        QTest::keyClicks(user, "Admin");
+        QTest::keyClicks(pass, "bad");
+        button->click();
+        QTRY_VERIFY(page->findChild<DarkDialog *>("invalidLoginDialog"));
+        auto *dialog = page->findChild<DarkDialog *>("invalidLoginDialog");
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Try Again"));
+        QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(), QStringLiteral("Incorrect username or password"));
+        QPointer<DarkDialog> gone(dialog);
+        dialog->findChild<QPushButton *>("action_OK")->click();
+        QTRY_VERIFY(!gone);
+
+        // The right password: the main screen replaces the page.
+        QTest::keyClicks(user, "Admin");
+        QTest::keyClicks(pass, "pw");
+        QPointer<LoginPage> login(page);
+        button->click();
+        QTRY_VERIFY(qobject_cast<MainScreen *>(navigator.top()));
+        QTRY_VERIFY(!login);
+        QCOMPARE(navigator.count(), 1);
+    }
+
+    void pageOpensUpdateDialog() {
+        TestDatabase &db = *_db;
+        addVersion(db, "linux", "9.9.9", "https://dl.example/velmora.AppImage");
+        LoginPage page;
+        page.resize(825, 750);
+        page.show();
+        page.findChild<QPushButton *>("signInButton")->click();
+        QTRY_VERIFY(page.findChild<UpdateDialog *>());
+        auto *dialog = page.findChild<UpdateDialog *>();
+        QCOMPARE(dialog->state()->downloadUrl(), QStringLiteral("https://dl.example/velmora.AppImage"));
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+    }
+};
+
+QTEST_MAIN(TestLoginPage)
+#include "test_login_page.moc"

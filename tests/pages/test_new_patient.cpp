@@ -1,0 +1,338 @@
+// VELMORA_TEST_NEEDS_DB: registration against the real server, offscreen.
+#include "pages/all_patients.h"
+#include "pages/new_patient.h"
+#include "pages/patient_tables.h"
+#include "support/db_fixture.h"
+#include "utils/navigator.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/dark_dialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+using namespace velmora;
+using velmora::test::await;
+using velmora::test::spin;
+using velmora::test::TestDatabase;
+
+namespace {
+
+const QDateTime kToday(QDate(2026, 3, 10), QTime(15, 30));
+
+void signIn(const QString &role, const QString &department, std::optional<QStringList> dental = std::nullopt,
+            std::optional<QStringList> optical = std::nullopt) {
+    Preferences &store = Preferences::store();
+    store.clear();
+    store.setText("role", role);
+    store.setText("department", department);
+    if (dental)
+        store.setList("dentalPermissions", *dental);
+    if (optical)
+        store.setList("opticalPermissions", *optical);
+}
+
+void fill(NewPatientState &s) {
+    s.name = "Ana Cruz";
+    s.nickname = "Ana";
+    s.age = "26";
+    s.nationality = "Filipino";
+    s.address = "12 Rizal St";
+    s.mobile = "09171234567";
+    s.telephone = "8123456";
+    s.email = "ana@example.com";
+    s.gender = "Female";
+    s.birthdate = QDate(2000, 1, 2);
+    s.selectedBranch = "Main";
+    if (s.dental())
+        s.patientType = "N-O";
+}
+
+// Answers after a turn of the event loop, as a real lookup does.
+void resolveAs(bool online, int *calls = nullptr) {
+    NewPatientState::setResolver([online, calls](const QString &, QObject *context, std::function<void(bool)> done) {
+        if (calls)
+            ++*calls;
+        QTimer::singleShot(10, context, [done, online] { done(online); });
+    });
+}
+
+} // namespace
+
+class TestNewPatient : public QObject {
+    Q_OBJECT
+    QTemporaryDir _prefsDir;
+    std::unique_ptr<TestDatabase> _db;
+
+    // One database for the run (the service keeps its connection); each case
+    // starts from empty tables.
+    TestDatabase &fresh(const QString &) {
+        _db->admin("TRUNCATE TABLE patientinfo; TRUNCATE TABLE opticalPatientInfo; TRUNCATE TABLE branches;");
+        return *_db;
+    }
+    int rows(const QString &table) { return _db->adminValue("SELECT COUNT(*) FROM " + table).toInt(); }
+
+private slots:
+    void initTestCase() {
+        qputenv("VELMORA_PREFERENCES_FILE", _prefsDir.filePath("preferences.json").toUtf8());
+        _db = std::make_unique<TestDatabase>("patients");
+        MySQLService::instance().setSettings(_db->settings());
+        patient_tables::setClock([] { return kToday; });
+    }
+    void cleanup() {
+        NewPatientState::setResolver({});
+    }
+    void cleanupTestCase() { _db.reset(); }
+
+    void validation_data() {
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<std::function<void(NewPatientState &)>>("change");
+        QTest::addColumn<bool>("valid");
+        using F = std::function<void(NewPatientState &)>;
+        for (const QString dept : {"Dental", "Optical"}) {
+            auto row = [&](const char *name, F f, bool valid) {
+                QTest::addRow("%s: %s", qPrintable(dept), name) << dept << f << valid;
+            };
+            row("all filled", [](NewPatientState &) {}, true);
+            row("empty name", [](NewPatientState &s) { s.name.clear(); }, false);
+            row("empty nickname", [](NewPatientState &s) { s.nickname.clear(); }, false);
+            row("empty nationality", [](NewPatientState &s) { s.nationality.clear(); }, false);
+            row("empty address", [](NewPatientState &s) { s.address.clear(); }, false);
+            row("empty mobile", [](NewPatientState &s) { s.mobile.clear(); }, false);
+            row("empty telephone", [](NewPatientState &s) { s.telephone.clear(); }, false);
+            row("empty e-mail", [](NewPatientState &s) { s.email.clear(); }, false);
+            row("blanks count as filled", [](NewPatientState &s) { s.nickname = "  "; }, true);
+            row("any e-mail text", [](NewPatientState &s) { s.email = "not an address"; }, true);
+            row("age not a number", [](NewPatientState &s) { s.age = "twenty"; }, false);
+            row("age empty", [](NewPatientState &s) { s.age.clear(); }, false);
+            row("age decimal", [](NewPatientState &s) { s.age = "2.5"; }, false);
+            row("negative age passes", [](NewPatientState &s) { s.age = "-3"; }, true);
+            row("age against birth date not checked", [](NewPatientState &s) { s.age = "90"; }, true);
+            row("birth date not picked", [](NewPatientState &s) { s.birthdate = kToday.date(); }, false);
+            row("birth date in the future", [](NewPatientState &s) { s.birthdate = QDate(2030, 1, 1); }, true);
+            row("no gender", [](NewPatientState &s) { s.gender.clear(); }, false);
+            row("no branch", [](NewPatientState &s) { s.selectedBranch.reset(); }, false);
+            row("no type", [](NewPatientState &s) { s.patientType.clear(); }, dept == "Optical");
+        }
+    }
+    void validation() {
+        QFETCH(QString, department);
+        QFETCH(std::function<void(NewPatientState &)>, change);
+        QFETCH(bool, valid);
+        fresh("validation");
+        signIn("Admin", department);
+        const QString table = patient_tables::forDepartment(department).patients;
+        NewPatientState s(nullptr, false);
+        QStringList messages;
+        connect(&s, &NewPatientState::message, this, [&](const QString &m) { messages << m; });
+        fill(s);
+        change(s);
+        QCOMPARE(s.entriesValid(), valid);
+        await(s.submitNewPx());
+        QVERIFY(!s.isLoading());
+        QCOMPARE(rows(table), valid ? 1 : 0);
+        QCOMPARE(s.lastOutcome(), valid ? NewPatientState::Outcome::Created : NewPatientState::Outcome::Invalid);
+        QCOMPARE(messages, valid ? QStringList() : QStringList{"Error, please review your entries!"});
+    }
+
+    // What was typed is what is stored: untrimmed, accents and characters outside
+    // the basic plane included; occupation stays NULL, never the text "null".
+    void storedExactly_data() {
+        QTest::addColumn<QString>("department");
+        QTest::newRow("dental") << "Dental";
+        QTest::newRow("optical") << "Optical";
+    }
+    void storedExactly() {
+        QFETCH(QString, department);
+        TestDatabase &db = fresh("stored");
+        signIn("Doctor", department, QStringList{"Ñuñoa Norte"}, QStringList{"Ñuñoa Norte"});
+        NewPatientState s(nullptr, false);
+        await(s.getBranches());
+        QCOMPARE(s.branchOptions(), QStringList{"Ñuñoa Norte"});
+        QVERIFY(!s.selectedBranch); // nothing chosen in advance
+        s.name = "  José Ñúñez-Çelik 😀 ";
+        s.nickname = "𝒜na's \"Pepe\" \\ %_";
+        s.age = "41";
+        s.nationality = "Português";
+        s.address = "Rua São João, 12 — 3º 🏠";
+        s.mobile = "+63 917 123 4567";
+        s.telephone = "(02) 8123-4567";
+        s.email = "josé@exämple.com";
+        s.gender = "Male";
+        s.birthdate = QDate(1984, 12, 31);
+        s.selectedBranch = s.branchOptions().first();
+        s.patientType = "O";
+        await(s.submitNewPx());
+        QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::Created);
+        QVERIFY(s.lastPatientId() > 0);
+
+        const bool dental = department == "Dental";
+        const QString table = patient_tables::forDepartment(department).patients;
+        const auto got = db.admin(QString("SELECT name,nickname,sex,birthdate,age,nationality,occupation,homeaddress,"
+                                          "mobilenumber,telephonenumber,emailaddress,chiefcomplaint,remarks,package,"
+                                          "branch,PatientID%1 FROM %2")
+                                      .arg(dental ? ",ortho,dentalChart" : "", table));
+        QCOMPARE(got.size(), 1);
+        const auto &r = got.first();
+        QList<std::optional<QString>> expected{s.name,        s.nickname,       "Male",     "1984-12-31",
+                                               "41",          "Português",      std::nullopt, s.address,
+                                               s.mobile,      s.telephone,      s.email,    "None",
+                                               "None",        "None",           "Ñuñoa Norte",
+                                               QString::number(s.lastPatientId())};
+        if (dental)
+            expected << std::optional<QString>("O") << std::optional<QString>();
+        QCOMPARE(r, expected);
+    }
+
+    void branchChoices() {
+        TestDatabase &db = fresh("branches");
+        db.admin("INSERT INTO branches (branch) VALUES ('Main'),('North'),('Cebu')");
+        struct Case {
+            QString role, department;
+            std::optional<QStringList> dental, optical;
+            QStringList expected;
+        };
+        QStringList all; // in the order the server sends them
+        for (const auto &row : db.admin("SELECT branch FROM branches"))
+            all << *row.first();
+        QCOMPARE(all.size(), 3);
+        for (const Case &c : {Case{"Admin", "Optical", {}, {}, all},
+                              Case{"Doctor", "Dental", QStringList{"North", "Main"}, QStringList{"Cebu"}, {"North", "Main"}},
+                              Case{"Doctor", "Optical", QStringList{"North"}, QStringList{"Cebu"}, {"Cebu"}},
+                              Case{"Doctor", "Optical", QStringList{"North"}, {}, {}},
+                              Case{"Receptionist", "None", QStringList{"North"}, QStringList{"Cebu"}, {}}}) {
+            signIn(c.role, c.department, c.dental, c.optical);
+            NewPatientState s(nullptr, false);
+            await(s.getBranches());
+            QCOMPARE(s.branchOptions(), c.expected);
+            QVERIFY(s.branchesRead());
+            QVERIFY(!s.selectedBranch);
+        }
+    }
+
+    // The connectivity check comes first; a second press while one runs does
+    // nothing; a refused insert ends the busy state with a message.
+    void submitFlow() {
+        fresh("submit");
+        signIn("Doctor", "Dental", QStringList{"Main"});
+        NewPatientState s(nullptr, false);
+        QStringList messages;
+        connect(&s, &NewPatientState::message, this, [&](const QString &m) { messages << m; });
+        fill(s);
+
+        resolveAs(false);
+        await(s.internetSubmit());
+        QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::NoInternet);
+        QCOMPARE(messages, QStringList{"No internet connection."});
+        QVERIFY(!s.isLoading() && !s.hasInternet());
+        QCOMPARE(rows("patientinfo"), 0);
+        QCOMPARE(s.name, QString("Ana Cruz")); // the form keeps its contents
+
+        int lookups = 0;
+        resolveAs(true, &lookups);
+        s.internetSubmit();
+        QVERIFY(s.isLoading());
+        await(s.internetSubmit()); // returns at once
+        QTRY_VERIFY(!s.isLoading());
+        QCOMPARE(lookups, 1);
+        QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::Created);
+        QVERIFY(s.hasInternet());
+        QCOMPARE(rows("patientinfo"), 1);
+
+        // No duplicate check: the same entries again make a second patient.
+        await(s.internetSubmit());
+        QCOMPARE(rows("patientinfo"), 2);
+
+        messages.clear();
+        s.name = QString(300, u'x'); // longer than the column
+        await(s.internetSubmit());
+        QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::Failed);
+        QCOMPARE(messages, QStringList{"An error has occurred."});
+        QVERIFY(!s.isLoading());
+        QCOMPARE(rows("patientinfo"), 2);
+    }
+
+    // The form reaches the state; the dental form has the type row; "OK" of the
+    // success dialog puts a patient list alone in place of what was showing.
+    void screen() {
+        TestDatabase &db = fresh("screen");
+        Q_UNUSED(db);
+        signIn("Doctor", "Optical", std::nullopt, QStringList{"Main", "North"});
+        {
+            NewPatient optical(nullptr, true);
+            QVERIFY(!optical.findChild<QRadioButton *>("typeOrtho"));
+        }
+        signIn("Doctor", "Dental", QStringList{"Main", "North"});
+        Navigator nav;
+        nav.resize(800, 700);
+        auto *mainScreen = new QWidget;
+        nav.push(mainScreen);
+        auto *page = new NewPatient(mainScreen, true);
+        page->resize(800, 700);
+        nav.show();
+        page->show();
+        NewPatientState &s = *page->state();
+        QTRY_VERIFY(s.branchesRead());
+        auto *combo = page->findChild<QComboBox *>("branchDropdown");
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->currentIndex(), -1); // empty until chosen
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
+        QCOMPARE(s.selectedBranch.value_or("-"), QString("Main"));
+
+        auto type = [&](const char *name, const QString &text) {
+            auto *edit = page->findChild<QLineEdit *>(name);
+            QVERIFY2(edit, name);
+            edit->setFocus();
+            QTest::keyClicks(edit, text);
+        };
+        type("nameField", "ana de la cruz");
+        QCOMPARE(s.name, QString("Ana De La Cruz")); // words capitalised as typed
+        type("nicknameField", "ana");
+        type("ageField", "26");
+        type("nationalityField", "filipino");
+        type("addressField", "12 rizal st");
+        type("mobileField", "0917");
+        type("telephoneField", "812");
+        type("emailField", "ana@example.com");
+        QCOMPARE(s.email, QString("ana@example.com")); // not capitalised
+        page->findChild<QRadioButton *>("genderFemale")->click();
+        page->findChild<QRadioButton *>("typeOrtho")->click();
+        QCOMPARE(s.gender, QString("Female"));
+        QCOMPARE(s.patientType, QString("O"));
+        QCOMPARE(page->findChild<QLabel *>("birthdateText")->text(), QString("Mar / 10 / 2026"));
+        s.birthdate = QDate(1999, 7, 4);
+
+        resolveAs(true);
+        page->findChild<QPushButton *>("submitButton")->click();
+        QVERIFY(s.isLoading());
+        QTRY_VERIFY(!s.isLoading());
+        QCOMPARE(rows("patientinfo"), 1);
+        QCOMPARE(_db->adminValue("SELECT CONCAT_WS('|',name,ortho,branch,birthdate,age) FROM patientinfo"),
+                 QString("Ana De La Cruz|O|Main|1999-07-04|26"));
+        DarkDialog *dialog = page->findChild<DarkDialog *>("successDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        auto *ok = dialog->findChild<QPushButton *>("action_OK");
+        QVERIFY(ok);
+        QPointer<QWidget> oldScreen(mainScreen);
+        ok->click();
+        QCOMPARE(nav.count(), 1);
+        QVERIFY(qobject_cast<AllPatients *>(nav.top()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!oldScreen);
+        QTRY_VERIFY(!static_cast<AllPatients *>(nav.top())->state()->isLoading());
+        QCOMPARE(static_cast<AllPatients *>(nav.top())->model()->patientCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestNewPatient)
+#include "test_new_patient.moc"

@@ -1,0 +1,697 @@
+// VELMORA_TEST_NEEDS_DB: entries, balances, sales, deletions and patient edits of the record, on the real database.
+#include "infra/mysql_service.h"
+#include "pages/view_record/record_actions.h"
+#include "support/db_fixture.h"
+#include "utils/lens_key.h"
+#include "utils/shared_pref/preferences.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::record_actions;
+using velmora::test::TestDatabase;
+using velmora::test::await;
+
+namespace {
+
+const QStringList kAllTables{
+    "patientinfo", "opticalPatientInfo", "TreatmentRecord", "opticalTreatmentRecord", "PatientBalances",
+    "opticalPatientBalances", "opticalInventoryFrame", "opticalInventoryLens", "branches", "medicalHistory",
+    "consent", "orthoContract", "surgeryForm", "bracesRemovalForm", "endodonticsForm", "refusalForm", "cosmeticForm",
+    "oldOrthoPxConsent", "prosthesisForm", "opticalReplacementForm", "opticalWarrantyForm"};
+
+// Holds patient `id`'s optical balance row locked until `release` is set.
+QCoro::Task<void> holdBalance(Transaction &tx, int id, std::shared_ptr<bool> locked, std::shared_ptr<bool> release) {
+    co_await tx.execute(QStringLiteral("SELECT balance FROM opticalPatientBalances WHERE PatientID = :id FOR UPDATE"),
+                        {{QStringLiteral("id"), id}});
+    *locked = true;
+    while (!*release)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+}
+
+QCoro::Task<Outcome> flagged(QCoro::Task<Outcome> task, std::shared_ptr<bool> done) {
+    Outcome out = co_await std::move(task);
+    *done = true;
+    co_return out;
+}
+
+EntryInput entry(const QString &department, int id, const QString &charged, const QString &paid,
+                 const QString &branch = QStringLiteral("Main")) {
+    EntryInput in;
+    in.department = department;
+    in.patientID = id;
+    in.isAdmin = true;
+    in.day = QDate(2026, 1, 5);
+    in.now = QDateTime(QDate(2026, 1, 6), QTime(14, 30, 5));
+    in.encoder = QStringLiteral("Ana Cruz");
+    in.procedure = QStringLiteral("Cleaning");
+    in.charged = charged;
+    in.paid = paid;
+    in.branch = branch;
+    return in;
+}
+
+FrameSaleInput frameSale(int id, const QString &number, const QString &quantity,
+                         const QString &branch = QStringLiteral("South")) {
+    FrameSaleInput in;
+    in.patientID = id;
+    in.frameNumber = number;
+    in.quantity = quantity;
+    in.branch = branch;
+    in.day = QDate(2026, 1, 5);
+    in.encoder = QStringLiteral("Op Cy");
+    return in;
+}
+
+LensSaleInput lensSale(int id, const QString &quantity) {
+    LensSaleInput in;
+    in.patientID = id;
+    in.lensType = QStringLiteral("Progressive");
+    in.coating = QStringLiteral("Blue, Photochromic");
+    in.sphere = QStringLiteral("+1.00");
+    in.cylinder = QStringLiteral("-0.25");
+    in.add = QStringLiteral("2.00");
+    in.quantity = quantity;
+    in.branch = QStringLiteral("South");
+    in.day = QDate(2026, 1, 5);
+    in.encoder = QStringLiteral("Op Cy");
+    return in;
+}
+
+} // namespace
+
+class TestRecordActions : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefsDir;
+    std::unique_ptr<TestDatabase> _db;
+
+    QString value(const QString &sql) const { return _db->adminValue(sql); }
+    int count(const QString &sql) const { return value(sql).toInt(); }
+    QString frameStock(const QString &number = QStringLiteral("AB 104")) const {
+        return value(QStringLiteral("SELECT quantity FROM opticalInventoryFrame WHERE framenumber = '%1' AND branch = "
+                                    "'South'")
+                         .arg(number));
+    }
+
+    // The bookkeeping every writer keeps: a balance row exactly while the
+    // patient has entries, holding the sum of their subtotals.
+    void checkBalance(const QString &department, int id) const {
+        const bool dental = department == QLatin1String("Dental");
+        const QString entries = dental ? "TreatmentRecord" : "opticalTreatmentRecord";
+        const QString balances = dental ? "PatientBalances" : "opticalPatientBalances";
+        const int n = count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = %2").arg(entries).arg(id));
+        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = %2").arg(balances).arg(id));
+        QCOMPARE(rows, n > 0 ? 1 : 0);
+        if (n > 0)
+            QCOMPARE(value(QStringLiteral("SELECT balance FROM %1 WHERE PatientID = %2").arg(balances).arg(id)),
+                     value(QStringLiteral("SELECT SUM(subtotaltobal) FROM %1 WHERE PatientID = %2").arg(entries).arg(id)));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_prefsDir.isValid());
+        qputenv("VELMORA_PREFERENCES_FILE", _prefsDir.filePath(QStringLiteral("preferences.json")).toUtf8());
+        Preferences::store().reload();
+        _db = std::make_unique<TestDatabase>(QStringLiteral("actions"));
+        MySQLService::instance().setSettings(_db->settings());
+    }
+    void cleanupTestCase() { _db.reset(); }
+
+    // Two patients per department, a frame with a blank in its number, a
+    // progressive lens with the two-part coating.
+    void init() {
+        QString sql;
+        for (const QString &t : kAllTables)
+            sql += QStringLiteral("TRUNCATE TABLE %1;").arg(t);
+        sql += QStringLiteral(
+            "INSERT INTO branches(branch) VALUES('Main'),('North'),('South'),('North Hills');"
+            "INSERT INTO patientinfo(name, nickname, sex, birthdate, age, nationality, occupation, homeaddress,"
+            " mobilenumber, telephonenumber, emailaddress, chiefcomplaint, remarks, package, ortho, branch) VALUES"
+            " ('José Ñandú', NULL, 'Male', '1986-03-10', 40, 'Filipino', NULL, '12 Rizal St', '0917', NULL,"
+            "  'bad-address', 'None', 'None', NULL, 'O', 'Main'),"
+            " ('Ana Reyes', 'Ann', 'Female', '2000-01-01', 26, 'Filipino', NULL, 'x', '0918', '', '', 'None', 'None',"
+            "  'None', 'N-O', 'North Hills/North/Main');"
+            "INSERT INTO opticalPatientInfo(name, nickname, sex, birthdate, age, nationality, occupation, homeaddress,"
+            " mobilenumber, telephonenumber, emailaddress, chiefcomplaint, remarks, package, branch) VALUES"
+            " ('Lea Optica', 'Lea', 'Female', '1986-03-10', 40, 'Filipino', NULL, 'y', '0919', '', '', 'None',"
+            "  'None', 'None', 'South'),"
+            " ('Cy Optica', 'Cy', 'Male', '1990-05-05', 35, 'Filipino', NULL, 'z', '0920', '', '', 'None',"
+            "  'None', 'None', 'South');"
+            "INSERT INTO opticalInventoryFrame(brand, framenumber, type, quantity, price, branch) VALUES"
+            " ('Ray', 'AB 104', 'Full rim', 3, 150, 'South'), ('Ray', 'AB 104', 'Full rim', 9, 99, 'North'),"
+            " ('Ray', 'LAST', 'Rimless', 1, 80, 'South'), ('Ray', 'NONE', 'Rimless', 0, 80, 'South');"
+            "INSERT INTO opticalInventoryLens(type, grade, quantity, price, branch) VALUES"
+            " ('Progressive Blue, Photochromic', '+1.00 Dsph = -0.25 Dcyl Add 2.00', 5, 150, 'South'),"
+            " ('Single Vision Uncoated', '+1.00 Dsph = -0.25 Dcyl', 7, 90, 'South');");
+        _db->admin(sql);
+    }
+
+    // ------------------------------------------------------------------
+    // Amounts
+
+    void rounding_data() {
+        QTest::addColumn<QString>("charged");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<double>("subtotal");
+        QTest::newRow("exact tie up") << "0.125" << "0" << 0.13;
+        QTest::newRow("exact tie down") << "0" << "0.125" << -0.13;
+        QTest::newRow("held below the tie") << "1.005" << "0" << 1.00;
+        QTest::newRow("held below 2.675") << "2.675" << "0" << 2.67;
+        QTest::newRow("binary noise") << "0.3" << "0.1" << 0.2;
+        QTest::newRow("paid in full") << "100" << "100" << 0.0;
+        QTest::newRow("negative payment") << "0" << "-250" << 250.0;
+    }
+    void rounding() {
+        QFETCH(QString, charged);
+        QFETCH(QString, paid);
+        QFETCH(double, subtotal);
+        const double difference = *parseAmount(charged) - *parseAmount(paid);
+        QCOMPARE(roundToCents(difference), subtotal);
+    }
+
+    // The filters keep the start of the text the pattern matches; the strict
+    // reading refuses what is no plain decimal.
+    void amountTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isAdmin");
+        QTest::addColumn<QString>("filtered");
+        QTest::addColumn<bool>("isNumber");
+        QTest::newRow("pasted two points") << "12.5.3" << false << "12.5" << false;
+        QTest::newRow("minus for staff") << "-5" << false << "" << true;
+        QTest::newRow("minus for admin") << "-5" << true << "-5" << true;
+        QTest::newRow("lone minus") << "-" << true << "-" << false;
+        QTest::newRow("lone point") << "." << false << "." << false;
+        QTest::newRow("letters") << "12abc" << false << "12" << false;
+        QTest::newRow("nan") << "nan" << true << "" << false;
+        QTest::newRow("inf") << "inf" << true << "" << false;
+        QTest::newRow("exponent") << "1e3" << true << "1" << false;
+        QTest::newRow("blank") << " 12" << false << "" << false;
+        QTest::newRow("plus") << "+5" << true << "" << false;
+        QTest::newRow("arabic digit") << "\u0663" << false << "" << false;
+        QTest::newRow("trailing point") << "12." << false << "12." << true;
+        QTest::newRow("leading point") << ".5" << false << ".5" << true;
+        QTest::newRow("double minus") << "--1" << true << "-" << false;
+    }
+    void amountTexts() {
+        QFETCH(QString, text);
+        QFETCH(bool, isAdmin);
+        QFETCH(QString, filtered);
+        QFETCH(bool, isNumber);
+        QCOMPARE(filterAmount(text, isAdmin), filtered);
+        QCOMPARE(parseAmount(text).has_value(), isNumber);
+    }
+
+    void quantitiesAndTexts() {
+        QCOMPARE(parseQuantity("02"), std::optional<int>(2));
+        QCOMPARE(parseQuantity("2.5"), std::nullopt);
+        QCOMPARE(parseQuantity("1e1"), std::nullopt);
+        QCOMPARE(parseQuantity("99999999999"), std::nullopt);
+        QCOMPARE(shortestDecimal(150), QStringLiteral("150.0"));
+        QCOMPARE(shortestDecimal(2.5), QStringLiteral("2.5"));
+        const auto key = LensKey::make("Progressive", "Blue, Photochromic", "+1.00", "-0.25", "2.00");
+        QVERIFY(key);
+        QCOMPARE(lensSaleText(1, *key),
+                 QStringLiteral("Buy lens: 1, Grade: +1.00 Dsph = -0.25 Dcyl Add 2.00 Type: Progressive Blue, Photochromic"));
+        const auto parsed = parseLensSale(lensSaleText(3, *key));
+        QVERIFY(parsed);
+        QCOMPARE(parsed->quantity, 3);
+        QCOMPARE(parsed->grade, key->grade);
+        QCOMPARE(parsed->type, key->type);
+        const auto frame = parseFrameSale(frameSaleText(2, " AB  104 "));
+        QVERIFY(frame);
+        QCOMPARE(frame->quantity, 2);
+        QCOMPARE(frame->frameNumber, QStringLiteral(" AB  104 "));
+        QVERIFY(!parseFrameSale("Buy frame: two AB"));
+        QVERIFY(!parseFrameSale("Buy frame: 2"));
+        QVERIFY(!parseLensSale("Buy lens: 2, Grade: x"));
+    }
+
+    void lensKeys() {
+        QCOMPARE(LensKey::lensTypeOptions().size(), 4);
+        QCOMPARE(LensKey::coatingOptions().size(), 6);
+        QCOMPARE(LensKey::sphereOptions().size(), 42);
+        QCOMPARE(LensKey::cylinderOptions().size(), 10);
+        QCOMPARE(LensKey::addOptions().size(), 10);
+        QCOMPARE(LensKey::sphereOptions().at(1), QStringLiteral("-0.00"));
+        QCOMPARE(LensKey::sphereOptions().at(21), QStringLiteral("-5.00"));
+        QCOMPARE(LensKey::sphereOptions().at(22), QStringLiteral("+0.25"));
+        QCOMPARE(LensKey::sphereOptions().last(), QStringLiteral("+5.00"));
+        QCOMPARE(LensKey::cylinderOptions().last(), QStringLiteral("-2.00"));
+        QCOMPARE(LensKey::addOptions().at(1), QStringLiteral("1.00"));
+        QCOMPARE(LensKey::addOptions().last(), QStringLiteral("3.00"));
+        // Single vision ignores a chosen addition; the others need one.
+        const auto single = LensKey::make("Single Vision", "Multicoated", "-1.25", "-0.50", "2.00");
+        QVERIFY(single);
+        QCOMPARE(single->type, QStringLiteral("Single Vision Multicoated"));
+        QCOMPARE(single->grade, QStringLiteral("-1.25 Dsph = -0.50 Dcyl"));
+        QVERIFY(!LensKey::make("Double Vision", "Blue", "-1.25", "-0.50", "Select"));
+        QVERIFY(!LensKey::make("Select", "Blue", "-1.25", "-0.50", "1.00"));
+        QVERIFY(!LensKey::make("Single Vision", "Blue", "-1.30", "-0.50", "1.00"));
+    }
+
+    // ------------------------------------------------------------------
+    // Entries
+
+    void firstEntryMakesOneBalanceRow_data() {
+        QTest::addColumn<QString>("department");
+        QTest::newRow("dental") << "Dental";
+        QTest::newRow("optical") << "Optical";
+    }
+    void firstEntryMakesOneBalanceRow() {
+        QFETCH(QString, department);
+        const bool dental = department == "Dental";
+        const QString balances = dental ? "PatientBalances" : "opticalPatientBalances";
+        const QString entries = dental ? "TreatmentRecord" : "opticalTreatmentRecord";
+        const QString encoder = dental ? "dentist" : "optometrist";
+
+        Outcome out = await(addEntry(entry(department, 1, "100", "100")));
+        QVERIFY2(out.ok, qPrintable(out.message));
+        QCOMPARE(value(QStringLiteral("SELECT balance FROM %1 WHERE PatientID = 1").arg(balances)), "0.00");
+        checkBalance(department, 1);
+
+        EntryInput staff = entry(department, 1, "0.125", "0");
+        staff.isAdmin = false;
+        out = await(addEntry(staff));
+        QVERIFY(out.ok);
+        QCOMPARE(value(QStringLiteral("SELECT balance FROM %1 WHERE PatientID = 1").arg(balances)), "0.13");
+        // An administrator's entry carries the picked day, anybody else's the moment of saving.
+        QCOMPARE(_db->admin(QStringLiteral("SELECT treatmentdate, %1 FROM %2 ORDER BY TreatmentID").arg(encoder, entries)),
+                 (QList<QList<std::optional<QString>>>{{"2026-01-05 00:00:00", "Ana Cruz"},
+                                                       {"2026-01-06 14:30:05", "Ana Cruz"}}));
+        checkBalance(department, 1);
+        checkBalance(department, 2);
+    }
+
+    void refusedEntriesWriteNothing_data() {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("charged");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<bool>("isAdmin");
+        QTest::newRow("no procedure") << "" << "1500" << "0" << "Main" << true;
+        QTest::newRow("paid left empty") << "X" << "1500" << "" << "Main" << true;
+        QTest::newRow("lone point") << "X" << "." << "0" << "Main" << true;
+        QTest::newRow("lone minus") << "X" << "-" << "0" << "Main" << true;
+        QTest::newRow("no branch") << "X" << "10" << "0" << "Branch" << true;
+        QTest::newRow("staff minus") << "X" << "-10" << "0" << "Main" << false;
+        QTest::newRow("nan") << "X" << "nan" << "0" << "Main" << true;
+        QTest::newRow("exponent") << "X" << "1e3" << "0" << "Main" << true;
+        QTest::newRow("too long") << QString(256, 'p') << "1" << "0" << "Main" << true;
+    }
+    void refusedEntriesWriteNothing() {
+        QFETCH(QString, procedure);
+        QFETCH(QString, charged);
+        QFETCH(QString, paid);
+        QFETCH(QString, branch);
+        QFETCH(bool, isAdmin);
+        EntryInput in = entry("Dental", 1, charged, paid, branch);
+        in.procedure = procedure;
+        in.isAdmin = isAdmin;
+        const Outcome out = await(addEntry(in));
+        QVERIFY(!out.ok);
+        QCOMPARE(out.message, msg::reviewEntries);
+        QCOMPARE(count("SELECT COUNT(*) FROM TreatmentRecord"), 0);
+        checkBalance("Dental", 1);
+    }
+
+    // The entry insert fails after the balance row of the first entry was made:
+    // the rollback takes both away.
+    void failedFirstEntryLeavesNothing() {
+        const Outcome out = await(addEntry(entry("Dental", 1, "10", "0", QString(101, 'b'))));
+        QVERIFY(!out.ok);
+        QCOMPARE(out.message, msg::rolledBack);
+        QCOMPARE(count("SELECT COUNT(*) FROM PatientBalances"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM TreatmentRecord"), 0);
+        // A patient that is gone takes no entry either.
+        QCOMPARE(await(addEntry(entry("Dental", 9, "10", "0"))).message, msg::rolledBack);
+        QCOMPARE(count("SELECT COUNT(*) FROM PatientBalances"), 0);
+        checkBalance("Dental", 9);
+    }
+
+    // Two copies of the program adding the first entries of one patient at once.
+    void simultaneousFirstEntries() {
+        MySQLService a(_db->settings()), b(_db->settings());
+        auto first = addEntry(entry("Optical", 1, "100", "0"), a);
+        auto second = addEntry(entry("Optical", 1, "0.5", "0"), b);
+        auto third = addEntry(entry("Optical", 1, "7", "2"), a);
+        QVERIFY(await(std::move(second)).ok);
+        QVERIFY(await(std::move(first)).ok);
+        QVERIFY(await(std::move(third)).ok);
+        QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "105.50");
+        checkBalance("Optical", 1);
+    }
+
+    // ------------------------------------------------------------------
+    // Sales and their deletion
+
+    void frameSaleRoundTrip() {
+        FrameSaleInput sale = frameSale(1, "AB 104", "02");
+        Outcome out = await(sellFrame(sale));
+        QVERIFY2(out.ok, qPrintable(out.message));
+        QCOMPARE(frameStock(), "1");
+        QCOMPARE(value("SELECT quantity FROM opticalInventoryFrame WHERE branch = 'North'"), "9");
+        QCOMPARE(_db->admin("SELECT proce, amountcharged, amountpaid, subtotaltobal, branch, treatmentdate, optometrist"
+                            " FROM opticalTreatmentRecord"),
+                 (QList<QList<std::optional<QString>>>{
+                     {"Buy frame: 2 AB 104", "300.00", "0.00", "300.00", "South", "2026-01-05 00:00:00", "Op Cy"}}));
+        checkBalance("Optical", 1);
+
+        // A typed amount is charged as typed, rounded to cents.
+        sale.quantity = "1";
+        sale.amountCharged = "120.505";
+        QVERIFY(await(sellFrame(sale)).ok);
+        QCOMPARE(frameStock(), "0");
+        QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "420.50");
+        checkBalance("Optical", 1);
+        QCOMPARE(await(sellFrame(sale)).message, msg::notEnoughFrames);
+
+        // Deleting the sales puts exactly the frames back and empties the balance.
+        const QString first = value("SELECT MIN(TreatmentID) FROM opticalTreatmentRecord");
+        const QString second = value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord");
+        out = await(deleteEntry("Optical", 1, second));
+        QCOMPARE(out.message, msg::recordDeleted);
+        QCOMPARE(frameStock(), "1");
+        checkBalance("Optical", 1);
+        QVERIFY(await(deleteEntry("Optical", 1, first)).ok);
+        QCOMPARE(frameStock(), "3");
+        QCOMPARE(value("SELECT quantity FROM opticalInventoryFrame WHERE branch = 'North'"), "9");
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalPatientBalances"), 0);
+        checkBalance("Optical", 1);
+    }
+
+    void lensSaleRoundTrip() {
+        Outcome out = await(sellLens(lensSale(1, "3")));
+        QVERIFY2(out.ok, qPrintable(out.message));
+        const QString grade = "+1.00 Dsph = -0.25 Dcyl Add 2.00";
+        QCOMPARE(value("SELECT quantity FROM opticalInventoryLens WHERE grade = '" + grade + "'"), "2");
+        QCOMPARE(value("SELECT proce FROM opticalTreatmentRecord"),
+                 "Buy lens: 3, Grade: " + grade + " Type: Progressive Blue, Photochromic");
+        QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "450.00");
+        checkBalance("Optical", 1);
+
+        // The single-vision row of the same sphere and cylinder is another lens.
+        LensSaleInput single = lensSale(1, "1");
+        single.lensType = "Single Vision";
+        single.coating = "Uncoated";
+        single.amountCharged = "80";
+        QVERIFY(await(sellLens(single)).ok);
+        QCOMPARE(value("SELECT quantity FROM opticalInventoryLens WHERE type = 'Single Vision Uncoated'"), "6");
+        checkBalance("Optical", 1);
+
+        out = await(deleteEntry("Optical", 1, value("SELECT MIN(TreatmentID) FROM opticalTreatmentRecord")));
+        QVERIFY(out.ok);
+        QCOMPARE(value("SELECT quantity FROM opticalInventoryLens WHERE grade = '" + grade + "'"), "5");
+        QCOMPARE(value("SELECT quantity FROM opticalInventoryLens WHERE type = 'Single Vision Uncoated'"), "6");
+        QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "80.00");
+        checkBalance("Optical", 1);
+    }
+
+    void refusedSalesWriteNothing_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("amount"); // "" for none
+        QTest::addColumn<QString>("message");
+        QTest::newRow("other branch") << "AB 104" << "1" << "Main" << "" << msg::frameNotFound;
+        QTest::newRow("unknown number") << "AB 105" << "1" << "South" << "" << msg::frameNotFound;
+        QTest::newRow("fraction") << "AB 104" << "2.5" << "South" << "" << msg::invalidQuantity;
+        QTest::newRow("zero") << "AB 104" << "0" << "South" << "" << msg::invalidQuantity;
+        QTest::newRow("negative") << "AB 104" << "-1" << "South" << "" << msg::invalidQuantity;
+        QTest::newRow("more than stocked") << "AB 104" << "4" << "South" << "" << msg::notEnoughFrames;
+        QTest::newRow("none stocked") << "NONE" << "1" << "South" << "" << msg::notEnoughFrames;
+        QTest::newRow("amount exponent") << "AB 104" << "1" << "South" << "1e3" << msg::invalidFrameAmount;
+        QTest::newRow("amount nan") << "AB 104" << "1" << "South" << "nan" << msg::invalidFrameAmount;
+        QTest::newRow("no branch") << "AB 104" << "1" << "Branch" << "" << msg::fillUpBlanks;
+        QTest::newRow("no quantity") << "AB 104" << "" << "South" << "" << msg::fillUpBlanks;
+    }
+    void refusedSalesWriteNothing() {
+        QFETCH(QString, number);
+        QFETCH(QString, quantity);
+        QFETCH(QString, branch);
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        FrameSaleInput sale = frameSale(1, number, quantity, branch);
+        if (!amount.isEmpty())
+            sale.amountCharged = amount;
+        const Outcome out = await(sellFrame(sale));
+        QVERIFY(!out.ok);
+        QCOMPARE(out.message, message);
+        QCOMPARE(frameStock(), "3");
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 0);
+        checkBalance("Optical", 1);
+
+    }
+
+    void refusedLensSalesWriteNothing_data() {
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("add");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("other branch") << "Main" << "2.00" << "1" << "" << msg::lensNotFound;
+        QTest::newRow("other addition") << "South" << "2.25" << "1" << "" << msg::lensNotFound;
+        QTest::newRow("no addition") << "South" << "Select" << "1" << "" << msg::fillUpBlanks;
+        QTest::newRow("zero") << "South" << "2.00" << "0" << "" << msg::invalidQuantity;
+        QTest::newRow("more than stocked") << "South" << "2.00" << "6" << "" << msg::notEnoughLenses;
+        QTest::newRow("amount inf") << "South" << "2.00" << "1" << "inf" << msg::invalidLensAmount;
+    }
+    void refusedLensSalesWriteNothing() {
+        QFETCH(QString, branch);
+        QFETCH(QString, add);
+        QFETCH(QString, quantity);
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        LensSaleInput lens = lensSale(1, quantity);
+        lens.branch = branch;
+        lens.add = add;
+        if (!amount.isEmpty())
+            lens.amountCharged = amount;
+        const Outcome out = await(sellLens(lens));
+        QVERIFY(!out.ok);
+        QCOMPARE(out.message, message);
+        QCOMPARE(count("SELECT SUM(quantity) FROM opticalInventoryLens"), 12);
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 0);
+        checkBalance("Optical", 1);
+    }
+
+    // The last frame, sold from two connections at once: one sale, one refusal.
+    void raceForTheLastFrame() {
+        MySQLService a(_db->settings()), b(_db->settings());
+        auto first = sellFrame(frameSale(1, "LAST", "1"), a);
+        auto second = sellFrame(frameSale(2, "LAST", "1"), b);
+        const Outcome one = await(std::move(first));
+        const Outcome two = await(std::move(second));
+        QCOMPARE(int(one.ok) + int(two.ok), 1);
+        QCOMPARE(one.ok ? two.message : one.message, msg::notEnoughFrames);
+        QCOMPARE(frameStock("LAST"), "0");
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 1);
+        checkBalance("Optical", 1);
+        checkBalance("Optical", 2);
+    }
+
+    // The sale's connection is killed while it waits inside its transaction,
+    // after it took the stock: nothing of it stays.
+    void killedSaleCommitsNothing() {
+        QVERIFY(await(addEntry(entry("Optical", 1, "10", "0", "South"))).ok);
+        MySQLService a(_db->settings()), b(_db->settings());
+        auto locked = std::make_shared<bool>(false);
+        auto release = std::make_shared<bool>(false);
+        auto holder = b.transaction([locked, release](Transaction &tx) { return holdBalance(tx, 1, locked, release); });
+        struct Release {
+            std::shared_ptr<bool> flag;
+            ~Release() {
+                *flag = true;
+                velmora::test::spin(300);
+            }
+        } releaseAtEnd{release};
+        QTRY_VERIFY_WITH_TIMEOUT(*locked, 10000);
+        auto done = std::make_shared<bool>(false);
+        auto sale = flagged(sellFrame(frameSale(1, "AB 104", "2"), a), done);
+        // The sale waits on the balance row, after it took the stock.
+        auto waiting = [&] {
+            return a.currentThreadId() != 0 &&
+                   count(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO "
+                                        "LIKE 'SELECT balance FROM opticalPatientBalances%'")
+                             .arg(a.currentThreadId())) == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(waiting() || *done, 10000);
+        QVERIFY(!*done);
+        _db->admin(QStringLiteral("KILL %1").arg(a.currentThreadId()));
+        const Outcome out = await(std::move(sale));
+        QVERIFY(!out.ok);
+        QCOMPARE(out.message, msg::rolledBack);
+        *release = true;
+        await(std::move(holder));
+        QCOMPARE(frameStock(), "3");
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 1);
+        checkBalance("Optical", 1);
+    }
+
+    // A deletion works from the stored entry: deleted twice, or restocking a
+    // stock line that no longer exists, it changes nothing.
+    void deletionsThatCannotHappen() {
+        QVERIFY(await(sellFrame(frameSale(1, "AB 104", "1"))).ok);
+        QVERIFY(await(addEntry(entry("Optical", 1, "50", "0", "South"))).ok);
+        const QString sale = value("SELECT MIN(TreatmentID) FROM opticalTreatmentRecord");
+        const QString other = value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord");
+
+        QVERIFY(await(deleteEntry("Optical", 1, other)).ok);
+        Outcome out = await(deleteEntry("Optical", 1, other));
+        QVERIFY(!out.ok);
+        QCOMPARE(out.message, msg::occuredError);
+        QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "150.00");
+        // Another patient's entry is not this patient's to delete.
+        QCOMPARE(await(deleteEntry("Optical", 2, sale)).message, msg::occuredError);
+        QCOMPARE(await(deleteEntry("Optical", 1, "x")).message, msg::occuredError);
+        checkBalance("Optical", 1);
+
+        _db->admin("DELETE FROM opticalInventoryFrame WHERE framenumber = 'AB 104' AND branch = 'South'");
+        out = await(deleteEntry("Optical", 1, sale));
+        QCOMPARE(out.message, msg::occuredError);
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 1);
+        checkBalance("Optical", 1);
+
+        // A hand-typed procedure that names a sale without a quantity is no sale to undo.
+        _db->admin("INSERT INTO opticalTreatmentRecord(treatmentdate, optometrist, proce, amountcharged, amountpaid,"
+                   " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: two', 5, 0, 1, 5, 'South');"
+                   "UPDATE opticalPatientBalances SET balance = balance + 5 WHERE PatientID = 1;");
+        QCOMPARE(await(deleteEntry("Optical", 1, value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord"))).message,
+                 msg::occuredError);
+        checkBalance("Optical", 1);
+        // A dental entry never touches the stock, whatever it says.
+        _db->admin("INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid,"
+                   " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: 1 AB 104', 5, 0, 1, 5, 'South');"
+                   "INSERT INTO PatientBalances VALUES(1, 5);");
+        QVERIFY(await(deleteEntry("Dental", 1, value("SELECT MAX(TreatmentID) FROM TreatmentRecord"))).ok);
+        QCOMPARE(count("SELECT COUNT(*) FROM PatientBalances"), 0);
+        checkBalance("Dental", 1);
+    }
+
+    void patientDeletion_data() {
+        QTest::addColumn<QString>("department");
+        QTest::newRow("dental") << "Dental";
+        QTest::newRow("optical") << "Optical";
+    }
+    void patientDeletion() {
+        QFETCH(QString, department);
+        const QStringList tables = patientTables(department);
+        QCOMPARE(tables.size(), department == "Dental" ? 13 : 5);
+        QVERIFY(await(addEntry(entry(department, 1, "10", "0"))).ok);
+        QVERIFY(await(addEntry(entry(department, 2, "20", "0"))).ok);
+        for (const QString &t : tables.mid(3))
+            _db->admin(QStringLiteral("INSERT INTO %1(PatientID) VALUES(1),(2)").arg(t));
+        const QString other = department == "Dental" ? "opticalPatientInfo" : "patientinfo";
+
+        const Outcome out = await(deletePatient(department, 1));
+        QCOMPARE(out.message, msg::patientDeleted);
+        for (const QString &t : tables) {
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = 1").arg(t)), 0);
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = 2").arg(t)), 1);
+        }
+        QCOMPARE(count("SELECT COUNT(*) FROM " + other + " WHERE PatientID = 1"), 1);
+        checkBalance(department, 2);
+        // Gone already: nothing to delete.
+        QCOMPARE(await(deletePatient(department, 1)).message, msg::occuredError);
+    }
+
+    // ------------------------------------------------------------------
+    // Patient info, type, branches, copy
+
+    void infoMessagesInOrder() {
+        // Patient 1 as loaded: package NULL, an e-mail that fails the check.
+        const PatientContact loaded{QString("0917"), QString("bad-address"), QString("None"), QString("None"), std::nullopt};
+        auto typed = [](QString mobile, QString email, QString complaint, QString remarks, QString package) {
+            return PatientContact{mobile, email, complaint, remarks, package};
+        };
+        QCOMPARE(await(savePatientInfo("Dental", 1, loaded, typed("", "", "None", "None", ""))).message,
+                 msg::fillInBlanks);
+        // Untouched, the invalid address and the NULL package go through as unchanged.
+        Outcome out = await(savePatientInfo("Dental", 1, loaded, typed("0917", "bad-address", "None", "None", "")));
+        QVERIFY(out.ok);
+        QCOMPARE(out.message, msg::noChanges);
+        QCOMPARE(await(savePatientInfo("Dental", 1, loaded, typed("0917", "still bad", "None", "None", ""))).message,
+                 msg::invalidEmail);
+        QCOMPARE(await(savePatientInfo("Dental", 1, loaded, typed("", "a@b.co", "None", "None", ""))).message,
+                 msg::fillInBlanks);
+        out = await(savePatientInfo("Dental", 1, loaded, typed("0999", "", "Toothache", "   ", "")));
+        QCOMPARE(out.message, msg::infoEdited);
+        QCOMPARE(_db->admin("SELECT mobilenumber, emailaddress, chiefcomplaint, remarks, package FROM patientinfo"
+                            " WHERE PatientID = 1"),
+                 (QList<QList<std::optional<QString>>>{{"0999", "", "Toothache", "   ", std::nullopt}}));
+        // Saved again from the values loaded before: the row changed since, nothing is written.
+        out = await(savePatientInfo("Dental", 1, loaded, typed("0111", "", "None", "None", "Gold")));
+        QCOMPARE(out.message, msg::occurredError);
+        QCOMPARE(value("SELECT mobilenumber FROM patientinfo WHERE PatientID = 1"), "0999");
+    }
+
+    void typeSwitch() {
+        QCOMPARE(await(changePatientType(1, "Ortho")).message, msg::typeChanged);
+        QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "N-O");
+        // Shown from a stale load: refused.
+        QCOMPARE(await(changePatientType(1, "Ortho")).message, msg::occurredError);
+        _db->admin("UPDATE patientinfo SET ortho = 'X' WHERE PatientID = 2");
+        QVERIFY(await(changePatientType(2, "Non-Ortho")).ok);
+        QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 2"), "O");
+    }
+
+    void branchEdits() {
+        // Patient 2 holds "North Hills/North/Main".
+        Outcome out = await(removePatientBranch("Dental", 2, QString("North Hills/North/Main"), "North"));
+        QCOMPARE(out.message, msg::branchRemoved);
+        QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "North Hills/Main");
+        QVERIFY(await(removePatientBranch("Dental", 2, QString("North Hills/Main"), "North Hills")).ok);
+        QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main");
+        out = await(removePatientBranch("Dental", 2, QString("Main"), "Main"));
+        QCOMPARE(out.message, msg::cannotEmptyBranches);
+        QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main");
+
+        out = await(addPatientBranch("Dental", 2, QString("Main"), "South"));
+        QCOMPARE(out.message, msg::branchAdded);
+        QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main/South");
+        const PatientBranches loaded = await(loadPatientBranches("Dental", 2));
+        QCOMPARE(loaded.branches, QStringList({"Main", "South"}));
+        QCOMPARE(loaded.available, QStringList({"North", "North Hills"}));
+        // From a stale list: nothing changes.
+        QCOMPARE(await(addPatientBranch("Dental", 2, QString("Main"), "North")).message, msg::occurredError);
+        QCOMPARE(await(removePatientBranch("Dental", 2, QString("Main/North"), "North")).message, msg::occurredError);
+        QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main/South");
+        QVERIFY(await(addPatientBranch("Optical", 1, QString("South"), "North")).ok);
+        QCOMPARE(value("SELECT branch FROM opticalPatientInfo WHERE PatientID = 1"), "South/North");
+    }
+
+    void copyTwice() {
+        // Dental patient 1 has no nickname and no telephone number.
+        PatientCopy p;
+        p.name = "José Ñandú";
+        p.sex = "Male";
+        p.birthdate = "1986-03-10";
+        p.nationality = "Filipino";
+        p.address = "12 Rizal St";
+        p.mobile = "0917";
+        p.email = "bad-address";
+        p.branchText = "Main";
+        p.age = 40;
+        QCOMPARE(await(copyPatient("Dental", p)).message, msg::duplicated);
+        QCOMPARE(_db->admin("SELECT name, nickname, telephonenumber, occupation, age, chiefcomplaint, branch"
+                            " FROM opticalPatientInfo WHERE PatientID = 3"),
+                 (QList<QList<std::optional<QString>>>{
+                     {"José Ñandú", std::nullopt, std::nullopt, std::nullopt, "40", "None", "Main"}}));
+        QCOMPARE(await(copyPatient("Dental", p)).message, msg::patientExists);
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalPatientInfo"), 3);
+
+        // Back to the dental side while the source is still there: refused; a
+        // changed mobile number makes another person.
+        QCOMPARE(await(copyPatient("Optical", p)).message, msg::patientExists);
+        p.mobile = "0000";
+        QCOMPARE(await(copyPatient("Optical", p)).message, msg::duplicated);
+        QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 3"), "N-O");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordActions)
+#include "test_record_actions.moc"

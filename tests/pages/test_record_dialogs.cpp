@@ -1,0 +1,250 @@
+// VELMORA_TEST_NEEDS_DB: the record's entry, frame and info dialogs on offscreen widgets against the real database.
+#include "infra/mysql_service.h"
+#include "pages/view_record/record_dialogs.h"
+#include "pages/view_record/record_hooks.h"
+#include "pages/view_record/view_record.h"
+#include "support/db_fixture.h"
+#include "utils/navigator.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/notice.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace velmora;
+using velmora::test::TestDatabase;
+
+namespace {
+
+QDialog *shownDialog(const QString &name) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return qobject_cast<QDialog *>(w);
+    return nullptr;
+}
+
+template <typename T>
+T *child(QWidget *dialog, const QString &name) {
+    T *found = dialog ? dialog->findChild<T *>(name) : nullptr;
+    if (!found)
+        qWarning("no child %s", qPrintable(name));
+    return found;
+}
+
+} // namespace
+
+class TestRecordDialogs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefsDir;
+    std::unique_ptr<TestDatabase> _db;
+    std::unique_ptr<QWidget> _record;
+    int _reloads = 0;
+
+    RecordContext context(const QString &department, bool isAdmin) {
+        RecordContext c;
+        c.department = department;
+        c.patientID = 1;
+        c.userName = QStringLiteral("Ana Cruz");
+        c.role = isAdmin ? QStringLiteral("Admin") : QStringLiteral("Receptionist");
+        c.isAdmin = isAdmin;
+        c.branchChoices = {QStringLiteral("Branch"), QStringLiteral("South"), QStringLiteral("North")};
+        c.reload = [this] { ++_reloads; };
+        return c;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_prefsDir.isValid());
+        qputenv("VELMORA_PREFERENCES_FILE", _prefsDir.filePath(QStringLiteral("preferences.json")).toUtf8());
+        Preferences::store().reload();
+        setNoticeDurationMs(800);
+        _db = std::make_unique<TestDatabase>(QStringLiteral("dialogs"));
+        MySQLService::instance().setSettings(_db->settings());
+    }
+    void cleanupTestCase() { _db.reset(); }
+    void init() {
+        _db->admin(QStringLiteral(
+            "TRUNCATE TABLE patientinfo; TRUNCATE TABLE opticalPatientInfo; TRUNCATE TABLE TreatmentRecord;"
+            "TRUNCATE TABLE opticalTreatmentRecord; TRUNCATE TABLE PatientBalances;"
+            "TRUNCATE TABLE opticalPatientBalances; TRUNCATE TABLE opticalInventoryFrame; TRUNCATE TABLE branches;"
+            "INSERT INTO branches(branch) VALUES('Main'),('North'),('South');"
+            "INSERT INTO patientinfo(name, nickname, sex, birthdate, age, nationality, occupation, homeaddress,"
+            " mobilenumber, telephonenumber, emailaddress, chiefcomplaint, remarks, package, ortho, branch)"
+            " VALUES('José Ñandú', NULL, 'Male', '1986-03-10', 40, 'Filipino', NULL, '12 Rizal St', '0917', NULL,"
+            " 'jose@example.com', 'None', 'None', 'None', 'O', 'Main');"
+            "INSERT INTO opticalPatientInfo(name, nickname, sex, birthdate, age, nationality, occupation,"
+            " homeaddress, mobilenumber, telephonenumber, emailaddress, chiefcomplaint, remarks, package, branch)"
+            " VALUES('Lea Optica', 'Lea', 'Female', '1986-03-10', 40, 'Filipino', NULL, 'y', '0919', '', '',"
+            " 'None', 'None', 'None', 'South');"
+            "INSERT INTO opticalInventoryFrame(brand, framenumber, type, quantity, price, branch) VALUES"
+            " ('Ray', 'AB 104', 'Full rim', 3, 150, 'South');"));
+        _record = std::make_unique<QWidget>();
+        _record->resize(800, 600);
+        _record->show();
+        _reloads = 0;
+    }
+    void cleanup() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w))
+                w->close();
+        _record.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RecordHooks::instance() = RecordHooks{};
+    }
+
+    // The amount fields keep to their filter whether the text is typed or pasted.
+    void amountFieldsFilterTypedAndPastedText_data() {
+        QTest::addColumn<bool>("isAdmin");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("afterTyping");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("afterPasting");
+        QTest::newRow("staff") << false << "-12.5.3x" << "12.53" << "-7.25" << "";
+        QTest::newRow("admin") << true << "-12.5.3x" << "-12.53" << "12.5.3" << "12.5";
+    }
+    void amountFieldsFilterTypedAndPastedText() {
+        QFETCH(bool, isAdmin);
+        QFETCH(QString, typed);
+        QFETCH(QString, afterTyping);
+        QFETCH(QString, pasted);
+        QFETCH(QString, afterPasting);
+        showAddRecordDialog(_record.get(), context("Dental", isAdmin));
+        QDialog *dialog = shownDialog("addRecordDialog");
+        QVERIFY(dialog);
+        QCOMPARE(bool(dialog->findChild<QToolButton *>("datePicker")), isAdmin);
+        auto *charged = child<QLineEdit>(dialog, "chargedField");
+        QVERIFY(charged);
+        charged->setFocus();
+        QTest::keyClicks(charged, typed);
+        QCOMPARE(charged->text(), afterTyping);
+        charged->clear();
+        QGuiApplication::clipboard()->setText(pasted);
+        charged->paste();
+        QCOMPARE(charged->text(), afterPasting);
+    }
+
+    // Cancel keeps what was typed for the next opening; SUBMIT writes the
+    // entry, empties the fields and asks the record to reload.
+    void addRecordSubmits() {
+        showAddRecordDialog(_record.get(), context("Dental", false));
+        QDialog *dialog = shownDialog("addRecordDialog");
+        QVERIFY(dialog);
+        child<QLineEdit>(dialog, "procedureField")->setText("Cleaning");
+        child<QLineEdit>(dialog, "chargedField")->setText("1500");
+        QTest::mouseClick(child<QPushButton>(dialog, "action_CANCEL"), Qt::LeftButton);
+        QTRY_VERIFY(!shownDialog("addRecordDialog"));
+
+        showAddRecordDialog(_record.get(), context("Dental", false));
+        dialog = shownDialog("addRecordDialog");
+        QVERIFY(dialog);
+        QCOMPARE(child<QLineEdit>(dialog, "procedureField")->text(), QStringLiteral("Cleaning"));
+        // Paid left empty: refused.
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_COMPARE(currentNoticeText(dialog), QStringLiteral("Error, please review your entries."));
+        QTRY_VERIFY(child<QPushButton>(dialog, "action_SUBMIT")->isVisible());
+        QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM TreatmentRecord"), "0");
+
+        child<QLineEdit>(dialog, "paidField")->setText("499.875");
+        child<QComboBox>(dialog, "branchChoice")->setCurrentText("North");
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("addRecordDialog"), 10000);
+        QCOMPARE(_reloads, 1);
+        QCOMPARE(_db->admin("SELECT proce, amountpaid, subtotaltobal, branch, dentist FROM TreatmentRecord"),
+                 (QList<QList<std::optional<QString>>>{{"Cleaning", "499.88", "1000.13", "North", "Ana Cruz"}}));
+        QCOMPARE(_db->adminValue("SELECT balance FROM PatientBalances WHERE PatientID = 1"), "1000.13");
+        RecordDrafts *drafts = draftsOf(_record.get());
+        QVERIFY(drafts->procedure.isEmpty() && drafts->charged.isEmpty() && drafts->paid.isEmpty());
+        QCOMPARE(drafts->entryBranch, QStringLiteral("Branch"));
+    }
+
+    // The lookup shown belongs to the frame number and branch it was made for.
+    void frameLookupFollowsItsKey() {
+        showFrameSaleDialog(_record.get(), context("Optical", false));
+        QDialog *dialog = shownDialog("frameSaleDialog");
+        QVERIFY(dialog);
+        child<QComboBox>(dialog, "branchChoice")->setCurrentText("South");
+        child<QLineEdit>(dialog, "frameNumberField")->setText("AB 104");
+        QTest::mouseClick(child<QToolButton>(dialog, "frameSearch"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(dialog, "frameAvailable")->isVisible(), 10000);
+        QCOMPARE(child<QLabel>(dialog, "frameAvailable")->text(), QStringLiteral("Available: 3"));
+        QCOMPARE(child<QLabel>(dialog, "framePrice")->text(), QStringLiteral("\u20B1 150.0"));
+        auto *quantity = child<QLineEdit>(dialog, "frameQuantityField");
+        auto *amount = child<QLineEdit>(dialog, "frameAmountField");
+        quantity->setText("2");
+        QCOMPARE(amount->text(), QStringLiteral("300.0"));
+        QVERIFY(amount->isVisible());
+
+        child<QComboBox>(dialog, "branchChoice")->setCurrentText("North");
+        QVERIFY(!amount->isVisible());
+        QVERIFY(!child<QLabel>(dialog, "frameAvailable")->isVisible());
+        quantity->setText("1");
+        QVERIFY(amount->text() != QStringLiteral("150.0"));
+        // Sold at North, where the frame is not stocked: refused, and nothing written.
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QStringLiteral("Frame not found"), 10000);
+        QCOMPARE(_db->adminValue("SELECT quantity FROM opticalInventoryFrame"), "3");
+
+        child<QComboBox>(dialog, "branchChoice")->setCurrentText("South");
+        QTest::mouseClick(child<QToolButton>(dialog, "frameSearch"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(amount->isVisible(), 10000);
+        quantity->setText("1");
+        amount->setText("120");
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("frameSaleDialog"), 10000);
+        QCOMPARE(_db->adminValue("SELECT quantity FROM opticalInventoryFrame"), "2");
+        QCOMPARE(_db->adminValue("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "120.00");
+        QCOMPARE(_reloads, 1);
+    }
+
+    // Registered on the real record, the hooks open the dialogs with the record's values.
+    void hooksOpenTheDialogsOfTheRecord() {
+        Preferences &store = Preferences::store();
+        store.clear();
+        store.setText("role", "Admin");
+        store.setText("department", "Dental");
+        store.setText("name", "Ana Cruz");
+        store.setText("pxID", "1");
+        registerRecordActionDialogs();
+        Navigator nav;
+        nav.resize(900, 700);
+        nav.push(new QWidget);
+        nav.show();
+        auto *record = new ViewRecord;
+        nav.push(record);
+        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->isLoading, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->allBranches.isEmpty(), 15000);
+
+        RecordHooks::instance().patientInfo(*record);
+        QDialog *info = shownDialog("patientInfoDialog");
+        QVERIFY(info);
+        QCOMPARE(child<QLineEdit>(info, "mobileField")->text(), QStringLiteral("0917"));
+        QVERIFY(info->findChild<QPushButton *>("action_Copy to Optical   "));
+        child<QLineEdit>(info, "mobileField")->setText("0999");
+        QTest::mouseClick(child<QPushButton>(info, "action_Submit"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("patientInfoDialog"), 10000);
+        QCOMPARE(_db->adminValue("SELECT mobilenumber FROM patientinfo WHERE PatientID = 1"), "0999");
+        // NULL columns that were not edited stay NULL.
+        QCOMPARE(_db->admin("SELECT telephonenumber FROM patientinfo WHERE PatientID = 1"),
+                 (QList<QList<std::optional<QString>>>{{std::nullopt}}));
+        QTRY_COMPARE_WITH_TIMEOUT(ViewRecordState::shown(record->state()->pxMobile), QStringLiteral("0999"), 10000);
+
+        RecordHooks::instance().addRecord(*record);
+        QDialog *add = shownDialog("addRecordDialog");
+        QVERIFY(add);
+        QCOMPARE(child<QComboBox>(add, "branchChoice")->count(), 2); // "Branch" and "Main"
+        add->close();
+    }
+};
+
+QTEST_MAIN(TestRecordDialogs)
+#include "test_record_dialogs.moc"

@@ -1,0 +1,437 @@
+// VELMORA_TEST_NEEDS_DB: the patient record against the real database, on offscreen widgets.
+#include "infra/mysql_service.h"
+#include "pages/patient_tables.h"
+#include "pages/view_record/record_hooks.h"
+#include "pages/view_record/view_record.h"
+#include "support/db_fixture.h"
+#include "utils/navigator.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/message_bar.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace velmora;
+using velmora::test::TestDatabase;
+
+namespace {
+
+// One patient of each department with three entries, newest first:
+//   2026-01-05 14:30:00 Filling (no branch), 2026-01-05 Cleaning, 2025-12-01 09:00:00 Checkup.
+// Only dental patient 1 has a balance row; dental patient 2 has nothing.
+void seed(const TestDatabase &db) {
+    db.admin(QStringLiteral(
+        "INSERT INTO branches(branch) VALUES('Main'),('North'),('South');"
+        "INSERT INTO patientinfo(name, nickname, sex, birthdate, age, nationality, occupation, homeaddress,"
+        " mobilenumber, telephonenumber, emailaddress, chiefcomplaint, remarks, package, ortho, branch)"
+        " VALUES('José Ñandú 😀', 'Pepe', 'Male', '1986-03-10', 40, 'Filipino', NULL, '12 Rizal St', '0917', NULL,"
+        " 'jose@example.com', 'None', 'None', 'None', 'O', 'Main/North'),"
+        " ('Ana Reyes', 'Ann', 'Female', '2000-01-01', 26, 'Filipino', NULL, 'x', '0918', '', '', 'None', 'None',"
+        " 'None', 'X', 'Main');"
+        "INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid, PatientID,"
+        " subtotaltobal, branch) VALUES"
+        " ('2026-01-05', 'Dr Alba', 'Cleaning', 1000, 0, 1, 1000, 'Main'),"
+        " ('2025-12-01 09:00:00', 'Dr Alba', 'Checkup', 0, 0, 1, 0, 'North'),"
+        " ('2026-01-05 14:30:00', 'Dr Bo', 'Filling', 500, 249.5, 1, 250.5, NULL);"
+        "INSERT INTO PatientBalances(PatientID, balance) VALUES(1, 1250.50);"
+        "INSERT INTO opticalPatientInfo(name, nickname, sex, birthdate, age, nationality, occupation, homeaddress,"
+        " mobilenumber, telephonenumber, emailaddress, chiefcomplaint, remarks, package, branch)"
+        " VALUES('Lea Optica', 'Lea', 'Female', '1986-03-10', 40, 'Filipino', NULL, 'y', '0919', '', '', 'None',"
+        " 'None', 'None', 'South');"
+        "INSERT INTO opticalTreatmentRecord(treatmentdate, optometrist, proce, amountcharged, amountpaid, PatientID,"
+        " subtotaltobal, branch) VALUES"
+        " ('2026-01-05', 'Op Cy', 'Buy frame: 1 FR 01', 1000, 0, 1, 1000, 'South'),"
+        " ('2025-12-01 09:00:00', 'Op Cy', 'Eye test', 0, 0, 1, 0, 'South'),"
+        " ('2026-01-05 14:30:00', 'Op Di', 'Buy lens: 1, Grade: -0.25 Dsph = -0.00 Dcyl Type: Single Vision"
+        " Blue, Photochromic', 500, 0, 1, 500, NULL);"
+        "INSERT INTO opticalPatientBalances(PatientID, balance) VALUES(1, 1500.00);"));
+}
+
+void signIn(const QString &role, const QString &department, const std::optional<QString> &pxID) {
+    Preferences &store = Preferences::store();
+    store.clear();
+    store.setText(QStringLiteral("role"), role);
+    store.setText(QStringLiteral("department"), department);
+    store.setText(QStringLiteral("name"), QStringLiteral("Ana Cruz"));
+    if (pxID)
+        store.setText(QStringLiteral("pxID"), *pxID);
+}
+
+QStringList column(QTableWidget *table, int c) {
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        out << table->item(r, c)->text();
+    return out;
+}
+
+QDialog *shownDialog(const QString &name) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return qobject_cast<QDialog *>(w);
+    return nullptr;
+}
+
+} // namespace
+
+class TestViewRecord : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefsDir;
+    std::unique_ptr<TestDatabase> _db; // one for the run; every case starts from the same rows
+    std::unique_ptr<Navigator> _nav;
+    QPointer<ViewRecord> _record;
+
+    // Opens the record over a base page, the way the patient lists do, and
+    // waits for its first load.
+    ViewRecord *open(std::optional<QString> department = std::nullopt) {
+        _nav = std::make_unique<Navigator>();
+        _nav->resize(900, 750);
+        _nav->push(new QWidget);
+        _nav->show();
+        _record = new ViewRecord(nullptr, department);
+        _nav->push(_record);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!_record->state()->isLoading, 15000); }();
+        // The branches follow a successful first load and rebuild once more.
+        if (!_record->state()->loadFailed)
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(!_record->state()->allBranches.isEmpty(), 15000); }();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return _record;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_prefsDir.isValid());
+        qputenv("VELMORA_PREFERENCES_FILE", _prefsDir.filePath(QStringLiteral("preferences.json")).toUtf8());
+        Preferences::store().reload();
+        _db = std::make_unique<TestDatabase>(QStringLiteral("record"));
+        MySQLService::instance().setSettings(_db->settings());
+    }
+    void init() {
+        _db->admin(QStringLiteral(
+            "DELETE FROM branches; ALTER TABLE branches AUTO_INCREMENT = 1;"
+            "DELETE FROM patientinfo; ALTER TABLE patientinfo AUTO_INCREMENT = 1;"
+            "DELETE FROM opticalPatientInfo; ALTER TABLE opticalPatientInfo AUTO_INCREMENT = 1;"
+            "DELETE FROM TreatmentRecord; DELETE FROM opticalTreatmentRecord;"
+            "DELETE FROM PatientBalances; DELETE FROM opticalPatientBalances;"));
+        seed(*_db);
+    }
+    void cleanupTestCase() { _db.reset(); }
+    void cleanup() {
+        _nav.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RecordHooks::instance() = RecordHooks{};
+        patient_tables::setClock({});
+    }
+
+    // Header, balance, entries newest first, "N/A" for a missing branch, the
+    // encoder column of the department, and the patient's values as stored.
+    void loadsThePatient_data() {
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QStringList>("procedures");
+        QTest::addColumn<QStringList>("encoders");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("branches");
+        QTest::newRow("dental") << "Dental" << QString::fromUtf8("José Ñandú 😀") << "Balance: 1250.50"
+                                << QStringList{"Filling", "Cleaning", "Checkup"}
+                                << QStringList{"Dr Bo", "Dr Alba", "Dr Alba"} << "Ortho"
+                                << QStringList{"Main", "North"};
+        QTest::newRow("optical") << "Optical" << "Lea Optica" << "Balance: 1500.00"
+                                 << QStringList{"Buy lens: 1, Grade: -0.25 Dsph = -0.00 Dcyl Type: Single Vision Blue, "
+                                                "Photochromic",
+                                                "Buy frame: 1 FR 01", "Eye test"}
+                                 << QStringList{"Op Di", "Op Cy", "Op Cy"} << "" << QStringList{"South"};
+    }
+    void loadsThePatient() {
+        QFETCH(QString, department);
+        QFETCH(QString, name);
+        QFETCH(QString, balance);
+        QFETCH(QStringList, procedures);
+        QFETCH(QStringList, encoders);
+        QFETCH(QString, type);
+        QFETCH(QStringList, branches);
+        const TestDatabase &db = *_db;
+        // Nine days before the 40th birthday: whole days / 365 already gives 40.
+        patient_tables::setClock([] { return QDateTime(QDate(2026, 3, 1), QTime(12, 0)); });
+        signIn(QStringLiteral("Receptionist"), department, QStringLiteral("1"));
+
+        ViewRecord *record = open();
+        ViewRecordState *s = record->state();
+        QVERIFY(!s->loadFailed);
+        QCOMPARE(record->findChild<QLabel *>("pxName")->property("fullText").toString(), name);
+        QCOMPARE(record->findChild<QLabel *>("balanceText")->text(), balance);
+
+        auto *table = record->findChild<QTableWidget *>("entriesTable");
+        QVERIFY(table);
+        QStringList headers;
+        for (int c = 0; c < table->columnCount(); ++c)
+            headers << table->horizontalHeaderItem(c)->text();
+        QCOMPARE(headers, (QStringList{"Date", "Procedure", "Charged", "Paid", "Encoder", "Branch"}));
+        QCOMPARE(column(table, 0),
+                 (QStringList{"2026-01-05 14:30:00", "2026-01-05 00:00:00", "2025-12-01 09:00:00"}));
+        QCOMPARE(column(table, 1), procedures);
+        QCOMPARE(column(table, 4), encoders);
+        QCOMPARE(column(table, 5).first(), QStringLiteral("N/A"));
+        QVERIFY(column(table, 5).at(1) != QStringLiteral("N/A"));
+        for (int r = 0; r < table->rowCount(); ++r)
+            QVERIFY(table->rowHeight(r) >= 80);
+
+        QCOMPARE(s->pxType, type);
+        QCOMPARE(s->pxBranches, branches);
+        QCOMPARE(s->pxBirthdate, QStringLiteral("Mar 10, 1986"));
+        QCOMPARE(s->pxAgeText, QStringLiteral("40"));
+        // NULL stays absent for whoever writes the values back.
+        QVERIFY(!s->pxOccupation.has_value());
+        QVERIFY(ViewRecordState::param(s->pxOccupation).isNull());
+        QCOMPARE(ViewRecordState::shown(s->pxOccupation), QStringLiteral("null"));
+        QVERIFY(!s->entries.first().branch.has_value());
+
+        QCOMPARE(s->allBranches, (QStringList{"Main", "North", "South"}));
+        QCOMPARE(s->branchChoices, QStringList{"Branch"} + branches);
+    }
+
+    // No entries: no balance row, "None"; an unknown ortho value is "Non-Ortho".
+    void patientWithoutEntries() {
+        const TestDatabase &db = *_db;
+        signIn(QStringLiteral("Doctor"), QStringLiteral("Dental"), QStringLiteral("2"));
+        ViewRecord *record = open();
+        QCOMPARE(record->findChild<QLabel *>("balanceText")->text(), QStringLiteral("Balance: None"));
+        QCOMPARE(record->findChild<QTableWidget *>("entriesTable")->rowCount(), 0);
+        QCOMPARE(record->state()->pxType, QStringLiteral("Non-Ortho"));
+    }
+
+    // What an administrator and a receptionist get, with and without the
+    // department of the day's sales list.
+    void controlsByRole_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("withDepartment");
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("admin") << "Admin" << false << true;
+        QTest::newRow("receptionist") << "Receptionist" << false << false;
+        QTest::newRow("admin, from the day's sales") << "Admin" << true << true;
+        QTest::newRow("receptionist, from the day's sales") << "Receptionist" << true << false;
+    }
+    void controlsByRole() {
+        QFETCH(QString, role);
+        QFETCH(bool, withDepartment);
+        QFETCH(bool, admin);
+        const TestDatabase &db = *_db;
+        int deletions = 0;
+        RecordHooks::instance().deleteRecord = [&](ViewRecord &) { ++deletions; };
+        signIn(role, QStringLiteral("Dental"), QStringLiteral("1"));
+        ViewRecord *record = open(withDepartment ? std::optional<QString>("Dental") : std::nullopt);
+
+        QVERIFY(record->findChild<QToolButton *>("infoButton")->isVisible());
+        auto *del = record->findChild<QToolButton *>("deleteButton");
+        QCOMPARE(del != nullptr && del->isVisible(), admin);
+        auto *action = record->findChild<QToolButton *>("actionButton");
+        QVERIFY(action);
+        QCOMPARE(action->isVisible(), !withDepartment);
+
+        // A long press on the second row ("Cleaning").
+        auto *table = record->findChild<QTableWidget *>("entriesTable");
+        const QPoint at = table->visualRect(table->model()->index(1, 2)).center();
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(700);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at);
+        ViewRecordState *s = record->state();
+        QCOMPARE(deletions, admin ? 1 : 0);
+        QCOMPARE(s->selProce, admin ? QStringLiteral("Cleaning") : QString());
+        QCOMPARE(s->selSubtotal, admin ? QStringLiteral("1000.00") : QString());
+        QCOMPARE(s->selEntryBranch, admin ? std::optional<QString>("Main") : std::nullopt);
+        if (admin)
+            QCOMPARE(s->selTreatmentID, db.adminValue("SELECT TreatmentID FROM TreatmentRecord WHERE proce = 'Cleaning'"));
+
+        // A short tap is no long press.
+        deletions = 0;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(600);
+        QCOMPARE(deletions, 0);
+    }
+
+    // The action button's entries per department; those whose screens are not
+    // registered show disabled, a registered one opens 250 ms after the choice.
+    void actionButtonEntries() {
+        const TestDatabase &db = *_db;
+        QString chartFor;
+        int chartId = -1;
+        RecordHooks::instance().dentalChart = [&](const QString &pxName, int pxID) {
+            chartFor = pxName;
+            chartId = pxID;
+            auto *w = new QWidget;
+            w->setObjectName("chartScreen");
+            return w;
+        };
+        signIn(QStringLiteral("Doctor"), QStringLiteral("Dental"), QStringLiteral("1"));
+        ViewRecord *record = open();
+        auto *main = record->findChild<QToolButton *>("actionButton");
+        QVERIFY(!record->findChild<QToolButton *>("action_dentalChart")->isVisible());
+        QTest::mouseClick(main, Qt::LeftButton);
+        QVERIFY(record->state()->isDialOpen);
+        const QStringList keys{"addRecord", "dentalChart", "medicalHistory", "informedConsent", "contractsAndForms"};
+        for (const QString &key : keys)
+            QVERIFY2(record->findChild<QToolButton *>("action_" + key)->isVisible(), qPrintable(key));
+        QVERIFY(!record->findChild<QToolButton *>("action_addRecord")->isEnabled());
+        QVERIFY(!record->findChild<QToolButton *>("action_medicalHistory")->isEnabled());
+        QVERIFY(record->findChild<QToolButton *>("action_contractsAndForms")->isEnabled());
+        QVERIFY(!record->findChild<QToolButton *>("action_lens"));
+
+        QTest::mouseClick(record->findChild<QToolButton *>("action_dentalChart"), Qt::LeftButton);
+        QVERIFY(!record->state()->isDialOpen);
+        QVERIFY(!record->findChild<QToolButton *>("action_dentalChart")->isVisible());
+        QTest::qWait(150);
+        QCOMPARE(_nav->top(), record); // not yet
+        QTRY_COMPARE_WITH_TIMEOUT(_nav->top()->objectName(), QStringLiteral("chartScreen"), 2000);
+        QCOMPARE(chartFor, QString::fromUtf8("José Ñandú 😀"));
+        QCOMPARE(chartId, 1);
+    }
+
+    void opticalActionEntries() {
+        const TestDatabase &db = *_db;
+        signIn(QStringLiteral("Admin"), QStringLiteral("Optical"), QStringLiteral("1"));
+        ViewRecord *record = open();
+        QTest::mouseClick(record->findChild<QToolButton *>("actionButton"), Qt::LeftButton);
+        for (const QString &key : {"warranty", "replacement", "lens", "frame", "opticalAdd"})
+            QVERIFY2(record->findChild<QToolButton *>(QStringLiteral("action_") + key)->isVisible(), qPrintable(key));
+        QVERIFY(!record->findChild<QPushButton *>("actionLabel_opticalAdd"));
+        QCOMPARE(record->findChild<QPushButton *>("actionLabel_lens")->text(), QStringLiteral("Lens"));
+        QVERIFY(!record->findChild<QToolButton *>("action_addRecord"));
+    }
+
+    // "Contracts and Forms": nine buttons; a registered form opens at once with
+    // the patient's values; the treatment-plan pad's upload shows its message.
+    void formsDialog() {
+        const TestDatabase &db = *_db;
+        patient_tables::setClock([] { return QDateTime(QDate(2026, 3, 1), QTime(12, 0)); });
+        FormPatient received;
+        RecordHooks::instance().form(RecordForm::Surgery) = [&](const FormPatient &p) {
+            received = p;
+            auto *w = new QWidget;
+            w->setObjectName("surgeryScreen");
+            return w;
+        };
+        signIn(QStringLiteral("Doctor"), QStringLiteral("Dental"), QStringLiteral("1"));
+        ViewRecord *record = open();
+        QTest::mouseClick(record->findChild<QToolButton *>("actionButton"), Qt::LeftButton);
+        QTest::mouseClick(record->findChild<QToolButton *>("action_contractsAndForms"), Qt::LeftButton);
+        QVERIFY(!shownDialog("formsDialog"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownDialog("formsDialog"), 2000);
+        QDialog *dialog = shownDialog("formsDialog");
+        QStringList labels;
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            labels << b->text();
+        QCOMPARE(labels, (QStringList{"Orthodontics", "Ortho Informed Consent", "Braces Removal", "Endodontics",
+                                      "Surgery", "Cosmetic", "Prosthesis", "Refusal", "TX Plan"}));
+        QVERIFY(!dialog->findChild<QPushButton *>("form_orthodontics")->isEnabled());
+        QVERIFY(!dialog->findChild<QPushButton *>("form_txPlan")->isEnabled());
+        dialog->findChild<QPushButton *>("form_surgery")->click();
+        QCOMPARE(_nav->top()->objectName(), QStringLiteral("surgeryScreen")); // no delay here
+        QTRY_VERIFY(!shownDialog("formsDialog"));
+        QCOMPARE(received.pxID, 1);
+        QCOMPARE(received.pxAge, 40);
+        QCOMPARE(received.pxEmail, QStringLiteral("jose@example.com"));
+        _nav->pop();
+
+        // The pad: true shows the message, false shows nothing.
+        for (bool uploaded : {false, true}) {
+            RecordHooks::instance().treatmentPlan = [uploaded](QWidget *, QString) -> QCoro::Task<bool> {
+                co_return uploaded;
+            };
+            record->showFormsDialog();
+            QTRY_VERIFY(shownDialog("formsDialog"));
+            shownDialog("formsDialog")->findChild<QPushButton *>("form_txPlan")->click();
+            QTest::qWait(50);
+            QCOMPARE(currentMessageBarText(record), uploaded ? QStringLiteral("Uploaded to Google Drive") : QString());
+        }
+    }
+
+    // A record that cannot load keeps its way back and says so.
+    void loadFailure_data() {
+        QTest::addColumn<std::optional<QString>>("pxID");
+        QTest::newRow("patient gone") << std::optional<QString>("99");
+        QTest::newRow("not a number") << std::optional<QString>("abc");
+        QTest::newRow("nothing chosen") << std::optional<QString>();
+    }
+    void loadFailure() {
+        QFETCH(std::optional<QString>, pxID);
+        const TestDatabase &db = *_db;
+        signIn(QStringLiteral("Admin"), QStringLiteral("Dental"), pxID);
+        ViewRecord *record = open();
+        QVERIFY(record->state()->loadFailed);
+        auto *text = record->findChild<QLabel *>("recordError");
+        QVERIFY(text && text->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("An error has occurred."));
+        QVERIFY(!record->findChild<QWidget *>("spinner") || !record->findChild<QWidget *>("spinner")->isVisible());
+        QVERIFY(!record->findChild<QToolButton *>("actionButton")->isVisible());
+        QVERIFY(!record->findChild<QToolButton *>("deleteButton"));
+        QTest::mouseClick(record->findChild<QToolButton *>("backButton"), Qt::LeftButton);
+        QCOMPARE(_nav->count(), 1);
+    }
+
+    // Back while the first load runs: the load finds the record gone and
+    // touches nothing (the sanitizers watch).
+    void backWhileLoading() {
+        signIn(QStringLiteral("Admin"), QStringLiteral("Dental"), QStringLiteral("1"));
+        _nav = std::make_unique<Navigator>();
+        _nav->push(new QWidget);
+        auto *record = new ViewRecord;
+        _nav->push(record);
+        QVERIFY(record->state()->isLoading);
+        QVERIFY(record->findChild<QWidget *>("spinner"));
+        QVERIFY(!record->findChild<QToolButton *>("backButton"));
+        _nav->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!_nav->findChild<ViewRecord *>());
+        velmora::test::spin(1500); // the load's statements come back to nobody
+        QCOMPARE(_nav->count(), 1);
+    }
+
+    // Two reloads started together list every entry once, the newest rows
+    // included; a reload that fails later keeps what was shown.
+    void overlappingReloads() {
+        const TestDatabase &db = *_db;
+        signIn(QStringLiteral("Admin"), QStringLiteral("Dental"), QStringLiteral("1"));
+        ViewRecord *record = open();
+        ViewRecordState *s = record->state();
+        QCOMPARE(s->entries.size(), 3);
+
+        auto first = s->getPatientRecord();
+        db.admin("INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid, PatientID,"
+                 " subtotaltobal, branch) VALUES('2026-02-01', 'Dr Bo', 'Crown', 10, 0, 1, 10, 'Main');"
+                 "UPDATE PatientBalances SET balance = balance + 10 WHERE PatientID = 1;");
+        auto second = s->getPatientRecord();
+        auto third = s->getPatientRecord();
+        QVERIFY(velmora::test::await(std::move(first)));
+        QVERIFY(velmora::test::await(std::move(third)));
+        QVERIFY(velmora::test::await(std::move(second)));
+        QCOMPARE(s->entries.size(), 4);
+        QSet<QString> ids;
+        for (const RecordEntry &e : s->entries)
+            ids.insert(e.treatmentID.value_or(QString()));
+        QCOMPARE(ids.size(), 4);
+        QCOMPARE(s->entries.first().proce, std::optional<QString>("Crown"));
+        auto *table = record->findChild<QTableWidget *>("entriesTable");
+        QCOMPARE(table->rowCount(), 4);
+        QCOMPARE(record->findChild<QLabel *>("balanceText")->text(), QStringLiteral("Balance: 1260.50"));
+
+        // Deleted elsewhere: the reload fails, the screen keeps its values and says so.
+        db.admin("DELETE FROM patientinfo WHERE PatientID = 1;");
+        QVERIFY(!velmora::test::await(s->getPatientRecord()));
+        QVERIFY(!s->loadFailed);
+        QCOMPARE(s->entries.size(), 4);
+        QCOMPARE(record->findChild<QTableWidget *>("entriesTable")->rowCount(), 4);
+        QCOMPARE(currentMessageBarText(record), QStringLiteral("An error has occurred."));
+    }
+};
+
+QTEST_MAIN(TestViewRecord)
+#include "test_view_record.moc"
