@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "app.h"
+#include "pages/view_record/record_dialogs.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
 
@@ -83,6 +84,7 @@ QCoro::Task<App *> startApplication() {
     SelectedPatient::init();
     BranchFilter::init();
     fonts::load();
+    registerRecordActionDialogs(); // the patient record's entry, sale and edit dialogs
 
     auto &windowManager = Registry::windowManager();
     co_await windowManager.ensureInitialized();
