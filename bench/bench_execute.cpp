@@ -1,6 +1,7 @@
 // The cost of one MySQLService::execute in the steady state against bare round
 // trips of the connector, measured side by side on the local TLS server.
 //   bench_execute [ENV_FILE] [ROUNDS]
+#include "bench_support.h"
 #include "infra/mysql_service.h"
 
 #include <QCoreApplication>
@@ -16,37 +17,6 @@
 using namespace velmora;
 
 namespace {
-
-QHash<QString, QString> readEnv(const QString &path) {
-    QHash<QString, QString> env;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!f.atEnd()) {
-            const QString line = QString::fromUtf8(f.readLine()).trimmed();
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq > 0)
-                env.insert(line.left(eq), line.mid(eq + 1));
-        }
-    }
-    return env;
-}
-
-MYSQL *bareConnect(const DbSettings &s) {
-    MYSQL *m = mysql_init(nullptr);
-    my_bool on = 1;
-    const QByteArray ca = s.caFile.toUtf8();
-    mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
-    mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
-    mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(m, s.host.toUtf8().constData(), s.user.toUtf8().constData(),
-                            s.password.toUtf8().constData(), s.database.toUtf8().constData(), unsigned(s.port),
-                            nullptr, 0)) {
-        std::fprintf(stderr, "bare connection failed: %s\n", mysql_error(m));
-        std::exit(1);
-    }
-    return m;
-}
 
 // Nanoseconds per bare "SELECT 1" round trip, over `n` round trips.
 double bareRound(MYSQL *m, int n) {
@@ -71,22 +41,16 @@ QCoro::Task<double> serviceRound(MySQLService &service, int n) {
 }
 
 QCoro::Task<void> run(QString envPath, int rounds) {
-    const auto env = readEnv(envPath);
+    const auto env = Settings::readAssignments(envPath);
     if (env.isEmpty()) {
         std::fprintf(stderr, "cannot read %s (start the server with scripts/localdb start)\n", qPrintable(envPath));
         QCoreApplication::exit(1);
         co_return;
     }
-    DbSettings s;
-    s.host = env.value("VELMORA_DB_HOST");
-    s.port = env.value("VELMORA_DB_PORT").toInt();
-    s.user = env.value("VELMORA_DB_USER");
-    s.password = env.value("VELMORA_DB_PASSWORD");
-    s.database = env.value("VELMORA_DB_NAME");
-    s.caFile = env.value("VELMORA_DB_CA");
+    const DbSettings s = Settings::dbFromAssignments(env);
 
     MySQLService service(s);
-    MYSQL *bare = bareConnect(s);
+    MYSQL *bare = bench::bareConnect(s);
     try {
         co_await serviceRound(service, 50); // warm both
         bareRound(bare, 50);

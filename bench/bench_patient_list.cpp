@@ -2,6 +2,7 @@
 // the request to the rows being in the list's model, against the same statement
 // sent bare on the connector, side by side on the local TLS server.
 //   bench_patient_list [ENV_FILE] [PATIENTS_PER_DEPARTMENT] [ROUNDS]
+#include "bench_support.h"
 #include "infra/mysql_service.h"
 #include "infra/sql_render.h"
 #include "pages/all_patients.h"
@@ -34,20 +35,6 @@ const int kBranches = 20;
     std::exit(1);
 }
 
-QHash<QString, QString> readEnv(const QString &path) {
-    QHash<QString, QString> env;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!f.atEnd()) {
-            const QString line = QString::fromUtf8(f.readLine()).trimmed();
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq > 0)
-                env.insert(line.left(eq), line.mid(eq + 1));
-        }
-    }
-    return env;
-}
-
 // --- connections ----------------------------------------------------------------
 
 MYSQL *rootConnect(const QString &socket, const char *database) {
@@ -58,21 +45,6 @@ MYSQL *rootConnect(const QString &socket, const char *database) {
     const QByteArray s = socket.toUtf8();
     if (!mysql_real_connect(m, "localhost", "root", nullptr, database, 0, s.constData(), CLIENT_MULTI_STATEMENTS))
         die(QStringLiteral("root connection failed: %1").arg(QString::fromUtf8(mysql_error(m))));
-    return m;
-}
-
-MYSQL *bareConnect(const DbSettings &s) {
-    MYSQL *m = mysql_init(nullptr);
-    my_bool on = 1;
-    const QByteArray ca = s.caFile.toUtf8();
-    mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
-    mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
-    mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(m, s.host.toUtf8().constData(), s.user.toUtf8().constData(),
-                            s.password.toUtf8().constData(), s.database.toUtf8().constData(), unsigned(s.port),
-                            nullptr, 0))
-        die(QStringLiteral("bare connection failed: %1").arg(QString::fromUtf8(mysql_error(m))));
     return m;
 }
 
@@ -261,17 +233,12 @@ int main(int argc, char **argv) {
                                      : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
     const int perDepartment = argc > 2 ? std::max(1000, atoi(argv[2])) : 200000;
     const int rounds = argc > 3 ? std::max(3, atoi(argv[3])) : 15;
-    const auto env = readEnv(envPath);
+    const auto env = Settings::readAssignments(envPath);
     if (env.isEmpty())
         die(QStringLiteral("cannot read %1 (start the server with scripts/localdb start)").arg(envPath));
 
-    DbSettings s;
-    s.host = env.value("VELMORA_DB_HOST");
-    s.port = env.value("VELMORA_DB_PORT").toInt();
-    s.user = env.value("VELMORA_DB_USER");
-    s.password = env.value("VELMORA_DB_PASSWORD");
+    DbSettings s = Settings::dbFromAssignments(env);
     s.database = QString::fromLatin1(kDatabase);
-    s.caFile = env.value("VELMORA_DB_CA");
 
     MYSQL *root = rootConnect(env.value("VELMORA_DB_SOCKET"), nullptr);
     if (alreadyLoaded(root, perDepartment)) {
@@ -288,7 +255,7 @@ int main(int argc, char **argv) {
         run(root, QByteArray("GRANT SELECT ON ") + kDatabase + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
 
     MySQLService::instance().setSettings(s);
-    MYSQL *bare = bareConnect(s);
+    MYSQL *bare = bench::bareConnect(s);
     const Escaper escape = [bare](const QByteArray &text) {
         QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
         out.resize(qsizetype(mysql_real_escape_string(bare, out.data(), text.constData(), (unsigned long)text.size())));

@@ -105,7 +105,7 @@ QCoro::Task<std::shared_ptr<DbConnection>> MySQLService::getConnection() {
     co_return out.connection;
 }
 
-QCoro::Task<void> MySQLService::warmUp() {
+QCoro::Task<void> MySQLService::checkConnection() {
     bool alive = false;
     try {
         auto c = co_await getConnection();
@@ -117,17 +117,11 @@ QCoro::Task<void> MySQLService::warmUp() {
         resetConnection();
 }
 
+QCoro::Task<void> MySQLService::warmUp() { co_await checkConnection(); }
+
 QCoro::Task<QueryResult> MySQLService::execute(QString sql, Params params) {
     checkParameters(sql, params); // a missing name fails here, before anything is sent
-    bool alive = false;
-    try {
-        auto c = co_await getConnection();
-        alive = co_await probe(c);
-    } catch (...) {
-        alive = false;
-    }
-    if (!alive)
-        resetConnection();
+    co_await checkConnection();     // outside the queue; its failure is not reported
     co_return co_await _queue.run<QueryResult>([this, sql, params] { return statementTask(sql, params); });
 }
 

@@ -89,6 +89,8 @@ private:
     QCoro::Task<QueryResult> statementTask(QString sql, Params params);
     QCoro::Task<void> transactionTask(std::function<QCoro::Task<void>(Transaction &)> unit);
     QCoro::Task<bool> probe(std::shared_ptr<DbConnection> connection);
+    // Gets a connection and probes it; resets the service when either fails.
+    QCoro::Task<void> checkConnection();
     qint64 now() const { return _clock(); }
 
     DbSettings _settings;

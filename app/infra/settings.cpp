@@ -130,6 +130,30 @@ bool Settings::save(const QString &path, QString *error) const {
     return true;
 }
 
+QHash<QString, QString> Settings::readAssignments(const QString &path) {
+    QHash<QString, QString> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return out;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && !line.startsWith(u'#'))
+            out.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return out;
+}
+
+DbSettings Settings::dbFromAssignments(const QHash<QString, QString> &assignments) {
+    Settings s;
+    for (const Key &k : kAll) {
+        auto it = assignments.constFind(QLatin1String(k.env));
+        if (it != assignments.cend())
+            assign(s, QLatin1String(k.file), it.value());
+    }
+    return s.db;
+}
+
 const Settings &Settings::current() {
     auto &slot = currentSlot();
     if (!slot)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace velmora {
@@ -29,6 +30,11 @@ struct Settings {
     static Settings load(const QString &path = defaultPath());
     // Writes the file with mode 0600. Returns false with `error` set on failure.
     bool save(const QString &path, QString *error = nullptr) const;
+
+    // A file of KEY=VALUE lines under the environment variables' names, as the
+    // local database script writes it; and the database settings such lines give.
+    static QHash<QString, QString> readAssignments(const QString &path);
+    static DbSettings dbFromAssignments(const QHash<QString, QString> &assignments);
 
     // The settings the program uses; loaded at first use.
     static const Settings &current();

@@ -3,7 +3,6 @@
 #include "support/db_fixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,24 +24,7 @@ bool localdb(const QString &command, const QString &dir) {
 }
 
 DbSettings settingsFrom(const QString &envFile) {
-    QHash<QString, QString> env;
-    QFile f(envFile);
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!f.atEnd()) {
-            const QString line = QString::fromUtf8(f.readLine()).trimmed();
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq > 0)
-                env.insert(line.left(eq), line.mid(eq + 1));
-        }
-    }
-    DbSettings s;
-    s.host = env.value(QStringLiteral("VELMORA_DB_HOST"));
-    s.port = env.value(QStringLiteral("VELMORA_DB_PORT")).toInt();
-    s.user = env.value(QStringLiteral("VELMORA_DB_USER"));
-    s.password = env.value(QStringLiteral("VELMORA_DB_PASSWORD"));
-    s.database = env.value(QStringLiteral("VELMORA_DB_NAME"));
-    s.caFile = env.value(QStringLiteral("VELMORA_DB_CA"));
-    return s;
+    return Settings::dbFromAssignments(Settings::readAssignments(envFile));
 }
 
 } // namespace

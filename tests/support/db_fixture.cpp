@@ -75,29 +75,18 @@ const TestServer &TestServer::get() {
     static TestServer server = [] {
         TestServer s;
         const QString path = qEnvironmentVariable("VELMORA_TEST_ENV");
-        QFile f(path);
-        if (path.isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+        s.env = Settings::readAssignments(path);
+        if (s.env.isEmpty())
             die(QStringLiteral("cannot read the test server's env file '%1' (is the localdb fixture running?)")
                     .arg(path));
-        while (!f.atEnd()) {
-            const QString line = QString::fromUtf8(f.readLine()).trimmed();
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq > 0)
-                s.env.insert(line.left(eq), line.mid(eq + 1));
-        }
         return s;
     }();
     return server;
 }
 
 DbSettings TestServer::appSettings(const QString &database) const {
-    DbSettings s;
-    s.host = value(QStringLiteral("VELMORA_DB_HOST"));
-    s.port = value(QStringLiteral("VELMORA_DB_PORT")).toInt();
-    s.user = value(QStringLiteral("VELMORA_DB_USER"));
-    s.password = value(QStringLiteral("VELMORA_DB_PASSWORD"));
+    DbSettings s = Settings::dbFromAssignments(env);
     s.database = database;
-    s.caFile = value(QStringLiteral("VELMORA_DB_CA"));
     return s;
 }
 
