@@ -4,30 +4,50 @@
 //   velmora-tool version              prints the version this build reports
 //   velmora-tool platform             prints the platform name of app_versions
 //   velmora-tool screenshots [DIR]    saves PNGs of the real screens (default build/screenshots)
+//
+// The screenshots run against a demo database of their own (vtest_screens),
+// made from db/schema.sql by root over the local server's socket and dropped at
+// the end; the program's own database is never read or written. The local
+// server's env file is $VELMORA_SCREENSHOTS_ENV (scripts/screenshots sets it),
+// else <repo>/.localdb/env; the schema $VELMORA_SCREENSHOTS_SCHEMA, else
+// <repo>/db/schema.sql, <repo> being two folders above the tool.
 #include "app.h"
+#include "infra/mysql_service.h"
 #include "infra/password.h"
+#include "infra/settings.h"
+#include "pages/all_patients.h"
 #include "pages/main_screen.h"
+#include "pages/view_record/record_dialogs.h"
+#include "pages/view_record/view_record.h"
 #include "platform/platform.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/spinner.h"
 #include "utils/update_dialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
+
+#include <mysql.h>
 
 using namespace velmora;
 
@@ -139,6 +159,345 @@ void storeAccount(const QString &username, const QString &name, const QString &r
     store.setText(QStringLiteral("username"), username);
 }
 
+// --- the demo database ---------------------------------------------------------
+
+const QString kDemoDatabase = QStringLiteral("vtest_screens");
+
+// A root connection to the local server over its socket, for making, filling
+// and dropping the demo database. Statements may come several to a text.
+class RootConnection {
+public:
+    RootConnection(const QHash<QString, QString> &env, const QString &database) {
+        mysql_library_init(0, nullptr, nullptr);
+        _m = mysql_init(nullptr);
+        if (!_m) {
+            _error = QStringLiteral("out of memory");
+            return;
+        }
+        const QByteArray defaults = env.value(QStringLiteral("VELMORA_DB_DEFAULTS")).toLocal8Bit();
+        const QByteArray socket = env.value(QStringLiteral("VELMORA_DB_SOCKET")).toLocal8Bit();
+        const QByteArray db = database.toUtf8();
+        if (!defaults.isEmpty()) {
+            mysql_optionsv(_m, MYSQL_READ_DEFAULT_FILE, defaults.constData());
+            mysql_optionsv(_m, MYSQL_READ_DEFAULT_GROUP, "client");
+        }
+        unsigned int protocol = MYSQL_PROTOCOL_SOCKET;
+        mysql_optionsv(_m, MYSQL_OPT_PROTOCOL, &protocol);
+        mysql_optionsv(_m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        if (!mysql_real_connect(_m, "localhost", "root", nullptr, database.isEmpty() ? nullptr : db.constData(), 0,
+                                socket.isEmpty() ? nullptr : socket.constData(), CLIENT_MULTI_STATEMENTS))
+            _error = QString::fromUtf8(mysql_error(_m));
+    }
+    ~RootConnection() {
+        if (_m)
+            mysql_close(_m);
+    }
+    RootConnection(const RootConnection &) = delete;
+    RootConnection &operator=(const RootConnection &) = delete;
+
+    bool ok() const { return _error.isEmpty(); }
+    const QString &error() const { return _error; }
+
+    // Runs every statement of `sql`; the first value of the last result set
+    // goes to `value` when given.
+    bool run(const QString &sql, std::optional<QString> *value = nullptr) {
+        if (!ok())
+            return false;
+        const QByteArray text = sql.toUtf8();
+        if (mysql_real_query(_m, text.constData(), static_cast<unsigned long>(text.size())))
+            return fail();
+        for (;;) {
+            if (MYSQL_RES *res = mysql_store_result(_m)) {
+                if (value) {
+                    value->reset();
+                    if (MYSQL_ROW row = mysql_fetch_row(res); row && mysql_num_fields(res) > 0 && row[0])
+                        *value = QString::fromUtf8(row[0], qsizetype(mysql_fetch_lengths(res)[0]));
+                }
+                mysql_free_result(res);
+            } else if (mysql_field_count(_m) != 0) {
+                return fail();
+            }
+            const int next = mysql_next_result(_m);
+            if (next > 0)
+                return fail();
+            if (next < 0)
+                return true;
+        }
+    }
+
+    // `text` as an SQL string literal; NULL when absent.
+    QString quote(const std::optional<QString> &text) const {
+        if (!text)
+            return QStringLiteral("NULL");
+        const QByteArray in = text->toUtf8();
+        QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
+        const unsigned long n =
+            mysql_real_escape_string(_m, out.data(), in.constData(), static_cast<unsigned long>(in.size()));
+        out.truncate(qsizetype(n));
+        return QLatin1Char('\'') + QString::fromUtf8(out) + QLatin1Char('\'');
+    }
+
+private:
+    bool fail() {
+        _error = QString::fromUtf8(mysql_error(_m));
+        return false;
+    }
+    MYSQL *_m = nullptr;
+    QString _error;
+};
+
+QString fromEnvOr(const char *variable, const QString &fallback) {
+    const QString value = qEnvironmentVariable(variable);
+    return value.isEmpty() ? fallback : value;
+}
+
+QString repoFile(const QString &relative) {
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absoluteFilePath(relative);
+}
+
+struct DemoPatient {
+    QString name, nickname, sex, birthdate, mobile, email, address, ortho, branch;
+};
+
+// A dozen dental patients across the two branches; one name long enough to be cut.
+const QList<DemoPatient> kDemoPatients{
+    {"Leonardo Tan", "Leo", "Male", "1958-07-19", "0917 555 0112", "leo.tan@example.com", "14 Mabini St., Quezon City",
+     "N-O", "Main Branch"},
+    {"Katrina Soriano", "Kat", "Female", "2005-10-03", "0918 555 0111", "kat.soriano@example.com",
+     "22 Rizal Ave., Caloocan", "O", "North Branch"},
+    {"Jose Emmanuel Lacson", "Joel", "Male", "1988-02-16", "0919 555 0110", "joel.lacson@example.com",
+     "5 Bonifacio Rd., Valenzuela", "N-O", "North Branch"},
+    {"Isabel Navarro", "Isay", "Female", "1995-05-27", "0920 555 0109", "isay.navarro@example.com",
+     "88 Kalayaan Ave., Makati", "O", "Main Branch"},
+    {"Hernan del Rosario", "Nan", "Male", "1970-12-01", "0921 555 0108", "hernan.dr@example.com",
+     "3 Luna St., Pasig", "N-O", "Main Branch"},
+    {"Gabriela Ramos", "Gabby", "Female", "2010-08-09", "0922 555 0107", "gabby.ramos@example.com",
+     "41 Aguinaldo Hwy., Bacoor", "O", "North Branch"},
+    {"Francis Aquino", "Kiko", "Male", "1999-03-14", "0923 555 0106", "kiko.aquino@example.com",
+     "9 Quirino Ave., Manila", "O", "Main Branch"},
+    {"Erlinda Castro", "Linda", "Female", "1962-06-22", "0924 555 0105", "linda.castro@example.com",
+     "17 Roxas Blvd., Paranaque", "N-O", "North Branch"},
+    {"Carmela Bautista", "Mela", "Female", "2002-01-18", "0925 555 0104", "mela.bautista@example.com",
+     "60 Osmena St., Marikina", "O", "Main Branch"},
+    {"Benjamin Ocampo", "Ben", "Male", "1985-09-30", "0926 555 0103", "ben.ocampo@example.com",
+     "2 Magsaysay Ave., Malabon", "N-O", "North Branch"},
+    {"Maria Concepcion Esperanza Gonzales-Villafuerte", "Connie", "Female", "1979-04-02", "0927 555 0102",
+     "connie.gv@example.com", "120 Katipunan Ave., Quezon City", "O", "Main Branch/North Branch"},
+    {"Daniel Mercado", "Dan", "Male", "1978-11-05", "0928 555 0101", "dan.mercado@example.com",
+     "31 Laurel St., San Juan", "N-O", "Main Branch/North Branch"},
+    {"Andrea Villanueva", "Andeng", "Female", "1991-04-12", "0929 555 0100", "andrea.v@example.com",
+     "7 Recto Ave., Manila", "O", "Main Branch"},
+};
+// The patient whose record is shown; the newest row, so the list shows it first too.
+const QString kRecordPatient = QStringLiteral("Andrea Villanueva");
+
+struct DemoEntry {
+    QString date, encoder, procedure, charged, paid;
+    std::optional<QString> branch;
+};
+
+// The record's entries; the balance is what they left unpaid.
+const QList<DemoEntry> kDemoEntries{
+    {"2025-06-10 11:20:00", "Dr. Paolo Reyes", "Extraction, tooth 18", "1200.00", "1200.00", std::nullopt},
+    {"2026-11-04 09:15:00", "Dr. Paolo Reyes", "Oral prophylaxis", "1500.00", "1500.00", "Main Branch"},
+    {"2026-11-18 14:40:00", "Dr. Paolo Reyes", "Composite restoration, tooth 36 (two surfaces)", "3500.00", "2000.00",
+     "Main Branch"},
+    {"2026-12-02 00:00:00", "Administrator", "Braces adjustment and replacement of two brackets", "8000.00", "3000.00",
+     "North Branch"},
+    {"2026-12-09 10:05:00", "Dr. Paolo Reyes", "Periapical X-ray", "450.00", "450.00", "North Branch"},
+};
+
+struct DemoUser {
+    QString username, name, role;
+};
+const QList<DemoUser> kDemoUsers{
+    {"Admin", "Administrator", "Admin"},
+    {"rhea", "Rhea Santos", "Receptionist"},
+    {"preyes", "Dr. Paolo Reyes", "Doctor"},
+    {"lcruz", "Liza Cruz", "Supervisor"},
+    {"mgarcia", "Marco Garcia", "Branch Head"},
+};
+
+// The demo rows: branches, accounts and their permissions, the patients, one
+// patient's entries and balance, and this build's version (so that the sign-in
+// page offers no update).
+QString demoRows(const RootConnection &db, const QString &passwordHash) {
+    auto q = [&db](const QString &text) { return db.quote(text); };
+    QStringList sql;
+    sql << QStringLiteral("INSERT INTO branches (branch) VALUES ('Main Branch'), ('North Branch');");
+    for (const DemoUser &u : kDemoUsers)
+        sql << QStringLiteral("INSERT INTO users (username, name, role, password) VALUES (%1, %2, %3, %4);")
+                   .arg(q(u.username), q(u.name), q(u.role), q(passwordHash));
+    sql << QStringLiteral("INSERT INTO permissions (department, branch, username) VALUES"
+                          " ('Optical', 'Main Branch', 'rhea'), ('Dental', 'Main Branch', 'preyes'),"
+                          " ('Dental', 'North Branch', 'preyes'), ('Dental', 'North Branch', 'lcruz'),"
+                          " ('Optical', 'North Branch', 'mgarcia');");
+    for (const DemoPatient &p : kDemoPatients) {
+        const bool record = p.name == kRecordPatient;
+        const qint64 days = QDate::fromString(p.birthdate, Qt::ISODate).daysTo(QDate::currentDate());
+        const QString age = QString::number(days / 365);
+        sql << QStringLiteral("INSERT INTO patientinfo (name, nickname, sex, birthdate, age, nationality, homeaddress,"
+                              " mobilenumber, telephonenumber, emailaddress, chiefcomplaint, remarks, package, ortho,"
+                              " branch)"
+                              " VALUES (%1, %2, %3, %4, %5, 'Filipino', %6, %7, NULL, %8, %9, %10, %11, %12, %13);")
+                   .arg(q(p.name), q(p.nickname), q(p.sex), q(p.birthdate), age, q(p.address), q(p.mobile),
+                        q(p.email), q(record ? QStringLiteral("Crooked upper front teeth") : QStringLiteral("None")))
+                   .arg(q(record ? QStringLiteral("Sensitive to cold on the lower left") : QStringLiteral("None")),
+                        q(record ? QStringLiteral("Ortho package, 24 months") : QStringLiteral("None")),
+                        q(p.ortho), q(p.branch));
+    }
+    const QString id = QStringLiteral("(SELECT PatientID FROM patientinfo WHERE name = %1)").arg(q(kRecordPatient));
+    double balance = 0;
+    for (const DemoEntry &e : kDemoEntries) {
+        const double subtotal = e.charged.toDouble() - e.paid.toDouble();
+        balance += subtotal;
+        sql << QStringLiteral("INSERT INTO TreatmentRecord (treatmentdate, dentist, proce, amountcharged, amountpaid,"
+                              " PatientID, subtotaltobal, branch) VALUES (%1, %2, %3, %4, %5, %6, %7, %8);")
+                   .arg(q(e.date), q(e.encoder), q(e.procedure), e.charged, e.paid, id,
+                        QString::number(subtotal, 'f', 2), db.quote(e.branch));
+    }
+    sql << QStringLiteral("INSERT INTO PatientBalances (PatientID, balance) VALUES (%1, %2);")
+               .arg(id, QString::number(balance, 'f', 2));
+    const auto &info = platform::Registry::packageInfo();
+    sql << QStringLiteral("INSERT INTO app_versions (platform, version, download_url) VALUES (%1, %2, %3);")
+               .arg(q(info.platformName()), q(info.version()),
+                    q(QStringLiteral("https://updates.example.invalid/velmora/velmora-update.tar.gz")));
+    return sql.join(QLatin1Char('\n'));
+}
+
+// The demo database for the screenshots: made when constructed, dropped when destroyed.
+class DemoDatabase {
+public:
+    DemoDatabase() {
+        const QString envFile = fromEnvOr("VELMORA_SCREENSHOTS_ENV", repoFile(QStringLiteral(".localdb/env")));
+        _env = Settings::readAssignments(envFile);
+        if (_env.isEmpty()) {
+            _error = QStringLiteral("cannot read the local database's env file %1").arg(envFile);
+            return;
+        }
+        const QString schemaFile = fromEnvOr("VELMORA_SCREENSHOTS_SCHEMA", repoFile(QStringLiteral("db/schema.sql")));
+        QFile schema(schemaFile);
+        if (!schema.open(QIODevice::ReadOnly)) {
+            _error = QStringLiteral("cannot read %1").arg(schemaFile);
+            return;
+        }
+        {
+            RootConnection root(_env, QString());
+            if (!root.run(QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1` CHARACTER SET utf8mb4"
+                                         " COLLATE utf8mb4_general_ci;")
+                              .arg(kDemoDatabase))) {
+                _error = QStringLiteral("cannot create %1: %2").arg(kDemoDatabase, root.error());
+                return;
+            }
+            _made = true;
+        }
+        QString hash;
+        try {
+            // Nobody signs in to the demo accounts: a hash of a throwaway text.
+            hash = runToEnd(password::hash(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        } catch (const std::exception &e) {
+            _error = QStringLiteral("hashing failed: %1").arg(QString::fromUtf8(e.what()));
+            return;
+        }
+        RootConnection db(_env, kDemoDatabase);
+        if (!db.run(QString::fromUtf8(schema.readAll()))) {
+            _error = QStringLiteral("cannot load %1: %2").arg(schemaFile, db.error());
+            return;
+        }
+        if (!db.run(demoRows(db, hash))) {
+            _error = QStringLiteral("cannot write the demo rows: %1").arg(db.error());
+            return;
+        }
+        std::optional<QString> id;
+        if (!db.run(QStringLiteral("SELECT PatientID FROM patientinfo WHERE name = %1;").arg(db.quote(kRecordPatient)),
+                    &id) ||
+            !id) {
+            _error = QStringLiteral("the demo patient is missing: %1").arg(db.error());
+            return;
+        }
+        _recordPatientId = *id;
+    }
+    ~DemoDatabase() {
+        if (!_made)
+            return;
+        RootConnection root(_env, QString());
+        if (!root.run(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(kDemoDatabase)))
+            std::fprintf(stderr, "velmora-tool: cannot drop %s: %s\n", qPrintable(kDemoDatabase),
+                         qPrintable(root.error()));
+    }
+    DemoDatabase(const DemoDatabase &) = delete;
+    DemoDatabase &operator=(const DemoDatabase &) = delete;
+
+    bool ok() const { return _error.isEmpty(); }
+    const QString &error() const { return _error; }
+    // The program's account on the demo database.
+    DbSettings settings() const {
+        DbSettings s = Settings::dbFromAssignments(_env);
+        s.database = kDemoDatabase;
+        return s;
+    }
+    const QString &recordPatientId() const { return _recordPatientId; }
+
+private:
+    QHash<QString, QString> _env;
+    QString _error;
+    QString _recordPatientId;
+    bool _made = false;
+};
+
+// --- waiting and clicking ------------------------------------------------------
+
+// Processes events until no spinner shows in `root` or in a dialog over it and
+// `busy` (when given) says the screen is done, for a moment in a row; false when
+// that has not happened within `limitMs`.
+bool waitForData(QWidget &root, const QString &what, const std::function<bool()> &busy = {}, int limitMs = 15000) {
+    QElapsedTimer clock;
+    clock.start();
+    wait(150); // the screen starts its statements
+    int quiet = 0;
+    while (clock.elapsed() < limitMs) {
+        bool loading = busy && busy();
+        QList<QWidget *> tops{&root};
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != &root && w->isVisible())
+                tops << w;
+        for (QWidget *top : tops)
+            for (const Spinner *s : top->findChildren<Spinner *>())
+                loading = loading || s->isVisible();
+        quiet = loading ? 0 : quiet + 1;
+        if (quiet >= 4)
+            return true;
+        wait(50);
+    }
+    std::fprintf(stderr, "velmora-tool: %s still loading after %d ms\n", qPrintable(what), limitMs);
+    return false;
+}
+
+bool click(QWidget &root, const QString &objectName) {
+    auto *button = root.findChild<QAbstractButton *>(objectName);
+    if (!button || !button->isEnabled()) {
+        std::fprintf(stderr, "velmora-tool: no enabled button %s\n", qPrintable(objectName));
+        return false;
+    }
+    button->click();
+    return true;
+}
+
+QWidget *visibleTopLevel(const QString &objectName) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// A main screen showing page `index`, as the only screen.
+MainScreen *showPage(App &root, int index) {
+    auto *main = new MainScreen;
+    root.navigator()->replaceAll(main);
+    main->changePage(index);
+    return main;
+}
+
 int screenshots(int argc, char **argv, const QString &outdir) {
     // The pictures use a store of their own; the user's is never touched.
     QTemporaryDir prefs;
@@ -155,51 +514,129 @@ int screenshots(int argc, char **argv, const QString &outdir) {
     }
     dir.setPath(outdir);
 
-    App root;
-    root.setWindowTitle(QString());
-    root.resize(825, 750);
-    root.show();
-    wait(1500); // the sign-in page reads the version, then shows its form
-    bool ok = save(root.grab(), dir, QStringLiteral("01_sign_in.png"));
-
-    {
-        auto *dialog = new UpdateDialog(QStringLiteral("https://updates.example.invalid/velmora/velmora-update.tar.gz"),
-                                        &root);
-        dialog->show();
-        wait(500);
-        ok = save(withDialog(root, dialog), dir, QStringLiteral("02_update_dialog.png")) && ok;
-        delete dialog; // it refuses to be closed
+    // Every statement of the screens goes to the demo database.
+    DemoDatabase demo;
+    if (!demo.ok()) {
+        std::fprintf(stderr, "velmora-tool: no demo database: %s\n", qPrintable(demo.error()));
+        return 1;
     }
+    MySQLService::instance().setSettings(demo.settings());
+    registerRecordActionDialogs();
 
-    storeAccount(QStringLiteral("Admin"), QStringLiteral("Administrator"), QStringLiteral("Admin"),
-                 QStringLiteral("Dental"), {}, {});
-    root.navigator()->replaceAll(new MainScreen);
-    wait(500);
-    ok = save(root.grab(), dir, QStringLiteral("03_main_admin.png")) && ok;
-    if (auto *logout = root.findChild<QPushButton *>(QStringLiteral("menu_logout"))) {
-        logout->click();
-        wait(300);
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == QLatin1String("logoutDialog") && w->isVisible()) {
+    bool ok = true;
+    {
+        App root;
+        root.setWindowTitle(QString());
+        root.resize(825, 750);
+        root.show();
+        wait(1500); // the sign-in page reads the version, then shows its form
+        ok = save(root.grab(), dir, QStringLiteral("01_sign_in.png")) && ok;
+
+        {
+            auto *dialog = new UpdateDialog(
+                QStringLiteral("https://updates.example.invalid/velmora/velmora-update.tar.gz"), &root);
+            dialog->show();
+            wait(500);
+            ok = save(withDialog(root, dialog), dir, QStringLiteral("02_update_dialog.png")) && ok;
+            delete dialog; // it refuses to be closed
+        }
+
+        storeAccount(QStringLiteral("Admin"), QStringLiteral("Administrator"), QStringLiteral("Admin"),
+                     QStringLiteral("Dental"), {}, {});
+        root.navigator()->replaceAll(new MainScreen);
+        wait(500);
+        ok = save(root.grab(), dir, QStringLiteral("03_main_admin.png")) && ok;
+        if (auto *logout = root.findChild<QPushButton *>(QStringLiteral("menu_logout"))) {
+            logout->click();
+            wait(300);
+            if (QWidget *w = visibleTopLevel(QStringLiteral("logoutDialog"))) {
                 ok = save(withDialog(root, w), dir, QStringLiteral("05_logout_dialog.png")) && ok;
                 w->close();
             }
+            wait(100);
         }
-        wait(100);
-    }
 
-    storeAccount(QStringLiteral("rhea"), QStringLiteral("Rhea Santos"), QStringLiteral("Receptionist"),
-                 QStringLiteral("Optical"), {}, {QStringLiteral("Main Branch")});
-    root.navigator()->replaceAll(new MainScreen);
-    wait(500);
-    ok = save(root.grab(), dir, QStringLiteral("04_main_receptionist.png")) && ok;
-    if (auto *group = root.findChild<QPushButton *>(QStringLiteral("menu_inventory"))) {
-        group->click(); // the optical inventory group, open
-        wait(300);
-        ok = save(root.grab(), dir, QStringLiteral("06_main_receptionist_inventory.png")) && ok;
-    }
+        storeAccount(QStringLiteral("rhea"), QStringLiteral("Rhea Santos"), QStringLiteral("Receptionist"),
+                     QStringLiteral("Optical"), {}, {QStringLiteral("Main Branch")});
+        root.navigator()->replaceAll(new MainScreen);
+        wait(500);
+        ok = save(root.grab(), dir, QStringLiteral("04_main_receptionist.png")) && ok;
+        if (auto *group = root.findChild<QPushButton *>(QStringLiteral("menu_inventory"))) {
+            group->click(); // the optical inventory group, open
+            wait(300);
+            ok = save(root.grab(), dir, QStringLiteral("06_main_receptionist_inventory.png")) && ok;
+        }
 
-    Preferences::store().clear();
+        // The screens with rows, as an Admin of the dental department.
+        storeAccount(QStringLiteral("Admin"), QStringLiteral("Administrator"), QStringLiteral("Admin"),
+                     QStringLiteral("Dental"), {}, {});
+
+        MainScreen *main = showPage(root, 1);
+        ok = waitForData(root, QStringLiteral("the patient list"), [main] {
+                 // The next page is asked for only when the loader row scrolls into view.
+                 auto *list = qobject_cast<AllPatients *>(main->currentPage());
+                 return !list || list->state()->isLoading() || list->state()->isFetching();
+             }) && ok;
+        ok = save(root.grab(), dir, QStringLiteral("07_patients_admin.png")) && ok;
+
+        // The record of one patient over the list, as a click on its row opens it.
+        Preferences::store().setText(QStringLiteral("pxID"), demo.recordPatientId());
+        auto *record = new ViewRecord;
+        root.navigator()->push(record);
+        ok = waitForData(root, QStringLiteral("the patient record"),
+                         [record] { return record->state()->isLoading || record->state()->allBranches.isEmpty(); }) &&
+             ok;
+        ok = save(root.grab(), dir, QStringLiteral("08_record_admin.png")) && ok;
+
+        if (click(root, QStringLiteral("actionButton"))) {
+            wait(300);
+            ok = save(root.grab(), dir, QStringLiteral("09_record_actions_admin.png")) && ok;
+            if (click(root, QStringLiteral("action_addRecord"))) {
+                wait(300);
+                if (QWidget *w = visibleTopLevel(QStringLiteral("addRecordDialog"))) {
+                    ok = save(withDialog(root, w), dir, QStringLiteral("10_record_add_record.png")) && ok;
+                    w->close();
+                } else {
+                    std::fputs("velmora-tool: the Add Record dialog did not open\n", stderr);
+                    ok = false;
+                }
+                wait(200);
+            } else {
+                ok = false;
+            }
+        } else {
+            ok = false;
+        }
+        if (click(root, QStringLiteral("actionButton")) && click(root, QStringLiteral("action_contractsAndForms"))) {
+            wait(600); // the action button folds, then the dialog opens
+            if (QWidget *w = visibleTopLevel(QStringLiteral("formsDialog"))) {
+                ok = save(withDialog(root, w), dir, QStringLiteral("11_record_contracts_forms.png")) && ok;
+                w->close();
+            } else {
+                std::fputs("velmora-tool: the Contracts and Forms dialog did not open\n", stderr);
+                ok = false;
+            }
+            wait(200);
+        } else {
+            ok = false;
+        }
+
+        showPage(root, 3);
+        ok = waitForData(root, QStringLiteral("the new-patient form")) && ok;
+        ok = save(root.grab(), dir, QStringLiteral("12_new_patient_admin.png")) && ok;
+
+        showPage(root, 7);
+        ok = waitForData(root, QStringLiteral("the branches")) && ok;
+        ok = save(root.grab(), dir, QStringLiteral("13_branches_admin.png")) && ok;
+
+        showPage(root, 11);
+        ok = waitForData(root, QStringLiteral("the users")) && ok;
+        ok = save(root.grab(), dir, QStringLiteral("14_users_admin.png")) && ok;
+
+        Preferences::store().clear();
+    }
+    // The service lets go of the demo database before it is dropped.
+    MySQLService::instance().setSettings(demo.settings());
     return ok ? 0 : 1;
 }
 

@@ -1,23 +1,30 @@
 #include "pages/admin_ui.h"
 
 #include "utils/app_colors.h"
+#include "utils/ui/line_glyphs.h"
+
+#include "utils/ui/fonts.h"
+#include "utils/ui/notice.h"
+#include "utils/ui/spinner.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace velmora::admin {
 
 QIcon glyphIcon(Glyph glyph, const QColor &ink) {
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
+    line_glyphs::Canvas canvas(ink);
+    QPainter &p = canvas.painter();
     switch (glyph) {
     case Glyph::House: {
         QPainterPath roof;
@@ -31,30 +38,17 @@ QIcon glyphIcon(Glyph glyph, const QColor &ink) {
         break;
     }
     case Glyph::Person:
-        p.setBrush(ink);
-        p.drawEllipse(QRectF(16, 6, 16, 16));
-        p.drawChord(QRectF(8, 26, 32, 30), 0, 180 * 16);
+        line_glyphs::paint(p, line_glyphs::Figure::Person, ink);
         break;
     case Glyph::Lock:
-        p.drawArc(QRectF(14, 6, 20, 22), 0, 180 * 16);
-        p.drawLine(QPointF(14, 17), QPointF(14, 22));
-        p.drawLine(QPointF(34, 17), QPointF(34, 22));
-        p.setBrush(ink);
-        p.drawRoundedRect(QRectF(9, 22, 30, 20), 3, 3);
+        line_glyphs::paint(p, line_glyphs::Figure::Lock, ink);
         break;
     case Glyph::Eye:
-    case Glyph::EyeOff: {
-        QPainterPath eye;
-        eye.moveTo(4, 24);
-        eye.quadTo(24, 4, 44, 24);
-        eye.quadTo(24, 44, 4, 24);
-        p.drawPath(eye);
-        p.setBrush(ink);
-        p.drawEllipse(QPointF(24, 24), 6, 6);
-        if (glyph == Glyph::EyeOff)
-            p.drawLine(QPointF(8, 6), QPointF(40, 42));
+        line_glyphs::paint(p, line_glyphs::Figure::Eye, ink);
         break;
-    }
+    case Glyph::EyeOff:
+        line_glyphs::paint(p, line_glyphs::Figure::EyeOff, ink);
+        break;
     case Glyph::Delete:
         p.drawLine(QPointF(8, 12), QPointF(40, 12));
         p.drawLine(QPointF(19, 6), QPointF(29, 6));
@@ -82,7 +76,7 @@ QIcon glyphIcon(Glyph glyph, const QColor &ink) {
         p.drawLine(QPointF(10, 24), QPointF(38, 24));
         break;
     }
-    return QIcon(pixmap);
+    return canvas.icon();
 }
 
 void tintTitle(QWidget *dialog) {
@@ -121,5 +115,150 @@ void placeFloating(QPushButton *button) {
     button->move(parent->width() - button->width() - 20, parent->height() - button->height() - 20);
     button->raise();
 }
+
+// --- dialogs ---------------------------------------------------------------------------
+
+DarkDialog *pageDialog(QWidget *page, const QString &objectName, const QString &title, DarkDialog::Options options) {
+    auto *dialog = new DarkDialog(page, title, options);
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    tintTitle(dialog);
+    return dialog;
+}
+
+DarkDialog *confirmDialog(QWidget *page, const QString &objectName, const QString &title, const QString &question,
+                          DarkDialog::Options options, std::function<void()> onYes) {
+    DarkDialog *dialog = pageDialog(page, objectName, title, options);
+    dialog->addText(question);
+    dialog->addAction(QStringLiteral("CANCEL"));
+    tintAction(dialog->addAction(QStringLiteral("YES"), [dialog, onYes = std::move(onYes)] {
+        dialog->close();
+        onYes();
+    }));
+    return dialog;
+}
+
+Spinner *dialogSpinner(DarkDialog *dialog) {
+    auto *spinner = new Spinner(dialog);
+    spinner->setObjectName(QStringLiteral("dialogSpinner"));
+    spinner->hide();
+    dialog->body()->addWidget(spinner, 0, Qt::AlignRight);
+    return spinner;
+}
+
+void setBusy(DarkDialog *dialog, bool busy) {
+    if (!dialog)
+        return;
+    if (auto *spinner = dialog->findChild<Spinner *>(QStringLiteral("dialogSpinner")))
+        spinner->setVisible(busy);
+    for (auto *button : dialog->findChildren<QPushButton *>())
+        if (button->objectName().startsWith(QLatin1String("action_")))
+            button->setVisible(!busy);
+}
+
+QLineEdit *dialogField(QWidget *parent, const QString &objectName, Glyph glyph) {
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setFont(fonts::montserrat(15));
+    field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
+                                        " border-bottom: 1px solid #9E9E9E; padding: 6px; }"));
+    field->addAction(glyphIcon(glyph, Qt::white), QLineEdit::LeadingPosition);
+    return field;
+}
+
+QLineEdit *captionedField(DarkDialog *dialog, const QString &caption, const QString &objectName, Glyph glyph) {
+    auto *label = new QLabel(caption, dialog);
+    label->setFont(fonts::montserrat(13));
+    dialog->body()->addWidget(label);
+    QLineEdit *field = dialogField(dialog, objectName, glyph);
+    dialog->body()->addWidget(field);
+    return field;
+}
+
+QWidget *centred(QWidget *parent, QWidget *child) {
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    layout->addWidget(child, 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+QCoro::Task<void> noticeOver(QPointer<DarkDialog> dialog, QCoro::Task<QString> action) {
+    const QString notice = co_await std::move(action);
+    // The dialog is a child of its page: it is gone when the page is.
+    if (dialog && !notice.isEmpty())
+        co_await showNotice(dialog, notice);
+}
+
+// --- list rows -------------------------------------------------------------------------
+
+void clearLayout(QLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QLabel *rowIcon(QWidget *row, const QIcon &icon, int size) {
+    auto *label = new QLabel(row);
+    label->setPixmap(icon.pixmap(size, size));
+    return label;
+}
+
+QLabel *rowText(QWidget *row, const QString &objectName, const QString &text, const QFont &font) {
+    auto *label = new QLabel(text, row);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+QToolButton *rowButton(QWidget *row, const QString &objectName, const QIcon &icon, int iconSize) {
+    auto *button = new QToolButton(row);
+    button->setObjectName(objectName);
+    button->setIcon(icon);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// --- list page -------------------------------------------------------------------------
+
+ListPage::ListPage(QWidget *parent, const QString &objectName, const QString &listName, const QMargins &listMargins,
+                   const QString &addButtonName)
+    : QWidget(parent) {
+    setObjectName(objectName);
+    fonts::load();
+
+    _stack = new QStackedLayout(this);
+    _stack->addWidget(centred(this, new Spinner));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(listName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    _listPage = new QWidget(scroll);
+    _listLayout = new QVBoxLayout(_listPage);
+    _listLayout->setContentsMargins(listMargins);
+    _listLayout->setSpacing(0);
+    scroll->setWidget(_listPage);
+    _stack->addWidget(scroll);
+
+    _addButton = floatingAddButton(this, addButtonName);
+}
+
+void ListPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void ListPage::placeAddButton() { placeFloating(_addButton); }
+
+void ListPage::showLoading(bool loading) { _stack->setCurrentIndex(loading ? 0 : 1); }
 
 } // namespace velmora::admin

@@ -1,12 +1,29 @@
 #pragma once
 
+#include "utils/ui/dark_dialog.h"
+
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QIcon>
 #include <QList>
+#include <QMargins>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
 
+class QFont;
 class QFrame;
+class QLabel;
+class QLayout;
+class QLineEdit;
 class QPushButton;
-class QWidget;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velmora {
+class Spinner;
+}
 
 namespace velmora::admin {
 
@@ -24,5 +41,64 @@ QFrame *divider(QWidget *parent, const QColor &color = QColor(0xE0, 0xE0, 0xE0))
 // The round button with a white plus on the main colour, low at the right.
 QPushButton *floatingAddButton(QWidget *parent, const QString &objectName);
 void placeFloating(QPushButton *button);
+
+// --- dialogs ---
+
+// A dialog of the administration pages, deleted once it closes, its title in
+// the main colour.
+DarkDialog *pageDialog(QWidget *page, const QString &objectName, const QString &title,
+                       DarkDialog::Options options = {});
+// A question with CANCEL and YES (in the main colour); YES closes the dialog
+// and then runs `onYes`. The caller opens it.
+DarkDialog *confirmDialog(QWidget *page, const QString &objectName, const QString &title, const QString &question,
+                          DarkDialog::Options options, std::function<void()> onYes);
+// The small spinner at the right of a dialog's body (objectName
+// "dialogSpinner"), hidden until the dialog is busy.
+Spinner *dialogSpinner(DarkDialog *dialog);
+// While busy the dialog's spinner shows in place of its actions.
+void setBusy(DarkDialog *dialog, bool busy);
+// A white field with a line under it and the glyph in front.
+QLineEdit *dialogField(QWidget *parent, const QString &objectName, Glyph glyph);
+// The same under its caption, both added to the dialog's body.
+QLineEdit *captionedField(DarkDialog *dialog, const QString &caption, const QString &objectName, Glyph glyph);
+// A page of its own with `child` in the middle (a spinner, a "nothing yet").
+QWidget *centred(QWidget *parent, QWidget *child);
+// Awaits an action that answers with a notice and shows that notice, when
+// there is one, over the dialog the action came from while it still exists.
+QCoro::Task<void> noticeOver(QPointer<DarkDialog> dialog, QCoro::Task<QString> action);
+
+// --- list rows ---
+
+// Takes every item out of a list's layout; the widgets hide at once and are
+// deleted later.
+void clearLayout(QLayout *layout);
+// The picture at the front of a row.
+QLabel *rowIcon(QWidget *row, const QIcon &icon, int size);
+// A text of a row, shown as plain text.
+QLabel *rowText(QWidget *row, const QString &objectName, const QString &text, const QFont &font);
+// A flat icon button of a row.
+QToolButton *rowButton(QWidget *row, const QString &objectName, const QIcon &icon, int iconSize);
+
+// The frame of an administration list: a spinner while the list loads, then
+// the scrolling list, with the round add button low at the right.
+class ListPage : public QWidget {
+    Q_OBJECT
+protected:
+    ListPage(QWidget *parent, const QString &objectName, const QString &listName, const QMargins &listMargins,
+             const QString &addButtonName);
+
+    void resizeEvent(QResizeEvent *event) override;
+    // Keeps the add button low at the right; a page with more to place extends it.
+    virtual void placeAddButton();
+    // The spinner while loading, else the list.
+    void showLoading(bool loading);
+
+    QWidget *_listPage = nullptr;
+    QVBoxLayout *_listLayout = nullptr;
+    QPushButton *_addButton = nullptr;
+
+private:
+    QStackedLayout *_stack = nullptr;
+};
 
 } // namespace velmora::admin

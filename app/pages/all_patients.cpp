@@ -8,8 +8,8 @@
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
-
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -69,20 +69,14 @@ QCoro::Task<void> AllPatientsState::getBranches() {
     if (_role == QLatin1String("Admin")) {
         _branchOptions << kAll;
         _selectedBranch = kAll;
-        try {
-            const QueryResult result =
-                co_await MySQLService::instance().execute(QStringLiteral("SELECT branch FROM branches;"));
-            if (!self)
-                co_return;
-            for (const QueryRow &row : result.rows)
-                if (const SqlText &b = row.value(QStringLiteral("branch")))
-                    _branchOptions << *b;
-        } catch (const std::exception &) {
-            if (!self)
-                co_return;
-            // "All" still lists every patient; the single branches are missing.
+        const std::optional<QStringList> names = co_await patient_tables::readBranchNames();
+        if (!self)
+            co_return;
+        // Without the names "All" still lists every patient; the single branches are missing.
+        if (names)
+            _branchOptions << *names;
+        else
             emit message(kGenericError);
-        }
     } else {
         const Preferences &store = Preferences::store();
         const QString key = _dental ? QStringLiteral("dentalPermissions") : QStringLiteral("opticalPermissions");
@@ -390,12 +384,7 @@ public:
 AllPatients::AllPatients(QWidget *parent) : AllPatients(parent, true) {}
 
 AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
-    setObjectName(QStringLiteral("allPatients"));
-    setFocusPolicy(Qt::ClickFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    page_parts::setUpWhitePage(this, QStringLiteral("allPatients"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 0);
@@ -503,14 +492,7 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
 
 void AllPatients::rebuild() {
     _syncingBranches = true;
-    QStringList shown;
-    for (int i = 0; i < _branches->count(); ++i)
-        shown << _branches->itemText(i);
-    if (shown != _state->branchOptions()) {
-        _branches->clear();
-        _branches->addItems(_state->branchOptions());
-    }
-    _branches->setCurrentIndex(_state->selectedBranch() ? _branches->findText(*_state->selectedBranch()) : -1);
+    page_parts::showChoices(_branches, _state->branchOptions(), _state->selectedBranch());
     _syncingBranches = false;
     if (_search->text() != _state->searchFieldText()) {
         _search->blockSignals(true);
@@ -543,9 +525,7 @@ void AllPatients::openPatient(int row) {
 }
 
 void AllPatients::mousePressEvent(QMouseEvent *event) {
-    if (QWidget *f = focusWidget())
-        f->clearFocus();
-    setFocus(Qt::MouseFocusReason);
+    page_parts::takeFocus(this);
     QWidget::mousePressEvent(event);
 }
 

@@ -3,16 +3,12 @@
 #include "infra/db_error.h"
 #include "infra/mysql_service.h"
 #include "infra/password.h"
-#include "pages/admin_ui.h"
 #include "pages/login_page.h"
-#include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
-#include "utils/ui/notice.h"
-#include "utils/ui/spinner.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -20,8 +16,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -328,73 +322,12 @@ private:
     QTimer _timer;
 };
 
-QToolButton *rowButton(QWidget *parent, const QString &objectName, admin::Glyph glyph, const QString &username) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setProperty("username", username);
-    button->setIcon(admin::glyphIcon(glyph));
-    button->setIconSize(QSize(24, 24));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-QLineEdit *dialogField(QWidget *parent, const QString &objectName, const QString &placeholder, admin::Glyph glyph) {
-    auto *field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setPlaceholderText(placeholder);
-    field->setFont(fonts::montserrat(15));
-    field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
-                                        " border-bottom: 1px solid #9E9E9E; padding: 6px; }"));
-    field->addAction(admin::glyphIcon(glyph, Qt::white), QLineEdit::LeadingPosition);
-    return field;
-}
-
-void setBusy(DarkDialog *dialog, bool busy) {
-    if (!dialog)
-        return;
-    if (auto *spinner = dialog->findChild<Spinner *>(QStringLiteral("dialogSpinner")))
-        spinner->setVisible(busy);
-    for (auto *button : dialog->findChildren<QPushButton *>())
-        if (button->objectName().startsWith(QLatin1String("action_")))
-            button->setVisible(!busy);
-}
-
-Spinner *dialogSpinner(DarkDialog *dialog) {
-    auto *spinner = new Spinner(dialog);
-    spinner->setObjectName(QStringLiteral("dialogSpinner"));
-    spinner->hide();
-    dialog->body()->addWidget(spinner, 0, Qt::AlignRight);
-    return spinner;
-}
-
 } // namespace
 
-AppUsers::AppUsers(QWidget *parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("usersPage"));
-    fonts::load();
+AppUsers::AppUsers(QWidget *parent)
+    : ListPage(parent, QStringLiteral("usersPage"), QStringLiteral("usersList"), QMargins(16, 8, 16, 0),
+               QStringLiteral("addUserButton")) {
     _state = new AppUsersState(this);
-
-    _stack = new QStackedLayout(this);
-    auto *spinnerPage = new QWidget(this);
-    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addStretch(1);
-    spinnerLayout->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-    spinnerLayout->addStretch(1);
-    _stack->addWidget(spinnerPage);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("usersList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    _listPage = new QWidget(scroll);
-    _listLayout = new QVBoxLayout(_listPage);
-    _listLayout->setContentsMargins(16, 8, 16, 0);
-    _listLayout->setSpacing(0);
-    scroll->setWidget(_listPage);
-    _stack->addWidget(scroll);
-
-    _addButton = admin::floatingAddButton(this, QStringLiteral("addUserButton"));
     connect(_addButton, &QPushButton::clicked, this, &AppUsers::showAlertDialogAddUser);
 
     connect(_state, &AppUsersState::changed, this, &AppUsers::rebuild);
@@ -409,7 +342,7 @@ QCoro::Task<void> AppUsers::runLoad() { co_await _state->getUsers(); }
 
 void AppUsers::rebuild() {
     const bool loading = _state->isLoading();
-    _stack->setCurrentIndex(loading ? 0 : 1);
+    showLoading(loading);
     if (!loading && (!_listBuilt || _shownUsers != _state->userList()))
         rebuildList();
     _addButton->setVisible(_state->showsNewUser() && !loading);
@@ -418,13 +351,7 @@ void AppUsers::rebuild() {
 }
 
 void AppUsers::rebuildList() {
-    while (QLayoutItem *item = _listLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    admin::clearLayout(_listLayout);
     _buttonBoxes.clear();
     _shownUsers = _state->userList();
     _listBuilt = true;
@@ -447,21 +374,12 @@ void AppUsers::rebuildList() {
         row->setMinimumHeight(60);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(8, 6, 8, 6);
-        auto *icon = new QLabel(row);
-        icon->setPixmap(person.pixmap(28, 28));
-        line->addWidget(icon);
+        line->addWidget(admin::rowIcon(row, person, 28));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = new QLabel(user.name, row);
-        title->setObjectName(QStringLiteral("userName"));
-        title->setTextFormat(Qt::PlainText);
-        title->setFont(fonts::poppins(17, QFont::Medium));
-        texts->addWidget(title);
-        auto *detail = new QLabel(user.username + QStringLiteral("  |  ") + user.role, row);
-        detail->setObjectName(QStringLiteral("userDetail"));
-        detail->setTextFormat(Qt::PlainText);
-        detail->setFont(fonts::poppins(14));
-        texts->addWidget(detail);
+        texts->addWidget(admin::rowText(row, QStringLiteral("userName"), user.name, fonts::poppins(17, QFont::Medium)));
+        const QString detail = user.username + QStringLiteral("  |  ") + user.role;
+        texts->addWidget(admin::rowText(row, QStringLiteral("userDetail"), detail, fonts::poppins(14)));
         line->addLayout(texts, 1);
 
         auto *box = new QWidget(row);
@@ -470,28 +388,25 @@ void AppUsers::rebuildList() {
         buttons->setContentsMargins(0, 0, 0, 0);
         buttons->setSpacing(2);
         buttons->addStretch(1);
-        if (_state->showsPasswordButton(user)) {
-            auto *b = rowButton(box, QStringLiteral("passwordButton"), admin::Glyph::Lock, user.username);
-            connect(b, &QToolButton::clicked, this, [this, user] {
-                if (_state->beginEditPassword(user))
-                    showAlertDialogEditUserPass();
+        // A button opens its dialog when the state lets it begin for this row.
+        auto addButton = [&](const QString &objectName, admin::Glyph glyph,
+                             bool (AppUsersState::*begin)(const UserEntry &), void (AppUsers::*show)()) {
+            QToolButton *b = admin::rowButton(box, objectName, admin::glyphIcon(glyph), 24);
+            b->setProperty("username", user.username);
+            connect(b, &QToolButton::clicked, this, [this, user, begin, show] {
+                if ((_state->*begin)(user))
+                    (this->*show)();
             });
             buttons->addWidget(b);
-        }
+        };
+        if (_state->showsPasswordButton(user))
+            addButton(QStringLiteral("passwordButton"), admin::Glyph::Lock, &AppUsersState::beginEditPassword,
+                      &AppUsers::showAlertDialogEditUserPass);
         if (_state->showsPermissionButtons(user)) {
-            auto *add = rowButton(box, QStringLiteral("addPermissionButton"), admin::Glyph::AddPermission, user.username);
-            connect(add, &QToolButton::clicked, this, [this, user] {
-                if (_state->beginAddPermissions(user))
-                    showAlertDialogAddPermissions();
-            });
-            buttons->addWidget(add);
-            auto *edit =
-                rowButton(box, QStringLiteral("editPermissionsButton"), admin::Glyph::EditPermissions, user.username);
-            connect(edit, &QToolButton::clicked, this, [this, user] {
-                if (_state->beginEditPermissions(user))
-                    showAlertDialogEditPermissions();
-            });
-            buttons->addWidget(edit);
+            addButton(QStringLiteral("addPermissionButton"), admin::Glyph::AddPermission,
+                      &AppUsersState::beginAddPermissions, &AppUsers::showAlertDialogAddPermissions);
+            addButton(QStringLiteral("editPermissionsButton"), admin::Glyph::EditPermissions,
+                      &AppUsersState::beginEditPermissions, &AppUsers::showAlertDialogEditPermissions);
         }
         line->addWidget(box);
         _buttonBoxes.append(box);
@@ -506,13 +421,8 @@ void AppUsers::rebuildList() {
     placeAddButton();
 }
 
-void AppUsers::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    placeAddButton();
-}
-
 void AppUsers::placeAddButton() {
-    admin::placeFloating(_addButton);
+    ListPage::placeAddButton();
     // The buttons of a row take 15 % of the window's width.
     const int boxWidth = qMax(120, int(window()->width() * 0.15));
     for (QWidget *box : std::as_const(_buttonBoxes))
@@ -532,9 +442,9 @@ void AppUsers::closeDialog(AppUsersState::Dialog which) {
 
 void AppUsers::rebuildDialogs() {
     if (_newUserDialog)
-        setBusy(_newUserDialog, _state->addingUser());
+        admin::setBusy(_newUserDialog, _state->addingUser());
     if (_passwordDialog) {
-        setBusy(_passwordDialog, _state->changingPassword());
+        admin::setBusy(_passwordDialog, _state->changingPassword());
         if (_passwordField) {
             if (_passwordField->text() != _state->editPass())
                 _passwordField->setText(_state->editPass());
@@ -562,22 +472,16 @@ void AppUsers::rebuildDialogs() {
 void AppUsers::showAlertDialogAddUser() {
     if (!_state->showsNewUser() || (_newUserDialog && _newUserDialog->isVisible()))
         return;
-    auto *dialog = new DarkDialog(this, QStringLiteral("New User"),
-                                  DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
-    dialog->setObjectName(QStringLiteral("newUserDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    DarkDialog *dialog =
+        admin::pageDialog(this, QStringLiteral("newUserDialog"), QStringLiteral("New User"),
+                          DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(380);
-    admin::tintTitle(dialog);
 
     auto addField = [&](const QString &objectName, const QString &label, admin::Glyph glyph, const QString &text,
                         void (AppUsersState::*setter)(const QString &)) {
-        auto *caption = new QLabel(label, dialog);
-        caption->setFont(fonts::montserrat(13));
-        dialog->body()->addWidget(caption);
-        QLineEdit *field = dialogField(dialog, objectName, QString(), glyph);
+        QLineEdit *field = admin::captionedField(dialog, label, objectName, glyph);
         field->setText(text);
         connect(field, &QLineEdit::textEdited, _state, setter);
-        dialog->body()->addWidget(field);
         return field;
     };
     QLineEdit *name = addField(QStringLiteral("nameField"), QStringLiteral("Name"), admin::Glyph::Person,
@@ -604,38 +508,23 @@ void AppUsers::showAlertDialogAddUser() {
     });
     typeRow->addWidget(combo, 1);
     dialog->body()->addLayout(typeRow);
-    dialogSpinner(dialog);
+    admin::dialogSpinner(dialog);
 
     dialog->addAction(QStringLiteral("CANCEL")); // the entries stay for the next opening
-    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { submitNewUser(); }));
+    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"),
+                                        [this] { admin::noticeOver(_newUserDialog, _state->addNewUser()); }));
     _newUserDialog = dialog;
     rebuildDialogs();
     dialog->open();
     name->setFocus();
 }
 
-QCoro::Task<void> AppUsers::submitNewUser() {
-    QPointer<AppUsers> self(this);
-    QPointer<DarkDialog> dialog = _newUserDialog;
-    const QString notice = co_await _state->addNewUser();
-    if (!self || notice.isEmpty() || !dialog)
-        co_return;
-    co_await showNotice(dialog, notice);
-}
-
 void AppUsers::showAlertDialogConfirmUserDel() {
-    auto *dialog = new DarkDialog(this, QStringLiteral("CONFIRM USER DELETE"),
-                                  DarkDialog::Options{.upperCaseTitle = true, .closeOnOutsideClick = true});
-    dialog->setObjectName(QStringLiteral("confirmUserDeleteDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    admin::tintTitle(dialog);
-    dialog->addText(QStringLiteral("Are you sure you want to delete this user?"));
-    dialog->addAction(QStringLiteral("CANCEL"));
-    admin::tintAction(dialog->addAction(QStringLiteral("YES"), [this, dialog] {
-        dialog->close();
-        runDelete();
-    }));
-    dialog->open();
+    admin::confirmDialog(this, QStringLiteral("confirmUserDeleteDialog"), QStringLiteral("CONFIRM USER DELETE"),
+                         QStringLiteral("Are you sure you want to delete this user?"),
+                         DarkDialog::Options{.upperCaseTitle = true, .closeOnOutsideClick = true},
+                         [this] { runDelete(); })
+        ->open();
 }
 
 QCoro::Task<void> AppUsers::runDelete() { co_await _state->deleteUser(); }
@@ -643,15 +532,13 @@ QCoro::Task<void> AppUsers::runDelete() { co_await _state->deleteUser(); }
 void AppUsers::showAlertDialogEditUserPass() {
     if (_passwordDialog && _passwordDialog->isVisible())
         _passwordDialog->close();
-    auto *dialog = new DarkDialog(this, QStringLiteral("Edit Password"),
-                                  DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
-    dialog->setObjectName(QStringLiteral("editPasswordDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    DarkDialog *dialog =
+        admin::pageDialog(this, QStringLiteral("editPasswordDialog"), QStringLiteral("Edit Password"),
+                          DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(360);
-    admin::tintTitle(dialog);
 
     auto *row = new QHBoxLayout;
-    QLineEdit *field = dialogField(dialog, QStringLiteral("editPasswordField"), QString(), admin::Glyph::Lock);
+    QLineEdit *field = admin::dialogField(dialog, QStringLiteral("editPasswordField"), admin::Glyph::Lock);
     connect(field, &QLineEdit::textEdited, _state, &AppUsersState::setEditPass);
     row->addWidget(field, 1);
     auto *eye = new QPushButton(dialog);
@@ -663,7 +550,7 @@ void AppUsers::showAlertDialogEditUserPass() {
     connect(eye, &QPushButton::clicked, _state, &AppUsersState::toggleObscurePass);
     row->addWidget(eye);
     dialog->body()->addLayout(row);
-    dialogSpinner(dialog);
+    admin::dialogSpinner(dialog);
 
     dialog->addAction(QStringLiteral("CANCEL"));
     admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { submitPassword(); }));

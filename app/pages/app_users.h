@@ -1,26 +1,24 @@
 #pragma once
 
+#include "pages/admin_ui.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <optional>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace velmora {
 
 class DarkDialog;
-class Spinner;
 
 // One account as the list shows it; the password never leaves the database
 // for the list.
@@ -167,7 +165,7 @@ private:
 };
 
 // Page 11 of the main screen.
-class AppUsers : public QWidget {
+class AppUsers : public admin::ListPage {
     Q_OBJECT
 public:
     explicit AppUsers(QWidget *parent = nullptr);
@@ -175,12 +173,11 @@ public:
     AppUsersState *state() const { return _state; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void placeAddButton() override;
 
 private:
     void rebuild();
     void rebuildList();
-    void placeAddButton();
     void closeDialog(AppUsersState::Dialog which);
     void showAlertDialogAddUser();
     void showAlertDialogConfirmUserDel();
@@ -191,20 +188,11 @@ private:
     void rebuildAddPermissions();
     void rebuildDialogs();
     QCoro::Task<void> runLoad();
-    QCoro::Task<void> submitNewUser();
     QCoro::Task<void> runDelete();
     QCoro::Task<void> submitPassword();
-    QCoro::Task<void> runGetPermissions();
-    QCoro::Task<void> runDeletePermission(QString permissionID);
-    QCoro::Task<void> runGetBranches();
-    QCoro::Task<void> submitPermission();
     void signInAgain();
 
     AppUsersState *_state = nullptr;
-    QStackedLayout *_stack = nullptr;
-    QWidget *_listPage = nullptr;
-    QVBoxLayout *_listLayout = nullptr;
-    QPushButton *_addButton = nullptr;
     QList<QWidget *> _buttonBoxes;
     QList<UserEntry> _shownUsers;
     bool _listBuilt = false;

@@ -4,11 +4,10 @@
 #include "pages/app_users.h"
 
 #include "infra/mysql_service.h"
-#include "pages/admin_ui.h"
+#include "pages/branches.h"
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/notice.h"
 #include "utils/ui/spinner.h"
 
 #include <QComboBox>
@@ -121,10 +120,7 @@ QCoro::Task<QString> AppUsersState::getBranches() {
     QStringList names;
     bool failed = false;
     try {
-        const QueryResult result =
-            co_await MySQLService::instance().execute(QStringLiteral("SELECT branch FROM branches ORDER BY branchID"));
-        for (const QueryRow &row : result.rows)
-            names.append(row.text(QStringLiteral("branch")));
+        names = co_await branchNames();
     } catch (const std::exception &e) {
         qWarning("velmora: the branches could not be loaded: %s", e.what());
         failed = true;
@@ -196,31 +192,35 @@ QCoro::Task<QString> AppUsersState::addPermission() {
 
 namespace {
 
-QWidget *centred(QWidget *parent, QWidget *child) {
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    layout->addWidget(child, 0, Qt::AlignCenter);
-    layout->addStretch(1);
-    return page;
+using admin::centred;
+
+struct PermissionDialog {
+    DarkDialog *dialog;
+    QStackedWidget *content; // the dialog's faces, the first a spinner
+};
+
+// A permission dialog in place of the one open before (`previous`). A click
+// outside closes it unless it is `busy`.
+PermissionDialog permissionDialog(QWidget *page, const QPointer<DarkDialog> &previous, const QString &objectName,
+                                  const QString &title, bool busy, const QString &contentName, QSize contentSize) {
+    if (previous && previous->isVisible())
+        previous->close();
+    DarkDialog *dialog = admin::pageDialog(page, objectName, title,
+                                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = !busy});
+    auto *content = new QStackedWidget(dialog);
+    content->setObjectName(contentName);
+    content->setFixedSize(contentSize);
+    content->addWidget(centred(content, new Spinner));
+    return {dialog, content};
 }
 
 } // namespace
 
 void AppUsers::showAlertDialogEditPermissions() {
-    if (_editPermDialog && _editPermDialog->isVisible())
-        _editPermDialog->close();
-    auto *dialog = new DarkDialog(this, QStringLiteral("Edit Permissions  |  ") + _state->name(),
-                                  DarkDialog::Options{.upperCaseTitle = false,
-                                                      .closeOnOutsideClick = !_state->loadingPermissions()});
-    dialog->setObjectName(QStringLiteral("editPermissionsDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    admin::tintTitle(dialog);
-
-    auto *content = new QStackedWidget(dialog);
-    content->setObjectName(QStringLiteral("editPermissionsContent"));
-    content->setFixedSize(500, 250);
-    content->addWidget(centred(content, new Spinner));
+    const auto [dialog, content] = permissionDialog(
+        this, _editPermDialog, QStringLiteral("editPermissionsDialog"),
+        QStringLiteral("Edit Permissions  |  ") + _state->name(), _state->loadingPermissions(),
+        QStringLiteral("editPermissionsContent"), QSize(500, 250));
 
     auto *scroll = new QScrollArea(content);
     scroll->setWidgetResizable(true);
@@ -248,7 +248,7 @@ void AppUsers::showAlertDialogEditPermissions() {
     rebuildDialogs();
     dialog->open();
     if (!_state->permissionsLoaded())
-        runGetPermissions();
+        admin::noticeOver(_editPermDialog, _state->getPermissions());
 }
 
 void AppUsers::rebuildEditPermissions() {
@@ -264,13 +264,7 @@ void AppUsers::rebuildEditPermissions() {
         return;
     _permissionsBuilt = true;
     _shownPermissions = rows;
-    while (QLayoutItem *item = _editPermList->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    admin::clearLayout(_editPermList);
     QWidget *listPage = _editPermList->parentWidget();
     const QIcon house = admin::glyphIcon(admin::Glyph::House, Qt::white);
     const QIcon bin = admin::glyphIcon(admin::Glyph::Delete, QColor(0xE5, 0x39, 0x35));
@@ -284,69 +278,33 @@ void AppUsers::rebuildEditPermissions() {
         row->setProperty("permissionID", entry.permissionID);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 6, 4, 6);
-        auto *icon = new QLabel(row);
-        icon->setPixmap(house.pixmap(24, 24));
-        line->addWidget(icon);
+        line->addWidget(admin::rowIcon(row, house, 24));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto *branch = new QLabel(entry.branch, row);
-        branch->setObjectName(QStringLiteral("permissionBranch"));
-        branch->setTextFormat(Qt::PlainText);
-        branch->setFont(fonts::poppins(17, QFont::Medium));
+        QLabel *branch =
+            admin::rowText(row, QStringLiteral("permissionBranch"), entry.branch, fonts::poppins(17, QFont::Medium));
         branch->setStyleSheet(QStringLiteral("color: white;"));
         texts->addWidget(branch);
-        auto *dept = new QLabel(entry.department, row);
-        dept->setObjectName(QStringLiteral("permissionDepartment"));
-        dept->setTextFormat(Qt::PlainText);
-        dept->setFont(fonts::poppins(14));
+        QLabel *dept =
+            admin::rowText(row, QStringLiteral("permissionDepartment"), entry.department, fonts::poppins(14));
         dept->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
         texts->addWidget(dept);
         line->addLayout(texts, 1);
-        auto *del = new QToolButton(row);
-        del->setObjectName(QStringLiteral("deletePermissionButton"));
+        QToolButton *del = admin::rowButton(row, QStringLiteral("deletePermissionButton"), bin, 24);
         del->setProperty("permissionID", entry.permissionID);
-        del->setIcon(bin);
-        del->setIconSize(QSize(24, 24));
-        del->setAutoRaise(true);
-        del->setCursor(Qt::PointingHandCursor);
         const QString id = entry.permissionID;
-        connect(del, &QToolButton::clicked, this, [this, id] { runDeletePermission(id); });
+        connect(del, &QToolButton::clicked, this,
+                [this, id] { admin::noticeOver(_editPermDialog, _state->deletePermission(id)); });
         line->addWidget(del);
         _editPermList->addWidget(row);
     }
     _editPermList->addStretch(1);
 }
 
-QCoro::Task<void> AppUsers::runGetPermissions() {
-    QPointer<AppUsers> self(this);
-    QPointer<DarkDialog> dialog = _editPermDialog;
-    const QString notice = co_await _state->getPermissions();
-    if (self && dialog && !notice.isEmpty())
-        co_await showNotice(dialog, notice);
-}
-
-QCoro::Task<void> AppUsers::runDeletePermission(QString permissionID) {
-    QPointer<AppUsers> self(this);
-    QPointer<DarkDialog> dialog = _editPermDialog;
-    const QString notice = co_await _state->deletePermission(permissionID);
-    if (self && dialog && !notice.isEmpty())
-        co_await showNotice(dialog, notice);
-}
-
 void AppUsers::showAlertDialogAddPermissions() {
-    if (_addPermDialog && _addPermDialog->isVisible())
-        _addPermDialog->close();
-    auto *dialog = new DarkDialog(this, QStringLiteral("Add Permissions"),
-                                  DarkDialog::Options{.upperCaseTitle = false,
-                                                      .closeOnOutsideClick = !_state->savingPermission()});
-    dialog->setObjectName(QStringLiteral("addPermissionsDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    admin::tintTitle(dialog);
-
-    auto *content = new QStackedWidget(dialog);
-    content->setObjectName(QStringLiteral("addPermissionsContent"));
-    content->setFixedSize(250, 145);
-    content->addWidget(centred(content, new Spinner));
+    const auto [dialog, content] = permissionDialog(
+        this, _addPermDialog, QStringLiteral("addPermissionsDialog"), QStringLiteral("Add Permissions"),
+        _state->savingPermission(), QStringLiteral("addPermissionsContent"), QSize(250, 145));
 
     auto *form = new QWidget(content);
     auto *column = new QVBoxLayout(form);
@@ -386,7 +344,8 @@ void AppUsers::showAlertDialogAddPermissions() {
         _state->cancelAddPermissions();
         dialog->close();
     });
-    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { submitPermission(); }));
+    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"),
+                                        [this] { admin::noticeOver(_addPermDialog, _state->addPermission()); }));
 
     _addPermDialog = dialog;
     _addPermContent = content;
@@ -397,7 +356,7 @@ void AppUsers::showAlertDialogAddPermissions() {
     rebuildDialogs();
     dialog->open();
     if (!_state->branchesLoaded())
-        runGetBranches();
+        admin::noticeOver(_addPermDialog, _state->getBranches());
 }
 
 void AppUsers::rebuildAddPermissions() {
@@ -421,22 +380,6 @@ void AppUsers::rebuildAddPermissions() {
         if (_branchCombo->currentIndex() != index)
             _branchCombo->setCurrentIndex(index);
     }
-}
-
-QCoro::Task<void> AppUsers::runGetBranches() {
-    QPointer<AppUsers> self(this);
-    QPointer<DarkDialog> dialog = _addPermDialog;
-    const QString notice = co_await _state->getBranches();
-    if (self && dialog && !notice.isEmpty())
-        co_await showNotice(dialog, notice);
-}
-
-QCoro::Task<void> AppUsers::submitPermission() {
-    QPointer<AppUsers> self(this);
-    QPointer<DarkDialog> dialog = _addPermDialog;
-    const QString notice = co_await _state->addPermission();
-    if (self && dialog && !notice.isEmpty())
-        co_await showNotice(dialog, notice);
 }
 
 } // namespace velmora

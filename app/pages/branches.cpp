@@ -2,21 +2,15 @@
 
 #include "infra/db_error.h"
 #include "infra/mysql_service.h"
-#include "pages/admin_ui.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
-#include "utils/ui/notice.h"
-#include "utils/ui/spinner.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,6 +32,16 @@ QCoro::Task<void> deleteBranchRows(Transaction &tx, QString branch) {
 
 } // namespace
 
+QCoro::Task<QStringList> branchNames() {
+    // Creation order; the name's own index would sort them.
+    const QueryResult result =
+        co_await MySQLService::instance().execute(QStringLiteral("SELECT branch FROM branches ORDER BY branchID"));
+    QStringList names;
+    for (const QueryRow &row : result.rows)
+        names.append(row.text(QStringLiteral("branch")));
+    co_return names;
+}
+
 // --- state ---------------------------------------------------------------------------
 
 BranchesState::BranchesState(QObject *parent) : QObject(parent) {
@@ -54,13 +58,10 @@ QCoro::Task<void> BranchesState::getBranches() {
     _branchRows.clear();
     bool failed = false;
     try {
-        // Creation order; the name's own index would sort them.
-        const QueryResult result =
-            co_await MySQLService::instance().execute(QStringLiteral("SELECT branch FROM branches ORDER BY branchID"));
+        QStringList names = co_await branchNames();
         if (!self)
             co_return;
-        for (const QueryRow &row : result.rows)
-            _branchRows.append(row.text(QStringLiteral("branch")));
+        _branchRows = std::move(names);
     } catch (const std::exception &e) {
         qWarning("velmora: the branches could not be loaded: %s", e.what());
         failed = true;
@@ -153,36 +154,10 @@ void BranchesState::cancelAdd() {
 
 // --- page ----------------------------------------------------------------------------
 
-using admin::divider;
-using admin::tintAction;
-using admin::tintTitle;
-
-Branches::Branches(QWidget *parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("branchesPage"));
-    fonts::load();
+Branches::Branches(QWidget *parent)
+    : ListPage(parent, QStringLiteral("branchesPage"), QStringLiteral("branchesList"), QMargins(16, 8, 16, 80),
+               QStringLiteral("addBranchButton")) {
     _state = new BranchesState(this);
-
-    _stack = new QStackedLayout(this);
-    _spinnerPage = new QWidget(this);
-    auto *spinnerLayout = new QVBoxLayout(_spinnerPage);
-    spinnerLayout->addStretch(1);
-    spinnerLayout->addWidget(new Spinner(_spinnerPage), 0, Qt::AlignCenter);
-    spinnerLayout->addStretch(1);
-    _stack->addWidget(_spinnerPage);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("branchesList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    _listPage = new QWidget(scroll);
-    _listLayout = new QVBoxLayout(_listPage);
-    _listLayout->setContentsMargins(16, 8, 16, 80);
-    _listLayout->setSpacing(0);
-    _listLayout->addStretch(1);
-    scroll->setWidget(_listPage);
-    _stack->addWidget(scroll);
-
-    _addButton = admin::floatingAddButton(this, QStringLiteral("addBranchButton"));
     connect(_addButton, &QPushButton::clicked, this, &Branches::showAlertDialogAddBranch);
 
     connect(_state, &BranchesState::changed, this, &Branches::rebuild);
@@ -198,157 +173,89 @@ Branches::Branches(QWidget *parent) : QWidget(parent) {
 QCoro::Task<void> Branches::runLoad() { co_await _state->getBranches(); }
 
 void Branches::rebuild() {
-    _stack->setCurrentIndex(_state->isLoading() ? 0 : 1);
+    showLoading(_state->isLoading());
     if (!_state->isLoading() && (!_listBuilt || _shownRows != _state->branchRows()))
         rebuildList();
     _addButton->setVisible(_state->isAdmin() && !_state->isLoading());
     placeAddButton();
 
     if (_addDialog) {
-        const bool busy = _state->isAdding();
-        if (_addSpinner)
-            _addSpinner->setVisible(busy);
-        for (const auto &button : _addActions)
-            if (button)
-                button->setVisible(!busy);
+        admin::setBusy(_addDialog, _state->isAdding());
         if (_addField && _addField->text() != _state->branchName())
             _addField->setText(_state->branchName());
     }
     // A confirmation opened while a deletion runs shows the spinner until it ends.
-    for (auto *confirm : findChildren<DarkDialog *>(QStringLiteral("confirmBranchDeleteDialog"))) {
-        const bool busy = _state->isDeleting();
-        if (auto *spinner = confirm->findChild<Spinner *>(QStringLiteral("dialogSpinner")))
-            spinner->setVisible(busy);
-        for (auto *button : confirm->findChildren<QPushButton *>())
-            button->setVisible(!busy);
-    }
+    for (auto *confirm : findChildren<DarkDialog *>(QStringLiteral("confirmBranchDeleteDialog")))
+        admin::setBusy(confirm, _state->isDeleting());
 }
 
 void Branches::rebuildList() {
-    // Everything but the closing stretch goes.
-    while (_listLayout->count() > 1) {
-        QLayoutItem *item = _listLayout->takeAt(0);
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    admin::clearLayout(_listLayout);
     _shownRows = _state->branchRows();
     _listBuilt = true;
     const QIcon house = admin::glyphIcon(admin::Glyph::House);
     const QIcon bin = admin::glyphIcon(admin::Glyph::Delete, QColor(0xE5, 0x39, 0x35));
-    int at = 0;
     for (const QString &branch : _shownRows) {
-        if (at > 0)
-            _listLayout->insertWidget(at++, divider(_listPage));
+        if (_listLayout->count() > 0)
+            _listLayout->addWidget(admin::divider(_listPage));
         auto *row = new QWidget(_listPage);
         row->setObjectName(QStringLiteral("branchRow"));
         row->setProperty("branch", branch);
         row->setMinimumHeight(56);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(8, 4, 8, 4);
-        auto *icon = new QLabel(row);
-        icon->setPixmap(house.pixmap(28, 28));
-        line->addWidget(icon);
-        auto *name = new QLabel(branch, row);
-        name->setObjectName(QStringLiteral("branchName"));
-        name->setTextFormat(Qt::PlainText);
-        name->setFont(fonts::poppins(20, QFont::Medium));
+        line->addWidget(admin::rowIcon(row, house, 28));
+        QLabel *name = admin::rowText(row, QStringLiteral("branchName"), branch, fonts::poppins(20, QFont::Medium));
         line->addWidget(name, 1);
         if (_state->isAdmin()) {
-            auto *del = new QToolButton(row);
-            del->setObjectName(QStringLiteral("deleteBranchButton"));
+            QToolButton *del = admin::rowButton(row, QStringLiteral("deleteBranchButton"), bin, 26);
             del->setProperty("branch", branch);
-            del->setIcon(bin);
-            del->setIconSize(QSize(26, 26));
-            del->setAutoRaise(true);
-            del->setCursor(Qt::PointingHandCursor);
             connect(del, &QToolButton::clicked, this, [this, branch] {
                 _state->setSelBranch(branch);
                 showAlertDialogConfirmBranchDel();
             });
             line->addWidget(del);
         }
-        _listLayout->insertWidget(at++, row);
+        _listLayout->addWidget(row);
     }
+    _listLayout->addStretch(1);
 }
-
-void Branches::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    placeAddButton();
-}
-
-void Branches::placeAddButton() { admin::placeFloating(_addButton); }
 
 void Branches::showAlertDialogAddBranch() {
     if (_addDialog && _addDialog->isVisible()) {
         _addDialog->raise();
         return;
     }
-    auto *dialog = new DarkDialog(this, QStringLiteral("Add Branch"),
-                                  DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
-    dialog->setObjectName(QStringLiteral("addBranchDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    DarkDialog *dialog =
+        admin::pageDialog(this, QStringLiteral("addBranchDialog"), QStringLiteral("Add Branch"),
+                          DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(360);
-    tintTitle(dialog);
-
-    auto *label = new QLabel(QStringLiteral("Branch Name/Location"), dialog);
-    label->setFont(fonts::montserrat(13));
-    dialog->body()->addWidget(label);
-    auto *field = new QLineEdit(dialog);
-    field->setObjectName(QStringLiteral("branchNameField"));
-    field->setFont(fonts::montserrat(15));
-    field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
-                                        " border-bottom: 1px solid #9E9E9E; padding: 6px; }"));
-    field->addAction(admin::glyphIcon(admin::Glyph::House, Qt::white), QLineEdit::LeadingPosition);
+    QLineEdit *field = admin::captionedField(dialog, QStringLiteral("Branch Name/Location"),
+                                             QStringLiteral("branchNameField"), admin::Glyph::House);
     field->setText(_state->branchName());
     connect(field, &QLineEdit::textEdited, _state, &BranchesState::setBranchName);
-    dialog->body()->addWidget(field);
-    auto *spinner = new Spinner(dialog);
-    spinner->setObjectName(QStringLiteral("dialogSpinner"));
-    spinner->hide();
-    dialog->body()->addWidget(spinner, 0, Qt::AlignRight);
+    admin::dialogSpinner(dialog);
 
-    QPushButton *cancel = dialog->addAction(QStringLiteral("CANCEL"), [this, dialog] {
+    dialog->addAction(QStringLiteral("CANCEL"), [this, dialog] {
         _state->cancelAdd();
         dialog->close();
     });
-    QPushButton *submit = dialog->addAction(QStringLiteral("SUBMIT"), [this] { submitAdd(); });
-    tintAction(submit);
+    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"),
+                                        [this] { admin::noticeOver(_addDialog, _state->addBranch()); }));
 
     _addDialog = dialog;
     _addField = field;
-    _addSpinner = spinner;
-    _addActions = {cancel, submit};
     rebuild();
     dialog->open();
     field->setFocus();
 }
 
-QCoro::Task<void> Branches::submitAdd() {
-    QPointer<Branches> self(this);
-    QPointer<DarkDialog> dialog = _addDialog;
-    const QString notice = co_await _state->addBranch();
-    if (!self || notice.isEmpty() || !dialog)
-        co_return;
-    co_await showNotice(dialog, notice);
-}
-
 void Branches::showAlertDialogConfirmBranchDel() {
-    auto *dialog = new DarkDialog(this, QStringLiteral("CONFIRM BRANCH DELETE"));
-    dialog->setObjectName(QStringLiteral("confirmBranchDeleteDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    tintTitle(dialog);
-    dialog->addText(QStringLiteral("Are you sure you want to delete this branch?"));
-    auto *spinner = new Spinner(dialog);
-    spinner->setObjectName(QStringLiteral("dialogSpinner"));
-    spinner->hide();
-    dialog->body()->addWidget(spinner, 0, Qt::AlignRight);
-    dialog->addAction(QStringLiteral("CANCEL"));
-    QPushButton *yes = dialog->addAction(QStringLiteral("YES"), [this, dialog] {
-        dialog->close();
-        runDelete();
-    });
-    tintAction(yes);
+    DarkDialog *dialog = admin::confirmDialog(this, QStringLiteral("confirmBranchDeleteDialog"),
+                                              QStringLiteral("CONFIRM BRANCH DELETE"),
+                                              QStringLiteral("Are you sure you want to delete this branch?"),
+                                              DarkDialog::Options{}, [this] { runDelete(); });
+    admin::dialogSpinner(dialog);
     rebuild();
     dialog->open();
 }

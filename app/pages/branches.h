@@ -1,21 +1,22 @@
 #pragma once
 
+#include "pages/admin_ui.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 class QLineEdit;
-class QPushButton;
-class QStackedLayout;
-class QVBoxLayout;
 
 namespace velmora {
 
 class DarkDialog;
-class Spinner;
+
+// The chain's branches in the order they were added; throws when the server
+// does not answer.
+QCoro::Task<QStringList> branchNames();
 
 // The chain's branches: the list, the add under a new name, and the deletion of
 // a branch with the permission rows that name it. The page only lays out what
@@ -68,39 +69,27 @@ private:
 };
 
 // Page 7 of the main screen.
-class Branches : public QWidget {
+class Branches : public admin::ListPage {
     Q_OBJECT
 public:
     explicit Branches(QWidget *parent = nullptr);
 
     BranchesState *state() const { return _state; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void rebuild();
     void rebuildList();
-    void placeAddButton();
     void showAlertDialogAddBranch();
     void showAlertDialogConfirmBranchDel();
-    QCoro::Task<void> submitAdd();
     QCoro::Task<void> runDelete();
     QCoro::Task<void> runLoad();
 
     BranchesState *_state = nullptr;
-    QStackedLayout *_stack = nullptr;
-    QWidget *_spinnerPage = nullptr;
-    QWidget *_listPage = nullptr;
-    QVBoxLayout *_listLayout = nullptr;
-    QPushButton *_addButton = nullptr;
     QStringList _shownRows;
     bool _listBuilt = false;
 
     QPointer<DarkDialog> _addDialog;
     QPointer<QLineEdit> _addField;
-    QPointer<Spinner> _addSpinner;
-    QList<QPointer<QPushButton>> _addActions;
 };
 
 } // namespace velmora

@@ -1,27 +1,25 @@
 #include "pages/login_page.h"
 
-#include "infra/completion.h"
+#include "infra/connectivity.h"
 #include "infra/db_error.h"
 #include "infra/mysql_service.h"
 #include "infra/password.h"
-#include "infra/settings.h"
 #include "pages/main_screen.h"
 #include "platform/platform.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/line_glyphs.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/spinner.h"
 #include "utils/update_dialog.h"
 
 #include <QAction>
-#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -36,16 +34,6 @@ const QString kGenericError = QStringLiteral("An error has occurred.");
 LoginPageState::Resolver &resolverSlot() {
     static LoginPageState::Resolver resolver;
     return resolver;
-}
-
-void lookUp(const QString &host, QObject *context, std::function<void(bool)> done) {
-    if (resolverSlot()) {
-        resolverSlot()(host, context, std::move(done));
-        return;
-    }
-    QHostInfo::lookupHost(host, context, [done = std::move(done)](const QHostInfo &info) {
-        done(info.error() == QHostInfo::NoError && !info.addresses().isEmpty());
-    });
 }
 
 Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
@@ -87,9 +75,7 @@ QCoro::Task<void> LoginPageState::internetLogin() {
     emit changed();
 
     QPointer<LoginPageState> self(this);
-    auto resolved = std::make_shared<Completion<bool>>();
-    lookUp(Settings::current().connectivityHost, this, [resolved](bool ok) { resolved->complete(ok); });
-    const bool online = co_await CompletionAwaiter<bool>(resolved, kResolveLimitMs, [] { return false; });
+    const bool online = co_await connectivity::hostResolves(resolverSlot(), this, kResolveLimitMs);
     if (!self)
         co_return;
     if (!online) {
@@ -224,50 +210,7 @@ QCoro::Task<bool> LoginPageState::credentialsMatch(QString username, QString pas
 
 // --- page ----------------------------------------------------------------------------
 
-namespace {
-
-enum class Glyph { Person, Lock, Eye, EyeOff };
-
-QIcon glyphIcon(Glyph glyph) {
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x42, 0x42, 0x42);
-    p.setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    switch (glyph) {
-    case Glyph::Person:
-        p.setBrush(ink);
-        p.drawEllipse(QRectF(16, 6, 16, 16));
-        p.drawChord(QRectF(8, 26, 32, 30), 0, 180 * 16);
-        break;
-    case Glyph::Lock:
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(14, 6, 20, 22), 0, 180 * 16);
-        p.drawLine(QPointF(14, 17), QPointF(14, 22));
-        p.drawLine(QPointF(34, 17), QPointF(34, 22));
-        p.setBrush(ink);
-        p.drawRoundedRect(QRectF(9, 22, 30, 20), 3, 3);
-        break;
-    case Glyph::Eye:
-    case Glyph::EyeOff: {
-        QPainterPath eye;
-        eye.moveTo(4, 24);
-        eye.quadTo(24, 4, 44, 24);
-        eye.quadTo(24, 44, 4, 24);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(eye);
-        p.setBrush(ink);
-        p.drawEllipse(QPointF(24, 24), 6, 6);
-        if (glyph == Glyph::EyeOff)
-            p.drawLine(QPointF(8, 6), QPointF(40, 42));
-        break;
-    }
-    }
-    return QIcon(pixmap);
-}
-
-} // namespace
+using line_glyphs::Figure;
 
 LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loginPage"));
@@ -313,7 +256,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
     _username->setObjectName(QStringLiteral("usernameField"));
     _username->setPlaceholderText(QStringLiteral("Enter username"));
     _username->setFont(fonts::montserrat(15));
-    _username->addAction(glyphIcon(Glyph::Person), QLineEdit::LeadingPosition);
+    _username->addAction(line_glyphs::icon(Figure::Person), QLineEdit::LeadingPosition);
     column->addWidget(_username);
     column->addSpacing(8);
 
@@ -326,7 +269,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
     _password->setObjectName(QStringLiteral("passwordField"));
     _password->setPlaceholderText(QStringLiteral("Enter password"));
     _password->setFont(fonts::montserrat(15));
-    _password->addAction(glyphIcon(Glyph::Lock), QLineEdit::LeadingPosition);
+    _password->addAction(line_glyphs::icon(Figure::Lock), QLineEdit::LeadingPosition);
     passwordRow->addWidget(_password, 1);
     _eye = new QPushButton(form);
     _eye->setObjectName(QStringLiteral("togglePassword"));
@@ -379,7 +322,7 @@ void LoginPage::rebuild() {
         _password->setText(_state->password());
     _password->setEchoMode(_state->passwordHidden() ? QLineEdit::Password : QLineEdit::Normal);
     // An open eye while the password is hidden, a crossed-out one while shown.
-    _eye->setIcon(glyphIcon(_state->passwordHidden() ? Glyph::Eye : Glyph::EyeOff));
+    _eye->setIcon(line_glyphs::icon(_state->passwordHidden() ? Figure::Eye : Figure::EyeOff));
     _eye->setProperty("passwordShown", !_state->passwordHidden());
     _version->setText(QStringLiteral("Version ") + _state->appVersion());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "infra/connectivity.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -18,9 +20,7 @@ namespace velmora {
 class LoginPageState : public QObject {
     Q_OBJECT
 public:
-    // Resolves `host` and calls `done(true)` once it has at least one address,
-    // `done(false)` when the name does not resolve. `context` bounds the call.
-    using Resolver = std::function<void(const QString &host, QObject *context, std::function<void(bool)> done)>;
+    using Resolver = connectivity::Resolver;
     // Tests put their own resolver in; an empty one restores host lookup.
     static void setResolver(Resolver resolver);
     // How long a lookup may take before it counts as no connection.

@@ -1,8 +1,7 @@
 #include "pages/new_patient.h"
 
-#include "infra/completion.h"
+#include "infra/connectivity.h"
 #include "infra/mysql_service.h"
-#include "infra/settings.h"
 #include "pages/all_patients.h"
 #include "pages/patient_tables.h"
 #include "utils/app_colors.h"
@@ -11,6 +10,7 @@
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
 
 #include <QButtonGroup>
@@ -20,7 +20,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -44,17 +43,6 @@ NewPatientState::Resolver &resolverSlot() {
     return resolver;
 }
 
-void lookUp(const QString &host, QObject *context, std::function<void(bool)> done) {
-    if (resolverSlot()) {
-        resolverSlot()(host, context, std::move(done));
-        return;
-    }
-    QHostInfo::lookupHost(host, context, [done = std::move(done)](const QHostInfo &info) {
-        done(info.error() == QHostInfo::NoError && !info.addresses().isEmpty() &&
-             !info.addresses().first().isNull());
-    });
-}
-
 } // namespace
 
 // --- state -------------------------------------------------------------------------
@@ -75,19 +63,13 @@ QCoro::Task<void> NewPatientState::getBranches() {
     QPointer<NewPatientState> self(this);
     QStringList options;
     if (_role == QLatin1String("Admin")) {
-        try {
-            const QueryResult result =
-                co_await MySQLService::instance().execute(QStringLiteral("SELECT branch FROM branches"));
-            if (!self)
-                co_return;
-            for (const QueryRow &row : result.rows)
-                if (const SqlText &b = row.value(QStringLiteral("branch")))
-                    options << *b;
-        } catch (const std::exception &) {
-            if (!self)
-                co_return;
+        const std::optional<QStringList> names = co_await patient_tables::readBranchNames();
+        if (!self)
+            co_return;
+        if (names)
+            options = *names;
+        else
             emit message(QStringLiteral("An error has occurred."));
-        }
     } else {
         const Preferences &store = Preferences::store();
         if (_department == QLatin1String("Dental"))
@@ -150,9 +132,8 @@ QCoro::Task<void> NewPatientState::internetSubmit() {
     emit changed();
 
     QPointer<NewPatientState> self(this);
-    auto resolved = std::make_shared<Completion<bool>>();
-    lookUp(Settings::current().connectivityHost, this, [resolved](bool ok) { resolved->complete(ok); });
-    const bool online = co_await CompletionAwaiter<bool>(resolved, kResolveLimitMs, [] { return false; });
+    const bool online = co_await connectivity::hostResolves(resolverSlot(), this, kResolveLimitMs,
+                                                            connectivity::Needs::UsableFirstAddress);
     if (!self)
         co_return;
     _hasInternet = online;
@@ -267,12 +248,7 @@ QString NewPatient::birthdateText(const QDate &date) {
 NewPatient::NewPatient(QWidget *parent) : NewPatient(parent, true) {}
 
 NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
-    setObjectName(QStringLiteral("newPatient"));
-    setFocusPolicy(Qt::ClickFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    page_parts::setUpWhitePage(this, QStringLiteral("newPatient"));
 
     _state = new NewPatientState(this, false);
 
@@ -421,14 +397,7 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
 void NewPatient::rebuild() {
     _syncing = true;
     _birthdateLabel->setText(birthdateText(_state->birthdate));
-    QStringList shown;
-    for (int i = 0; i < _branches->count(); ++i)
-        shown << _branches->itemText(i);
-    if (shown != _state->branchOptions()) {
-        _branches->clear();
-        _branches->addItems(_state->branchOptions());
-    }
-    _branches->setCurrentIndex(_state->selectedBranch ? _branches->findText(*_state->selectedBranch) : -1);
+    page_parts::showChoices(_branches, _state->branchOptions(), _state->selectedBranch);
     // The spinner stands in for the choices until they are read.
     _branches->setVisible(_state->branchesRead());
     _branchSpinner->setVisible(!_state->branchesRead());
@@ -482,9 +451,7 @@ void NewPatient::showAlertDialogSuccess() {
 }
 
 void NewPatient::mousePressEvent(QMouseEvent *event) {
-    if (QWidget *f = focusWidget())
-        f->clearFocus();
-    setFocus(Qt::MouseFocusReason);
+    page_parts::takeFocus(this);
     QWidget::mousePressEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "infra/connectivity.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -22,9 +24,7 @@ namespace velmora {
 class NewPatientState : public QObject {
     Q_OBJECT
 public:
-    // Resolves `host` and calls `done(true)` once it has an address, `done(false)`
-    // when it has none or the lookup fails. `context` bounds the call.
-    using Resolver = std::function<void(const QString &host, QObject *context, std::function<void(bool)> done)>;
+    using Resolver = connectivity::Resolver;
     static void setResolver(Resolver resolver); // empty: host lookup
     static constexpr int kResolveLimitMs = 15000;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -9,8 +10,9 @@
 namespace velmora {
 
 // The rules every screen of the patient registry shares: which tables a
-// department uses, how a patient's branches are written, how a typed text goes
-// into a LIKE pattern, and how an age follows from a birth date.
+// department uses, which branches there are, how a patient's branches are
+// written, how a typed text goes into a LIKE pattern, and how an age follows
+// from a birth date.
 namespace patient_tables {
 
 struct DepartmentTables {
@@ -22,6 +24,10 @@ struct DepartmentTables {
 
 // "Dental" gives the dental tables; any other department the optical ones.
 DepartmentTables forDepartment(const QString &department);
+
+// The names in the branches table, in the order the server sends them (rows
+// without a name left out); absent when the server refuses.
+QCoro::Task<std::optional<QStringList>> readBranchNames();
 
 // A patient's branches joined by "/" (BranchList). Splitting drops nothing but
 // the separators, so joining the split text gives it back.

@@ -11,6 +11,14 @@ QString quarter(int quarters, bool withSign, bool negative) {
     return (negative ? QStringLiteral("-") : QStringLiteral("+")) + digits;
 }
 
+// The quarter steps `from` to `to` (in quarters), all signed alike or unsigned.
+QStringList quarters(int from, int to, bool withSign, bool negative) {
+    QStringList l;
+    for (int q = from; q <= to; ++q)
+        l << quarter(q, withSign, negative);
+    return l;
+}
+
 } // namespace
 
 const QStringList &LensKey::lensTypeOptions() {
@@ -30,34 +38,19 @@ const QStringList &LensKey::coatingOptions() {
 }
 
 const QStringList &LensKey::sphereOptions() {
-    static const QStringList list = [] {
-        QStringList l{notChosen()};
-        for (int q = 0; q <= 20; ++q) // zero is written only as "-0.00"
-            l << quarter(q, true, true);
-        for (int q = 1; q <= 20; ++q)
-            l << quarter(q, true, false);
-        return l;
-    }();
+    // Zero is written only as "-0.00".
+    static const QStringList list =
+        QStringList{notChosen()} + quarters(0, 20, true, true) + quarters(1, 20, true, false);
     return list;
 }
 
 const QStringList &LensKey::cylinderOptions() {
-    static const QStringList list = [] {
-        QStringList l{notChosen()};
-        for (int q = 0; q <= 8; ++q)
-            l << quarter(q, true, true);
-        return l;
-    }();
+    static const QStringList list = QStringList{notChosen()} + quarters(0, 8, true, true);
     return list;
 }
 
 const QStringList &LensKey::addOptions() {
-    static const QStringList list = [] {
-        QStringList l{notChosen()};
-        for (int q = 4; q <= 12; ++q)
-            l << quarter(q, false, false);
-        return l;
-    }();
+    static const QStringList list = QStringList{notChosen()} + quarters(4, 12, false, false);
     return list;
 }
 

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QtTest>
+#include <functional>
+#include <memory>
 #include <mysql.h>
 
 namespace velmora::test {
@@ -36,6 +38,11 @@ public:
         if (MYSQL_RES *res = mysql_store_result(_m))
             mysql_free_result(res);
     }
+    // Opens a transaction that holds the rows `selectForUpdate` locks.
+    void lock(const QString &selectForUpdate) {
+        run(QStringLiteral("START TRANSACTION"));
+        run(selectForUpdate);
+    }
 
 private:
     MYSQL *_m = nullptr;
@@ -62,6 +69,17 @@ inline bool killServiceWhileRunning(const TestDatabase &db, const QString &prefi
         spin(20);
     }
     return false;
+}
+
+// Starts `work` and returns a flag that turns true once it has ended; the flag
+// outlives a case that gives up early.
+inline std::shared_ptr<bool> startTask(std::function<QCoro::Task<void>()> work) {
+    auto done = std::make_shared<bool>(false);
+    [](std::function<QCoro::Task<void>()> w, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
+        co_await w();
+        *flag = true;
+    }(std::move(work), done);
+    return done;
 }
 
 } // namespace velmora::test

@@ -2,7 +2,7 @@
 #include "pages/all_patients.h"
 #include "pages/patient_tables.h"
 #include "pages/view_record/view_record.h"
-#include "support/db_fixture.h"
+#include "support/patient_registry.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 
@@ -12,28 +12,15 @@
 #include <QPushButton>
 #include <QComboBox>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 using namespace velmora;
 using velmora::test::await;
+using velmora::test::signIn;
 using velmora::test::spin;
 using velmora::test::TestDatabase;
 
 namespace {
-
-void signIn(const QString &role, const QString &department, std::optional<QStringList> dental = std::nullopt,
-            std::optional<QStringList> optical = std::nullopt) {
-    Preferences &store = Preferences::store();
-    store.clear();
-    store.setText("role", role);
-    store.setText("department", department);
-    if (dental)
-        store.setList("dentalPermissions", *dental);
-    if (optical)
-        store.setList("opticalPermissions", *optical);
-}
 
 QString sqlText(const QString &s) { return "'" + QString(s).replace("\\", "\\\\").replace("'", "''") + "'"; }
 
@@ -75,23 +62,12 @@ int loadAll(AllPatientsState &s) {
 
 } // namespace
 
-class TestAllPatients : public QObject {
+class TestAllPatients : public test::PatientTablesFixture {
     Q_OBJECT
-    QTemporaryDir _prefsDir;
-    std::unique_ptr<TestDatabase> _db;
-
-    // One database for the run (the service keeps its connection); each case
-    // starts from empty tables.
-    TestDatabase &fresh(const QString &) {
-        _db->admin("TRUNCATE TABLE patientinfo; TRUNCATE TABLE opticalPatientInfo; TRUNCATE TABLE branches;");
-        return *_db;
-    }
 
 private slots:
     void initTestCase() {
-        qputenv("VELMORA_PREFERENCES_FILE", _prefsDir.filePath("preferences.json").toUtf8());
-        _db = std::make_unique<TestDatabase>("patients");
-        MySQLService::instance().setSettings(_db->settings());
+        openDatabase();
     }
     void cleanup() {
         patient_tables::setClock({});

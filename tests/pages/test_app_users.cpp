@@ -4,7 +4,6 @@
 // sign-in then sees them, branch permissions as sign-in reads them, and the
 // page's controls.
 #include "pages/app_users.h"
-#include "infra/mysql_service.h"
 #include "infra/password.h"
 #include "pages/login_page.h"
 #include "platform/platform.h"
@@ -14,6 +13,7 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
+#include "admin_page_support.h"
 #include "admin_root_session.h"
 
 #include <QComboBox>
@@ -33,20 +33,6 @@ using namespace velmora::test;
 using Outcome = LoginPageState::Outcome;
 
 namespace {
-
-QString sqlText(const QString &s) { return QStringLiteral("'") + QString(s).replace("'", "''") + QStringLiteral("'"); }
-
-QStringList column(const TestDatabase &db, const QString &sql) {
-    QStringList out;
-    for (const auto &row : db.admin(sql))
-        out << row.value(0).value_or(QStringLiteral("NULL"));
-    return out;
-}
-
-QCoro::Task<void> both(QCoro::Task<QString> a, QCoro::Task<QString> b, QStringList *out) {
-    out->append(co_await std::move(a));
-    out->append(co_await std::move(b));
-}
 
 void viewAs(const QString &role, const QString &username) {
     Preferences &store = Preferences::store();
@@ -87,12 +73,15 @@ QWidget *shownRow(QWidget *page, const QString &username) {
     return nullptr;
 }
 
-QStringList shownUsers(QWidget *page) {
-    QStringList out;
-    for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("userRow")))
-        if (row->isVisibleTo(page))
-            out << row->property("username").toString();
-    return out;
+QStringList shownUsers(QWidget *page) { return shownRows(page, QStringLiteral("userRow"), "username"); }
+
+// The New User dialog's entries; no role for none chosen.
+void enterNewUser(AppUsersState &state, const QString &name, const QString &username, const QString &pass,
+                  const std::optional<QString> &role) {
+    state.setNewName(name);
+    state.setNewUsername(username);
+    state.setNewPassword(pass);
+    state.setNewUserRole(role);
 }
 
 } // namespace
@@ -108,17 +97,13 @@ class TestAppUsers : public QObject {
                             sqlText(stored)));
     }
     void addPermission(const QString &user, const QString &dept, const QString &branch) {
-        _db->admin(QStringLiteral("INSERT INTO permissions (department, branch, username) VALUES (%1, %2, %3)")
-                       .arg(sqlText(dept), sqlText(branch), sqlText(user)));
+        addPermissionRow(*_db, user, dept, branch);
     }
     QString storedPassword(const QString &user) {
         return _db->adminValue(QStringLiteral("SELECT password FROM users WHERE username = BINARY %1").arg(sqlText(user)));
     }
     QStringList storedUsers() { return column(*_db, QStringLiteral("SELECT username FROM users ORDER BY userID")); }
-    QStringList storedPermissions() {
-        return column(*_db, QStringLiteral("SELECT CONCAT(username, '/', department, '/', branch) FROM permissions "
-                                           "ORDER BY permissionID"));
-    }
+    QStringList storedPermissions() { return storedPermissionRows(*_db); }
 
     // Signs in through the sign-in page's own state; the viewer's keys are
     // overwritten, so callers set them again.
@@ -142,12 +127,8 @@ class TestAppUsers : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("VELMORA_PREFERENCES_FILE", _dir.filePath(QStringLiteral("preferences.json")).toUtf8());
-        Preferences::store().reload();
-        _db = std::make_unique<TestDatabase>(QStringLiteral("users"));
-        MySQLService::instance().setSettings(_db->settings());
+        _db = startAdminPageTest(_dir, QStringLiteral("users"));
         LoginPageState::setResolver([](const QString &, QObject *, std::function<void(bool)> done) { done(true); });
-        setNoticeDurationMs(1500);
     }
     void init() {
         _db->admin(QStringLiteral("DELETE FROM permissions; DELETE FROM users; DELETE FROM branches; "
@@ -156,12 +137,7 @@ private slots:
                        .arg(sqlText(platform::Registry::packageInfo().platformName()),
                             sqlText(platform::Registry::packageInfo().version())));
     }
-    void cleanup() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w))
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { closeDialogs(); }
     void cleanupTestCase() { _db.reset(); }
 
     // Rows and buttons by the viewer's role. Flags per shown row: P password
@@ -199,10 +175,7 @@ private slots:
         viewAs(role, username);
 
         QWidget window;
-        window.resize(825, 750);
-        auto *page = new AppUsers(&window);
-        page->resize(window.size());
-        window.show();
+        auto *page = showInWindow<AppUsers>(window);
         AppUsersState *state = page->state();
         QTRY_VERIFY(!state->isLoading());
         QTRY_COMPARE(shownUsers(page).size(), rows.size()); // rows show once the loop has run
@@ -270,10 +243,7 @@ private slots:
         auto state = loaded("Admin", "root");
         QSignalSpy messages(state.get(), &AppUsersState::message);
         QSignalSpy closed(state.get(), &AppUsersState::dialogDone);
-        state->setNewName(name);
-        state->setNewUsername(username);
-        state->setNewPassword(pass);
-        state->setNewUserRole(role.isEmpty() ? std::nullopt : std::optional<QString>(role));
+        enterNewUser(*state, name, username, pass, role.isEmpty() ? std::nullopt : std::optional<QString>(role));
 
         QCOMPARE(await(state->addNewUser()), notice);
         QCOMPARE(messages.count(), bar.isEmpty() ? 0 : 1);
@@ -304,12 +274,8 @@ private slots:
         addUser("root", "Admin", "x");
         auto one = loaded("Admin", "root");
         auto other = loaded("Admin", "root");
-        for (AppUsersState *s : {one.get(), other.get()}) {
-            s->setNewName("Ana");
-            s->setNewUsername("ana");
-            s->setNewPassword("pw");
-            s->setNewUserRole(QString("Doctor"));
-        }
+        for (AppUsersState *s : {one.get(), other.get()})
+            enterNewUser(*s, "Ana", "ana", "pw", QString("Doctor"));
         QStringList notices;
         QSignalSpy oneMessages(one.get(), &AppUsersState::message);
         await(both(one->addNewUser(), one->addNewUser(), &notices));
@@ -317,12 +283,8 @@ private slots:
         QCOMPARE(oneMessages.count(), 1);
         QCOMPARE(storedUsers(), (QStringList{"root", "ana"}));
 
-        for (AppUsersState *s : {one.get(), other.get()}) {
-            s->setNewName("Lu");
-            s->setNewUsername("lu");
-            s->setNewPassword("pw");
-            s->setNewUserRole(QString("Doctor"));
-        }
+        for (AppUsersState *s : {one.get(), other.get()})
+            enterNewUser(*s, "Lu", "lu", "pw", QString("Doctor"));
         notices.clear();
         await(both(one->addNewUser(), other->addNewUser(), &notices));
         notices.sort();
@@ -372,15 +334,10 @@ private slots:
         QVERIFY(state->beginDelete(rowOf(*state, "bob")));
 
         RootSession root(_db->name());
-        root.run(QStringLiteral("START TRANSACTION"));
-        root.run(QStringLiteral("SELECT * FROM permissions WHERE username = 'bob' FOR UPDATE"));
-        bool done = false;
-        auto runner = [](AppUsersState *s, bool *flag) -> QCoro::Task<void> {
-            co_await s->deleteUser();
-            *flag = true;
-        }(state.get(), &done);
+        root.lock(QStringLiteral("SELECT * FROM permissions WHERE username = 'bob' FOR UPDATE"));
+        const auto done = startTask([s = state.get()] { return s->deleteUser(); });
         QVERIFY(killServiceWhileRunning(*_db, QStringLiteral("DELETE FROM permissions")));
-        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 15000);
         root.run(QStringLiteral("ROLLBACK"));
 
         QCOMPARE(storedUsers(), usersBefore);
@@ -547,10 +504,7 @@ private slots:
         _db->admin("INSERT INTO branches (branch) VALUES ('North'), ('South')");
         viewAs("Admin", "root");
         QWidget window;
-        window.resize(825, 750);
-        auto *page = new AppUsers(&window);
-        page->resize(window.size());
-        window.show();
+        auto *page = showInWindow<AppUsers>(window);
         QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc"}));
 
         // New User

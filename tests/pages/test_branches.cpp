@@ -2,12 +2,12 @@
 // (empty, taken and new names, twins), deleting with the branch's permission
 // rows in one transaction, and the page's controls.
 #include "pages/branches.h"
-#include "infra/mysql_service.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
+#include "admin_page_support.h"
 #include "admin_root_session.h"
 
 #include <QLineEdit>
@@ -24,27 +24,7 @@ using namespace velmora::test;
 
 namespace {
 
-QString sqlText(const QString &s) { return QStringLiteral("'") + QString(s).replace("'", "''") + QStringLiteral("'"); }
-
-QStringList column(const TestDatabase &db, const QString &sql) {
-    QStringList out;
-    for (const auto &row : db.admin(sql))
-        out << row.value(0).value_or(QStringLiteral("NULL"));
-    return out;
-}
-
-QCoro::Task<void> both(QCoro::Task<QString> a, QCoro::Task<QString> b, QStringList *out) {
-    out->append(co_await std::move(a));
-    out->append(co_await std::move(b));
-}
-
-QStringList shownBranches(QWidget *page) {
-    QStringList out;
-    for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("branchRow")))
-        if (row->isVisibleTo(page))
-            out << row->property("branch").toString();
-    return out;
-}
+QStringList shownBranches(QWidget *page) { return shownRows(page, QStringLiteral("branchRow"), "branch"); }
 
 } // namespace
 
@@ -58,37 +38,22 @@ class TestBranches : public QObject {
             _db->admin(QStringLiteral("INSERT INTO branches (branch) VALUES (%1)").arg(sqlText(n)));
     }
     void seedPermission(const QString &user, const QString &dept, const QString &branch) {
-        _db->admin(QStringLiteral("INSERT INTO permissions (department, branch, username) VALUES (%1, %2, %3)")
-                       .arg(sqlText(dept), sqlText(branch), sqlText(user)));
+        addPermissionRow(*_db, user, dept, branch);
     }
     QStringList storedBranches() { return column(*_db, QStringLiteral("SELECT branch FROM branches ORDER BY branchID")); }
-    QStringList storedPermissions() {
-        return column(*_db, QStringLiteral("SELECT CONCAT(username, '/', department, '/', branch) FROM permissions "
-                                           "ORDER BY permissionID"));
-    }
+    QStringList storedPermissions() { return storedPermissionRows(*_db); }
     static void signInAs(const QString &role) {
         Preferences::store().clear();
         Preferences::store().setText(QStringLiteral("role"), role);
     }
 
 private slots:
-    void initTestCase() {
-        qputenv("VELMORA_PREFERENCES_FILE", _dir.filePath(QStringLiteral("preferences.json")).toUtf8());
-        Preferences::store().reload();
-        _db = std::make_unique<TestDatabase>(QStringLiteral("branches"));
-        MySQLService::instance().setSettings(_db->settings());
-        setNoticeDurationMs(1500);
-    }
+    void initTestCase() { _db = startAdminPageTest(_dir, QStringLiteral("branches")); }
     void init() {
         _db->admin(QStringLiteral("DELETE FROM permissions; DELETE FROM branches; DELETE FROM expenses;"));
         signInAs(QStringLiteral("Admin"));
     }
-    void cleanup() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w))
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { closeDialogs(); }
     void cleanupTestCase() { _db.reset(); }
 
     void add_data() {
@@ -213,15 +178,10 @@ private slots:
         state.setSelBranch(QStringLiteral("North"));
 
         RootSession root(_db->name());
-        root.run(QStringLiteral("START TRANSACTION"));
-        root.run(QStringLiteral("SELECT * FROM permissions WHERE branch = 'North' FOR UPDATE"));
-        bool done = false;
-        auto runner = [](BranchesState *s, bool *flag) -> QCoro::Task<void> {
-            co_await s->deleteBranch();
-            *flag = true;
-        }(&state, &done);
+        root.lock(QStringLiteral("SELECT * FROM permissions WHERE branch = 'North' FOR UPDATE"));
+        const auto done = startTask([&state] { return state.deleteBranch(); });
         QVERIFY(killServiceWhileRunning(*_db, QStringLiteral("DELETE FROM permissions")));
-        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 15000);
         root.run(QStringLiteral("ROLLBACK"));
 
         QCOMPARE(storedBranches(), (QStringList{"North", "South"}));
@@ -268,10 +228,7 @@ private slots:
         seedBranches({"North", "South"});
 
         QWidget window;
-        window.resize(825, 750);
-        auto *page = new Branches(&window);
-        page->resize(window.size());
-        window.show();
+        auto *page = showInWindow<Branches>(window);
         QTRY_COMPARE(shownBranches(page), (QStringList{"North", "South"}));
         auto *add = page->findChild<QPushButton *>(QStringLiteral("addBranchButton"));
         QVERIFY(add);

@@ -2,9 +2,8 @@
 #include "pages/all_patients.h"
 #include "pages/new_patient.h"
 #include "pages/patient_tables.h"
-#include "support/db_fixture.h"
+#include "support/patient_registry.h"
 #include "utils/navigator.h"
-#include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 
 #include <QApplication>
@@ -13,32 +12,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <memory>
 
 using namespace velmora;
 using velmora::test::await;
-using velmora::test::spin;
+using velmora::test::signIn;
 using velmora::test::TestDatabase;
 
 namespace {
 
 const QDateTime kToday(QDate(2026, 3, 10), QTime(15, 30));
-
-void signIn(const QString &role, const QString &department, std::optional<QStringList> dental = std::nullopt,
-            std::optional<QStringList> optical = std::nullopt) {
-    Preferences &store = Preferences::store();
-    store.clear();
-    store.setText("role", role);
-    store.setText("department", department);
-    if (dental)
-        store.setList("dentalPermissions", *dental);
-    if (optical)
-        store.setList("opticalPermissions", *optical);
-}
 
 void fill(NewPatientState &s) {
     s.name = "Ana Cruz";
@@ -67,24 +52,14 @@ void resolveAs(bool online, int *calls = nullptr) {
 
 } // namespace
 
-class TestNewPatient : public QObject {
+class TestNewPatient : public test::PatientTablesFixture {
     Q_OBJECT
-    QTemporaryDir _prefsDir;
-    std::unique_ptr<TestDatabase> _db;
 
-    // One database for the run (the service keeps its connection); each case
-    // starts from empty tables.
-    TestDatabase &fresh(const QString &) {
-        _db->admin("TRUNCATE TABLE patientinfo; TRUNCATE TABLE opticalPatientInfo; TRUNCATE TABLE branches;");
-        return *_db;
-    }
     int rows(const QString &table) { return _db->adminValue("SELECT COUNT(*) FROM " + table).toInt(); }
 
 private slots:
     void initTestCase() {
-        qputenv("VELMORA_PREFERENCES_FILE", _prefsDir.filePath("preferences.json").toUtf8());
-        _db = std::make_unique<TestDatabase>("patients");
-        MySQLService::instance().setSettings(_db->settings());
+        openDatabase();
         patient_tables::setClock([] { return kToday; });
     }
     void cleanup() {

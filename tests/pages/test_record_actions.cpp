@@ -2,6 +2,7 @@
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
+#include "support/record_fixture.h"
 #include "utils/lens_key.h"
 #include "utils/shared_pref/preferences.h"
 
@@ -115,10 +116,7 @@ class TestRecordActions : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(_prefsDir.isValid());
-        qputenv("VELMORA_PREFERENCES_FILE", _prefsDir.filePath(QStringLiteral("preferences.json")).toUtf8());
-        Preferences::store().reload();
-        _db = std::make_unique<TestDatabase>(QStringLiteral("actions"));
-        MySQLService::instance().setSettings(_db->settings());
+        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("actions"));
     }
     void cleanupTestCase() { _db.reset(); }
 

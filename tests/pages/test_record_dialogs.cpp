@@ -4,6 +4,7 @@
 #include "pages/view_record/record_hooks.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
+#include "support/record_fixture.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/notice.h"
@@ -22,15 +23,9 @@
 
 using namespace velmora;
 using velmora::test::TestDatabase;
+using velmora::test::shownDialog;
 
 namespace {
-
-QDialog *shownDialog(const QString &name) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return qobject_cast<QDialog *>(w);
-    return nullptr;
-}
 
 template <typename T>
 T *child(QWidget *dialog, const QString &name) {
@@ -65,11 +60,8 @@ class TestRecordDialogs : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(_prefsDir.isValid());
-        qputenv("VELMORA_PREFERENCES_FILE", _prefsDir.filePath(QStringLiteral("preferences.json")).toUtf8());
-        Preferences::store().reload();
         setNoticeDurationMs(800);
-        _db = std::make_unique<TestDatabase>(QStringLiteral("dialogs"));
-        MySQLService::instance().setSettings(_db->settings());
+        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("dialogs"));
     }
     void cleanupTestCase() { _db.reset(); }
     void init() {
@@ -208,12 +200,7 @@ private slots:
 
     // Registered on the real record, the hooks open the dialogs with the record's values.
     void hooksOpenTheDialogsOfTheRecord() {
-        Preferences &store = Preferences::store();
-        store.clear();
-        store.setText("role", "Admin");
-        store.setText("department", "Dental");
-        store.setText("name", "Ana Cruz");
-        store.setText("pxID", "1");
+        velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
         registerRecordActionDialogs();
         Navigator nav;
         nav.resize(900, 700);

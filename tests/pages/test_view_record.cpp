@@ -4,6 +4,7 @@
 #include "pages/view_record/record_hooks.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
+#include "support/record_fixture.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/message_bar.h"
@@ -21,6 +22,8 @@
 
 using namespace velmora;
 using velmora::test::TestDatabase;
+using velmora::test::shownDialog;
+using velmora::test::signIn;
 
 namespace {
 
@@ -55,28 +58,11 @@ void seed(const TestDatabase &db) {
         "INSERT INTO opticalPatientBalances(PatientID, balance) VALUES(1, 1500.00);"));
 }
 
-void signIn(const QString &role, const QString &department, const std::optional<QString> &pxID) {
-    Preferences &store = Preferences::store();
-    store.clear();
-    store.setText(QStringLiteral("role"), role);
-    store.setText(QStringLiteral("department"), department);
-    store.setText(QStringLiteral("name"), QStringLiteral("Ana Cruz"));
-    if (pxID)
-        store.setText(QStringLiteral("pxID"), *pxID);
-}
-
 QStringList column(QTableWidget *table, int c) {
     QStringList out;
     for (int r = 0; r < table->rowCount(); ++r)
         out << table->item(r, c)->text();
     return out;
-}
-
-QDialog *shownDialog(const QString &name) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return qobject_cast<QDialog *>(w);
-    return nullptr;
 }
 
 } // namespace
@@ -109,10 +95,7 @@ class TestViewRecord : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(_prefsDir.isValid());
-        qputenv("VELMORA_PREFERENCES_FILE", _prefsDir.filePath(QStringLiteral("preferences.json")).toUtf8());
-        Preferences::store().reload();
-        _db = std::make_unique<TestDatabase>(QStringLiteral("record"));
-        MySQLService::instance().setSettings(_db->settings());
+        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("record"));
     }
     void init() {
         _db->admin(QStringLiteral(

@@ -1,11 +1,9 @@
 #include "pages/view_record/record_dialog_parts.h"
 #include "pages/view_record/record_dialogs.h"
-#include "utils/app_colors.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/notice.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -19,21 +17,13 @@ namespace {
 using namespace record_dialog_parts;
 
 // "Add Frame": a frame looked up by number at the chosen branch, then sold.
-class FrameSaleDialog : public DarkDialog {
+class FrameSaleDialog : public SaleDialog {
 public:
     FrameSaleDialog(QWidget *record, RecordContext context)
-        : DarkDialog(record, QStringLiteral("Add Frame"), Options{false, false, false}), _context(std::move(context)),
-          _drafts(draftsOf(record)) {
-        setObjectName(QStringLiteral("frameSaleDialog"));
-        const QFont labelFont = fonts::montserrat(14);
-        addDateField(this, _drafts, _context.isAdmin);
-        _branch = addBranchChoice(this, _context.branchChoices, _drafts->entryBranch);
+        : SaleDialog(record, std::move(context), QStringLiteral("Add Frame"), QStringLiteral("frameSaleDialog")) {
         _number = addField(this, QStringLiteral("Frame Number"), QStringLiteral("frameNumberField"),
-                           _drafts->frameNumber, labelFont);
-        auto *search = new QToolButton(this);
-        search->setObjectName(QStringLiteral("frameSearch"));
-        search->setText(QStringLiteral("\U0001F50D"));
-        body()->addWidget(search, 0, Qt::AlignRight);
+                           _drafts->frameNumber, fonts::montserrat(14));
+        body()->addWidget(makeSearchButton(QStringLiteral("frameSearch")), 0, Qt::AlignRight);
 
         _type = new QLabel(this);
         _type->setObjectName(QStringLiteral("frameType"));
@@ -45,17 +35,10 @@ public:
             l->setFont(fonts::montserrat(14, QFont::DemiBold));
             body()->addWidget(l);
         }
-        _notFound = new QLabel(QStringLiteral("Frame not found"), this);
-        _notFound->setObjectName(QStringLiteral("frameNotFound"));
-        _notFound->setFont(fonts::montserrat(17, QFont::DemiBold));
-        body()->addWidget(_notFound);
+        addNotFound(QStringLiteral("Frame not found"), QStringLiteral("frameNotFound"));
 
-        _quantity = addField(this, QStringLiteral("Quantity"), QStringLiteral("frameQuantityField"),
-                             _drafts->frameQuantity, labelFont);
+        addQuantityAndAmount(QStringLiteral("frame"), _drafts->frameQuantity, _drafts->frameAmount);
         _quantity->setInputMethodHints(Qt::ImhDigitsOnly);
-        _amount = addField(this, QStringLiteral("Amount Charged"), QStringLiteral("frameAmountField"),
-                           _drafts->frameAmount, labelFont);
-        _amountLabel = findChild<QLabel *>(QStringLiteral("frameAmountFieldLabel"));
         installAmountFilter(_amount, _context.isAdmin);
 
         connect(_number, &QLineEdit::textChanged, this, [this](const QString &t) {
@@ -72,13 +55,9 @@ public:
         });
         connect(_quantity, &QLineEdit::textChanged, this, [this](const QString &t) {
             _drafts->frameQuantity = t;
-            if (t.isEmpty() || !_drafts->frameLookupCurrent() || !_drafts->frameFound || !_drafts->frameFound->price)
-                return;
-            if (const auto q = record_actions::parseQuantity(t))
-                _amount->setText(record_actions::shortestDecimal(double(*q) * *_drafts->frameFound->price));
+            fillAmount(t, lookupFound() ? _drafts->frameFound->price : std::nullopt);
         });
         connect(_amount, &QLineEdit::textChanged, this, [this](const QString &t) { _drafts->frameAmount = t; });
-        connect(search, &QToolButton::clicked, this, [this] { lookUp(); });
 
         _actions = addCancelSubmit(
             this,
@@ -93,6 +72,9 @@ public:
     }
 
 private:
+    // The shown lookup, made for this number and branch, found the frame.
+    bool lookupFound() const { return _drafts->frameLookupCurrent() && _drafts->frameFound; }
+
     void refresh() {
         const bool current = _drafts->frameLookupCurrent();
         const bool found = current && _drafts->frameFound.has_value();
@@ -106,15 +88,10 @@ private:
         }
         for (QLabel *l : {_type, _price, _available})
             l->setVisible(found);
-        _notFound->setVisible(current && !found);
-        _notFound->setStyleSheet(QStringLiteral("color: %1;").arg(
-            _drafts->frameMissShown ? AppColors::mainColorFix().name() : QStringLiteral("white")));
-        _amount->setVisible(found);
-        if (_amountLabel)
-            _amountLabel->setVisible(found);
+        showLookup(current, found, _drafts->frameMissShown);
     }
 
-    QCoro::Task<void> lookUp() {
+    QCoro::Task<void> lookUp() override {
         QPointer<FrameSaleDialog> self(this);
         const QString number = _number->text();
         const QString branch = _drafts->entryBranch;
@@ -148,15 +125,8 @@ private:
         }
         _actions.setBusy(true);
         record_actions::FrameSaleInput in;
-        in.patientID = _context.patientID;
         in.frameNumber = _number->text();
-        in.quantity = _quantity->text();
-        if (_drafts->frameLookupCurrent() && _drafts->frameFound && !_amount->text().isEmpty())
-            in.amountCharged = _amount->text();
-        in.branch = _drafts->entryBranch;
-        in.day = _drafts->day;
-        in.encoder = _context.userName;
-        const RecordContext context = _context;
+        fillSale(in, lookupFound());
         const record_actions::Outcome out = co_await record_actions::sellFrame(in);
         if (!self)
             co_return;
@@ -165,29 +135,13 @@ private:
         _quantity->clear();
         _amount->clear();
         refresh();
-        if (!out.ok) {
-            _actions.setBusy(false);
-            co_await showNotice(this, out.message);
-            co_return;
-        }
-        _drafts->entryBranch = QStringLiteral("Branch");
-        close();
-        if (context.reload)
-            context.reload();
+        co_await endSale(out);
     }
 
-    RecordContext _context;
-    RecordDrafts *_drafts; // a child of the record, which outlives this dialog
-    QComboBox *_branch = nullptr;
     QLineEdit *_number = nullptr;
-    QLineEdit *_quantity = nullptr;
-    QLineEdit *_amount = nullptr;
-    QLabel *_amountLabel = nullptr;
     QLabel *_type = nullptr;
     QLabel *_price = nullptr;
     QLabel *_available = nullptr;
-    QLabel *_notFound = nullptr;
-    Actions _actions;
 };
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "pages/view_record/record_dialog_parts.h"
 #include "pages/view_record/record_dialogs.h"
-#include "utils/app_colors.h"
 #include "utils/lens_key.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/notice.h"
@@ -21,16 +20,10 @@ using namespace record_dialog_parts;
 
 // "Add Lens": a lens chosen by type, coating and grade, looked up at the chosen
 // branch, then sold.
-class LensSaleDialog : public DarkDialog {
+class LensSaleDialog : public SaleDialog {
 public:
     LensSaleDialog(QWidget *record, RecordContext context)
-        : DarkDialog(record, QStringLiteral("Add Lens"), Options{false, false, false}), _context(std::move(context)),
-          _drafts(draftsOf(record)) {
-        setObjectName(QStringLiteral("lensSaleDialog"));
-        const QFont labelFont = fonts::montserrat(14);
-        addDateField(this, _drafts, _context.isAdmin);
-        _branch = addBranchChoice(this, _context.branchChoices, _drafts->entryBranch);
-
+        : SaleDialog(record, std::move(context), QStringLiteral("Add Lens"), QStringLiteral("lensSaleDialog")) {
         auto *typeRow = new QHBoxLayout;
         auto *typeLabel = new QLabel(QStringLiteral("Type: "), this);
         typeLabel->setFont(fonts::poppins(17));
@@ -48,9 +41,7 @@ public:
         _cylinder = addChoice(this, LensKey::cylinderOptions(), _drafts->lensCylinder, QStringLiteral("lensCylinder"));
         _addLabel = new QLabel(QStringLiteral("Add "), this);
         _add = addChoice(this, LensKey::addOptions(), _drafts->lensAdd, QStringLiteral("lensAdd"));
-        auto *search = new QToolButton(this);
-        search->setObjectName(QStringLiteral("lensSearch"));
-        search->setText(QStringLiteral("\U0001F50D"));
+        QToolButton *search = makeSearchButton(QStringLiteral("lensSearch"));
         gradeRow->addWidget(gradeLabel);
         gradeRow->addWidget(_sphere);
         gradeRow->addWidget(new QLabel(QStringLiteral("Dsph  = "), this));
@@ -69,16 +60,9 @@ public:
             l->setFont(fonts::montserrat(17));
             body()->addWidget(l);
         }
-        _notFound = new QLabel(QStringLiteral("Lens not found"), this);
-        _notFound->setObjectName(QStringLiteral("lensNotFound"));
-        _notFound->setFont(fonts::montserrat(17, QFont::DemiBold));
-        body()->addWidget(_notFound);
+        addNotFound(QStringLiteral("Lens not found"), QStringLiteral("lensNotFound"));
 
-        _quantity = addField(this, QStringLiteral("Quantity"), QStringLiteral("lensQuantityField"),
-                             _drafts->lensQuantity, labelFont);
-        _amount = addField(this, QStringLiteral("Amount Charged"), QStringLiteral("lensAmountField"),
-                           _drafts->lensAmount, labelFont);
-        _amountLabel = findChild<QLabel *>(QStringLiteral("lensAmountFieldLabel"));
+        addQuantityAndAmount(QStringLiteral("lens"), _drafts->lensQuantity, _drafts->lensAmount);
 
         connect(_branch, &QComboBox::currentTextChanged, this, [this](const QString &t) {
             _drafts->entryBranch = t;
@@ -100,16 +84,9 @@ public:
         choice(_add, &RecordDrafts::lensAdd);
         connect(_quantity, &QLineEdit::textChanged, this, [this](const QString &t) {
             _drafts->lensQuantity = t;
-            if (t.isEmpty() || !_drafts->lensLookupCurrent() || !_drafts->lensFound)
-                return;
-            bool ok = false;
-            const double price = _drafts->lensFound->price.toDouble(&ok);
-            const auto q = record_actions::parseQuantity(t);
-            if (q && ok)
-                _amount->setText(record_actions::shortestDecimal(double(*q) * price));
+            fillAmount(t, unitPrice());
         });
         connect(_amount, &QLineEdit::textChanged, this, [this](const QString &t) { _drafts->lensAmount = t; });
-        connect(search, &QToolButton::clicked, this, [this] { lookUp(); });
 
         _actions = addCancelSubmit(
             this,
@@ -129,6 +106,18 @@ private:
         d.lensAmount.clear();
     }
 
+    // The shown lookup, made for these choices and branch, found the lens.
+    bool lookupFound() const { return _drafts->lensLookupCurrent() && _drafts->lensFound; }
+
+    // The found lens's price, when it reads as a number.
+    std::optional<double> unitPrice() const {
+        if (!lookupFound())
+            return std::nullopt;
+        bool ok = false;
+        const double price = _drafts->lensFound->price.toDouble(&ok);
+        return ok ? std::optional<double>(price) : std::nullopt;
+    }
+
     // The lookup shown belongs to the choices and branch it was made for: any
     // change hides it (and with it the amount field).
     void refresh() {
@@ -140,12 +129,7 @@ private:
         }
         _price->setVisible(found);
         _available->setVisible(found);
-        _notFound->setVisible(current && !found);
-        _notFound->setStyleSheet(QStringLiteral("color: %1;").arg(
-            _drafts->lensMissShown ? AppColors::mainColorFix().name() : QStringLiteral("white")));
-        _amount->setVisible(found);
-        if (_amountLabel)
-            _amountLabel->setVisible(found);
+        showLookup(current, found, _drafts->lensMissShown);
         const bool withAdd = LensKey::needsAdd(_drafts->lensType);
         _addLabel->setVisible(withAdd);
         _add->setVisible(withAdd);
@@ -163,7 +147,7 @@ private:
         refresh();
     }
 
-    QCoro::Task<void> lookUp() {
+    QCoro::Task<void> lookUp() override {
         QPointer<LensSaleDialog> self(this);
         const auto key = LensKey::make(_drafts->lensType, _drafts->lensCoating, _drafts->lensSphere,
                                        _drafts->lensCylinder, _drafts->lensAdd);
@@ -197,37 +181,19 @@ private:
         }
         _actions.setBusy(true);
         record_actions::LensSaleInput in;
-        in.patientID = _context.patientID;
         in.lensType = _drafts->lensType;
         in.coating = _drafts->lensCoating;
         in.sphere = _drafts->lensSphere;
         in.cylinder = _drafts->lensCylinder;
         in.add = _drafts->lensAdd;
-        in.quantity = _quantity->text();
-        if (_drafts->lensLookupCurrent() && _drafts->lensFound && !_amount->text().isEmpty())
-            in.amountCharged = _amount->text();
-        in.branch = _drafts->entryBranch;
-        in.day = _drafts->day;
-        in.encoder = _context.userName;
-        const RecordContext context = _context;
+        fillSale(in, lookupFound());
         const record_actions::Outcome out = co_await record_actions::sellLens(in);
         if (!self)
             co_return;
         resetDialog();
-        if (!out.ok) {
-            _actions.setBusy(false);
-            co_await showNotice(this, out.message);
-            co_return;
-        }
-        _drafts->entryBranch = QStringLiteral("Branch");
-        close();
-        if (context.reload)
-            context.reload();
+        co_await endSale(out);
     }
 
-    RecordContext _context;
-    RecordDrafts *_drafts;
-    QComboBox *_branch = nullptr;
     QComboBox *_type = nullptr;
     QComboBox *_coating = nullptr;
     QComboBox *_sphere = nullptr;
@@ -236,11 +202,6 @@ private:
     QLabel *_addLabel = nullptr;
     QLabel *_price = nullptr;
     QLabel *_available = nullptr;
-    QLabel *_notFound = nullptr;
-    QLineEdit *_quantity = nullptr;
-    QLineEdit *_amount = nullptr;
-    QLabel *_amountLabel = nullptr;
-    Actions _actions;
 };
 
 } // namespace

@@ -228,18 +228,23 @@ public:
     }
 
 private:
+    // The patient's branches as stored now; absent when they could not be read.
+    static QCoro::Task<std::optional<record_actions::PatientBranches>> fetchBranches(RecordContext context) {
+        try {
+            co_return co_await record_actions::loadPatientBranches(context.department, context.patientID);
+        } catch (...) {
+            co_return std::nullopt;
+        }
+    }
+
     QCoro::Task<void> load() {
         QPointer<PatientBranchesDialog> self(this);
-        try {
-            const record_actions::PatientBranches b =
-                co_await record_actions::loadPatientBranches(_context.department, _context.patientID);
-            if (!self)
-                co_return;
-            _branches = b;
+        const auto b = co_await fetchBranches(_context);
+        if (!self)
+            co_return;
+        if (b) {
+            _branches = *b;
             _loaded = true;
-        } catch (...) {
-            if (!self)
-                co_return;
         }
         _busy = false;
         rebuild();
@@ -319,18 +324,12 @@ private:
         if (!self)
             co_return;
         // The lists shown are those of the row as it is now, after a change or a lost race.
-        bool reloaded = false;
-        try {
-            const record_actions::PatientBranches b =
-                co_await record_actions::loadPatientBranches(context.department, context.patientID);
-            if (!self)
-                co_return;
-            _branches = b;
-            reloaded = true;
-        } catch (...) {
-            if (!self)
-                co_return;
-        }
+        const auto b = co_await fetchBranches(context);
+        if (!self)
+            co_return;
+        const bool reloaded = b.has_value();
+        if (b)
+            _branches = *b;
         _busy = false;
         rebuild();
         if (out.ok && context.reload)

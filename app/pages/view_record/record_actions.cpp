@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <functional>
 
 namespace velmora::record_actions {
 
@@ -302,6 +303,40 @@ QCoro::Task<std::optional<LensLookup>> lookUpLens(LensKey key, QString branch, M
 
 namespace {
 
+// The refusals of one kind of sale, as its users know them.
+struct SaleRefusals {
+    QString notFound, notEnough, invalidAmount;
+    QString noPrice; // the failure when the stock row holds no readable price
+};
+
+// What a sale takes, checked against its locked stock row (the last of
+// `stock`): the quantity asked, within what is on hand, and the amount charged.
+struct CheckedSale {
+    int quantity = 0;
+    double amount = 0;
+};
+
+CheckedSale checkSale(const QueryResult &stock, const QString &quantityText,
+                      const std::optional<QString> &amountCharged, const SaleRefusals &refusals) {
+    if (stock.isEmpty())
+        throw Refused(refusals.notFound);
+    const auto quantity = parseQuantity(quantityText);
+    if (!quantity || *quantity < 1)
+        throw Refused(msg::invalidQuantity);
+    const QueryRow &row = stock.rows.back();
+    bool ok = false;
+    const int onHand = row.value(QStringLiteral("quantity")).value_or(QString()).toInt(&ok);
+    if (!ok || onHand <= 0 || onHand < *quantity)
+        throw Refused(refusals.notEnough);
+    const double unitPrice = row.value(QStringLiteral("price")).value_or(QString()).toDouble(&ok);
+    if (!ok)
+        throw DbError(refusals.noPrice);
+    const auto amount = saleAmount(amountCharged, *quantity, unitPrice);
+    if (!amount)
+        throw Refused(refusals.invalidAmount);
+    return {*quantity, *amount};
+}
+
 QCoro::Task<void> frameUnit(Transaction &tx, FrameSaleInput in) {
     const DepartmentTables t = patient_tables::forDepartment(QStringLiteral("Optical"));
     co_await lockPatient(tx, t, in.patientID, msg::rolledBack);
@@ -310,32 +345,19 @@ QCoro::Task<void> frameUnit(Transaction &tx, FrameSaleInput in) {
         QStringLiteral("SELECT type, price, quantity FROM opticalInventoryFrame WHERE framenumber = :frameNumber AND "
                        "branch = :branch FOR UPDATE;"),
         {{QStringLiteral("frameNumber"), in.frameNumber}, {QStringLiteral("branch"), in.branch}});
-    if (stock.isEmpty())
-        throw Refused(msg::frameNotFound);
-    const auto quantity = parseQuantity(in.quantity);
-    if (!quantity || *quantity < 1)
-        throw Refused(msg::invalidQuantity);
-    const QueryRow &row = stock.rows.back();
-    bool ok = false;
-    const int onHand = row.value(QStringLiteral("quantity")).value_or(QString()).toInt(&ok);
-    if (!ok || onHand <= 0 || onHand < *quantity)
-        throw Refused(msg::notEnoughFrames);
-    const double unitPrice = row.value(QStringLiteral("price")).value_or(QString()).toDouble(&ok);
-    if (!ok)
-        throw DbError(QStringLiteral("The frame has no price"));
-    const auto amount = saleAmount(in.amountCharged, *quantity, unitPrice);
-    if (!amount)
-        throw Refused(msg::invalidFrameAmount);
+    const CheckedSale sale = checkSale(stock, in.quantity, in.amountCharged,
+                                       {msg::frameNotFound, msg::notEnoughFrames, msg::invalidFrameAmount,
+                                        QStringLiteral("The frame has no price")});
     const QueryResult taken = co_await tx.execute(
         QStringLiteral("UPDATE opticalInventoryFrame SET quantity = quantity - :frameQuantity WHERE framenumber = "
                        ":frameNumber AND branch = :branch AND quantity >= :frameQuantity"),
-        {{QStringLiteral("frameQuantity"), *quantity},
+        {{QStringLiteral("frameQuantity"), sale.quantity},
          {QStringLiteral("frameNumber"), in.frameNumber},
          {QStringLiteral("branch"), in.branch}});
     if (taken.affectedRows != 1)
         throw Refused(msg::notEnoughFrames);
-    co_await writeEntry(tx, t, in.patientID, isoDay(in.day), in.encoder, frameSaleText(*quantity, in.frameNumber),
-                        *amount, 0, *amount, in.branch);
+    co_await writeEntry(tx, t, in.patientID, isoDay(in.day), in.encoder, frameSaleText(sale.quantity, in.frameNumber),
+                        sale.amount, 0, sale.amount, in.branch);
 }
 
 QCoro::Task<void> lensUnit(Transaction &tx, LensSaleInput in, LensKey key) {
@@ -345,33 +367,33 @@ QCoro::Task<void> lensUnit(Transaction &tx, LensSaleInput in, LensKey key) {
         QStringLiteral("SELECT LensID, price, quantity FROM opticalInventoryLens WHERE type = :type AND grade = :grade "
                        "AND branch = :branch FOR UPDATE;"),
         {{QStringLiteral("type"), key.type}, {QStringLiteral("grade"), key.grade}, {QStringLiteral("branch"), in.branch}});
-    if (stock.isEmpty())
-        throw Refused(msg::lensNotFound);
-    const auto quantity = parseQuantity(in.quantity);
-    if (!quantity || *quantity < 1)
-        throw Refused(msg::invalidQuantity);
-    const QueryRow &row = stock.rows.back();
-    bool ok = false;
-    const int onHand = row.value(QStringLiteral("quantity")).value_or(QString()).toInt(&ok);
-    if (!ok || onHand <= 0 || onHand < *quantity)
-        throw Refused(msg::notEnoughLenses);
-    const double unitPrice = row.value(QStringLiteral("price")).value_or(QString()).toDouble(&ok);
-    if (!ok)
-        throw DbError(QStringLiteral("The lens has no price"));
-    const int lensID = row.value(QStringLiteral("LensID")).value_or(QString()).toInt();
-    const auto amount = saleAmount(in.amountCharged, *quantity, unitPrice);
-    if (!amount)
-        throw Refused(msg::invalidLensAmount);
+    const CheckedSale sale = checkSale(stock, in.quantity, in.amountCharged,
+                                       {msg::lensNotFound, msg::notEnoughLenses, msg::invalidLensAmount,
+                                        QStringLiteral("The lens has no price")});
+    const int lensID = stock.rows.back().value(QStringLiteral("LensID")).value_or(QString()).toInt();
     const QueryResult taken = co_await tx.execute(
         QStringLiteral("UPDATE opticalInventoryLens SET quantity = quantity - :lensQuantitySubmit WHERE LensID = "
                        ":lensID AND branch = :branch AND quantity >= :lensQuantitySubmit;"),
-        {{QStringLiteral("lensQuantitySubmit"), *quantity},
+        {{QStringLiteral("lensQuantitySubmit"), sale.quantity},
          {QStringLiteral("lensID"), lensID},
          {QStringLiteral("branch"), in.branch}});
     if (taken.affectedRows != 1)
         throw Refused(msg::notEnoughLenses);
-    co_await writeEntry(tx, t, in.patientID, isoDay(in.day), in.encoder, lensSaleText(*quantity, key), *amount, 0,
-                        *amount, in.branch);
+    co_await writeEntry(tx, t, in.patientID, isoDay(in.day), in.encoder, lensSaleText(sale.quantity, key), sale.amount,
+                        0, sale.amount, in.branch);
+}
+
+// Runs a sale's unit as one transaction: a refusal's text, or the rollback
+// message for any other failure.
+QCoro::Task<Outcome> runSale(MySQLService &db, std::function<QCoro::Task<void>(Transaction &)> unit) {
+    try {
+        co_await db.transaction(std::move(unit));
+    } catch (const Refused &refused) {
+        co_return Outcome::failure(refused.message);
+    } catch (const std::exception &) {
+        co_return Outcome::failure(msg::rolledBack);
+    }
+    co_return Outcome::success();
 }
 
 } // namespace
@@ -381,14 +403,7 @@ QCoro::Task<Outcome> sellFrame(FrameSaleInput in, MySQLService &db) {
         co_return Outcome::failure(msg::fillUpBlanks);
     if (!in.day.isValid())
         co_return Outcome::failure(msg::rolledBack);
-    try {
-        co_await db.transaction([in](Transaction &tx) { return frameUnit(tx, in); });
-    } catch (const Refused &refused) {
-        co_return Outcome::failure(refused.message);
-    } catch (const std::exception &) {
-        co_return Outcome::failure(msg::rolledBack);
-    }
-    co_return Outcome::success();
+    co_return co_await runSale(db, [in](Transaction &tx) { return frameUnit(tx, in); });
 }
 
 QCoro::Task<Outcome> sellLens(LensSaleInput in, MySQLService &db) {
@@ -397,14 +412,7 @@ QCoro::Task<Outcome> sellLens(LensSaleInput in, MySQLService &db) {
         co_return Outcome::failure(msg::fillUpBlanks);
     if (!in.day.isValid())
         co_return Outcome::failure(msg::rolledBack);
-    try {
-        co_await db.transaction([in, k = *key](Transaction &tx) { return lensUnit(tx, in, k); });
-    } catch (const Refused &refused) {
-        co_return Outcome::failure(refused.message);
-    } catch (const std::exception &) {
-        co_return Outcome::failure(msg::rolledBack);
-    }
-    co_return Outcome::success();
+    co_return co_await runSale(db, [in, k = *key](Transaction &tx) { return lensUnit(tx, in, k); });
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "utils/ui/dark_dialog.h"
 
 #include <QCoro/QCoroTask>
+#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -11,8 +12,8 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace velmora {
 
@@ -48,6 +49,57 @@ void present(DarkDialog *dialog, QWidget *record);
 
 // A message bar in the window of `record` (or of the navigator when the record is gone).
 void messageBar(QWidget *record, const QString &text, bool defaultFont = false);
+
+// What the frame and the lens sale have alike: the Date field and the branch
+// first, a search that looks the item up at that branch, its "not found" line,
+// the Quantity and Amount Charged fields (the amount offered only while the
+// shown lookup found the item), and the end of a sale.
+class SaleDialog : public DarkDialog {
+protected:
+    SaleDialog(QWidget *record, RecordContext context, const QString &title, const QString &objectName);
+
+    // Looks the chosen item up at the chosen branch; the search button starts it.
+    virtual QCoro::Task<void> lookUp() = 0;
+
+    // The search button (objectName given), for the subclass to place.
+    QToolButton *makeSearchButton(const QString &objectName);
+    // The "not found" line, added to the body.
+    void addNotFound(const QString &text, const QString &objectName);
+    // Quantity and Amount Charged, named `prefix` + "QuantityField" / "AmountField".
+    void addQuantityAndAmount(const QString &prefix, const QString &quantity, const QString &amount);
+    // The "not found" line while the current lookup found nothing (its colour
+    // alternating with `missShown`), the amount while it found the item.
+    void showLookup(bool current, bool found, bool missShown);
+    // A whole `quantity` times `unitPrice` into the amount field; nothing
+    // without a quantity or a price.
+    void fillAmount(const QString &quantity, std::optional<double> unitPrice);
+
+    // What every sale is given: patient, quantity, branch, day and encoder, and
+    // the typed amount while the shown lookup found this item.
+    template <typename SaleInput>
+    void fillSale(SaleInput &in, bool lookupFound) const {
+        in.patientID = _context.patientID;
+        in.quantity = _quantity->text();
+        if (lookupFound && !_amount->text().isEmpty())
+            in.amountCharged = _amount->text();
+        in.branch = _drafts->entryBranch;
+        in.day = _drafts->day;
+        in.encoder = _context.userName;
+    }
+
+    // A refusal is shown over the dialog, which stays; a sale closes it, the
+    // branch choice starts again and the record reloads.
+    QCoro::Task<void> endSale(record_actions::Outcome out);
+
+    RecordContext _context;
+    RecordDrafts *_drafts; // a child of the record, which outlives this dialog
+    QComboBox *_branch = nullptr;
+    QLabel *_notFound = nullptr;
+    QLineEdit *_quantity = nullptr;
+    QLineEdit *_amount = nullptr;
+    QLabel *_amountLabel = nullptr;
+    Actions _actions;
+};
 
 } // namespace record_dialog_parts
 } // namespace velmora

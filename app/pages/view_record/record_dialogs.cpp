@@ -8,6 +8,7 @@
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/notice.h"
 #include "utils/ui/spinner.h"
 
 #include <QCalendarWidget>
@@ -180,6 +181,65 @@ void messageBar(QWidget *record, const QString &text, bool defaultFont) {
     }
 }
 
+SaleDialog::SaleDialog(QWidget *record, RecordContext context, const QString &title, const QString &objectName)
+    : DarkDialog(record, title, Options{false, false, false}), _context(std::move(context)),
+      _drafts(draftsOf(record)) {
+    setObjectName(objectName);
+    addDateField(this, _drafts, _context.isAdmin);
+    _branch = addBranchChoice(this, _context.branchChoices, _drafts->entryBranch);
+}
+
+QToolButton *SaleDialog::makeSearchButton(const QString &objectName) {
+    auto *search = new QToolButton(this);
+    search->setObjectName(objectName);
+    search->setText(QStringLiteral("\U0001F50D"));
+    connect(search, &QToolButton::clicked, this, [this] { lookUp(); });
+    return search;
+}
+
+void SaleDialog::addNotFound(const QString &text, const QString &objectName) {
+    _notFound = new QLabel(text, this);
+    _notFound->setObjectName(objectName);
+    _notFound->setFont(fonts::montserrat(17, QFont::DemiBold));
+    body()->addWidget(_notFound);
+}
+
+void SaleDialog::addQuantityAndAmount(const QString &prefix, const QString &quantity, const QString &amount) {
+    const QFont labelFont = fonts::montserrat(14);
+    _quantity = addField(this, QStringLiteral("Quantity"), prefix + QStringLiteral("QuantityField"), quantity, labelFont);
+    _amount = addField(this, QStringLiteral("Amount Charged"), prefix + QStringLiteral("AmountField"), amount, labelFont);
+    _amountLabel = findChild<QLabel *>(prefix + QStringLiteral("AmountFieldLabel"));
+}
+
+void SaleDialog::showLookup(bool current, bool found, bool missShown) {
+    _notFound->setVisible(current && !found);
+    _notFound->setStyleSheet(
+        QStringLiteral("color: %1;").arg(missShown ? AppColors::mainColorFix().name() : QStringLiteral("white")));
+    _amount->setVisible(found);
+    if (_amountLabel)
+        _amountLabel->setVisible(found);
+}
+
+void SaleDialog::fillAmount(const QString &quantity, std::optional<double> unitPrice) {
+    if (quantity.isEmpty() || !unitPrice)
+        return;
+    if (const auto q = record_actions::parseQuantity(quantity))
+        _amount->setText(record_actions::shortestDecimal(double(*q) * *unitPrice));
+}
+
+QCoro::Task<void> SaleDialog::endSale(record_actions::Outcome out) {
+    if (!out.ok) {
+        _actions.setBusy(false);
+        co_await showNotice(this, out.message);
+        co_return;
+    }
+    const RecordContext context = _context;
+    _drafts->entryBranch = QStringLiteral("Branch");
+    close();
+    if (context.reload)
+        context.reload();
+}
+
 } // namespace record_dialog_parts
 
 // ---------------------------------------------------------------------------
@@ -214,32 +274,32 @@ RecordContext contextOf(ViewRecord &record) {
     return c;
 }
 
+// The patient's values that the info dialog shows and a copy takes alike.
+template <typename Values>
+void takeSharedValues(Values &to, const ViewRecordState &s) {
+    to.name = s.pxName;
+    to.nickname = s.pxNickname;
+    to.sex = s.pxSex;
+    to.nationality = s.pxNationality;
+    to.address = s.pxAddress;
+    to.telephone = s.pxTelephone;
+    to.branchText = s.pxBranchText;
+}
+
 PatientInfoValues infoOf(const ViewRecordState &s) {
     PatientInfoValues v;
-    v.name = s.pxName;
-    v.nickname = s.pxNickname;
-    v.sex = s.pxSex;
+    takeSharedValues(v, s);
     v.occupation = s.pxOccupation;
-    v.address = s.pxAddress;
-    v.nationality = s.pxNationality;
-    v.telephone = s.pxTelephone;
     v.birthdate = s.pxBirthdate;
     v.ageText = s.pxAgeText;
     v.type = s.pxType;
-    v.branchText = s.pxBranchText;
     v.contact = {s.pxMobile, s.pxEmail, s.pxComplaint, s.pxRemarks, s.pxPackage};
     record_actions::PatientCopy &c = v.copy;
-    c.name = s.pxName;
-    c.nickname = s.pxNickname;
-    c.sex = s.pxSex;
+    takeSharedValues(c, s);
     if (s.rawbdate)
         c.birthdate = s.rawbdate->toString(QStringLiteral("yyyy-MM-dd"));
-    c.nationality = s.pxNationality;
-    c.address = s.pxAddress;
     c.mobile = s.pxMobile;
-    c.telephone = s.pxTelephone;
     c.email = s.pxEmail;
-    c.branchText = s.pxBranchText;
     bool ok = false;
     const int age = s.pxAgeText.toInt(&ok);
     if (ok)

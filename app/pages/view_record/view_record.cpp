@@ -53,6 +53,29 @@ QString yMMMd(const QDate &date) {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("MMM d, yyyy"));
 }
 
+// What a form screen is made with, from the record as loaded.
+FormPatient formPatientOf(const ViewRecordState &s) {
+    return FormPatient{ViewRecordState::shown(s.pxName), ViewRecordState::shown(s.pxEmail), s.pxID,
+                       s.pxAgeText.toInt()};
+}
+
+// A header button opening one of the record's dialogs; disabled while that
+// dialog is not registered.
+QToolButton *dialogButton(ViewRecord *record, QWidget *header, const QString &objectName, record_icons::Kind kind,
+                          const QColor &color, RecordHooks::Dialog RecordHooks::*which) {
+    auto *button = new QToolButton(header);
+    button->setObjectName(objectName);
+    button->setIcon(record_icons::icon(kind, color, 28));
+    button->setIconSize(QSize(28, 28));
+    button->setAutoRaise(true);
+    button->setEnabled(bool(RecordHooks::instance().*which));
+    QObject::connect(button, &QToolButton::clicked, record, [record, which] {
+        if (auto &open = RecordHooks::instance().*which)
+            open(*record);
+    });
+    return button;
+}
+
 struct LoadedRecord {
     SqlText name, nickname, sex, nationality, occupation, address, mobile, telephone, email, complaint, remarks,
         package, branch, ortho;
@@ -388,31 +411,13 @@ QWidget *ViewRecord::buildHeader(bool withPatient) {
     texts->addWidget(balance);
     row->addLayout(texts, 1);
 
-    RecordHooks &hooks = RecordHooks::instance();
-    auto *info = new QToolButton(header);
-    info->setObjectName(QStringLiteral("infoButton"));
-    info->setIcon(record_icons::icon(record_icons::Kind::Info, QColor(0x42, 0x42, 0x42), 28));
-    info->setIconSize(QSize(28, 28));
-    info->setAutoRaise(true);
-    info->setEnabled(bool(hooks.patientInfo));
-    connect(info, &QToolButton::clicked, this, [this] {
-        if (RecordHooks::instance().patientInfo)
-            RecordHooks::instance().patientInfo(*this);
-    });
-    row->addWidget(info, 0, Qt::AlignVCenter);
-    if (_state->isAdmin) {
-        auto *del = new QToolButton(header);
-        del->setObjectName(QStringLiteral("deleteButton"));
-        del->setIcon(record_icons::icon(record_icons::Kind::Delete, QColor(0xE5, 0x39, 0x35), 28));
-        del->setIconSize(QSize(28, 28));
-        del->setAutoRaise(true);
-        del->setEnabled(bool(hooks.confirmPatientDelete));
-        connect(del, &QToolButton::clicked, this, [this] {
-            if (RecordHooks::instance().confirmPatientDelete)
-                RecordHooks::instance().confirmPatientDelete(*this);
-        });
-        row->addWidget(del, 0, Qt::AlignVCenter);
-    }
+    row->addWidget(dialogButton(this, header, QStringLiteral("infoButton"), record_icons::Kind::Info,
+                                QColor(0x42, 0x42, 0x42), &RecordHooks::patientInfo),
+                   0, Qt::AlignVCenter);
+    if (_state->isAdmin)
+        row->addWidget(dialogButton(this, header, QStringLiteral("deleteButton"), record_icons::Kind::Delete,
+                                    QColor(0xE5, 0x39, 0x35), &RecordHooks::confirmPatientDelete),
+                       0, Qt::AlignVCenter);
     return header;
 }
 
@@ -489,10 +494,6 @@ void ViewRecord::buildActions() {
     RecordHooks &hooks = RecordHooks::instance();
     using record_icons::Kind;
     const QColor white = Qt::white;
-    auto formPatient = [this] {
-        return FormPatient{ViewRecordState::shown(_state->pxName), ViewRecordState::shown(_state->pxEmail),
-                           _state->pxID, _state->pxAgeText.toInt()};
-    };
     auto dialog = [this](RecordHooks::Dialog RecordHooks::*which) {
         return [this, which] {
             _state->isDialOpen = false;
@@ -502,11 +503,11 @@ void ViewRecord::buildActions() {
                 open(*this);
         };
     };
-    auto form = [this, formPatient](RecordForm which) {
-        return [this, formPatient, which] {
-            openLater([this, formPatient, which] {
+    auto form = [this](RecordForm which) {
+        return [this, which] {
+            openLater([this, which] {
                 if (auto &make = RecordHooks::instance().form(which))
-                    pushScreen(make(formPatient()));
+                    pushScreen(make(formPatientOf(*_state)));
             });
         };
     };
@@ -638,9 +639,7 @@ void ViewRecord::showFormsDialog() {
                 return;
             }
             if (auto &make = RecordHooks::instance().form(*which))
-                pushScreen(make(FormPatient{ViewRecordState::shown(_state->pxName),
-                                            ViewRecordState::shown(_state->pxEmail), _state->pxID,
-                                            _state->pxAgeText.toInt()}));
+                pushScreen(make(formPatientOf(*_state)));
         });
         grid->addWidget(button, i / 2, i % 2);
     }
