@@ -12,7 +12,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -26,17 +26,9 @@ QIcon glyphIcon(Glyph glyph, const QColor &ink) {
     line_glyphs::Canvas canvas(ink);
     QPainter &p = canvas.painter();
     switch (glyph) {
-    case Glyph::House: {
-        QPainterPath roof;
-        roof.moveTo(6, 24);
-        roof.lineTo(24, 8);
-        roof.lineTo(42, 24);
-        p.drawPath(roof);
-        p.drawRect(QRectF(12, 22, 24, 18));
-        p.setBrush(ink);
-        p.drawRect(QRectF(21, 30, 6, 10));
+    case Glyph::House:
+        line_glyphs::paint(p, line_glyphs::Figure::House, ink);
         break;
-    }
     case Glyph::Person:
         line_glyphs::paint(p, line_glyphs::Figure::Person, ink);
         break;
@@ -234,6 +226,11 @@ ListPage::ListPage(QWidget *parent, const QString &objectName, const QString &li
     : QWidget(parent) {
     setObjectName(objectName);
     fonts::load();
+    // White like the other pages of the main screen; the list inherits it.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
 
     _stack = new QStackedLayout(this);
     _stack->addWidget(centred(this, new Spinner));

@@ -397,6 +397,7 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     _search->setPlaceholderText(QStringLiteral("Search"));
     _search->setFont(fonts::montserrat(15));
     _search->setMinimumHeight(40);
+    _search->setTextMargins(8, 0, 8, 0);
     _searchButton = new QPushButton(this);
     _searchButton->setObjectName(QStringLiteral("searchButton"));
     _searchButton->setToolTip(QStringLiteral("Search"));
@@ -429,7 +430,7 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     _branches = new QComboBox(this);
     _branches->setObjectName(QStringLiteral("branchDropdown"));
     _branches->setFont(fonts::poppins(14));
-    _branches->setMinimumHeight(36);
+    _branches->setMinimumHeight(40);
     branchRow->addWidget(branchLabel);
     branchRow->addWidget(_branches, 1);
     top->addLayout(branchRow, 1);
@@ -448,6 +449,13 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setItemDelegate(new PatientRowDelegate(_list));
+    // A grey handle on a light track, so the position in a long list shows.
+    _list->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: #f0f0f0; width: 10px; margin: 0; border: none; }"
+                       "QScrollBar::handle:vertical { background: #9e9e9e; border-radius: 5px; min-height: 32px; }"
+                       "QScrollBar::handle:vertical:hover { background: #757575; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     _model = new PatientListModel(this);
     _list->setModel(_model);
     _stack->addWidget(spinnerBox);

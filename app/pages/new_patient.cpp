@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStackedLayout>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -280,8 +281,15 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
         edit->setMinimumHeight(40);
         if (capitals)
             edit->setValidator(new WordCapitals(edit));
-        if (!icon.isEmpty())
+        if (!icon.isEmpty()) {
             edit->addAction(QIcon(glyph(icon, dpr)), QLineEdit::LeadingPosition);
+        } else {
+            // The room a leading icon takes (the line edit's own small icon,
+            // its 6 px frame and a quarter icon of gap), so that every text
+            // of the form starts at the same place.
+            const int side = edit->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, edit);
+            edit->setTextMargins(side + 6 + side / 4, 0, 0, 0);
+        }
         connect(edit, &QLineEdit::textChanged, this, [this, member](const QString &text) { _state->*member = text; });
         fields->addWidget(edit);
         return edit;

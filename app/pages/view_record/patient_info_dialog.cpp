@@ -276,12 +276,15 @@ private:
             auto *row = new QWidget(_content);
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
-            auto *icon = new QLabel(QStringLiteral("\u2302"), row);
+            QLabel *icon = glyphLabel(row, line_glyphs::Figure::House);
             auto *label = new QLabel(name, row);
             label->setFont(fonts::montserrat(15));
-            auto *button = smallButton(row, remove ? QStringLiteral("\u2212") : QStringLiteral("+"),
-                                       (remove ? QStringLiteral("remove_") : QStringLiteral("add_")) + name,
-                                       remove ? QStringLiteral("#e53935") : QStringLiteral("#43a047"));
+            const QString color = remove ? QStringLiteral("#e53935") : QStringLiteral("#43a047");
+            auto *button = smallButton(row, QString(),
+                                       (remove ? QStringLiteral("remove_") : QStringLiteral("add_")) + name, color);
+            button->setIcon(line_glyphs::icon(remove ? line_glyphs::Figure::Minus : line_glyphs::Figure::Plus,
+                                              QColor(color)));
+            button->setIconSize(QSize(16, 16));
             h->addWidget(icon);
             h->addWidget(label, 1);
             h->addWidget(button);

@@ -7,6 +7,7 @@
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/line_glyphs.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/spinner.h"
@@ -62,7 +63,23 @@ const QString kFieldStyle = QStringLiteral(
     " font-family: Montserrat; font-size: 15px; }"
     "QComboBox QAbstractItemView { color: white; background: #2c2c2c; selection-background-color: #424242; }"
     "QToolButton { color: white; background: transparent; border: none; font-size: 16px; }");
+
+void setGlyph(QToolButton *button, line_glyphs::Figure figure) {
+    button->setIcon(line_glyphs::icon(figure, Qt::white));
+    button->setIconSize(QSize(22, 22));
+    button->setCursor(Qt::PointingHandCursor);
+}
+
 } // namespace
+
+QLabel *glyphLabel(QWidget *parent, line_glyphs::Figure figure) {
+    auto *label = new QLabel(parent);
+    const int side = 22;
+    label->setPixmap(line_glyphs::icon(figure, Qt::white).pixmap(QSize(side, side), label->devicePixelRatioF()));
+    label->setFixedSize(side + 4, side);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
 
 QString shownDay(const QDate &day) {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, QStringLiteral("MMM d, yyyy"));
@@ -83,7 +100,7 @@ QLineEdit *addField(DarkDialog *dialog, const QString &label, const QString &obj
 
 QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin) {
     auto *row = new QHBoxLayout;
-    auto *icon = new QLabel(QStringLiteral("\U0001F4C5"), dialog);
+    QLabel *icon = glyphLabel(dialog, line_glyphs::Figure::Calendar);
     auto *field = new QLineEdit(shownDay(drafts->day), dialog);
     field->setObjectName(QStringLiteral("dateField"));
     field->setReadOnly(true);
@@ -94,8 +111,8 @@ QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin) 
     if (isAdmin) {
         auto *pick = new QToolButton(dialog);
         pick->setObjectName(QStringLiteral("datePicker"));
-        pick->setText(QStringLiteral("\u25BE"));
         pick->setStyleSheet(kFieldStyle);
+        setGlyph(pick, line_glyphs::Figure::ChevronDown);
         QPointer<RecordDrafts> d(drafts);
         QObject::connect(pick, &QToolButton::clicked, dialog, [dialog, field, d] {
             QDialog picker(dialog);
@@ -134,8 +151,7 @@ QComboBox *addChoice(QWidget *parent, const QStringList &choices, const QString 
 
 QComboBox *addBranchChoice(DarkDialog *dialog, const QStringList &choices, const QString &current) {
     auto *row = new QHBoxLayout;
-    auto *icon = new QLabel(QStringLiteral("\u2302"), dialog);
-    icon->setFont(fonts::montserrat(20));
+    QLabel *icon = glyphLabel(dialog, line_glyphs::Figure::House);
     QComboBox *combo = addChoice(dialog, choices, current, QStringLiteral("branchChoice"));
     row->addWidget(icon);
     row->addWidget(combo, 1);
@@ -192,7 +208,8 @@ SaleDialog::SaleDialog(QWidget *record, RecordContext context, const QString &ti
 QToolButton *SaleDialog::makeSearchButton(const QString &objectName) {
     auto *search = new QToolButton(this);
     search->setObjectName(objectName);
-    search->setText(QStringLiteral("\U0001F50D"));
+    search->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    record_dialog_parts::setGlyph(search, line_glyphs::Figure::Magnifier);
     connect(search, &QToolButton::clicked, this, [this] { lookUp(); });
     return search;
 }

@@ -433,8 +433,9 @@ QTableWidget *ViewRecord::createTable() {
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->verticalHeader()->hide();
     table->setShowGrid(true);
+    // The widget spans the window; the padding keeps the cells off its edges.
     table->setStyleSheet(QStringLiteral("QTableWidget { background: white; color: #212121; border: none;"
-                                        " gridline-color: #e0e0e0; }"
+                                        " gridline-color: #e0e0e0; padding: 0 16px; }"
                                         "QHeaderView::section { background: white; color: #212121; border: none;"
                                         " border-bottom: 1px solid #e0e0e0; padding: 8px; }"));
     createColumns(table);

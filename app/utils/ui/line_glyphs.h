@@ -24,8 +24,9 @@ private:
     QPainter _painter;
 };
 
-// The figures the sign-in form and the administration pages both show.
-enum class Figure { Person, Lock, Eye, EyeOff };
+// The figures the sign-in form, the administration pages and the record's
+// dialogs show.
+enum class Figure { Person, Lock, Eye, EyeOff, House, Calendar, ChevronDown, Magnifier, Plus, Minus };
 
 // Draws `figure` on a canvas's painter; it may leave the brush set to `ink`.
 void paint(QPainter &p, Figure figure, const QColor &ink);
