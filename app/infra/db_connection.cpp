@@ -21,7 +21,10 @@ namespace velmora {
 namespace {
 
 void postToUi(std::function<void()> fn) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) // the program is ending: nobody waits any more
+        return;
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
 void initLibraryOnce() {
