@@ -78,11 +78,15 @@ QCoro::Task<QString> downloadFile(QUrl url, QString target, QObject *context,
     if (!file.open(QIODevice::WriteOnly))
         co_return QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
 
-    QNetworkAccessManager manager;
+    // The frame ends inside the reply's own finished() (an abort or time-out
+    // included, which still use the reply afterwards): the manager, which owns
+    // the reply, and the reply itself are therefore deleted later, never here.
+    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> manager(
+        new QNetworkAccessManager, [](QNetworkAccessManager *m) { m->deleteLater(); });
     QNetworkRequest request(url);
     request.setTransferTimeout(g_transferTimeoutMs > 0 ? g_transferTimeoutMs : UpdateDialogState::kTransferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(manager.get(request),
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(manager->get(request),
                                                                     [](QNetworkReply *r) { r->deleteLater(); });
     QNetworkReply *raw = reply.get();
 

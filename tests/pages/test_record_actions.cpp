@@ -627,6 +627,32 @@ private slots:
         QCOMPARE(value("SELECT mobilenumber FROM patientinfo WHERE PatientID = 1"), "0999");
     }
 
+    // Another copy changed a field only in letter case or trailing blanks, which
+    // the columns' collation counts as equal: a save from the older load must
+    // still see the row as changed and leave that edit alone.
+    void staleEditsComparedExactly_data() {
+        QTest::addColumn<QString>("otherRemarks");
+        QTest::addColumn<QString>("otherBranches");
+        QTest::newRow("letter case") << "NONE" << "north hills/North/Main";
+        QTest::newRow("trailing blank") << "None " << "North Hills/North/Main ";
+    }
+    void staleEditsComparedExactly() {
+        QFETCH(QString, otherRemarks);
+        QFETCH(QString, otherBranches);
+        const PatientContact loaded{QString("0918"), QString(""), QString("None"), QString("None"), QString("None")};
+        _db->admin(QStringLiteral("UPDATE patientinfo SET remarks = '%1', branch = '%2' WHERE PatientID = 2")
+                       .arg(otherRemarks, otherBranches));
+        const PatientContact typed{QString("0999"), QString(""), QString("None"), QString("None"), QString("None")};
+        QCOMPARE(await(savePatientInfo("Dental", 2, loaded, typed)).message, msg::occurredError);
+        QCOMPARE(_db->admin("SELECT mobilenumber, remarks FROM patientinfo WHERE PatientID = 2"),
+                 (QList<QList<std::optional<QString>>>{{"0918", otherRemarks}}));
+        QCOMPARE(await(addPatientBranch("Dental", 2, QString("North Hills/North/Main"), "South")).message,
+                 msg::occurredError);
+        QCOMPARE(await(removePatientBranch("Dental", 2, QString("North Hills/North/Main"), "North")).message,
+                 msg::occurredError);
+        QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), otherBranches);
+    }
+
     void typeSwitch() {
         QCOMPARE(await(changePatientType(1, "Ortho")).message, msg::typeChanged);
         QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "N-O");

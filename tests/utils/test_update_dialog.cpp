@@ -22,12 +22,18 @@
 
 using namespace velmora;
 
+// Freed memory is overwritten, so that a network reply used after it was
+// deleted fails here at once instead of reading stale bytes.
+extern "C" const char *__asan_default_options() { return "max_free_fill_size=4096:free_fill_byte=255"; }
+
 namespace {
 
 // Answers each request by its path: "full", "nolength" (no Content-Length,
 // ends by closing), "held" (half, then the rest on release()), "short" (closes
 // after half of the announced length), "missing" (404), "flaky" (404 once,
-// then the file).
+// then the file), "stall" (half, then nothing until the transfer times out),
+// "tohttp" (a redirect to plain http), "tohttps" (a redirect to "missing" on
+// this server, with a query of its own).
 class HttpsServer : public QTcpServer {
 public:
     QSslCertificate certificate;
@@ -35,6 +41,7 @@ public:
     QByteArray body;
     QStringList requests; // request lines as received
     int flakyCalls = 0;
+    quint16 plainPort = 0; // where "tohttp" sends the client
 
     void release() {
         for (const QPointer<QSslSocket> &socket : std::as_const(_held))
@@ -87,6 +94,17 @@ private:
             header(200, "OK", std::nullopt);
             socket->write(body.left(body.size() / 2));
             _held << socket;
+        } else if (name == "stall") {
+            header(200, "OK", body.size());
+            socket->write(body.left(body.size() / 2));
+            _stalled << socket; // kept open, never finished
+        } else if (name == "tohttp" || name == "tohttps") {
+            const QByteArray location = name == "tohttp"
+                ? "http://127.0.0.1:" + QByteArray::number(plainPort) + "/full.AppImage?sig=S3CRET"
+                : "https://127.0.0.1:" + QByteArray::number(serverPort()) + "/missing.AppImage?sig=S3CRET";
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + location +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
         } else if (name == "held") {
             header(200, "OK", body.size());
             socket->write(body.left(body.size() / 2));
@@ -102,6 +120,7 @@ private:
 
     QHash<QSslSocket *, QByteArray> _buffers;
     QList<QPointer<QSslSocket>> _held;
+    QList<QPointer<QSslSocket>> _stalled;
 };
 
 class FolderPaths : public platform::Paths {
@@ -119,6 +138,7 @@ class TestUpdateDialog : public QObject {
     Q_OBJECT
     QTemporaryDir _tmp;
     HttpsServer _server;
+    QTcpServer _plain; // a plain http port: no download may ever reach it
     std::shared_ptr<FolderPaths> _paths = std::make_shared<FolderPaths>();
     std::unique_ptr<QWidget> _page;
 
@@ -158,6 +178,8 @@ private slots:
         for (int i = 0; i < _server.body.size(); ++i)
             _server.body[i] = char(i * 7 + i / 251);
         QVERIFY(_server.listen(QHostAddress::LocalHost));
+        QVERIFY(_plain.listen(QHostAddress::LocalHost));
+        _server.plainPort = _plain.serverPort();
 
         // A support folder that does not exist yet: the download makes it.
         _paths->dir = _tmp.filePath("support/velmora");
@@ -243,9 +265,13 @@ private slots:
     // the notice nor the log carries the address's query.
     void failureThenRetry_data() {
         QTest::addColumn<QString>("path");
-        QTest::addRow("404") << "missing.AppImage";
-        QTest::addRow("cut short") << "short.AppImage";
-        QTest::addRow("plain http") << "http";
+        QTest::addColumn<QString>("reason"); // a part of the notice's text
+        QTest::addRow("404") << "missing.AppImage" << "404";
+        QTest::addRow("cut short") << "short.AppImage" << "";
+        QTest::addRow("plain http") << "http" << "https";
+        QTest::addRow("stalled transfer times out") << "stall.AppImage" << "timed out";
+        QTest::addRow("redirect to plain http") << "tohttp.AppImage" << "";
+        QTest::addRow("redirect to a missing file") << "tohttps.AppImage" << "404";
     }
     void failureThenRetry() {
         QFETCH(QString, path);
@@ -253,6 +279,7 @@ private slots:
         const QString address = path == "http"
             ? QStringLiteral("http://127.0.0.1:%1/full.AppImage").arg(_server.serverPort()) + secret
             : url(path) + secret;
+        UpdateDialogState::setTransferTimeoutMs(path.startsWith("stall") ? 500 : 0);
         UpdateDialog dialog(address, _page.get());
         dialog.open();
         QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
@@ -260,9 +287,13 @@ private slots:
         QtMessageHandler previous = qInstallMessageHandler(recordLog);
         velmora::test::await(dialog.state()->startDownload());
         qInstallMessageHandler(previous);
+        UpdateDialogState::setTransferTimeoutMs(0);
+        QCoreApplication::processEvents(); // whatever the finished reply still does
         QCOMPARE(failed.count(), 1);
         const QString notice = currentNoticeText(&dialog);
         QVERIFY2(notice.startsWith("Download failed: "), qPrintable(notice));
+        QFETCH(QString, reason);
+        QVERIFY2(notice.contains(reason), qPrintable(notice));
         QVERIFY(!notice.contains("S3CRET"));
         QVERIFY(g_log.join('\n').contains("Download error: "));
         QVERIFY2(!g_log.join('\n').contains("S3CRET"), qPrintable(g_log.join('\n')));
@@ -272,6 +303,12 @@ private slots:
         QVERIFY(!dialog.state()->downloading());
         if (path == "http")
             QVERIFY(_server.requests.isEmpty()); // refused before any connection
+        if (path.startsWith("tohttp")) {
+            QCOMPARE(_server.requests.size(), path == "tohttps.AppImage" ? 2 : 1);
+            QVERIFY(_server.requests.first().startsWith("GET /" + path));
+        }
+        QTest::qWait(50);
+        QVERIFY(!_plain.hasPendingConnections()); // a redirect to plain http is never followed
     }
 
     void retryAfterFailureReplacesFile() {

@@ -571,12 +571,14 @@ QCoro::Task<Outcome> savePatientInfo(QString department, int patientID, PatientC
     };
     const DepartmentTables t = patient_tables::forDepartment(department);
     try {
-        // Written only while the row still holds what the dialog was filled with.
+        // Written only while the row still holds what the dialog was filled with,
+        // byte for byte: the columns' collation would take "ok" for "OK " and
+        // write a field's old value back over another copy's edit.
         const QueryResult r = co_await db.execute(
             QStringLiteral("UPDATE %1 SET mobilenumber = :mobnum, emailaddress = :emailAdd, chiefcomplaint = "
                            ":chiefcomp, remarks = :remarks, package = :package WHERE PatientID = :pxID AND "
-                           "mobilenumber <=> :oldMobnum AND emailaddress <=> :oldEmailAdd AND chiefcomplaint <=> "
-                           ":oldChiefcomp AND remarks <=> :oldRemarks AND package <=> :oldPackage;")
+                           "mobilenumber <=> BINARY :oldMobnum AND emailaddress <=> BINARY :oldEmailAdd AND chiefcomplaint <=> "
+                           "BINARY :oldChiefcomp AND remarks <=> BINARY :oldRemarks AND package <=> BINARY :oldPackage;")
                 .arg(t.patients),
             {{QStringLiteral("mobnum"), written(loaded.mobile, typed.mobile)},
              {QStringLiteral("emailAdd"), written(loaded.email, typed.email)},
@@ -636,7 +638,7 @@ QCoro::Task<Outcome> writeBranchList(QString department, int patientID, SqlText 
     const DepartmentTables t = patient_tables::forDepartment(department);
     try {
         const QueryResult r = co_await db.execute(
-            QStringLiteral("UPDATE %1 SET branch = :branch WHERE PatientID = :pxID AND branch <=> :oldBranch").arg(t.patients),
+            QStringLiteral("UPDATE %1 SET branch = :branch WHERE PatientID = :pxID AND branch <=> BINARY :oldBranch").arg(t.patients),
             {{QStringLiteral("branch"), newList}, {QStringLiteral("pxID"), patientID}, {QStringLiteral("oldBranch"), param(loaded)}});
         if (r.affectedRows != 1)
             co_return Outcome::failure(msg::occurredError);
