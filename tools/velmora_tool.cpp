@@ -4,6 +4,8 @@
 //   velmora-tool version              prints the version this build reports
 //   velmora-tool platform             prints the platform name of app_versions
 //   velmora-tool screenshots [DIR]    saves PNGs of the real screens (default build/screenshots)
+//   velmora-tool tx-plan-picture JPG [SVG]
+//                                     draws the treatment-plan chart (assets/images/tx_plan.jpg)
 //
 // The screenshots run against a demo database of their own (vtest_screens),
 // made from db/schema.sql by root over the local server's socket and dropped at
@@ -20,6 +22,7 @@
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
 #include "platform/platform.h"
+#include "tx_plan_picture.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
@@ -28,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,7 +58,7 @@ using namespace velmora;
 namespace {
 
 int usage() {
-    std::fputs("usage: velmora-tool {hash-password | version | platform | screenshots [DIR]}\n", stderr);
+    std::fputs("usage: velmora-tool {hash-password | version | platform | screenshots [DIR] | tx-plan-picture JPG [SVG]}\n", stderr);
     return 2;
 }
 
@@ -653,6 +657,11 @@ int main(int argc, char **argv) {
         const auto &info = platform::Registry::packageInfo();
         std::printf("%s\n", qPrintable(command == "version" ? info.version() : info.platformName()));
         return 0;
+    }
+    if (command == "tx-plan-picture" && (argc == 3 || argc == 4)) {
+        QGuiApplication app(argc, argv);
+        fonts::load();
+        return writeTxPlanPicture(QString::fromLocal8Bit(argv[2]), argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     }
     if (command == "screenshots" && argc <= 3) {
         const QString outdir = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("build/screenshots");
