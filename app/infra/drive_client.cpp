@@ -139,7 +139,8 @@ QCoro::Task<DriveClient::Reply> DriveClient::post(QString address, QList<QPair<Q
 
     Reply out;
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    out.body = raw->readAll();
+    if (raw->isOpen())
+        out.body = raw->readAll();
     // A transfer time-out ends as a cancelled operation too.
     out.timedOut = timedOut || raw->error() == QNetworkReply::OperationCanceledError;
     const bool http = status.isValid();
