@@ -19,10 +19,14 @@
 #include "infra/settings.h"
 #include "pages/all_patients.h"
 #include "pages/main_screen.h"
+#include "pages/view_record/image_paint/image_paint.h"
+#include "pages/view_record/image_paint/image_paint_state.h"
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
 #include "platform/platform.h"
 #include "tx_plan_picture.h"
+#include "utils/drawing/image_painter.h"
+#include "utils/drawing/paint_canvas.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
@@ -526,6 +530,7 @@ int screenshots(int argc, char **argv, const QString &outdir) {
     }
     MySQLService::instance().setSettings(demo.settings());
     registerRecordActionDialogs();
+    registerImagePaint();
 
     bool ok = true;
     {
@@ -623,6 +628,51 @@ int screenshots(int argc, char **argv, const QString &outdir) {
             wait(200);
         } else {
             ok = false;
+        }
+
+        // --- the treatment-plan pad over the record, with a plan drawn on the chart ---
+        {
+            auto *pad = new ImagePaint(QStringLiteral("Maria Clara Santos"));
+            root.navigator()->push(pad);
+            PaintController *paint = pad->state()->paintController;
+            QElapsedTimer clock;
+            clock.start();
+            while (!paint->hasImage() && clock.elapsed() < 10000)
+                wait(50);
+            wait(200);
+            if (paint->hasImage()) {
+                const double scale = pad->painter()->canvas()->fitScale();
+                auto stroke = [&](PaintMode mode, const QColor &color, const QList<QPointF> &points, bool fill = false) {
+                    paint->setMode(mode);
+                    paint->setColor(color);
+                    paint->setFill(fill);
+                    paint->beginStroke(points.first(), scale);
+                    for (qsizetype i = 1; i < points.size(); ++i)
+                        paint->extendStroke(points[i]);
+                    paint->endStroke();
+                };
+                stroke(PaintMode::Circle, QColor(0xFFF44336), {{430, 325}, {478, 325}});
+                stroke(PaintMode::Circle, QColor(0xFFF44336), {{1167, 327}, {1215, 327}});
+                stroke(PaintMode::Arrow, QColor(0xFF4CAF50), {{1040, 425}, {1125, 365}});
+                stroke(PaintMode::Rectangle, QColor(0xFF2196F3), {{712, 132}, {888, 218}});
+                stroke(PaintMode::Circle, QColor(0xFFF44336), {{1234, 733}, {1278, 733}});
+                stroke(PaintMode::DashLine, QColor(0xFF795548), {{545, 1012}, {722, 1066}});
+                stroke(PaintMode::FreeStyle, QColor(0xFFFF9800),
+                       {{300, 880}, {330, 850}, {365, 865}, {395, 840}, {430, 858}});
+                paint->setColor(QColor(0xFF000000));
+                paint->addText({900, 432}, QStringLiteral("RCT + crown"), scale);
+                paint->addText({1300, 690}, QStringLiteral("Extract"), scale);
+                paint->addText({730, 236}, QStringLiteral("Veneers"), scale);
+                paint->setMode(PaintMode::FreeStyle);
+                paint->setColor(QColor(0xFFF44336));
+                wait(200);
+                ok = save(root.grab(), dir, QStringLiteral("15_tx_plan_pad.png")) && ok;
+            } else {
+                std::fputs("velmora-tool: the treatment-plan picture did not load\n", stderr);
+                ok = false;
+            }
+            root.navigator()->pop();
+            wait(100);
         }
 
         showPage(root, 3);

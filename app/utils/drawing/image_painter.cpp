@@ -129,7 +129,8 @@ ImagePainter::ImagePainter(PaintController *controller, const QString &assetPath
         "QToolButton:hover { background-color: #E0E0E0; }"
         "QToolButton:checked { background-color: #FFE0B2; }"
         "QToolButton:disabled { color: #9E9E9E; }"
-        "QToolButton::menu-indicator { subcontrol-position: right center; }"));
+        "#paintMode, #paintColor, #paintBrush { padding-right: 20px; }"
+        "QToolButton::menu-indicator { subcontrol-position: right center; right: 4px; }"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(4);
