@@ -184,6 +184,26 @@ ImagePainter::ImagePainter(PaintController *controller, const QString &assetPath
 
     connect(_controller, &PaintController::changed, this, &ImagePainter::refresh);
     refresh();
+    // The menu buttons keep the width of their longest text, so that the
+    // controls beside them stay in place whatever is chosen.
+    auto keepWidth = [](QToolButton *b, const QStringList &texts) {
+        const QString shown = b->text();
+        int width = 0;
+        for (const QString &t : texts) {
+            b->setText(t);
+            width = qMax(width, b->sizeHint().width());
+        }
+        b->setText(shown);
+        b->setFixedWidth(width);
+    };
+    QStringList modeTexts, colorTexts;
+    for (PaintMode m : paintModes())
+        modeTexts << paintModeLabel(m);
+    for (const PaintColor &c : paintColors())
+        colorTexts << c.name;
+    keepWidth(_mode, modeTexts);
+    keepWidth(_color, colorTexts);
+    keepWidth(_brush, {QStringLiteral("Size %1").arg(PaintController::kMaxWidth)});
     if (!_controller->hasImage() && !_controller->isLoading())
         load(assetPath);
 }

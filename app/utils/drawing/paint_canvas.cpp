@@ -128,6 +128,15 @@ void PaintCanvas::paintEvent(QPaintEvent *) {
         PaintController::paintItem(painter, item);
     if (const auto &pending = _controller->pending())
         PaintController::paintItem(painter, *pending);
+    if (_textPanel->isVisible()) { // where the text will stand
+        painter.resetTransform();
+        const QPointF at = imageToView().map(_textAt);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(_controller->color(), 2));
+        painter.drawLine(at, at + QPointF(0, 22));
+        painter.drawLine(at + QPointF(-4, 0), at + QPointF(4, 0));
+        painter.drawLine(at + QPointF(-4, 22), at + QPointF(4, 22));
+    }
 }
 
 void PaintCanvas::mousePressEvent(QMouseEvent *event) {
@@ -188,6 +197,13 @@ void PaintCanvas::wheelEvent(QWheelEvent *event) {
     event->accept();
 }
 
+void PaintCanvas::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (_controller->mode() == PaintMode::None && event->button() == Qt::LeftButton)
+        resetView();
+    else
+        mousePressEvent(event);
+}
+
 void PaintCanvas::openTextEntry(QPointF imagePoint) {
     _textAt = imagePoint;
     _textScale = fitScale();
@@ -197,6 +213,7 @@ void PaintCanvas::openTextEntry(QPointF imagePoint) {
     _textPanel->show();
     _textPanel->raise();
     _textField->setFocus();
+    update();
 }
 
 void PaintCanvas::finishTextEntry() {
@@ -212,6 +229,7 @@ void PaintCanvas::closeTextEntry() {
         return;
     _textPanel->hide();
     _textField->clear();
+    update();
 }
 
 } // namespace velmora

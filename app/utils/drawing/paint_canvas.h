@@ -15,7 +15,8 @@ namespace velmora {
 // Shows a controller's picture scaled to fit, with its items over it, and turns
 // the mouse into strokes of the current tool. The wheel zooms (when zooming is
 // enabled); in "None / Zoom" mode a drag moves the picture. In "Text" mode a
-// click opens a text entry ("paintTextField") closed with "Done".
+// click opens a text entry ("paintTextField") closed with "Done". A double
+// click in "None / Zoom" mode shows the whole picture again.
 class PaintCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
