@@ -196,9 +196,15 @@ private slots:
     }
 
     // The back arrow closes with false and sends nothing; a bare picture is still uploaded.
+    // A name too long for the title bar is shortened there, never run under SAVE.
     void backAndBarePicture() {
-        ImagePaint *p = open(QStringLiteral("Ana"));
+        const QString longName = QStringLiteral("Maria Concepcion ").repeated(8).trimmed();
+        ImagePaint *p = open(longName);
         QVERIFY(p);
+        auto *title = p->findChild<QLabel *>("imagePaintTitle");
+        QTRY_VERIFY(title->text().endsWith(QChar(0x2026)));
+        QCOMPARE(title->toolTip(), longName);
+        QVERIFY(title->geometry().right() < saveButton()->geometry().left());
         drawLine(p);
         backButton()->click();
         QTRY_VERIFY(_result->has_value());

@@ -11,6 +11,7 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/spinner.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +46,7 @@ ImagePaint::ImagePaint(QString pxName, QWidget *parent) : QWidget(parent) {
     connect(back, &QToolButton::clicked, this, [this] { _state->back(); });
     row->addWidget(back);
 
-    auto *title = new QLabel(_state->pxName, header);
+    auto *title = _title = new QLabel(_state->pxName, header);
     title->setObjectName(QStringLiteral("imagePaintTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setFont(fonts::poppins(17, QFont::DemiBold));
@@ -53,6 +54,7 @@ ImagePaint::ImagePaint(QString pxName, QWidget *parent) : QWidget(parent) {
     title->setToolTip(_state->pxName);
     title->setMinimumWidth(40);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->installEventFilter(this);
     row->addWidget(title, 1);
 
     auto *save = new QPushButton(QStringLiteral("SAVE"), header);
@@ -90,6 +92,19 @@ ImagePaint::ImagePaint(QString pxName, QWidget *parent) : QWidget(parent) {
     });
     connect(_state, &ImagePaintState::closed, this, &ImagePaint::close);
     rebuild();
+}
+
+// A long name ends in "..." rather than running under SAVE; the tooltip keeps it whole.
+bool ImagePaint::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _title && event->type() == QEvent::Resize)
+        elideTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImagePaint::elideTitle() {
+    const QString shown = _title->fontMetrics().elidedText(_state->pxName, Qt::ElideRight, _title->width());
+    if (shown != _title->text())
+        _title->setText(shown);
 }
 
 void ImagePaint::rebuild() { _body->setCurrentWidget(_state->isUploading ? _uploading : _painter); }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
@@ -28,14 +29,19 @@ signals:
     // The pad has left the screen: true after an upload, false by the back arrow.
     void finished(bool uploaded);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
+    void elideTitle();
     void close(bool uploaded);
 
     ImagePaintState *_state = nullptr;
     QStackedLayout *_body = nullptr;
     QWidget *_uploading = nullptr;
     ImagePainter *_painter = nullptr;
+    QLabel *_title = nullptr;
     bool _closed = false;
 };
 
