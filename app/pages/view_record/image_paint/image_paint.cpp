@@ -90,7 +90,7 @@ ImagePaint::ImagePaint(QString pxName, QWidget *parent) : QWidget(parent) {
         const QFont font = fonts::montserrat(14);
         showMessageBar(this, text, &font);
     });
-    connect(_state, &ImagePaintState::closed, this, &ImagePaint::close);
+    connect(_state, &ImagePaintState::closed, this, &ImagePaint::leave);
     rebuild();
 }
 
@@ -109,7 +109,7 @@ void ImagePaint::elideTitle() {
 
 void ImagePaint::rebuild() { _body->setCurrentWidget(_state->isUploading ? _uploading : _painter); }
 
-void ImagePaint::close(bool uploaded) {
+void ImagePaint::leave(bool uploaded) {
     if (_closed)
         return;
     _closed = true;

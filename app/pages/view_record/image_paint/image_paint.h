@@ -35,7 +35,7 @@ protected:
 private:
     void rebuild();
     void elideTitle();
-    void close(bool uploaded);
+    void leave(bool uploaded);
 
     ImagePaintState *_state = nullptr;
     QStackedLayout *_body = nullptr;
