@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "app.h"
+#include "pages/view_record/dental_forms/dental_forms.h"
 #include "pages/view_record/record_dialogs.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
@@ -85,6 +86,7 @@ QCoro::Task<App *> startApplication() {
     BranchFilter::init();
     fonts::load();
     registerRecordActionDialogs(); // the patient record's entry, sale and edit dialogs
+    registerDentalForms();         // the record's dental chart and medical history
 
     auto &windowManager = Registry::windowManager();
     co_await windowManager.ensureInitialized();

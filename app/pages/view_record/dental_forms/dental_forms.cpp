@@ -1,0 +1,13 @@
+#include "pages/view_record/dental_forms/dental_forms.h"
+
+#include "pages/view_record/dental_forms/dental_chart.h"
+#include "pages/view_record/record_hooks.h"
+
+namespace velmora {
+
+void registerDentalForms() {
+    RecordHooks &hooks = RecordHooks::instance();
+    hooks.dentalChart = [](const QString &pxName, int pxID) -> QWidget * { return new DentalChart(pxName, pxID); };
+}
+
+} // namespace velmora
