@@ -32,7 +32,7 @@ using medical_history::Entry;
 using medical_history::Group;
 using medical_history::Kind;
 
-constexpr int kIndent = 28;
+constexpr int kIndent = 20;
 constexpr int kMarkBox = 24;
 
 QFont labelFont(int size = 16) { return fonts::poppins(size); }
@@ -308,7 +308,7 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
         " padding: 2px 2px; font-family: Montserrat; font-size: 15px; }"
         "QLineEdit:focus { border-bottom: 2px solid #F57C00; }"));
     auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(24, 14, 24, 24);
+    column->setContentsMargins(20, 14, 20, 24);
     column->setSpacing(8);
 
     const QList<Entry> &table = medical_history::answerTable();
@@ -337,18 +337,25 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
                                                                       : Group::None;
             if (block == Group::None)
                 break;
-            // Three columns spread evenly; the allergies two to a column, the
+            // Three columns at their own widths with the free space spread
+            // evenly around them; the allergies two to a column, the
             // conditions twelve.
             auto *blockWidget = new QWidget(form);
             blockWidget->setObjectName(block == Group::Allergies ? QStringLiteral("allergyBlock")
                                                                  : QStringLiteral("conditionBlock"));
-            auto *grid = new QGridLayout(blockWidget);
-            grid->setContentsMargins(kIndent, 0, 0, 0);
-            grid->setHorizontalSpacing(12);
-            grid->setVerticalSpacing(2);
+            auto *columns = new QHBoxLayout(blockWidget);
+            columns->setContentsMargins(kIndent, 0, 0, 0);
+            columns->setSpacing(8);
             const QList<Entry> entries = medical_history::groupEntries(block);
             const int perColumn = int(entries.size()) / 3;
+            QVBoxLayout *current = nullptr;
             for (int i = 0; i < entries.size(); ++i) {
+                if (i % perColumn == 0) {
+                    columns->addStretch(1);
+                    current = new QVBoxLayout;
+                    current->setSpacing(2);
+                    columns->addLayout(current);
+                }
                 QWidget *mark = checkMark(blockWidget, entries[i]);
                 if (entries[i].column == QLatin1String("alrgOthers")) {
                     auto *cell = new QWidget(blockWidget);
@@ -364,13 +371,11 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
                     connect(input, &QLineEdit::textEdited, this,
                             [this](const QString &t) { _state->setText(QStringLiteral("alrgOthersText"), t); });
                     line->addWidget(input);
-                    line->addStretch(1);
                     mark = cell;
                 }
-                grid->addWidget(mark, i % perColumn, i / perColumn);
+                current->addWidget(mark);
             }
-            for (int c = 0; c < 3; ++c)
-                grid->setColumnStretch(c, 1);
+            columns->addStretch(1);
             column->addWidget(blockWidget);
             break;
         }

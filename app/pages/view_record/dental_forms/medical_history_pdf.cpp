@@ -18,11 +18,14 @@ using pdf::Blocks;
 const QString kMark = QString(QChar(0x2022)); // the bullet
 const QString kBlank = QStringLiteral(" ");
 
-// Blocks side by side from the left, `spacing` apart, tops aligned; each takes
-// what its left neighbours leave of the width.
+// Blocks side by side from the left, `spacing` apart, tops aligned. Every item
+// keeps its natural width but the one at `flexible`, which takes what the
+// others leave (so a long question wraps, never its marks); with none flexible
+// each takes what its left neighbours leave.
 class InlineBlock : public Block {
 public:
-    InlineBlock(Blocks items, double spacing) : _items(std::move(items)), _spacing(spacing) {}
+    InlineBlock(Blocks items, double spacing, int flexible)
+        : _items(std::move(items)), _spacing(spacing), _flexible(flexible) {}
     QSizeF measure(QPainter &painter, double maxWidth) const override {
         double used = 0, height = 0;
         for (const QSizeF &s : sizes(painter, maxWidth)) {
@@ -43,17 +46,84 @@ public:
 
 private:
     QList<QSizeF> sizes(QPainter &painter, double width) const {
-        QList<QSizeF> out;
-        double left = width;
-        for (const BlockPtr &item : _items) {
-            const QSizeF s = item->measure(painter, std::max(1.0, left));
-            out << s;
-            left -= s.width() + _spacing;
+        QList<QSizeF> out(_items.size());
+        double left = width - _spacing * double(std::max<qsizetype>(0, _items.size() - 1));
+        if (_flexible >= 0 && _flexible < _items.size()) {
+            for (qsizetype i = 0; i < _items.size(); ++i) {
+                if (i == _flexible)
+                    continue;
+                out[i] = _items[i]->measure(painter, std::max(1.0, left));
+                left -= out[i].width();
+            }
+            out[_flexible] = _items[_flexible]->measure(painter, std::max(1.0, left));
+            return out;
+        }
+        for (qsizetype i = 0; i < _items.size(); ++i) {
+            out[i] = _items[i]->measure(painter, std::max(1.0, left));
+            left -= out[i].width();
         }
         return out;
     }
     Blocks _items;
     double _spacing;
+    int _flexible;
+};
+
+// Blocks side by side across the width at their natural widths, the free space
+// spread evenly before, between and after them, at least `minSpacing` apart;
+// when they do not fit so, each gets an equal share.
+class EvenRowBlock : public Block {
+public:
+    EvenRowBlock(Blocks items, double minSpacing) : _items(std::move(items)), _minSpacing(minSpacing) {}
+    QSizeF measure(QPainter &painter, double maxWidth) const override {
+        double height = 0;
+        for (const QSizeF &s : layout(painter, maxWidth).sizes)
+            height = std::max(height, s.height());
+        return {maxWidth, height};
+    }
+    void paint(QPainter &painter, double x, double y, double width) const override {
+        const Laid laid = layout(painter, width);
+        double at = x + laid.lead;
+        for (qsizetype i = 0; i < _items.size(); ++i) {
+            _items[i]->paint(painter, at, y, laid.sizes[i].width());
+            at += laid.sizes[i].width() + laid.between;
+        }
+    }
+
+private:
+    struct Laid {
+        QList<QSizeF> sizes;
+        double lead = 0;    // before the first item (and after the last)
+        double between = 0; // between two items
+    };
+    Laid layout(QPainter &painter, double width) const {
+        Laid laid;
+        const qsizetype n = _items.size();
+        if (n == 0)
+            return laid;
+        double used = 0;
+        for (const BlockPtr &item : _items) {
+            laid.sizes << item->measure(painter, width);
+            used += laid.sizes.last().width();
+        }
+        if (used + _minSpacing * double(n - 1) <= width) {
+            const double free = width - used;
+            laid.lead = laid.between = free / double(n + 1);
+            if (laid.between < _minSpacing && n > 1) { // too tight for the ends: all of it between
+                laid.lead = 0;
+                laid.between = free / double(n - 1);
+            }
+            return laid;
+        }
+        laid.between = _minSpacing;
+        laid.sizes.clear();
+        const double share = std::max(1.0, (width - _minSpacing * double(n - 1)) / double(n));
+        for (const BlockPtr &item : _items)
+            laid.sizes << item->measure(painter, share);
+        return laid;
+    }
+    Blocks _items;
+    double _minSpacing;
 };
 
 // A block moved `by` to the right.
@@ -87,7 +157,10 @@ private:
     BlockPtr _item;
 };
 
-BlockPtr inlined(const Blocks &items, double spacing) { return std::make_shared<InlineBlock>(items, spacing); }
+BlockPtr inlined(const Blocks &items, double spacing, int flexible = -1) {
+    return std::make_shared<InlineBlock>(items, spacing, flexible);
+}
+BlockPtr evenRow(const Blocks &items, double minSpacing) { return std::make_shared<EvenRowBlock>(items, minSpacing); }
 BlockPtr indent(BlockPtr item, double by) { return std::make_shared<IndentBlock>(std::move(item), by); }
 BlockPtr fit(BlockPtr item) { return std::make_shared<FitBlock>(std::move(item)); }
 
@@ -107,17 +180,17 @@ public:
                        24);
     }
     BlockPtr questionYN(const QString &column) const {
-        return inlined({text(byColumn(column).label), yesNo(_state.answer(column))}, 10);
+        return inlined({text(byColumn(column).label), yesNo(_state.answer(column))}, 10, 0);
     }
     BlockPtr check(const QString &column, const QString &label) const {
         const bool ticked = _state.answer(column) == Answer::Yes;
-        return inlined({text(QStringLiteral("[") + (ticked ? kMark : kBlank) + QStringLiteral("] ")), text(label)}, 0);
+        return inlined({text(QStringLiteral("[") + (ticked ? kMark : kBlank) + QStringLiteral("] ")), text(label)}, 0, 1);
     }
     BlockPtr check(const QString &column) const { return check(column, byColumn(column).label); }
     // A follow-up: indented 35 and 5 below the line above.
     Blocks ifSo(const QString &column) const {
         return {pdf::gap(5),
-                indent(inlined({text(byColumn(column).printedLabel()), text(_state.text(column))}, 5), 35)};
+                indent(inlined({text(byColumn(column).printedLabel()), text(_state.text(column))}, 5, 1), 35)};
     }
     BlockPtr inlineField(const QString &label, const QString &value) const { return text(label + value); }
 
@@ -162,9 +235,9 @@ public:
         const Blocks columns{
             fit(pdf::column({check(QStringLiteral("alrgAnesth")), pdf::gap(6), check(QStringLiteral("alrgPenAnt"))})),
             fit(pdf::column({check(QStringLiteral("alrgSulfa")), pdf::gap(6), check(QStringLiteral("alrgAsp"))})),
-            fit(pdf::column({check(QStringLiteral("alrgLatex")), pdf::gap(6), inlined(others, 8)})),
+            fit(pdf::column({check(QStringLiteral("alrgLatex")), pdf::gap(6), inlined(others, 8, int(others.size()) - 1)})),
         };
-        add(pdf::row(columns, pdf::RowSpread::Evenly, pdf::VAlign::Bottom), 10);
+        add(evenRow(columns, 8), 10);
 
         add(inlineField(byColumn(QStringLiteral("bleedingTime")).printedLabel(),
                         _state.text(QStringLiteral("bleedingTime"))),
