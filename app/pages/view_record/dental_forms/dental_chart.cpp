@@ -1,5 +1,7 @@
 #include "pages/view_record/dental_forms/dental_chart.h"
 
+#include "pages/view_record/dental_forms/elided_label.h"
+
 #include "pages/view_record/record_icons.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
@@ -124,13 +126,10 @@ QWidget *DentalChart::buildHeader(QWidget *parent) {
     title->setObjectName(QStringLiteral("chartTitle"));
     title->setFont(fonts::poppins(17, QFont::Light));
     row->addWidget(title);
-    row->addStretch(1);
-    auto *name = new QLabel(_pxName, header);
+    auto *name = new ElidedLabel(_pxName, header, 17, Qt::black, QFont::Light);
     name->setObjectName(QStringLiteral("pxName"));
-    name->setTextFormat(Qt::PlainText);
-    name->setFont(fonts::poppins(17, QFont::Light));
-    name->setToolTip(_pxName);
-    row->addWidget(name);
+    name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(name, 1);
     return header;
 }
 

@@ -1,5 +1,7 @@
 #include "pages/view_record/dental_forms/medical_history.h"
 
+#include "pages/view_record/dental_forms/elided_label.h"
+
 #include "pages/view_record/record_icons.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
@@ -36,36 +38,6 @@ constexpr int kIndent = 20;
 constexpr int kMarkBox = 24;
 
 QFont labelFont(int size = 16) { return fonts::poppins(size); }
-
-// A label in the screen's label style: Poppins 16, black, cut with an ellipsis
-// when its room is short (the whole text stays in the tool tip).
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &text, QWidget *parent, int size = 16, const QColor &color = Qt::black)
-        : QLabel(parent), _full(text) {
-        setFont(labelFont(size));
-        setTextFormat(Qt::PlainText);
-        setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setMinimumWidth(40);
-        setToolTip(text);
-        QLabel::setText(text);
-    }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(_full) + 2, QLabel::sizeHint().height()};
-    }
-    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
-    const QString &fullText() const { return _full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        QLabel::setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString _full;
-};
 
 // A circular selection mark followed by its text; both are one tap target.
 // `onTap` is told whether the tap was on the mark itself.
