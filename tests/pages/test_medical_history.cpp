@@ -12,6 +12,7 @@
 #include "support/record_fixture.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/signature_pad.h"
+#include "utils/ui/spinner.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -344,6 +345,13 @@ private slots:
         QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
         s->save(); // a second press while the first runs
         QVERIFY(s->isLoading);
+        // Spinners in both header slots and in place of the body.
+        QVERIFY(!shown<QPushButton>(_screen.get(), "saveButton"));
+        QVERIFY(!shown<QWidget>(_screen.get(), "historyForm"));
+        int spinners = 0;
+        for (Spinner *w : _screen->findChildren<Spinner *>())
+            spinners += w->isVisibleTo(_screen.get());
+        QCOMPARE(spinners, 3);
         QVERIFY(waitIdle(s));
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Save successful!"));
