@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "pages/view_record/image_paint/image_paint.h"
+#include "pages/view_record/dental_forms/dental_forms.h"
 #include "pages/view_record/record_dialogs.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
@@ -87,6 +88,7 @@ QCoro::Task<App *> startApplication() {
     fonts::load();
     registerRecordActionDialogs(); // the patient record's entry, sale and edit dialogs
     registerImagePaint();          // the record's "TX Plan" pad
+    registerDentalForms();         // the record's dental chart and medical history
 
     auto &windowManager = Registry::windowManager();
     co_await windowManager.ensureInitialized();

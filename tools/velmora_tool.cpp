@@ -21,6 +21,9 @@
 #include "pages/main_screen.h"
 #include "pages/view_record/image_paint/image_paint.h"
 #include "pages/view_record/image_paint/image_paint_state.h"
+#include "pages/view_record/dental_forms/dental_chart.h"
+#include "pages/view_record/dental_forms/medical_history.h"
+#include "pages/view_record/dental_forms/medical_history_pdf.h"
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
 #include "platform/platform.h"
@@ -30,6 +33,7 @@
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/signature_pad.h"
 #include "utils/ui/spinner.h"
 #include "utils/update_dialog.h"
 
@@ -43,7 +47,11 @@
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
+#include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -506,6 +514,105 @@ MainScreen *showPage(App &root, int index) {
     return main;
 }
 
+// --- the dental chart and the medical history ------------------------------------
+
+// The chart empty and filled, the questionnaire unsigned, signed as a
+// receptionist and as an administrator, and the first page of its document.
+bool dentalFormsScreenshots(App &root, const QDir &dir, int pxID, const QString &pxName) {
+    bool ok = true;
+    auto *chart = new DentalChart(pxName, pxID);
+    root.navigator()->push(chart);
+    ok = waitForData(root, QStringLiteral("the dental chart"), [chart] { return chart->state()->isLoading; }) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("15_dental_chart_empty.png")) && ok;
+    const QList<QPair<QString, QString>> marks{
+        {"upperPermTeeth_18u", "X"}, {"upperPermTeeth_16u", "C"}, {"upperPermTeeth_16l", "F"},
+        {"upperPermTeeth_21u", "✓"}, {"lowerPermTeeth_36u", "A"}, {"lowerPermTeeth_36l", "C"},
+        {"lowerPermTeeth_48u", "X"}, {"upperTempTeeth_55u", "é"}, {"lowerTempTeeth_75l", "M"},
+    };
+    for (const auto &[cell, value] : marks)
+        if (auto *edit = chart->findChild<QLineEdit *>(QStringLiteral("cell_") + cell))
+            edit->setText(value);
+    chart->state()->save();
+    ok = waitForData(root, QStringLiteral("the chart's save"), [chart] { return chart->state()->isLoading; }) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("16_dental_chart_filled.png")) && ok;
+    root.navigator()->pop();
+
+    using Answer = medical_history::Answer;
+    const MedicalHistoryState::Patient receptionist{pxID, pxName, QStringLiteral("Female"),
+                                                    QStringLiteral("andrea.v@example.com"), false};
+    auto *history = new MedicalHistory(receptionist);
+    root.navigator()->push(history);
+    ok = waitForData(root, QStringLiteral("the medical history"), [history] { return history->state()->isLoading; }) &&
+         ok;
+    ok = save(root.grab(), dir, QStringLiteral("17_medical_history_unsigned.png")) && ok;
+    MedicalHistoryState *s = history->state();
+    s->setTextValue(QStringLiteral("physBranch"), QStringLiteral("Paolo Reyes / Main Branch"));
+    for (const char *c : {"goodHealth", "medTreatment", "tobacco", "drugs", "hospitalized", "pregnant", "nursing",
+                          "pills"})
+        s->setAnswer(QLatin1String(c), Answer::No);
+    s->setAnswer(QStringLiteral("goodHealth"), Answer::Yes);
+    s->setAnswer(QStringLiteral("illness"), Answer::Yes);
+    s->setTextValue(QStringLiteral("illnessText"), QStringLiteral("Appendectomy, 2012"));
+    s->setAnswer(QStringLiteral("medication"), Answer::Yes);
+    s->setTextValue(QStringLiteral("medicationText"), QStringLiteral("Salbutamol inhaler"));
+    s->setAnswer(QStringLiteral("alrgPenAnt"), Answer::Yes);
+    s->setAnswer(QStringLiteral("alrgOthers"), Answer::Yes);
+    s->setTextValue(QStringLiteral("alrgOthersText"), QStringLiteral("Shellfish"));
+    s->setTextValue(QStringLiteral("bleedingTime"), QStringLiteral("2 min"));
+    s->setTextValue(QStringLiteral("bloodType"), QStringLiteral("O+"));
+    s->setTextValue(QStringLiteral("bloodPressure"), QStringLiteral("120/80"));
+    s->setAnswer(QStringLiteral("asthma"), Answer::Yes);
+    s->setAnswer(QStringLiteral("allergies"), Answer::Yes);
+    history->signaturePad()->addStroke({{20, 70}, {45, 25}, {70, 75}, {95, 30}, {120, 72}, {150, 40}, {185, 60},
+                                        {225, 35}});
+    s->save();
+    ok = waitForData(root, QStringLiteral("the history's save"), [s] { return s->isLoading || !s->isSigned; }) && ok;
+    if (auto *scroll = history->findChild<QScrollArea *>(QStringLiteral("historyScroll")))
+        scroll->verticalScrollBar()->setValue(0);
+    wait(4500); // the message bar of the save goes
+    ok = save(root.grab(), dir, QStringLiteral("18_medical_history_signed_receptionist.png")) && ok;
+    root.navigator()->pop();
+
+    MedicalHistoryState::Patient admin = receptionist;
+    admin.isAdmin = true;
+    history = new MedicalHistory(admin);
+    root.navigator()->push(history);
+    ok = waitForData(root, QStringLiteral("the medical history"), [history] { return history->state()->isLoading; }) &&
+         ok;
+    if (auto *scroll = history->findChild<QScrollArea *>(QStringLiteral("historyScroll"))) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        wait(200);
+    }
+    ok = save(root.grab(), dir, QStringLiteral("19_medical_history_signed_admin.png")) && ok;
+
+    // The document's first page, drawn by poppler.
+    try {
+        QTemporaryDir tmp;
+        const QString pdfPath = tmp.filePath(QStringLiteral("history.pdf"));
+        QFile file(pdfPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(medical_history::buildDocument(*history->state())) < 0)
+            throw std::runtime_error("the document could not be written");
+        file.close();
+        const QString prefix = tmp.filePath(QStringLiteral("page"));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                  QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("100"),
+                                                  QStringLiteral("-png"), QStringLiteral("-singlefile"), pdfPath,
+                                                  prefix});
+        if (!render.waitForFinished(30000) || render.exitCode() != 0)
+            throw std::runtime_error("pdftoppm failed");
+        QPixmap page(prefix + QStringLiteral(".png"));
+        if (page.isNull())
+            throw std::runtime_error("pdftoppm made no picture");
+        ok = save(page, dir, QStringLiteral("20_medical_history_pdf_page1.png")) && ok;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "velmora-tool: the medical history's document: %s\n", e.what());
+        ok = false;
+    }
+    root.navigator()->pop();
+    return ok;
+}
+
 int screenshots(int argc, char **argv, const QString &outdir) {
     // The pictures use a store of their own; the user's is never touched.
     QTemporaryDir prefs;
@@ -686,6 +793,8 @@ int screenshots(int argc, char **argv, const QString &outdir) {
         showPage(root, 11);
         ok = waitForData(root, QStringLiteral("the users")) && ok;
         ok = save(root.grab(), dir, QStringLiteral("14_users_admin.png")) && ok;
+
+        ok = dentalFormsScreenshots(root, dir, demo.recordPatientId().toInt(), kRecordPatient) && ok;
 
         Preferences::store().clear();
     }
