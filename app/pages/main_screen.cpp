@@ -4,6 +4,9 @@
 #include "pages/app_users.h"
 #include "pages/branches.h"
 #include "pages/home_page.h"
+#include "pages/inventory/inventory_dental.h"
+#include "pages/inventory/inventory_frames.h"
+#include "pages/inventory/inventory_lenses.h"
 #include "pages/new_patient.h"
 #include "utils/side_menu.h"
 
@@ -48,14 +51,23 @@ QWidget *MainScreen::buildPage(int index, const QString &key) {
     case 3:
         page = new NewPatient;
         break;
+    case 4:
+        page = new InventoryDental;
+        break;
+    case 5:
+        page = new InventoryFrames;
+        break;
+    case 6:
+        page = new InventoryLenses;
+        break;
     case 7:
         page = new Branches;
         break;
     case 11:
         page = new AppUsers;
         break;
-    // The pages still to come (2 patients today, 4 dental supplies, 5 frames,
-    // 6 lenses, 8 sales, 9 expenses, 10 financial summary) show the welcome page.
+    // The pages still to come (2 patients today, 8 sales, 9 expenses,
+    // 10 financial summary) show the welcome page.
     case 0:
     default:
         page = new HomePage;
