@@ -15,7 +15,8 @@ Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); 
 
 } // namespace
 
-BranchStockState::BranchStockState(Kind kind, QObject *parent) : QObject(parent), _kind(std::move(kind)) {
+BranchStockState::BranchStockState(Kind kind, QObject *parent)
+    : QObject(parent), _kind(std::move(kind)), _db(&MySQLService::instance()) {
     Preferences &prefs = accInfo();
     _isAdmin = prefs.textOrNull(QStringLiteral("role")) == QLatin1String("Admin");
     _department = prefs.textOrNull(QStringLiteral("department"));
@@ -83,7 +84,7 @@ QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
     QList<stock::Row> rows;
     bool failed = false;
     try {
-        rows = stock::rowsOf(co_await MySQLService::instance().execute(sql, params));
+        rows = stock::rowsOf(co_await db().execute(sql, params));
     } catch (const std::exception &e) {
         qWarning("velmora: the lines of %s could not be loaded: %s", qPrintable(_kind.table), e.what());
         failed = true;
@@ -140,7 +141,7 @@ QCoro::Task<bool> BranchStockState::submitEdit() {
                                 {QStringLiteral("id"), line.value(_kind.idColumn).toLongLong()},
                                 {QStringLiteral("branch"), line.value(QStringLiteral("branch"))},
                                 {QStringLiteral("shown"), *shown}};
-            const QueryResult r = co_await MySQLService::instance().execute(
+            const QueryResult r = co_await db().execute(
                 QStringLiteral("UPDATE %1 SET quantity = :quantity WHERE %2 = :id AND branch = :branch AND "
                                "quantity = :shown;")
                     .arg(_kind.table, _kind.idColumn),
@@ -148,7 +149,7 @@ QCoro::Task<bool> BranchStockState::submitEdit() {
             if (r.affectedRows == 1) {
                 wrote = true;
             } else {
-                const QueryResult now = co_await MySQLService::instance().execute(
+                const QueryResult now = co_await db().execute(
                     QStringLiteral("SELECT quantity FROM %1 WHERE %2 = :id AND branch = :branch;")
                         .arg(_kind.table, _kind.idColumn),
                     params);
@@ -190,7 +191,7 @@ QCoro::Task<void> BranchStockState::deleteLine() {
     const stock::Row line = _deleting;
     QString outcome;
     try {
-        const QueryResult r = co_await MySQLService::instance().execute(
+        const QueryResult r = co_await db().execute(
             QStringLiteral("DELETE FROM %1 WHERE %2 = :id AND branch = :branch;").arg(_kind.table, _kind.idColumn),
             {{QStringLiteral("id"), line.value(_kind.idColumn).toLongLong()},
              {QStringLiteral("branch"), line.value(QStringLiteral("branch"))}});

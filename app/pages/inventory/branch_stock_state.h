@@ -1,5 +1,6 @@
 #pragma once
 
+#include "infra/mysql_service.h"
 #include "pages/inventory/stock_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -49,6 +50,10 @@ public:
 
     // The notices the state waits for (over the open dialog, or the page).
     void setNoticeShower(stock::NoticeFn show) { _showNotice = std::move(show); }
+    // The service the statements go through: the program's own unless a test
+    // plays a second desk.
+    void useDatabase(MySQLService &db) { _db = &db; }
+    MySQLService &db() const { return *_db; }
 
     // Fills the branch picker: every branch for "Admin", else the permissions
     // of the current department; "Select" first.
@@ -94,6 +99,7 @@ private:
 
     Kind _kind;
     stock::NoticeFn _showNotice;
+    MySQLService *_db;
     bool _isAdmin = false;
     QString _department;
     QStringList _branchOptions;

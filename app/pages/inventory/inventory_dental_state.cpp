@@ -18,7 +18,7 @@ Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); 
 
 } // namespace
 
-InventoryDentalState::InventoryDentalState(QObject *parent) : QObject(parent) {
+InventoryDentalState::InventoryDentalState(QObject *parent) : QObject(parent), _db(&MySQLService::instance()) {
     _isAdmin = accInfo().textOrNull(QStringLiteral("role")) == QLatin1String("Admin");
 }
 
@@ -49,7 +49,7 @@ QCoro::Task<void> InventoryDentalState::getInventory() {
     QList<stock::Row> rows;
     bool failed = false;
     try {
-        rows = stock::rowsOf(co_await MySQLService::instance().execute(
+        rows = stock::rowsOf(co_await db().execute(
             QStringLiteral("SELECT ItemID, Items, Note, Quantity, Capital, SRP FROM dentalInventory")));
     } catch (const std::exception &e) {
         qWarning("velmora: the dental supplies could not be loaded: %s", e.what());
@@ -121,7 +121,7 @@ QCoro::Task<bool> InventoryDentalState::addItem() {
         // One statement on the unique name: two desks adding the same new item
         // at once make one row with both amounts. An existing item keeps its
         // note, capital and SRP.
-        const QueryResult r = co_await MySQLService::instance().execute(
+        const QueryResult r = co_await db().execute(
             QStringLiteral("INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) "
                            "VALUES(:item, :note, :quantity, :capital, :srp) "
                            "ON DUPLICATE KEY UPDATE Quantity = Quantity + :quantity;"),
@@ -192,13 +192,13 @@ QCoro::Task<bool> InventoryDentalState::editItem() {
                             {QStringLiteral("shownQuantity"), was.value(QStringLiteral("Quantity"))},
                             {QStringLiteral("shownCapital"), was.value(QStringLiteral("Capital"))},
                             {QStringLiteral("shownSRP"), was.value(QStringLiteral("SRP"))}};
-        const QueryResult r = co_await MySQLService::instance().execute(
+        const QueryResult r = co_await db().execute(
             QStringLiteral("UPDATE dentalInventory SET Items = :item, Note = :note, Quantity = :quantity, "
                            "Capital = :capital, SRP = :srp WHERE ItemID = :itemID AND IFNULL(Note, '') = :shownNote "
                            "AND Quantity = :shownQuantity AND Capital = :shownCapital AND SRP = :shownSRP;"),
             params);
         if (r.affectedRows != 1) {
-            const QueryResult now = co_await MySQLService::instance().execute(
+            const QueryResult now = co_await db().execute(
                 QStringLiteral("SELECT IFNULL(Note, '') AS Note, Quantity, Capital, SRP FROM dentalInventory "
                                "WHERE ItemID = :itemID;"),
                 params);
@@ -255,7 +255,7 @@ QCoro::Task<void> InventoryDentalState::deleteItem() {
     QPointer<InventoryDentalState> self(this);
     QString outcome;
     try {
-        const QueryResult r = co_await MySQLService::instance().execute(
+        const QueryResult r = co_await db().execute(
             QStringLiteral("DELETE FROM dentalInventory WHERE ItemID = :itemID;"),
             {{QStringLiteral("itemID"), _deleting.value(QStringLiteral("ItemID")).toLongLong()}});
         outcome = r.affectedRows == 1 ? QStringLiteral("Item deleted.") : kGone;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "infra/mysql_service.h"
 #include "pages/inventory/stock_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -32,6 +33,10 @@ public:
     QString item, note, quantity, capital, srp;
 
     void setNoticeShower(stock::NoticeFn show) { _showNotice = std::move(show); }
+    // The service the statements go through: the program's own unless a test
+    // plays a second desk.
+    void useDatabase(MySQLService &db) { _db = &db; }
+    MySQLService &db() const { return *_db; }
 
     // Loads every item; a failure ends the spinner and says so.
     QCoro::Task<void> getInventory();
@@ -80,6 +85,7 @@ private:
     static stock::Row fillerRow();
 
     stock::NoticeFn _showNotice;
+    MySQLService *_db;
     bool _isAdmin = false;
     bool _isLoading = false;
     bool _isAdding = false;

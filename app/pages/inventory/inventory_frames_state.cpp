@@ -50,7 +50,7 @@ QCoro::Task<bool> InventoryFramesState::addFrame() {
     } else {
         QString failure;
         try {
-            co_await MySQLService::instance().execute(
+            co_await db().execute(
                 QStringLiteral("INSERT INTO opticalInventoryFrame(brand, framenumber, type, quantity, price, branch) "
                                "VALUES(:brand, :framenumber, :type, :quantity, :price, :branch) "
                                "ON DUPLICATE KEY UPDATE quantity = quantity + :quantity;"),
