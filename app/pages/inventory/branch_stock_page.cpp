@@ -60,9 +60,8 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
 
     _addButton = admin::floatingAddButton(this, QStringLiteral("addStockButton"));
 
-    connect(_branchPicker, &QComboBox::activated, this, [this](int index) {
-        runChoose(_branchPicker->itemText(index));
-    });
+    connect(_branchPicker, &QComboBox::activated, this,
+            [this](int index) { runChoose(_branchPicker->itemText(index)); });
     connect(_search, &QLineEdit::textEdited, _state, &BranchStockState::setSearchText);
     connect(_search, &QLineEdit::returnPressed, this, [this] { runSearch(); });
     connect(searchButton, &QToolButton::clicked, this, [this] { runSearch(); });
@@ -122,7 +121,9 @@ void BranchStockPage::rebuild() {
     rebuildAddDialog();
 }
 
-QCoro::Task<void> BranchStockPage::runChoose(QString branch) { co_await _state->chooseBranch(std::move(branch)); }
+QCoro::Task<void> BranchStockPage::runChoose(QString branch) {
+    co_await _state->chooseBranch(std::move(branch));
+}
 
 QCoro::Task<void> BranchStockPage::runSearch() {
     QPointer<BranchStockPage> self(this);
@@ -134,7 +135,9 @@ QCoro::Task<void> BranchStockPage::runSearch() {
         showNoneFound();
 }
 
-QCoro::Task<void> BranchStockPage::runClearSearch() { co_await _state->clearSearch(); }
+QCoro::Task<void> BranchStockPage::runClearSearch() {
+    co_await _state->clearSearch();
+}
 
 void BranchStockPage::showNoneFound() {
     DarkDialog *dialog = admin::pageDialog(this, QStringLiteral("noneFoundDialog"), QString(),
@@ -169,15 +172,18 @@ void BranchStockPage::showEditDialog() {
     field->selectAll();
 }
 
-QCoro::Task<void> BranchStockPage::runEdit() { co_await _state->submitEdit(); }
+QCoro::Task<void> BranchStockPage::runEdit() {
+    co_await _state->submitEdit();
+}
 
 void BranchStockPage::showDeleteDialog() {
     DarkDialog *dialog = admin::confirmDialog(this, QStringLiteral("confirmStockDeleteDialog"), _texts.deleteTitle,
-                                              _texts.deleteQuestion, DarkDialog::Options{},
-                                              [this] { runDelete(); });
+                                              _texts.deleteQuestion, DarkDialog::Options{}, [this] { runDelete(); });
     dialog->open();
 }
 
-QCoro::Task<void> BranchStockPage::runDelete() { co_await _state->deleteLine(); }
+QCoro::Task<void> BranchStockPage::runDelete() {
+    co_await _state->deleteLine();
+}
 
 } // namespace velmora

@@ -11,7 +11,9 @@ namespace velmora {
 
 namespace {
 
-Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
+Preferences &accInfo() {
+    return AccInfo::acc ? *AccInfo::acc : AccInfo::init();
+}
 
 } // namespace
 
@@ -47,8 +49,8 @@ QCoro::Task<void> BranchStockState::getBranches() {
             co_return;
         options.prepend(stock::kSelect);
     } else if (_department == QLatin1String("Dental") || _department == QLatin1String("Optical")) {
-        const QString key =
-            _department == QLatin1String("Dental") ? QStringLiteral("dentalPermissions") : QStringLiteral("opticalPermissions");
+        const QString key = _department == QLatin1String("Dental") ? QStringLiteral("dentalPermissions")
+                                                                   : QStringLiteral("opticalPermissions");
         options = accInfo().list(key).value_or(QStringList());
         options.prepend(stock::kSelect);
     }
@@ -66,7 +68,9 @@ QCoro::Task<void> BranchStockState::chooseBranch(QString branch) {
         co_await getLines();
 }
 
-QCoro::Task<void> BranchStockState::getLines() { co_await loadLines(QString()); }
+QCoro::Task<void> BranchStockState::getLines() {
+    co_await loadLines(QString());
+}
 
 QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
     QPointer<BranchStockState> self(this);
@@ -149,10 +153,10 @@ QCoro::Task<bool> BranchStockState::submitEdit() {
             if (r.affectedRows == 1) {
                 wrote = true;
             } else {
-                const QueryResult now = co_await db().execute(
-                    QStringLiteral("SELECT quantity FROM %1 WHERE %2 = :id AND branch = :branch;")
-                        .arg(_kind.table, _kind.idColumn),
-                    params);
+                const QueryResult now =
+                    co_await db().execute(QStringLiteral("SELECT quantity FROM %1 WHERE %2 = :id AND branch = :branch;")
+                                              .arg(_kind.table, _kind.idColumn),
+                                          params);
                 if (now.isEmpty())
                     refusal = _kind.alreadyGone;
                 else if (now.first().text(QStringLiteral("quantity")) == QString::number(*quantity))
@@ -161,7 +165,8 @@ QCoro::Task<bool> BranchStockState::submitEdit() {
                     refusal = _kind.changedMeanwhile;
             }
         } catch (const DbError &e) {
-            qWarning("velmora: a quantity of %s could not be edited: %s", qPrintable(_kind.table), qPrintable(e.message()));
+            qWarning("velmora: a quantity of %s could not be edited: %s", qPrintable(_kind.table),
+                     qPrintable(e.message()));
             refusal = stock::isValueRefused(e) ? stock::kReviewEntries : stock::kGenericError;
         }
         if (!self)

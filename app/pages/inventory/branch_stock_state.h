@@ -86,7 +86,7 @@ public:
 signals:
     void changed();
     void message(const QString &text, bool defaultFont); // the message bar
-    void dialogDone();                                    // the add dialog closes
+    void dialogDone();                                   // the add dialog closes
 
 protected:
     void setSaving(bool saving);

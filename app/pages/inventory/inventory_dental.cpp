@@ -104,9 +104,10 @@ void InventoryDental::showItemDialog(bool editing) {
         _dialog->raise();
         return;
     }
-    DarkDialog *dialog = admin::pageDialog(this, editing ? QStringLiteral("editItemDialog") : QStringLiteral("addItemDialog"),
-                                           editing ? QStringLiteral("Edit Item") : QStringLiteral("Add Item"),
-                                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+    DarkDialog *dialog =
+        admin::pageDialog(this, editing ? QStringLiteral("editItemDialog") : QStringLiteral("addItemDialog"),
+                          editing ? QStringLiteral("Edit Item") : QStringLiteral("Add Item"),
+                          DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(380);
     InventoryDentalState *s = _state;
     using stock_parts::FieldKind;
@@ -118,7 +119,8 @@ void InventoryDental::showItemDialog(bool editing) {
     const Spec specs[] = {
         {QStringLiteral("Item"), QStringLiteral("itemField"), FieldKind::Letters, &InventoryDentalState::item},
         {QStringLiteral("Note"), QStringLiteral("noteField"), FieldKind::Letters, &InventoryDentalState::note},
-        {QStringLiteral("Quantity"), QStringLiteral("quantityField"), FieldKind::Number, &InventoryDentalState::quantity},
+        {QStringLiteral("Quantity"), QStringLiteral("quantityField"), FieldKind::Number,
+         &InventoryDentalState::quantity},
         {QStringLiteral("Capital"), QStringLiteral("capitalField"), FieldKind::Money, &InventoryDentalState::capital},
         {QStringLiteral("SRP"), QStringLiteral("srpField"), FieldKind::Money, &InventoryDentalState::srp},
     };
@@ -158,17 +160,22 @@ void InventoryDental::showItemDialog(bool editing) {
         first->setFocus();
 }
 
-QCoro::Task<void> InventoryDental::runAdd() { co_await _state->addItem(); }
-QCoro::Task<void> InventoryDental::runEdit() { co_await _state->editItem(); }
+QCoro::Task<void> InventoryDental::runAdd() {
+    co_await _state->addItem();
+}
+QCoro::Task<void> InventoryDental::runEdit() {
+    co_await _state->editItem();
+}
 
 void InventoryDental::showDeleteDialog() {
-    DarkDialog *dialog = admin::confirmDialog(this, QStringLiteral("confirmStockDeleteDialog"),
-                                              QStringLiteral("CONFIRM ITEM DELETE"),
-                                              QStringLiteral("Are you sure you want to delete this item?"),
-                                              DarkDialog::Options{}, [this] { runDelete(); });
+    DarkDialog *dialog = admin::confirmDialog(
+        this, QStringLiteral("confirmStockDeleteDialog"), QStringLiteral("CONFIRM ITEM DELETE"),
+        QStringLiteral("Are you sure you want to delete this item?"), DarkDialog::Options{}, [this] { runDelete(); });
     dialog->open();
 }
 
-QCoro::Task<void> InventoryDental::runDelete() { co_await _state->deleteItem(); }
+QCoro::Task<void> InventoryDental::runDelete() {
+    co_await _state->deleteItem();
+}
 
 } // namespace velmora

@@ -14,7 +14,9 @@ const QString kReview = QStringLiteral("Please review your entries.");
 const QString kChangedMeanwhile = QStringLiteral("This item was changed meanwhile. Please look again.");
 const QString kGone = QStringLiteral("This item is no longer in the list.");
 
-Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
+Preferences &accInfo() {
+    return AccInfo::acc ? *AccInfo::acc : AccInfo::init();
+}
 
 } // namespace
 
@@ -121,7 +123,8 @@ QCoro::Task<bool> InventoryDentalState::addItem() {
         // One statement on the unique name: two desks adding the same new item
         // at once make one row with both amounts. An existing item keeps its
         // note, capital and SRP.
-        const QueryResult r = co_await db().execute(
+        const QueryResult r = co_await stock::executeAlone(
+            db(),
             QStringLiteral("INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) "
                            "VALUES(:item, :note, :quantity, :capital, :srp) "
                            "ON DUPLICATE KEY UPDATE Quantity = Quantity + :quantity;"),
@@ -255,9 +258,9 @@ QCoro::Task<void> InventoryDentalState::deleteItem() {
     QPointer<InventoryDentalState> self(this);
     QString outcome;
     try {
-        const QueryResult r = co_await db().execute(
-            QStringLiteral("DELETE FROM dentalInventory WHERE ItemID = :itemID;"),
-            {{QStringLiteral("itemID"), _deleting.value(QStringLiteral("ItemID")).toLongLong()}});
+        const QueryResult r =
+            co_await db().execute(QStringLiteral("DELETE FROM dentalInventory WHERE ItemID = :itemID;"),
+                                  {{QStringLiteral("itemID"), _deleting.value(QStringLiteral("ItemID")).toLongLong()}});
         outcome = r.affectedRows == 1 ? QStringLiteral("Item deleted.") : kGone;
     } catch (const std::exception &e) {
         qWarning("velmora: a dental item could not be deleted: %s", e.what());

@@ -85,6 +85,8 @@ void InventoryFrames::showAddDialog() {
     first->setFocus();
 }
 
-QCoro::Task<void> InventoryFrames::runAdd() { co_await _state->addFrame(); }
+QCoro::Task<void> InventoryFrames::runAdd() {
+    co_await _state->addFrame();
+}
 
 } // namespace velmora

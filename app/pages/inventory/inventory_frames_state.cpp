@@ -50,7 +50,8 @@ QCoro::Task<bool> InventoryFramesState::addFrame() {
     } else {
         QString failure;
         try {
-            co_await db().execute(
+            co_await stock::executeAlone(
+                db(),
                 QStringLiteral("INSERT INTO opticalInventoryFrame(brand, framenumber, type, quantity, price, branch) "
                                "VALUES(:brand, :framenumber, :type, :quantity, :price, :branch) "
                                "ON DUPLICATE KEY UPDATE quantity = quantity + :quantity;"),

@@ -127,6 +127,8 @@ void InventoryLenses::rebuildAddDialog() {
         _additionLabel->setVisible(withAdd);
 }
 
-QCoro::Task<void> InventoryLenses::runAdd() { co_await _state->addLens(); }
+QCoro::Task<void> InventoryLenses::runAdd() {
+    co_await _state->addLens();
+}
 
 } // namespace velmora

@@ -56,7 +56,8 @@ QCoro::Task<bool> InventoryLensesState::addLens() {
             // One statement on the line's unique key: two desks adding the same
             // new lens at once make one line holding both amounts. An existing
             // line keeps its price.
-            co_await db().execute(
+            co_await stock::executeAlone(
+                db(),
                 QStringLiteral("INSERT INTO opticalInventoryLens(type, grade, quantity, price, branch) "
                                "VALUES(:type, :grade, :quantity, :price, :branch) "
                                "ON DUPLICATE KEY UPDATE quantity = quantity + :quantity;"),

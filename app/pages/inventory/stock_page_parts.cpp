@@ -17,10 +17,10 @@ namespace velmora::stock_parts {
 
 namespace {
 
-const QString kDarkField = QStringLiteral(
-    "QLineEdit { color: white; background: transparent; border: none; border-bottom: 1px solid #9e9e9e;"
-    " padding: 6px 2px; }"
-    "QLineEdit:focus { border-bottom: 2px solid white; }");
+const QString kDarkField =
+    QStringLiteral("QLineEdit { color: white; background: transparent; border: none; border-bottom: 1px solid #9e9e9e;"
+                   " padding: 6px 2px; }"
+                   "QLineEdit:focus { border-bottom: 2px solid white; }");
 const QString kDarkChoice = QStringLiteral(
     "QComboBox { color: white; background: #2c2c2c; border: 1px solid #555; padding: 4px 8px; }"
     "QComboBox QAbstractItemView { color: white; background: #2c2c2c; selection-background-color: #424242; }");
@@ -29,10 +29,10 @@ const QString kDarkChoice = QStringLiteral(
 QIcon fieldGlyph(FieldKind kind) {
     line_glyphs::Canvas canvas(Qt::white);
     QPainter &p = canvas.painter();
-    QFont f = fonts::montserrat(26, QFont::DemiBold);
+    QFont f = fonts::montserrat(kind == FieldKind::Letters ? 30 : 38, QFont::Bold);
     p.setFont(f);
     p.setPen(Qt::white);
-    const QString text = kind == FieldKind::Number ? QStringLiteral("#")
+    const QString text = kind == FieldKind::Number    ? QStringLiteral("#")
                          : kind == FieldKind::Letters ? QStringLiteral("Aa")
                                                       : QStringLiteral("\u20B1");
     p.drawText(QRectF(0, 0, 48, 48), Qt::AlignCenter, text);

@@ -55,6 +55,21 @@ std::optional<QString> readMoney(const QString &text) {
     return sign + whole + u'.' + fraction;
 }
 
+QCoro::Task<QueryResult> executeAlone(MySQLService &db, QString sql, Params params) {
+    constexpr int kAttempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            co_return co_await db.execute(sql, params);
+        } catch (const DbError &e) {
+            const bool undone =
+                e.errorNumber() == 1213 /* ER_LOCK_DEADLOCK */ || e.errorNumber() == 1205 /* ER_LOCK_WAIT_TIMEOUT */;
+            if (!undone || attempt == kAttempts)
+                throw;
+            qInfo("velmora: a stock statement ran into a lock (%s); running it again", qPrintable(e.message()));
+        }
+    }
+}
+
 bool isValueRefused(const DbError &error) {
     switch (error.errorNumber()) {
     case 1264: // ER_WARN_DATA_OUT_OF_RANGE

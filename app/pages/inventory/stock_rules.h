@@ -1,5 +1,6 @@
 #pragma once
 
+#include "infra/mysql_service.h"
 #include "infra/query_result.h"
 
 #include <QCoro/QCoroTask>
@@ -41,6 +42,11 @@ std::optional<QString> readMoney(const QString &text);
 // The server refused a value that does not fit its column (a sum beyond the
 // quantity's range, a text too long).
 bool isValueRefused(const DbError &error);
+
+// Runs one statement that stands alone (no transaction around it). When the
+// server chose it as a deadlock's victim or it waited too long for a lock, the
+// server has undone it whole, so it runs again, a few times at most.
+QCoro::Task<QueryResult> executeAlone(MySQLService &db, QString sql, Params params);
 
 // Shows a notice and finishes when it has ended. The page shows it over its
 // open dialog; a test records it.

@@ -5,6 +5,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace velmora {
 
 StockTable::StockTable(QWidget *parent, const QString &objectName, QList<Column> columns, int rowHeight)
@@ -16,8 +18,8 @@ StockTable::StockTable(QWidget *parent, const QString &objectName, QList<Column>
         headers << c.header;
     setHorizontalHeaderLabels(headers);
     horizontalHeader()->setFont(fonts::poppins(15, QFont::Bold));
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    horizontalHeader()->setMinimumSectionSize(110);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(90);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -25,7 +27,7 @@ StockTable::StockTable(QWidget *parent, const QString &objectName, QList<Column>
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
-    setWordWrap(false);
+    setWordWrap(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -62,6 +64,39 @@ void StockTable::showRows(const QList<stock::Row> &rows) {
             setItem(r, c, cell);
         }
     }
+    fitColumns();
+}
+
+void StockTable::resizeEvent(QResizeEvent *event) {
+    QTableWidget::resizeEvent(event);
+    fitColumns();
+}
+
+void StockTable::fitColumns() {
+    // Every text whole; the columns share what the page has beyond that, and a
+    // table wider than the page scrolls.
+    QList<int> widths;
+    int total = 0;
+    for (int c = 0; c < columnCount(); ++c) {
+        int w = qMax(horizontalHeader()->sectionSizeHint(c), sizeHintForColumn(c)) + 8;
+        widths << w;
+        total += w;
+    }
+    const int room = viewport()->width();
+    // Too wide: the widest columns wrap onto a second line first, down to a
+    // readable width; what is still too wide scrolls.
+    constexpr int kNarrowest = 150;
+    while (total > room) {
+        const auto widest = std::max_element(widths.begin(), widths.end());
+        if (widest == widths.end() || *widest <= kNarrowest)
+            break;
+        const int cut = qMin(total - room, *widest - kNarrowest);
+        *widest -= cut;
+        total -= cut;
+    }
+    const int extra = columnCount() > 0 && total < room ? (room - total) / columnCount() : 0;
+    for (int c = 0; c < columnCount(); ++c)
+        setColumnWidth(c, widths[c] + extra);
 }
 
 } // namespace velmora

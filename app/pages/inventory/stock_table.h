@@ -15,10 +15,10 @@ class StockTable : public QTableWidget {
     Q_OBJECT
 public:
     struct Column {
-        QString header;   // "Type"
-        QString column;   // "type"
+        QString header; // "Type"
+        QString column; // "type"
         bool centred = false;
-        int fontSize = 15;
+        int fontSize = 14;
     };
     StockTable(QWidget *parent, const QString &objectName, QList<Column> columns, int rowHeight);
 
@@ -29,7 +29,12 @@ public:
     std::function<void(int)> onTap;
     std::function<void(int)> onLongPress;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitColumns();
+
     QList<Column> _columns;
     QList<stock::Row> _rows;
     bool _filled = false;

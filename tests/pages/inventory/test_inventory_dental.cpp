@@ -18,7 +18,9 @@ using namespace velmora;
 using namespace velmora::test;
 
 namespace {
-QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) { co_await std::move(task); }
+QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) {
+    co_await std::move(task);
+}
 } // namespace
 
 class TestInventoryDental : public QObject {
@@ -34,8 +36,9 @@ class TestInventoryDental : public QObject {
         return s;
     }
     QStringList items() {
-        return rowsOf(*_db, QStringLiteral("SELECT CONCAT(Items, '|', IFNULL(Note, 'NULL'), '|', Quantity, '|', Capital,"
-                                           " '|', SRP) FROM dentalInventory ORDER BY ItemID"));
+        return rowsOf(*_db,
+                      QStringLiteral("SELECT CONCAT(Items, '|', IFNULL(Note, 'NULL'), '|', Quantity, '|', Capital,"
+                                     " '|', SRP) FROM dentalInventory ORDER BY ItemID"));
     }
     static void fill(InventoryDentalState &s, const QStringList &f) {
         s.item = f[0];
@@ -94,24 +97,26 @@ private slots:
         QTest::addColumn<QString>("bar");
         QTest::addColumn<QStringList>("stored");
         const QStringList before{"Gloves|box of 100|10|250.00|300.00", "Bond|syringe|4|900.50|1200.00"};
-        QTest::newRow("new item") << QStringList{"Floss", "mint", "12", "30.5", "45."} << "" << "Added to inventory."
-                                  << before + QStringList{"Floss|mint|12|30.50|45.00"};
+        QTest::newRow("new item") << QStringList{"Floss", "mint", "12", "30.5", "45."} << ""
+                                  << "Added to inventory." << before + QStringList{"Floss|mint|12|30.50|45.00"};
         QTest::newRow("existing name merges, the rest kept")
-            << QStringList{"Gloves", "other", "5", "1", "2"} << "" << "Updated inventory."
-            << QStringList{"Gloves|box of 100|15|250.00|300.00", before[1]};
-        QTest::newRow("other letter case merges")
-            << QStringList{"GLOVES", "x", "0", "1", "2"} << "" << "Updated inventory." << before;
+            << QStringList{"Gloves", "other", "5", "1", "2"} << ""
+            << "Updated inventory." << QStringList{"Gloves|box of 100|15|250.00|300.00", before[1]};
+        QTest::newRow("other letter case merges") << QStringList{"GLOVES", "x", "0", "1", "2"} << ""
+                                                  << "Updated inventory." << before;
         QTest::newRow("a leading blank is a new item")
-            << QStringList{" Gloves", "x", "1", "1", "2"} << "" << "Added to inventory."
-            << before + QStringList{" Gloves|x|1|1.00|2.00"};
-        QTest::newRow("a field empty") << QStringList{"Floss", "", "1", "1", "2"} << "Please review your entries." << ""
-                                       << before;
-        QTest::newRow("blanks count as filled") << QStringList{"Floss", " ", "1", "1", "2"} << "" << "Added to inventory."
-                                                << before + QStringList{"Floss| |1|1.00|2.00"};
-        QTest::newRow("quantity beyond the column") << QStringList{"Floss", "x", "99999999999", "1", "2"}
-                                                    << "Please review your entries." << "" << before;
-        QTest::newRow("sum beyond the column") << QStringList{"Gloves", "x", "2147483647", "1", "2"}
-                                               << "Please review your entries." << "" << before;
+            << QStringList{" Gloves", "x", "1", "1", "2"} << ""
+            << "Added to inventory." << before + QStringList{" Gloves|x|1|1.00|2.00"};
+        QTest::newRow("a field empty") << QStringList{"Floss", "", "1", "1", "2"} << "Please review your entries."
+                                       << "" << before;
+        QTest::newRow("blanks count as filled") << QStringList{"Floss", " ", "1", "1", "2"} << ""
+                                                << "Added to inventory." << before + QStringList{"Floss| |1|1.00|2.00"};
+        QTest::newRow("quantity beyond the column")
+            << QStringList{"Floss", "x", "99999999999", "1", "2"} << "Please review your entries."
+            << "" << before;
+        QTest::newRow("sum beyond the column")
+            << QStringList{"Gloves", "x", "2147483647", "1", "2"} << "Please review your entries."
+            << "" << before;
     }
     void add() {
         QFETCH(QStringList, typed);

@@ -47,9 +47,10 @@ class TestInventoryFrames : public QObject {
         return s;
     }
     QStringList lines(const QString &branch = QStringLiteral("North")) {
-        return rowsOf(*_db, QStringLiteral("SELECT CONCAT(brand, '|', framenumber, '|', type, '|', quantity, '|', price)"
-                                           " FROM opticalInventoryFrame WHERE branch = '%1' ORDER BY frameID")
-                                .arg(branch));
+        return rowsOf(*_db,
+                      QStringLiteral("SELECT CONCAT(brand, '|', framenumber, '|', type, '|', quantity, '|', price)"
+                                     " FROM opticalInventoryFrame WHERE branch = '%1' ORDER BY frameID")
+                          .arg(branch));
     }
 
 private slots:
@@ -62,7 +63,8 @@ private slots:
             "INSERT INTO opticalPatientInfo(PatientID, name, branch) VALUES(1, 'Lea Optica', 'North');"
             "INSERT INTO opticalInventoryFrame(brand, framenumber, type, quantity, price, branch)"
             " VALUES('Rayo', 'AB 104', 'Full rim', 5, 150, 'North');"));
-        signInAs(QStringLiteral("Doctor"), QStringLiteral("Optical"), {QStringLiteral("North"), QStringLiteral("South")});
+        signInAs(QStringLiteral("Doctor"), QStringLiteral("Optical"),
+                 {QStringLiteral("North"), QStringLiteral("South")});
         _notices.clear();
     }
     void cleanup() { closeAllDialogs(); }
@@ -76,17 +78,16 @@ private slots:
         QTest::addColumn<QStringList>("south");
         const QString seeded = "Rayo|AB 104|Full rim|5|150.00";
         QTest::newRow("existing number: quantity added, the rest kept")
-            << "North" << QStringList{"AB 104", "Other", "Half rim", "999", "3"} << "" << QStringList{"Rayo|AB 104|Full rim|8|150.00"}
-            << QStringList{};
+            << "North" << QStringList{"AB 104", "Other", "Half rim", "999", "3"} << ""
+            << QStringList{"Rayo|AB 104|Full rim|8|150.00"} << QStringList{};
         QTest::newRow("other letter case is the same frame")
-            << "North" << QStringList{"ab 104", "Other", "Half rim", "999", "-5"} << "" << QStringList{"Rayo|AB 104|Full rim|0|150.00"}
-            << QStringList{};
+            << "North" << QStringList{"ab 104", "Other", "Half rim", "999", "-5"} << ""
+            << QStringList{"Rayo|AB 104|Full rim|0|150.00"} << QStringList{};
         QTest::newRow("same number at another branch")
             << "South" << QStringList{"AB 104", "Lumo", "Rimless", "120.5", "2"} << "" << QStringList{seeded}
             << QStringList{"Lumo|AB 104|Rimless|2|120.50"};
-        QTest::newRow("new number, zero frames")
-            << "North" << QStringList{" CD-9", "Lumo", "Rimless", "80", "0"} << "" << QStringList{seeded, "Lumo| CD-9|Rimless|0|80.00"}
-            << QStringList{};
+        QTest::newRow("new number, zero frames") << "North" << QStringList{" CD-9", "Lumo", "Rimless", "80", "0"} << ""
+                                                 << QStringList{seeded, "Lumo| CD-9|Rimless|0|80.00"} << QStringList{};
         const char *review = "Error, please review your entries.";
         QTest::newRow("brand empty") << "North" << QStringList{"CD-9", "", "Rimless", "80", "1"} << review
                                      << QStringList{seeded} << QStringList{};
@@ -94,8 +95,9 @@ private slots:
                                                << review << QStringList{seeded} << QStringList{};
         QTest::newRow("price with three decimals") << "North" << QStringList{"CD-9", "Lumo", "Rimless", "80.125", "1"}
                                                    << review << QStringList{seeded} << QStringList{};
-        QTest::newRow("frame number too long") << "North" << QStringList{QString(101, u'9'), "Lumo", "Rimless", "8", "1"}
-                                               << review << QStringList{seeded} << QStringList{};
+        QTest::newRow("frame number too long")
+            << "North" << QStringList{QString(101, u'9'), "Lumo", "Rimless", "8", "1"} << review << QStringList{seeded}
+            << QStringList{};
     }
     void add() {
         QFETCH(QString, branch);
@@ -193,7 +195,8 @@ private slots:
         openDialog("addFrameDialog")->close();
         page->findChild<QPushButton *>("addStockButton")->click();
         QTRY_VERIFY(openDialog("addFrameDialog"));
-        QCOMPARE(openDialog("addFrameDialog")->findChild<QLineEdit *>("frameNumberField")->text(), QStringLiteral("GH 1"));
+        QCOMPARE(openDialog("addFrameDialog")->findChild<QLineEdit *>("frameNumberField")->text(),
+                 QStringLiteral("GH 1"));
         openDialog("addFrameDialog")->findChild<QPushButton *>("action_CANCEL")->click();
         QCOMPARE(page->state()->frameNumberText, QString());
     }

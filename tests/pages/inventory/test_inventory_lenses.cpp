@@ -52,7 +52,9 @@ record_actions::LensSaleInput sale(int quantity, const QString &branch) {
     return in;
 }
 
-QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) { co_await std::move(task); }
+QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) {
+    co_await std::move(task);
+}
 
 } // namespace
 
@@ -92,8 +94,8 @@ private slots:
             "DELETE FROM opticalPatientBalances; DELETE FROM opticalPatientInfo;"
             "INSERT INTO branches(branch) VALUES('North'),('South'),('Main');"
             "INSERT INTO opticalPatientInfo(PatientID, name, branch) VALUES(1, 'Lea Optica', 'North');"));
-        signInAs(QStringLiteral("Receptionist"), QStringLiteral("Optical"), {QStringLiteral("North"),
-                                                                          QStringLiteral("South")});
+        signInAs(QStringLiteral("Receptionist"), QStringLiteral("Optical"),
+                 {QStringLiteral("North"), QStringLiteral("South")});
         _notices.clear();
     }
     void cleanup() { closeAllDialogs(); }
@@ -106,14 +108,18 @@ private slots:
         QTest::addColumn<QStringList>("dental");
         QTest::addColumn<QStringList>("options");
         QTest::newRow("admin: every branch in order")
-            << "Admin" << "Optical" << QStringList{} << QStringList{} << QStringList{"Select", "North", "South", "Main"};
+            << "Admin"
+            << "Optical" << QStringList{} << QStringList{} << QStringList{"Select", "North", "South", "Main"};
         QTest::newRow("optical permissions")
-            << "Doctor" << "Optical" << QStringList{"South"} << QStringList{"Main"} << QStringList{"Select", "South"};
+            << "Doctor"
+            << "Optical" << QStringList{"South"} << QStringList{"Main"} << QStringList{"Select", "South"};
         QTest::newRow("dental permissions")
-            << "Doctor" << "Dental" << QStringList{"South"} << QStringList{"Main"} << QStringList{"Select", "Main"};
-        QTest::newRow("no permission") << "Doctor" << "Optical" << QStringList{} << QStringList{"Main"}
-                                       << QStringList{"Select"};
-        QTest::newRow("no department") << "Doctor" << "None" << QStringList{"South"} << QStringList{} << QStringList{};
+            << "Doctor"
+            << "Dental" << QStringList{"South"} << QStringList{"Main"} << QStringList{"Select", "Main"};
+        QTest::newRow("no permission") << "Doctor"
+                                       << "Optical" << QStringList{} << QStringList{"Main"} << QStringList{"Select"};
+        QTest::newRow("no department") << "Doctor"
+                                       << "None" << QStringList{"South"} << QStringList{} << QStringList{};
     }
     void branchOptions() {
         QFETCH(QString, role);
@@ -129,7 +135,7 @@ private slots:
     }
 
     void add_data() {
-        QTest::addColumn<bool>("seeded");         // the progressive lens has 5 at 450.00 at North
+        QTest::addColumn<bool>("seeded"); // the progressive lens has 5 at 450.00 at North
         QTest::addColumn<QString>("branch");
         QTest::addColumn<QStringList>("choices"); // type, coating, sphere, cylinder, addition, price, quantity
         QTest::addColumn<QString>("notice");
@@ -142,14 +148,14 @@ private slots:
             << false << "North" << prog + QStringList{"450", "3"} << "" << true
             << QStringList{kProgressive + "|3|450.00"} << QStringList{};
         QTest::newRow("existing key: quantity added, price kept")
-            << true << "North" << prog + QStringList{"999.99", "2"} << "" << true << QStringList{kProgressive + "|7|450.00"}
-            << QStringList{};
+            << true << "North" << prog + QStringList{"999.99", "2"} << "" << true
+            << QStringList{kProgressive + "|7|450.00"} << QStringList{};
         QTest::newRow("same key at another branch: a line of its own")
             << true << "South" << prog + QStringList{"300", "2"} << "" << true << QStringList{seeded}
             << QStringList{kProgressive + "|2|300.00"};
         QTest::newRow("single vision drops the addition")
-            << false << "North" << QStringList{"Single Vision", "Uncoated", "-1.25", "-0.50", "2.00", "150.5", "4"} << ""
-            << true << QStringList{"Single Vision Uncoated|-1.25 Dsph = -0.50 Dcyl|4|150.50"} << QStringList{};
+            << false << "North" << QStringList{"Single Vision", "Uncoated", "-1.25", "-0.50", "2.00", "150.5", "4"}
+            << "" << true << QStringList{"Single Vision Uncoated|-1.25 Dsph = -0.50 Dcyl|4|150.50"} << QStringList{};
         QTest::newRow("zero") << true << "North" << prog + QStringList{"1", "0"} << "" << true << QStringList{seeded}
                               << QStringList{};
         QTest::newRow("negative lowers") << true << "North" << prog + QStringList{"1", "-7"} << "" << true
@@ -164,8 +170,8 @@ private slots:
         const char *invalid = "Invalid quantity and/or price.";
         QTest::newRow("quantity with a point") << true << "North" << prog + QStringList{"1", "2.5"} << invalid << true
                                                << QStringList{seeded} << QStringList{};
-        QTest::newRow("price with a thousands separator")
-            << false << "North" << prog + QStringList{"1,000", "1"} << invalid << true << QStringList{} << QStringList{};
+        QTest::newRow("price with a thousands separator") << false << "North" << prog + QStringList{"1,000", "1"}
+                                                          << invalid << true << QStringList{} << QStringList{};
         QTest::newRow("price with three decimals") << false << "North" << prog + QStringList{"1.005", "1"} << invalid
                                                    << true << QStringList{} << QStringList{};
         QTest::newRow("price beyond the column") << false << "North" << prog + QStringList{"12345678901", "1"}
@@ -229,12 +235,30 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("bar");
-        QTest::newRow("new quantity") << "9" << "" << "9" << "Lens edited.";
-        QTest::newRow("zero") << "0" << "" << "0" << "Lens edited.";
-        QTest::newRow("negative") << " -4 " << "" << "-4" << "Lens edited.";
-        QTest::newRow("same value, other text") << "05" << "" << "5" << "Lens edited.";
-        QTest::newRow("not a whole number") << "4.5" << "Error, please review your entries." << "5" << "";
-        QTest::newRow("beyond the column") << "3000000000" << "Error, please review your entries." << "5" << "";
+        QTest::newRow("new quantity") << "9"
+                                      << ""
+                                      << "9"
+                                      << "Lens edited.";
+        QTest::newRow("zero") << "0"
+                              << ""
+                              << "0"
+                              << "Lens edited.";
+        QTest::newRow("negative") << " -4 "
+                                  << ""
+                                  << "-4"
+                                  << "Lens edited.";
+        QTest::newRow("same value, other text") << "05"
+                                                << ""
+                                                << "5"
+                                                << "Lens edited.";
+        QTest::newRow("not a whole number") << "4.5"
+                                            << "Error, please review your entries."
+                                            << "5"
+                                            << "";
+        QTest::newRow("beyond the column") << "3000000000"
+                                           << "Error, please review your entries."
+                                           << "5"
+                                           << "";
     }
     void edit() {
         QFETCH(QString, typed);
@@ -275,10 +299,13 @@ private slots:
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("a sale") << "sale" << "This lens was changed meanwhile. Please look again."
+        QTest::newRow("a sale") << "sale"
+                                << "This lens was changed meanwhile. Please look again."
                                 << QStringList{kProgressive + "|3|450.00"};
-        QTest::newRow("another desk's edit to the same value") << "same" << "" << QStringList{kProgressive + "|9|450.00"};
-        QTest::newRow("deleted") << "delete" << "This lens is no longer in the list." << QStringList{};
+        QTest::newRow("another desk's edit to the same value") << "same"
+                                                               << "" << QStringList{kProgressive + "|9|450.00"};
+        QTest::newRow("deleted") << "delete"
+                                 << "This lens is no longer in the list." << QStringList{};
     }
     void staleEditRefused() {
         QFETCH(QString, meanwhile);

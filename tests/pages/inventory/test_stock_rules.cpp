@@ -43,25 +43,44 @@ private slots:
     void money_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // empty: refused
-        QTest::newRow("whole") << "150" << "150.00";
-        QTest::newRow("two decimals") << "12.5" << "12.50";
-        QTest::newRow("ends in the point") << "12." << "12.00";
-        QTest::newRow("point first") << ".5" << "0.50";
-        QTest::newRow("trailing zeros beyond two") << "1.500" << "1.50";
-        QTest::newRow("blanks around") << " 99.99 " << "99.99";
-        QTest::newRow("leading zeros") << "0007" << "7.00";
-        QTest::newRow("negative") << "-5" << "-5.00";
-        QTest::newRow("negative zero") << "-0" << "0.00";
-        QTest::newRow("largest") << "9999999999.99" << "9999999999.99";
-        QTest::newRow("beyond the column") << "10000000000" << "";
-        QTest::newRow("three decimals") << "1.005" << "";
-        QTest::newRow("thousands separator") << "1,000" << "";
-        QTest::newRow("exponent") << "1e3" << "";
-        QTest::newRow("infinity") << "inf" << "";
-        QTest::newRow("not a number") << "nan" << "";
-        QTest::newRow("point only") << "." << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("two points") << "1.2.3" << "";
+        QTest::newRow("whole") << "150"
+                               << "150.00";
+        QTest::newRow("two decimals") << "12.5"
+                                      << "12.50";
+        QTest::newRow("ends in the point") << "12."
+                                           << "12.00";
+        QTest::newRow("point first") << ".5"
+                                     << "0.50";
+        QTest::newRow("trailing zeros beyond two") << "1.500"
+                                                   << "1.50";
+        QTest::newRow("blanks around") << " 99.99 "
+                                       << "99.99";
+        QTest::newRow("leading zeros") << "0007"
+                                       << "7.00";
+        QTest::newRow("negative") << "-5"
+                                  << "-5.00";
+        QTest::newRow("negative zero") << "-0"
+                                       << "0.00";
+        QTest::newRow("largest") << "9999999999.99"
+                                 << "9999999999.99";
+        QTest::newRow("beyond the column") << "10000000000"
+                                           << "";
+        QTest::newRow("three decimals") << "1.005"
+                                        << "";
+        QTest::newRow("thousands separator") << "1,000"
+                                             << "";
+        QTest::newRow("exponent") << "1e3"
+                                  << "";
+        QTest::newRow("infinity") << "inf"
+                                  << "";
+        QTest::newRow("not a number") << "nan"
+                                      << "";
+        QTest::newRow("point only") << "."
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("two points") << "1.2.3"
+                                    << "";
     }
     void money() {
         QFETCH(QString, typed);
