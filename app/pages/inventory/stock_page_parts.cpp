@@ -39,6 +39,14 @@ QIcon fieldGlyph(FieldKind kind) {
     return canvas.icon();
 }
 
+// The labels of the edit dialog's lines share one width, so their texts align.
+QLabel *lineLabel(DarkDialog *dialog, const QString &text) {
+    auto *l = new QLabel(text, dialog);
+    l->setFont(fonts::montserrat(15, QFont::DemiBold));
+    l->setMinimumWidth(QFontMetrics(l->font()).horizontalAdvance(QStringLiteral("Quantity: ")) + 8);
+    return l;
+}
+
 } // namespace
 
 QLineEdit *searchField(QWidget *page) {
@@ -65,8 +73,7 @@ QToolButton *searchButton(QWidget *page) {
 
 void addInfoLine(DarkDialog *dialog, const QString &label, const QString &text) {
     auto *row = new QHBoxLayout;
-    auto *l = new QLabel(label, dialog);
-    l->setFont(fonts::montserrat(15, QFont::DemiBold));
+    QLabel *l = lineLabel(dialog, label);
     auto *t = new QLabel(text, dialog);
     t->setTextFormat(Qt::PlainText);
     t->setFont(fonts::montserrat(15));
@@ -78,8 +85,7 @@ void addInfoLine(DarkDialog *dialog, const QString &label, const QString &text) 
 
 QLineEdit *addQuantityLine(DarkDialog *dialog, const QString &objectName) {
     auto *row = new QHBoxLayout;
-    auto *l = new QLabel(QStringLiteral("Quantity: "), dialog);
-    l->setFont(fonts::montserrat(15, QFont::DemiBold));
+    QLabel *l = lineLabel(dialog, QStringLiteral("Quantity: "));
     auto *field = new QLineEdit(dialog);
     field->setObjectName(objectName);
     field->setPlaceholderText(QStringLiteral("Quantity"));
