@@ -111,12 +111,12 @@ void InventoryDental::showItemDialog(bool editing) {
     dialog->setMinimumWidth(380);
     InventoryDentalState *s = _state;
     using stock_parts::FieldKind;
-    struct Spec {
+    struct FieldDef {
         QString label, name;
         FieldKind kind;
         QString InventoryDentalState::*field;
     };
-    const Spec specs[] = {
+    const FieldDef fields[] = {
         {QStringLiteral("Item"), QStringLiteral("itemField"), FieldKind::Letters, &InventoryDentalState::item},
         {QStringLiteral("Note"), QStringLiteral("noteField"), FieldKind::Letters, &InventoryDentalState::note},
         {QStringLiteral("Quantity"), QStringLiteral("quantityField"), FieldKind::Number,
@@ -127,15 +127,15 @@ void InventoryDental::showItemDialog(bool editing) {
     static const QRegularExpression digits(QStringLiteral("[0-9]*"));
     static const QRegularExpression money(QStringLiteral("([0-9]+\\.?[0-9]{0,2})?"));
     QLineEdit *first = nullptr;
-    for (const Spec &spec : specs) {
-        QLineEdit *field = stock_parts::addField(dialog, spec.label, spec.name, spec.kind);
-        if (spec.field == &InventoryDentalState::quantity)
+    for (const FieldDef &def : fields) {
+        QLineEdit *field = stock_parts::addField(dialog, def.label, def.name, def.kind);
+        if (def.field == &InventoryDentalState::quantity)
             field->setValidator(new QRegularExpressionValidator(digits, field));
-        else if (spec.kind == FieldKind::Money)
+        else if (def.kind == FieldKind::Money)
             field->setValidator(new QRegularExpressionValidator(money, field));
-        field->setText(s->*spec.field);
-        connect(field, &QLineEdit::textEdited, dialog, [s, f = spec.field](const QString &t) { s->*f = t; });
-        if (editing && spec.field == &InventoryDentalState::item)
+        field->setText(s->*def.field);
+        connect(field, &QLineEdit::textEdited, dialog, [s, f = def.field](const QString &t) { s->*f = t; });
+        if (editing && def.field == &InventoryDentalState::item)
             field->setReadOnly(true);
         else if (!first)
             first = field;

@@ -50,12 +50,12 @@ void InventoryFrames::showAddDialog() {
     dialog->setMinimumWidth(380);
     InventoryFramesState *s = _state;
     using stock_parts::FieldKind;
-    struct Spec {
+    struct FieldDef {
         QString label, name;
         FieldKind kind;
         QString InventoryFramesState::*field;
     };
-    const Spec specs[] = {
+    const FieldDef fields[] = {
         {QStringLiteral("Frame Number"), QStringLiteral("frameNumberField"), FieldKind::Number,
          &InventoryFramesState::frameNumberText},
         {QStringLiteral("Brand"), QStringLiteral("brandField"), FieldKind::Letters, &InventoryFramesState::brandText},
@@ -65,10 +65,10 @@ void InventoryFrames::showAddDialog() {
          &InventoryFramesState::quantityText},
     };
     QLineEdit *first = nullptr;
-    for (const Spec &spec : specs) {
-        QLineEdit *field = stock_parts::addField(dialog, spec.label, spec.name, spec.kind);
-        field->setText(s->*spec.field);
-        connect(field, &QLineEdit::textEdited, dialog, [s, f = spec.field](const QString &t) { s->*f = t; });
+    for (const FieldDef &def : fields) {
+        QLineEdit *field = stock_parts::addField(dialog, def.label, def.name, def.kind);
+        field->setText(s->*def.field);
+        connect(field, &QLineEdit::textEdited, dialog, [s, f = def.field](const QString &t) { s->*f = t; });
         if (!first)
             first = field;
     }
