@@ -66,8 +66,8 @@ QWidget *MainScreen::buildPage(int index, const QString &key) {
     case 11:
         page = new AppUsers;
         break;
-    // The pages still to come (2 patients today, 8 sales, 9 expenses,
-    // 10 financial summary) show the welcome page.
+    // The pages still to come (2 patients today, 4 dental supplies, 5 frames,
+    // 6 lenses, 8 sales, 9 expenses, 10 financial summary) show the welcome page.
     case 0:
     default:
         page = new HomePage;
