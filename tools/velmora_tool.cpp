@@ -38,6 +38,7 @@
 #include "utils/update_dialog.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QCoreApplication>
@@ -334,6 +335,27 @@ const QList<DemoUser> kDemoUsers{
     {"mgarcia", "Marco Garcia", "Branch Head"},
 };
 
+// --- stock pages: demo lines ---------------------------------------------------
+// Lens and frame stock at the main branch and a few dental supplies.
+QString stockDemoRows() {
+    return QStringLiteral(
+        "INSERT INTO opticalInventoryLens (type, grade, quantity, price, branch) VALUES"
+        " ('Single Vision Multicoated', '-1.25 Dsph = -0.50 Dcyl', 12, 450.00, 'Main Branch'),"
+        " ('Single Vision Blue', '-2.00 Dsph = -0.75 Dcyl', 6, 650.00, 'Main Branch'),"
+        " ('Progressive Blue, Photochromic', '+1.00 Dsph = -0.25 Dcyl Add 2.00', 3, 2850.00, 'Main Branch'),"
+        " ('Double Vision Uncoated', '+0.50 Dsph = -0.00 Dcyl Add 1.50', 0, 900.00, 'Main Branch');"
+        "INSERT INTO opticalInventoryFrame (brand, framenumber, type, quantity, price, branch) VALUES"
+        " ('Rayo', 'AB 104', 'Full rim', 8, 1500.00, 'Main Branch'),"
+        " ('Lumo', 'LM-2201', 'Half rim', 4, 2250.00, 'Main Branch'),"
+        " ('Vista Kids', 'VK 17', 'Flexible', 11, 980.00, 'Main Branch');"
+        "INSERT INTO dentalInventory (Items, Note, Quantity, Capital, SRP) VALUES"
+        " ('Nitrile gloves (M)', 'box of 100', 24, 280.00, 350.00),"
+        " ('Composite resin A2', '4 g syringe', 9, 950.00, 1250.00),"
+        " ('Dental floss', 'mint, 50 m', 60, 45.00, 75.00),"
+        " ('Prophy paste', 'medium grit', 15, 120.50, 180.00);");
+}
+// --- end of the stock pages' demo lines ------------------------------------------
+
 // The demo rows: branches, accounts and their permissions, the patients, one
 // patient's entries and balance, and this build's version (so that the sign-in
 // page offers no update).
@@ -378,6 +400,7 @@ QString demoRows(const RootConnection &db, const QString &passwordHash) {
     sql << QStringLiteral("INSERT INTO app_versions (platform, version, download_url) VALUES (%1, %2, %3);")
                .arg(q(info.platformName()), q(info.version()),
                     q(QStringLiteral("https://updates.example.invalid/velmora/velmora-update.tar.gz")));
+    sql << stockDemoRows();
     return sql.join(QLatin1Char('\n'));
 }
 
@@ -613,6 +636,60 @@ bool dentalFormsScreenshots(App &root, const QDir &dir, int pxID, const QString 
     return ok;
 }
 
+// --- stock pages ------------------------------------------------------------------
+// A page of the main screen with its add dialog open, saved as `name` and
+// `name` + "_add"; a branch page first shows "Main Branch".
+bool stockPage(App &root, const QDir &dir, int index, const QString &name, const QString &addDialog,
+               const std::function<void(QWidget *)> &fillDialog = {}) {
+    MainScreen *main = showPage(root, index);
+    bool ok = waitForData(root, name);
+    if (auto *picker = main->currentPage()->findChild<QComboBox *>(QStringLiteral("branchPicker"))) {
+        const int at = picker->findText(QStringLiteral("Main Branch"));
+        picker->setCurrentIndex(at);
+        emit picker->activated(at);
+        ok = waitForData(root, name) && ok;
+    }
+    ok = save(root.grab(), dir, name + QStringLiteral(".png")) && ok;
+    if (!click(root, QStringLiteral("addStockButton")))
+        return false;
+    wait(300);
+    QWidget *w = visibleTopLevel(addDialog);
+    if (!w) {
+        std::fprintf(stderr, "velmora-tool: the dialog %s did not open\n", qPrintable(addDialog));
+        return false;
+    }
+    if (fillDialog)
+        fillDialog(w);
+    wait(200);
+    ok = save(withDialog(root, w), dir, name + QStringLiteral("_add.png")) && ok;
+    w->close();
+    wait(200);
+    return ok;
+}
+
+bool stockScreenshots(App &root, const QDir &dir) {
+    bool ok = true;
+    storeAccount(QStringLiteral("Admin"), QStringLiteral("Administrator"), QStringLiteral("Admin"),
+                 QStringLiteral("Dental"), {}, {});
+    ok = stockPage(root, dir, 4, QStringLiteral("15_dental_supplies"), QStringLiteral("addItemDialog")) && ok;
+    storeAccount(QStringLiteral("Admin"), QStringLiteral("Administrator"), QStringLiteral("Admin"),
+                 QStringLiteral("Optical"), {}, {});
+    ok = stockPage(root, dir, 5, QStringLiteral("16_frames"), QStringLiteral("addFrameDialog")) && ok;
+    ok = stockPage(root, dir, 6, QStringLiteral("17_lenses"), QStringLiteral("addLensDialog"), [](QWidget *dialog) {
+             // A progressive lens shows the addition picker too.
+             const QList<QPair<QString, QString>> picks{{QStringLiteral("lensType"), QStringLiteral("Progressive")},
+                                                        {QStringLiteral("coating"), QStringLiteral("Blue")},
+                                                        {QStringLiteral("sphere"), QStringLiteral("+1.25")},
+                                                        {QStringLiteral("cylinder"), QStringLiteral("-0.50")},
+                                                        {QStringLiteral("addition"), QStringLiteral("2.25")}};
+             for (const auto &[objectName, text] : picks)
+                 if (auto *box = dialog->findChild<QComboBox *>(objectName))
+                     box->setCurrentText(text);
+         }) && ok;
+    return ok;
+}
+// --- end of the stock pages ------------------------------------------------------
+
 int screenshots(int argc, char **argv, const QString &outdir) {
     // The pictures use a store of their own; the user's is never touched.
     QTemporaryDir prefs;
@@ -795,6 +872,9 @@ int screenshots(int argc, char **argv, const QString &outdir) {
         ok = save(root.grab(), dir, QStringLiteral("14_users_admin.png")) && ok;
 
         ok = dentalFormsScreenshots(root, dir, demo.recordPatientId().toInt(), kRecordPatient) && ok;
+        // --- stock pages: each with its demo lines and its add dialog ---
+        ok = stockScreenshots(root, dir) && ok;
+        // --- end of the stock pages ---
 
         Preferences::store().clear();
     }

@@ -4,6 +4,9 @@
 #include "pages/app_users.h"
 #include "pages/branches.h"
 #include "pages/home_page.h"
+#include "pages/inventory/inventory_dental.h"
+#include "pages/inventory/inventory_frames.h"
+#include "pages/inventory/inventory_lenses.h"
 #include "pages/new_patient.h"
 #include "utils/side_menu.h"
 
@@ -47,6 +50,15 @@ QWidget *MainScreen::buildPage(int index, const QString &key) {
         break;
     case 3:
         page = new NewPatient;
+        break;
+    case 4:
+        page = new InventoryDental;
+        break;
+    case 5:
+        page = new InventoryFrames;
+        break;
+    case 6:
+        page = new InventoryLenses;
         break;
     case 7:
         page = new Branches;
