@@ -42,6 +42,8 @@ QCoro::Task<void> PatientsTodayState::getBranches() {
                            "AND t.treatmentdate < CURDATE() + INTERVAL 1 DAY\n"
                            "GROUP BY b.branch")
                 .arg(dental ? QStringLiteral("TreatmentRecord") : QStringLiteral("opticalTreatmentRecord")));
+        if (!self || generation != _generation)
+            co_return;
         const QStringList permitted =
             accInfo()
                 .list(dental ? QStringLiteral("dentalPermissions") : QStringLiteral("opticalPermissions"))

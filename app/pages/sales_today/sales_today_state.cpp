@@ -75,14 +75,14 @@ QCoro::Task<void> SalesTodayState::getBranches(std::optional<QDateTime> date) {
                            ") t ON b.branch = t.branch")
                 .arg(table),
             params);
+        if (!self || generation != _generation)
+            co_return;
         for (const QueryRow &row : result.rows) {
             ReportRow map = rowAsMap(row);
             if (isBranchHead() && !permittedBranches.contains(shownText(map, QStringLiteral("branch"))))
                 continue;
             rows.append(map);
         }
-        if (!self || generation != _generation)
-            co_return;
         if (!isBranchHead()) {
             const QueryResult sum = co_await MySQLService::instance().execute(
                 QStringLiteral("SELECT SUM(amountpaid) AS sum\n"
