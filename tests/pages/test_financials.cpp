@@ -274,7 +274,8 @@ private slots:
         QCOMPARE(page->findChild<QLabel *>("summaryTitle")->text(), QString("May Summary"));
         QCOMPARE(page->findChild<QLabel *>("totalSalesText")->text(), QString("Total Sales: PHP 370.00"));
         VLLineChart *chart = page->chart();
-        QVERIFY(chart && chart->isVisible());
+        QVERIFY2(chart, qPrintable(QString("failed %1 branch %2").arg(state->dataFailed).arg(state->selectedBranch)));
+        QVERIFY(chart->isVisible());
         QCOMPARE(chart->data().lastDay, 31);
         QCOMPARE(chart->data().highestSale, 350.0);
 

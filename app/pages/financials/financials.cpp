@@ -231,6 +231,7 @@ void Financials::rebuild() {
         _chart = new VLLineChart(std::move(data), _chartHolder);
         _chart->onDayTapped = [this](const QString &branch, const QDateTime &day) { openDay(branch, day); };
         _chartHolder->layout()->addWidget(_chart);
+        _chart->show(); // at once, not at the layout's next turn
     }
     if (chosen && !s.loadingData) {
         _summaryTitle->setText(s.monthText.left(s.monthText.size() - 5) + QStringLiteral(" Summary"));
