@@ -119,6 +119,26 @@ bool loadedToday(MYSQL *root) {
     return !r.isEmpty() && r.first().value(0).toInt() == kDays * kPerDay && r.first().value(1) == "1";
 }
 
+// The report indexes of db/schema.sql.
+struct Index {
+    const char *table;
+    const char *name;
+    const char *columns;
+};
+const Index kIndexes[] = {
+    {"TreatmentRecord", "idx_treatmentrecord_branch_date", "(branch, treatmentdate)"},
+    {"opticalTreatmentRecord", "idx_opticaltreatmentrecord_branch_date", "(branch, treatmentdate)"},
+    {"expenses", "idx_expenses_branch_date", "(branch, expenseDate)"},
+    {"TreatmentRecord", "idx_treatmentrecord_date", "(treatmentdate)"},
+    {"opticalTreatmentRecord", "idx_opticaltreatmentrecord_date", "(treatmentdate)"},
+};
+
+// A database loaded with an older schema, or a run stopped half-way, gets them back.
+void ensureIndexes(MYSQL *root) {
+    for (const auto &ix : kIndexes)
+        run(root, QByteArray("ALTER TABLE ") + ix.table + " ADD KEY IF NOT EXISTS " + ix.name + " " + ix.columns);
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -200,6 +220,7 @@ int main(int argc, char **argv) {
                     kDatabase, kDays, kPerDay, kBranches, kExpensesPerDay, t.elapsed() / 1000.0);
     }
     run(root, QByteArray("USE ") + kDatabase);
+    ensureIndexes(root);
     for (const char *host : {"127.0.0.1", "localhost"})
         run(root, QByteArray("GRANT SELECT ON ") + kDatabase + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
 
@@ -250,8 +271,9 @@ int main(int argc, char **argv) {
           render(dayTotals("treatmentdate", "amountpaid", "TreatmentRecord"), monthParams),
           render(dayTotals("treatmentdate", "amountpaid", "opticalTreatmentRecord"), monthParams)}},
         {"sales of a day, every branch", [&] { sales.getBranches(yesterday); }, [&] { return !sales.isLoading; },
-         {render("SELECT b.branch, IFNULL((SELECT SUM(t.amountpaid) FROM TreatmentRecord t WHERE t.branch = "
-                 "b.branch AND t.treatmentdate >= :start AND t.treatmentdate < :end),0) AS total FROM branches b",
+         {render("SELECT b.branch, IFNULL(t.total,0) AS total FROM branches b LEFT JOIN (SELECT branch, "
+                 "SUM(amountpaid) AS total FROM TreatmentRecord WHERE treatmentdate >= :start AND treatmentdate < "
+                 ":end GROUP BY branch) t ON b.branch = t.branch",
                  dayParams),
           render("SELECT SUM(amountpaid) AS sum FROM TreatmentRecord WHERE treatmentdate >= :start AND "
                  "treatmentdate < :end",
@@ -266,9 +288,9 @@ int main(int argc, char **argv) {
                  "treatmentdate < :end AND branch = :branch",
                  branchDay)}},
         {"patients of today, branches", [&] { today.getBranches(); }, [&] { return !today.isLoading; },
-         {render("SELECT b.branch, IFNULL((SELECT SUM(t.amountpaid) FROM TreatmentRecord t WHERE t.branch = "
-                 "b.branch AND t.treatmentdate >= CURDATE() AND t.treatmentdate < CURDATE() + INTERVAL 1 DAY),0) AS "
-                 "total FROM branches b",
+         {render("SELECT b.branch, IFNULL(SUM(t.amountpaid),0) AS total FROM branches b LEFT JOIN TreatmentRecord t "
+                 "ON b.branch = t.branch AND t.treatmentdate >= CURDATE() AND t.treatmentdate < CURDATE() + "
+                 "INTERVAL 1 DAY GROUP BY b.branch",
                  {})}},
         {"patients of today, one branch", [&] { todayBranch.getPatientsToday(); },
          [&] { return !todayBranch.isLoading; },
@@ -278,40 +300,22 @@ int main(int argc, char **argv) {
                  {{"bFilter", branch}})}},
     };
 
-    // The joined forms of the branch lists, for comparison: they read every
-    // branch's year through the index (or the whole table without it).
-    const QList<QByteArray> joined{
-        render("SELECT b.branch, IFNULL(t.total,0) AS total FROM branches b LEFT JOIN (SELECT branch, SUM(amountpaid) "
-               "AS total FROM TreatmentRecord WHERE treatmentdate >= :start AND treatmentdate < :end GROUP BY branch) t "
-               "ON b.branch = t.branch",
-               dayParams),
-        render("SELECT b.branch, IFNULL(SUM(t.amountpaid),0) AS total FROM branches b LEFT JOIN TreatmentRecord t ON "
-               "b.branch = t.branch AND t.treatmentdate >= CURDATE() AND t.treatmentdate < CURDATE() + INTERVAL 1 DAY "
-               "GROUP BY b.branch",
-               {})};
-    for (const QByteArray &j : joined) {
-        std::vector<double> v;
-        for (int r = 0; r < 5; ++r)
-            v.push_back(timeBare(bare, {j}));
-        std::printf("joined form, bare: %.2f ms: %.60s...\n", median(v) / 1e6, j.constData());
-    }
-
     const auto keyed = run(root, "SELECT COUNT(*) FROM TreatmentRecord WHERE branch = 'Branch 7' AND treatmentdate >= "
                                  "'" + mb.start.toUtf8() + "' AND treatmentdate < '" + mb.end.toUtf8() + "'");
     std::printf("one branch's month: %s dental entries\n", qPrintable(keyed.value(0).value(0)));
-    measure(bare, cases, rounds, "with the (branch, date) indexes");
+    measure(bare, cases, rounds, "with the schema's indexes on (branch, date) and (date)");
     if (summary.dentalSales.isEmpty())
         die(QStringLiteral("the summary found nothing"));
 
-    const char *indexes[][2] = {{"TreatmentRecord", "idx_treatmentrecord_branch_date"},
-                                {"opticalTreatmentRecord", "idx_opticaltreatmentrecord_branch_date"},
-                                {"expenses", "idx_expenses_branch_date"}};
-    for (const auto &ix : indexes)
-        run(root, QByteArray("ALTER TABLE ") + ix[0] + " DROP INDEX " + ix[1]);
-    measure(bare, cases, std::max(3, rounds / 3), "without them");
-    run(root, "ALTER TABLE TreatmentRecord ADD KEY idx_treatmentrecord_branch_date (branch, treatmentdate)");
-    run(root, "ALTER TABLE opticalTreatmentRecord ADD KEY idx_opticaltreatmentrecord_branch_date (branch, treatmentdate)");
-    run(root, "ALTER TABLE expenses ADD KEY idx_expenses_branch_date (branch, expenseDate)");
+    // Without the date indexes of the schema: the day's sums of every branch.
+    for (const auto &ix : kIndexes)
+        if (QByteArray(ix.name).endsWith("_date") && !QByteArray(ix.name).endsWith("branch_date"))
+            run(root, QByteArray("ALTER TABLE ") + ix.table + " DROP INDEX " + ix.name);
+    measure(bare, cases, std::max(3, rounds / 3), "with (branch, date) but without the date indexes");
+    for (const auto &ix : kIndexes)
+        run(root, QByteArray("ALTER TABLE ") + ix.table + " DROP INDEX IF EXISTS " + ix.name);
+    measure(bare, cases, std::max(3, rounds / 3), "without any of them");
+    ensureIndexes(root);
 
     std::printf("\nEXPLAIN of the summary's dental statement:\n");
     for (const auto &r : run(root, "EXPLAIN " + cases[0].bare[1]))

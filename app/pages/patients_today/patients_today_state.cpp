@@ -34,16 +34,13 @@ QCoro::Task<void> PatientsTodayState::getBranches() {
     bool failed = false;
     try {
         const QueryResult result = co_await MySQLService::instance().execute(
-            // Every branch with its sum of today (the server's day), asked per
-            // branch so the (branch, date) index reads only today's entries.
-            QStringLiteral("SELECT b.branch, IFNULL((\n"
-                           "SELECT SUM(t.amountpaid)\n"
-                           "FROM %1 t\n"
-                           "WHERE t.branch = b.branch\n"
+            QStringLiteral("SELECT b.branch, IFNULL(SUM(t.amountpaid),0) AS total\n"
+                           "FROM branches b\n"
+                           "LEFT JOIN %1 t\n"
+                           "ON b.branch = t.branch\n"
                            "AND t.treatmentdate >= CURDATE()\n"
                            "AND t.treatmentdate < CURDATE() + INTERVAL 1 DAY\n"
-                           "),0) AS total\n"
-                           "FROM branches b")
+                           "GROUP BY b.branch")
                 .arg(dental ? QStringLiteral("TreatmentRecord") : QStringLiteral("opticalTreatmentRecord")));
         if (!self || generation != _generation)
             co_return;

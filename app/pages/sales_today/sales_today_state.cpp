@@ -22,22 +22,6 @@ QString entriesTable(const QString &department) {
                                                  : QStringLiteral("opticalTreatmentRecord");
 }
 
-// Every branch with the sum of its entries in [from, to): the rows of a LEFT
-// JOIN of the branches with the day's sums per branch, asked per branch so
-// that the (branch, date) index reads only that day's entries of each branch
-// (a join or a derived table of the whole day reads every branch's year).
-QString branchTotalsSql(const QString &table, const QString &from, const QString &to) {
-    return QStringLiteral("SELECT b.branch, IFNULL((\n"
-                          "SELECT SUM(t.amountpaid)\n"
-                          "FROM %1 t\n"
-                          "WHERE t.branch = b.branch\n"
-                          "AND t.treatmentdate >= %2\n"
-                          "AND t.treatmentdate < %3\n"
-                          "),0) AS total\n"
-                          "FROM branches b")
-        .arg(table, from, to);
-}
-
 Params dayParams(const std::optional<QDateTime> &date) {
     const report_rules::DayBounds b =
         report_rules::dayBounds(date ? date->toLocalTime().date() : patient_tables::now().date());
@@ -80,7 +64,16 @@ QCoro::Task<void> SalesTodayState::getBranches(std::optional<QDateTime> date) {
     bool failed = false;
     try {
         const QueryResult result = co_await MySQLService::instance().execute(
-            branchTotalsSql(table, QStringLiteral(":start"), QStringLiteral(":end")),
+            QStringLiteral("SELECT b.branch, IFNULL(t.total,0) AS total\n"
+                           "FROM branches b\n"
+                           "LEFT JOIN (\n"
+                           "SELECT branch, SUM(amountpaid) AS total\n"
+                           "FROM %1\n"
+                           "WHERE treatmentdate >= :start\n"
+                           "AND treatmentdate < :end\n"
+                           "GROUP BY branch\n"
+                           ") t ON b.branch = t.branch")
+                .arg(table),
             params);
         if (!self || generation != _generation)
             co_return;

@@ -177,6 +177,8 @@ QDialog *pickDate(QWidget *parent, const QDate &initial, std::function<void(QDat
     calendar->setObjectName(QStringLiteral("datePickerCalendar"));
     calendar->setDateRange(QDate(1900, 1, 1), QDate(2100, 1, 1));
     calendar->setSelectedDate(initial);
+    calendar->setMinimumSize(380, 280);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setStyleSheet(
         QStringLiteral("QCalendarWidget QAbstractItemView { selection-background-color: %1; selection-color: white; }"
                        "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }")
