@@ -59,18 +59,6 @@ QFrame *thinDivider(QWidget *parent) {
 
 } // namespace
 
-ReportRow rowAsMap(const QueryRow &row) {
-    ReportRow out;
-    for (const auto &[name, value] : row.toMap())
-        out.insert(name, value);
-    return out;
-}
-
-QString patientSubtitle(const ReportRow &row, const QString &age) {
-    return shownText(row, QStringLiteral("sex")) + QStringLiteral("  |  ") + age + QStringLiteral(" y.o.  |  ") +
-           shownText(row, QStringLiteral("branch"));
-}
-
 DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColor &spinnerColor) : QWidget(parent) {
     page_parts::setUpWhitePage(this, objectName);
     auto *outer = new QVBoxLayout(this);

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "infra/query_result.h"
+#include "pages/report_row.h"
 
 #include <QColor>
-#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -14,16 +13,6 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace velmora {
-
-// One result row of the day lists, whole: column name to value, NULL absent.
-using ReportRow = QHash<QString, SqlText>;
-ReportRow rowAsMap(const QueryRow &row);
-// A value as a row shows it: NULL as "".
-inline QString shownText(const ReportRow &row, const QString &column) {
-    return row.value(column).value_or(QString());
-}
-// "Female  |  25 y.o.  |  North/South"
-QString patientSubtitle(const ReportRow &row, const QString &age);
 
 // The frame of the per-branch day lists (sales and patients of the day, the
 // patients behind a day's sales): a header row, then a spinner while loading,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/day_list_page.h"
+#include "pages/report_row.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -402,7 +402,7 @@ private slots:
             ids.insert(e.treatmentID.value_or(QString()));
         QCOMPARE(ids.size(), 4);
         QCOMPARE(s->entries.first().proce, std::optional<QString>("Crown"));
-        // The tables of earlier rebuilds go first: they are deleted later.
+        // The tables of earlier rebuilds go once their deletion runs.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto *table = record->findChild<QTableWidget *>("entriesTable");
         QCOMPARE(table->rowCount(), 4);
