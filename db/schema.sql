@@ -178,7 +178,9 @@ CREATE TABLE IF NOT EXISTS opticalPatientInfo (
 --   branch         one branch name; NULL in old rows is shown as 'N/A'.
 -- idx_..._patient serves the record (WHERE PatientID ORDER BY treatmentdate
 -- DESC) and the entry counts; idx_..._branch_date serves the reports by
--- branch and day/month and the joins of the day lists.
+-- branch and day/month and the joins of the day lists; idx_..._date serves
+-- the day's sums of every branch (one day's entries instead of each
+-- branch's whole history; bench/bench_reports).
 CREATE TABLE IF NOT EXISTS TreatmentRecord (
     TreatmentID   INT UNSIGNED   NOT NULL AUTO_INCREMENT,
     treatmentdate DATETIME       NULL,
@@ -191,7 +193,8 @@ CREATE TABLE IF NOT EXISTS TreatmentRecord (
     branch        VARCHAR(100)   NULL,
     PRIMARY KEY (TreatmentID),
     KEY idx_treatmentrecord_patient (PatientID, treatmentdate),
-    KEY idx_treatmentrecord_branch_date (branch, treatmentdate)
+    KEY idx_treatmentrecord_branch_date (branch, treatmentdate),
+    KEY idx_treatmentrecord_date (treatmentdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Optical treatment entries; as TreatmentRecord with the encoder in
@@ -210,7 +213,8 @@ CREATE TABLE IF NOT EXISTS opticalTreatmentRecord (
     branch        VARCHAR(100)   NULL,
     PRIMARY KEY (TreatmentID),
     KEY idx_opticaltreatmentrecord_patient (PatientID, treatmentdate),
-    KEY idx_opticaltreatmentrecord_branch_date (branch, treatmentdate)
+    KEY idx_opticaltreatmentrecord_branch_date (branch, treatmentdate),
+    KEY idx_opticaltreatmentrecord_date (treatmentdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Running balance of a dental patient: one row per patient (primary key on

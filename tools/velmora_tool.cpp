@@ -18,6 +18,12 @@
 #include "infra/password.h"
 #include "infra/settings.h"
 #include "pages/all_patients.h"
+#include "pages/expenses.h"
+#include "pages/financials/financials.h"
+#include "pages/financials/financials_state.h"
+#include "pages/patients_today/patients_today.h"
+#include "pages/sales_today/sales_today.h"
+#include "utils/line_chart.h"
 #include "pages/main_screen.h"
 #include "pages/view_record/image_paint/image_paint.h"
 #include "pages/view_record/image_paint/image_paint_state.h"
@@ -41,6 +47,8 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QComboBox>
+#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -355,6 +363,60 @@ QString stockDemoRows() {
         " ('Prophy paste', 'medium grit', 15, 120.50, 180.00);");
 }
 // --- end of the stock pages' demo lines ------------------------------------------
+// --- demo figures of the report pages (sales, patients of the day, expenses) ---
+
+// This month's payments at the Main Branch in both departments, a few
+// expenses, and entries of today, so the summary, its chart and the day lists
+// show figures.
+QStringList reportDemoRows(const RootConnection &db) {
+    auto q = [&db](const QString &text) { return db.quote(text); };
+    QStringList sql;
+    sql << QStringLiteral("INSERT INTO opticalPatientInfo (name, sex, birthdate, branch) VALUES"
+                          " ('Lourdes Tan', 'Female', '1988-08-21', 'Main Branch'),"
+                          " ('Ramon Dizon', 'Male', '1969-02-14', 'Main Branch/North Branch');");
+    const QDate today = QDate::currentDate();
+    const QStringList dental{"Benjamin Ocampo", "Daniel Mercado", "Carmela Bautista"};
+    const QStringList optical{"Lourdes Tan", "Ramon Dizon"};
+    auto dentalId = [&](int i) {
+        return QStringLiteral("(SELECT PatientID FROM patientinfo WHERE name = %1)").arg(q(dental.at(i % 3)));
+    };
+    auto opticalId = [&](int i) {
+        return QStringLiteral("(SELECT PatientID FROM opticalPatientInfo WHERE name = %1)").arg(q(optical.at(i % 2)));
+    };
+    for (int day = 1; day <= today.day(); ++day) {
+        const QString when = q(QDate(today.year(), today.month(), day).toString("yyyy-MM-dd") + " 10:30:00");
+        const int d = 800 + (day * 737) % 2400;
+        const int o = (day % 3 == 0) ? 0 : 400 + (day * 389) % 1500;
+        sql << QStringLiteral("INSERT INTO TreatmentRecord (treatmentdate, dentist, proce, amountcharged, amountpaid,"
+                              " PatientID, subtotaltobal, branch) VALUES (%1, 'Dr. Paolo Reyes', 'Oral prophylaxis',"
+                              " %2, %2, %3, 0, 'Main Branch');")
+                   .arg(when)
+                   .arg(d)
+                   .arg(dentalId(day));
+        if (o > 0)
+            sql << QStringLiteral("INSERT INTO opticalTreatmentRecord (treatmentdate, optometrist, proce, amountcharged,"
+                                  " amountpaid, PatientID, subtotaltobal, branch) VALUES (%1, 'Dr. Ina Lim',"
+                                  " 'Eye examination', %2, %2, %3, 0, 'Main Branch');")
+                       .arg(when)
+                       .arg(o)
+                       .arg(opticalId(day));
+        if (day % 4 == 1)
+            sql << QStringLiteral("INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch) VALUES"
+                                  " (%1, %2, %3, 'Administrator', 'Main Branch');")
+                       .arg(q(QDate(today.year(), today.month(), day).toString("yyyy-MM-dd")),
+                            q(day == 1 ? QStringLiteral("Rent") : QStringLiteral("Dental supplies")))
+                       .arg(day == 1 ? 3500 : 600 + day * 35);
+    }
+    // Today: a second patient at the Main Branch and the day's small expenses.
+    sql << QStringLiteral("INSERT INTO TreatmentRecord (treatmentdate, dentist, proce, amountcharged, amountpaid,"
+                          " PatientID, subtotaltobal, branch) VALUES (NOW(), 'Dr. Paolo Reyes', 'Consultation', 500,"
+                          " 500, %1, 0, 'Main Branch');")
+               .arg(dentalId(today.day() + 1));
+    sql << QStringLiteral("INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch) VALUES"
+                          " (CURDATE(), 'Water and coffee', 180.50, 'Rhea Santos', 'Main Branch'),"
+                          " (CURDATE(), 'Courier', 95, 'Administrator', 'Main Branch');");
+    return sql;
+}
 
 // The demo rows: branches, accounts and their permissions, the patients, one
 // patient's entries and balance, and this build's version (so that the sign-in
@@ -396,6 +458,7 @@ QString demoRows(const RootConnection &db, const QString &passwordHash) {
     }
     sql << QStringLiteral("INSERT INTO PatientBalances (PatientID, balance) VALUES (%1, %2);")
                .arg(id, QString::number(balance, 'f', 2));
+    sql << reportDemoRows(db);
     const auto &info = platform::Registry::packageInfo();
     sql << QStringLiteral("INSERT INTO app_versions (platform, version, download_url) VALUES (%1, %2, %3);")
                .arg(q(info.platformName()), q(info.version()),
@@ -663,6 +726,76 @@ bool stockPage(App &root, const QDir &dir, int index, const QString &name, const
     wait(200);
     ok = save(withDialog(root, w), dir, name + QStringLiteral("_add.png")) && ok;
     w->close();
+// --- screenshots of the report pages ---------------------------------------------
+
+bool reportScreenshots(App &root, const QDir &dir) {
+    bool ok = true;
+    MainScreen *main = showPage(root, 10);
+    auto *fin = qobject_cast<Financials *>(main->currentPage());
+    if (!fin)
+        return false;
+    ok = waitForData(root, QStringLiteral("the summary's branches")) && ok;
+    if (auto *box = fin->findChild<QComboBox *>(QStringLiteral("branchDropDown")))
+        box->setCurrentText(QStringLiteral("Main Branch"));
+    ok = waitForData(root, QStringLiteral("the summary"), [fin] { return fin->state()->loadingData; }) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("15_financials_admin.png")) && ok;
+    if (VLLineChart *chart = fin->chart()) {
+        const int day = std::max(1, QDate::currentDate().day() - 1);
+        const QPointF at = chart->toScreen(QPointF(day, 0));
+        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &move);
+        wait(200);
+        ok = save(root.grab(), dir, QStringLiteral("16_financials_tooltip.png")) && ok;
+        QMouseEvent press(QEvent::MouseButtonPress, at, chart->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, chart->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &press);
+        QCoreApplication::sendEvent(chart, &release);
+        ok = waitForData(root, QStringLiteral("the patients from sales")) && ok;
+        ok = save(root.grab(), dir, QStringLiteral("17_patients_from_sales.png")) && ok;
+        root.navigator()->pop();
+    } else {
+        ok = false;
+    }
+
+    main = showPage(root, 8);
+    ok = waitForData(root, QStringLiteral("the day's sales")) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("18_sales_today_admin.png")) && ok;
+    if (auto *sales = qobject_cast<SalesToday *>(main->currentPage())) {
+        emit sales->rowClicked(0); // the Main Branch
+        ok = waitForData(root, QStringLiteral("the branch's sales")) && ok;
+        ok = save(root.grab(), dir, QStringLiteral("19_sales_today_branch.png")) && ok;
+        root.navigator()->pop();
+    }
+
+    main = showPage(root, 2);
+    ok = waitForData(root, QStringLiteral("the branches of today")) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("20_patients_today.png")) && ok;
+    if (auto *today = qobject_cast<PatientsToday *>(main->currentPage())) {
+        emit today->rowClicked(0);
+        ok = waitForData(root, QStringLiteral("the patients of today")) && ok;
+        ok = save(root.grab(), dir, QStringLiteral("21_patients_today_branch.png")) && ok;
+        root.navigator()->pop();
+    }
+
+    main = showPage(root, 9);
+    auto *book = qobject_cast<Expenses *>(main->currentPage());
+    if (!book)
+        return false;
+    ok = waitForData(root, QStringLiteral("the expense book's branches")) && ok;
+    if (auto *box = book->findChild<QComboBox *>(QStringLiteral("branchDropDown")))
+        box->setCurrentText(QStringLiteral("Main Branch"));
+    ok = waitForData(root, QStringLiteral("the expense book")) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("22_expenses_admin.png")) && ok;
+    book->showAlertDialogAddExpenses();
+    wait(300);
+    if (QWidget *w = visibleTopLevel(QStringLiteral("addExpensesDialog"))) {
+        ok = save(withDialog(root, w), dir, QStringLiteral("23_expenses_add.png")) && ok;
+        w->close();
+    } else {
+        ok = false;
+    }
     wait(200);
     return ok;
 }
@@ -875,6 +1008,8 @@ int screenshots(int argc, char **argv, const QString &outdir) {
         // --- stock pages: each with its demo lines and its add dialog ---
         ok = stockScreenshots(root, dir) && ok;
         // --- end of the stock pages ---
+        // --- the report pages, as an Admin of the dental department ---
+        ok = reportScreenshots(root, dir) && ok;
 
         Preferences::store().clear();
     }

@@ -3,6 +3,10 @@
 #include "pages/all_patients.h"
 #include "pages/app_users.h"
 #include "pages/branches.h"
+#include "pages/expenses.h"
+#include "pages/financials/financials.h"
+#include "pages/patients_today/patients_today.h"
+#include "pages/sales_today/sales_today.h"
 #include "pages/home_page.h"
 #include "pages/inventory/inventory_dental.h"
 #include "pages/inventory/inventory_frames.h"
@@ -65,6 +69,18 @@ QWidget *MainScreen::buildPage(int index, const QString &key) {
         break;
     case 11:
         page = new AppUsers;
+        break;
+    case 2:
+        page = new PatientsToday;
+        break;
+    case 8:
+        page = new SalesToday;
+        break;
+    case 9:
+        page = new Expenses;
+        break;
+    case 10:
+        page = new Financials;
         break;
     // The pages still to come (2 patients today, 4 dental supplies, 5 frames,
     // 6 lenses, 8 sales, 9 expenses, 10 financial summary) show the welcome page.
