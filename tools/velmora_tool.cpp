@@ -726,6 +726,10 @@ bool stockPage(App &root, const QDir &dir, int index, const QString &name, const
     wait(200);
     ok = save(withDialog(root, w), dir, name + QStringLiteral("_add.png")) && ok;
     w->close();
+    wait(200);
+    return ok;
+}
+
 // --- screenshots of the report pages ---------------------------------------------
 
 bool reportScreenshots(App &root, const QDir &dir) {
