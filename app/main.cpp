@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "pages/view_record/record_dialogs.h"
+#include "pages/view_record/signed_forms.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
 
@@ -85,6 +86,7 @@ QCoro::Task<App *> startApplication() {
     BranchFilter::init();
     fonts::load();
     registerRecordActionDialogs(); // the patient record's entry, sale and edit dialogs
+    registerSignedForms();         // the consent, contract and warranty forms
 
     auto &windowManager = Registry::windowManager();
     co_await windowManager.ensureInitialized();
