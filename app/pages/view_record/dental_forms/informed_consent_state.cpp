@@ -15,6 +15,7 @@ Description InformedConsentState::description() {
     d.messages.saveFailure = QStringLiteral("An error has occurred");
     d.messages.saveFailureFont = MessageFont::Montserrat;
     d.signatureRow.cells = {Cell::PatientSignature, Cell::DentistSignature, Cell::Date};
+    d.signatureRow.alignTop = true; // the pads side by side although one caption takes two lines
     d.pdfKind = PdfKind::Fixed;
     d.pdfPages = 3;
     d.pdfHeadingBold = true;

@@ -170,6 +170,11 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
 
     connect(_state, &SignedFormState::changed, this, &SignedFormPage::rebuild);
     connect(_state, &SignedFormState::message, this, &SignedFormPage::showMessage);
+    // The mail program may take a while to answer: one press at a time, and it shows.
+    connect(_state, &SignedFormState::sendingChanged, this, [this](bool sending) {
+        _send->setEnabled(!sending);
+        _send->setCursor(sending ? Qt::BusyCursor : Qt::PointingHandCursor);
+    });
     rebuild();
     _state->load();
 }
@@ -202,7 +207,8 @@ QWidget *SignedFormPage::buildContent() {
     pal.setColor(QPalette::Window, Qt::white);
     content->setPalette(pal);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
+    // Room at the end, so that the signature row can be scrolled above the message bar.
+    column->setContentsMargins(20, 20, 20, 70);
     column->setSpacing(0);
     const signed_form::Description &form = _state->form();
     int index = 0;

@@ -234,6 +234,7 @@ QCoro::Task<void> SignedFormState::send() {
         co_return;
     QPointer<SignedFormState> self(this);
     _sending = true;
+    emit sendingChanged(true);
     QString error;
     try {
         const QByteArray document = buildPdf();
@@ -252,6 +253,7 @@ QCoro::Task<void> SignedFormState::send() {
     if (!self)
         co_return;
     _sending = false;
+    emit sendingChanged(false);
     if (!error.isEmpty())
         fail(error.contains(mail::kNoEmailClients) ? kNoMailApp : kSendFailed, MessageFont::Montserrat);
 }

@@ -45,6 +45,8 @@ public:
     // "Save" is offered (and pressing it does something).
     bool canSave() const { return !isLoading && !isSigned && !loadFailed && !_saving; }
     bool canSend() const { return !isLoading && isSigned; }
+    // The document is being made or handed to the mail program.
+    bool isSending() const { return _sending; }
 
     // Loads the first row of the form's table for the patient (a signed row first).
     QCoro::Task<void> load();
@@ -72,6 +74,7 @@ signals:
     void message(const QString &text, signed_form::MessageFont font);
     // The pads lost their strokes (a failed save): the screen gives fresh pads.
     void padsCleared();
+    void sendingChanged(bool sending);
 
 private:
     QCoro::Task<void> loadTask();
