@@ -25,6 +25,10 @@ public:
 
     const signed_form::Description &form() const { return _form; }
     const signed_form::Texts &texts() const { return _texts; }
+    // For forms whose text depends on the loaded row (a hook may switch them
+    // before the screen is shown again): other texts, another PDF page count.
+    void setTexts(signed_form::Texts texts) { _texts = std::move(texts); }
+    signed_form::Description &description() { return _form; }
     const FormPatient &patient() const { return _patient; }
 
     // A load or a save is running: the body and the action slot show spinners.
