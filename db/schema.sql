@@ -412,8 +412,11 @@ CREATE TABLE IF NOT EXISTS orthoContract (
     downpayment   VARCHAR(64)  NULL,
     monthly       VARCHAR(64)  NULL,
     treatmentTime VARCHAR(255) NULL,                -- estimated duration, free text
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_orthocontract_patient (PatientID)
+    KEY idx_orthocontract_patient (PatientID),
+    UNIQUE KEY uq_orthocontract_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Orthodontic informed consent for patients on the old contract.
@@ -422,8 +425,11 @@ CREATE TABLE IF NOT EXISTS oldOrthoPxConsent (
     PatientID   INT UNSIGNED NOT NULL,
     pxSignature MEDIUMTEXT   NULL,
     signDate    DATE         NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_oldorthopxconsent_patient (PatientID)
+    KEY idx_oldorthopxconsent_patient (PatientID),
+    UNIQUE KEY uq_oldorthopxconsent_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Refusal of recommended treatment (treatment texts limited to 500 characters
@@ -438,8 +444,11 @@ CREATE TABLE IF NOT EXISTS refusalForm (
     treatmentPurpose     VARCHAR(500) NULL,
     treatmentBenefits    VARCHAR(500) NULL,
     treatmentRefuseRisks VARCHAR(500) NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_refusalform_patient (PatientID)
+    KEY idx_refusalform_patient (PatientID),
+    UNIQUE KEY uq_refusalform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Cosmetic treatment consent (patient and dentist signatures).
@@ -451,8 +460,11 @@ CREATE TABLE IF NOT EXISTS cosmeticForm (
     signDate         DATE         NULL,
     dentistName      VARCHAR(255) NULL,
     toothNumber      VARCHAR(255) NULL,             -- tooth number(s), free text
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_cosmeticform_patient (PatientID)
+    KEY idx_cosmeticform_patient (PatientID),
+    UNIQUE KEY uq_cosmeticform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- General informed consent (patient and dentist signatures).
@@ -462,8 +474,11 @@ CREATE TABLE IF NOT EXISTS consent (
     pxSignature      MEDIUMTEXT   NULL,
     dentistSignature MEDIUMTEXT   NULL,
     signDate         DATE         NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_consent_patient (PatientID)
+    KEY idx_consent_patient (PatientID),
+    UNIQUE KEY uq_consent_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Tooth extraction and surgery consent; keeps the patient's name and age as
@@ -477,8 +492,11 @@ CREATE TABLE IF NOT EXISTS surgeryForm (
     patientName      VARCHAR(255) NULL,
     dentistName      VARCHAR(255) NULL,
     age              INT          NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_surgeryform_patient (PatientID)
+    KEY idx_surgeryform_patient (PatientID),
+    UNIQUE KEY uq_surgeryform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Endodontics (root canal) consent; fee kept as typed text.
@@ -489,8 +507,11 @@ CREATE TABLE IF NOT EXISTS endodonticsForm (
     dentistSignature MEDIUMTEXT   NULL,
     signDate         DATE         NULL,
     fee              VARCHAR(64)  NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_endodonticsform_patient (PatientID)
+    KEY idx_endodonticsform_patient (PatientID),
+    UNIQUE KEY uq_endodonticsform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Dental prosthesis consent; package cost kept as typed text.
@@ -500,8 +521,11 @@ CREATE TABLE IF NOT EXISTS prosthesisForm (
     pxSignature MEDIUMTEXT   NULL,
     signDate    DATE         NULL,
     packageCost VARCHAR(64)  NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_prosthesisform_patient (PatientID)
+    KEY idx_prosthesisform_patient (PatientID),
+    UNIQUE KEY uq_prosthesisform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Braces removal consent (patient and dentist signatures).
@@ -511,8 +535,11 @@ CREATE TABLE IF NOT EXISTS bracesRemovalForm (
     pxSignature      MEDIUMTEXT   NULL,
     dentistSignature MEDIUMTEXT   NULL,
     signDate         DATE         NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_bracesremovalform_patient (PatientID)
+    KEY idx_bracesremovalform_patient (PatientID),
+    UNIQUE KEY uq_bracesremovalform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Lens warranty (optical patients).
@@ -521,8 +548,11 @@ CREATE TABLE IF NOT EXISTS opticalWarrantyForm (
     PatientID   INT UNSIGNED NOT NULL,
     pxSignature MEDIUMTEXT   NULL,
     signDate    DATE         NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_opticalwarrantyform_patient (PatientID)
+    KEY idx_opticalwarrantyform_patient (PatientID),
+    UNIQUE KEY uq_opticalwarrantyform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Replacement eyeglasses acknowledgment (optical patients).
@@ -531,6 +561,9 @@ CREATE TABLE IF NOT EXISTS opticalReplacementForm (
     PatientID   INT UNSIGNED NOT NULL,
     pxSignature MEDIUMTEXT   NULL,
     signDate    DATE         NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_opticalreplacementform_patient (PatientID)
+    KEY idx_opticalreplacementform_patient (PatientID),
+    UNIQUE KEY uq_opticalreplacementform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

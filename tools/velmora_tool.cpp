@@ -31,6 +31,9 @@
 #include "pages/view_record/dental_forms/medical_history.h"
 #include "pages/view_record/dental_forms/medical_history_pdf.h"
 #include "pages/view_record/record_dialogs.h"
+#include "pages/view_record/record_hooks.h"
+#include "pages/view_record/signed_form/signed_form_page.h"
+#include "pages/view_record/signed_forms.h"
 #include "pages/view_record/view_record.h"
 #include "platform/platform.h"
 #include "tx_plan_picture.h"
@@ -64,6 +67,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -852,6 +856,7 @@ int screenshots(int argc, char **argv, const QString &outdir) {
     MySQLService::instance().setSettings(demo.settings());
     registerRecordActionDialogs();
     registerImagePaint();
+    registerSignedForms();
 
     bool ok = true;
     {
@@ -995,6 +1000,64 @@ int screenshots(int argc, char **argv, const QString &outdir) {
             root.navigator()->pop();
             wait(100);
         }
+        // --- signed forms: each one unsigned, then signed and saved (and its PDF) ---
+        {
+            struct Shot {
+                RecordForm form;
+                QString name;
+                int pxID;
+            };
+            const QList<Shot> forms{{RecordForm::InformedConsent, QStringLiteral("informed_consent"), 1},
+                                    {RecordForm::BracesRemoval, QStringLiteral("braces_removal"), 1},
+                                    {RecordForm::Warranty, QStringLiteral("warranty"), 1},
+                                    {RecordForm::Replacement, QStringLiteral("replacement"), 1}};
+            int n = 21;
+            for (const Shot &shot : forms) {
+                auto &make = RecordHooks::instance().form(shot.form);
+                auto *page = make ? qobject_cast<SignedFormPage *>(
+                                        make(FormPatient{kRecordPatient, QStringLiteral("demo@example.com"), shot.pxID, 34}))
+                                  : nullptr;
+                if (!page) {
+                    std::fprintf(stderr, "velmora-tool: no form %s\n", qPrintable(shot.name));
+                    ok = false;
+                    continue;
+                }
+                root.navigator()->push(page);
+                // Scrolled to the end, where the signature row is.
+                auto toEnd = [page] {
+                    if (auto *area = page->findChild<QScrollArea *>(QStringLiteral("formBody")))
+                        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                    wait(100);
+                };
+                ok = waitForData(root, shot.name, [page] { return page->formState().isLoading; }) && ok;
+                toEnd();
+                ok = save(root.grab(), dir, QStringLiteral("%1_form_%2_unsigned.png").arg(n++).arg(shot.name)) && ok;
+                for (SignaturePad *pad : {page->patientPad(), page->dentistPad()}) {
+                    if (!pad)
+                        continue;
+                    QList<QPointF> stroke;
+                    for (int x = 0; x <= 200; x += 4)
+                        stroke << QPointF(25 + x, 55 + 25 * std::sin(x / 18.0) * (pad == page->dentistPad() ? -1 : 1));
+                    pad->addStroke(stroke);
+                }
+                page->pressSave();
+                ok = waitForData(root, shot.name, [page] { return page->formState().isLoading; }) && ok;
+                wait(300);
+                toEnd();
+                ok = save(root.grab(), dir, QStringLiteral("%1_form_%2_signed.png").arg(n++).arg(shot.name)) && ok;
+                try {
+                    QFile pdf(dir.filePath(QStringLiteral("form_%1.pdf").arg(shot.name)));
+                    if (!pdf.open(QIODevice::WriteOnly) || pdf.write(page->formState().buildPdf()) < 0)
+                        ok = false;
+                } catch (const std::exception &e) {
+                    std::fprintf(stderr, "velmora-tool: the PDF of %s: %s\n", qPrintable(shot.name), e.what());
+                    ok = false;
+                }
+                root.navigator()->pop();
+                wait(100);
+            }
+        }
+        // --- end of the signed forms ---
 
         showPage(root, 3);
         ok = waitForData(root, QStringLiteral("the new-patient form")) && ok;
