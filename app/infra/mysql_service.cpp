@@ -303,9 +303,10 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
                                                                   QString token) {
     const DbSettings settings = connection->settings();
     const unsigned long thread = connection->threadId();
-    const qint64 until = now() + qint64(_limits.settleMs) * 1000;
+    // Real time, whatever clock the service was given.
+    const qint64 until = monotonicMicros() + qint64(_limits.settleMs) * 1000;
     bool ended = false;
-    while (!ended && now() < until) {
+    while (!ended && monotonicMicros() < until) {
         std::shared_ptr<DbConnection> side;
         try {
             side = co_await openSide(settings, _limits.connection, _limits.handshakeMs);
@@ -317,7 +318,7 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
             const CommandOutcome kill = co_await DbConnection::run(
                 side, QStringLiteral("KILL :thread"), {{QStringLiteral("thread"), qulonglong(thread)}}, _limits.probeMs);
             if (kill.ok || kill.errorNumber == 1094) {
-                while (now() < until) {
+                while (monotonicMicros() < until) {
                     const CommandOutcome left = co_await DbConnection::run(
                         side, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :thread"),
                         {{QStringLiteral("thread"), qulonglong(thread)}}, _limits.probeMs);
