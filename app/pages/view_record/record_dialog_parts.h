@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -49,6 +50,7 @@ struct Actions {
     QPushButton *cancel = nullptr;
     QPushButton *submit = nullptr;
     Spinner *spinner = nullptr;
+    QSize idleSize; // the dialog's size before it became busy
     void setBusy(bool busy);
 };
 Actions addCancelSubmit(DarkDialog *dialog, std::function<void()> cancel, std::function<void()> submit,

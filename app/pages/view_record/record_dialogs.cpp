@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -165,14 +166,24 @@ void keepOfferedBranch(RecordDrafts *drafts, const QStringList &choices) {
 }
 
 void Actions::setBusy(bool busy) {
-    if (dialog)
+    if (dialog) {
         dialog->setRefuseClose(busy);
+        if (busy && (!spinner || spinner->isHidden()))
+            idleSize = dialog->size();
+    }
     if (cancel)
         cancel->setVisible(!busy);
     if (submit)
         submit->setVisible(!busy);
     if (spinner)
         spinner->setVisible(busy);
+    // The spinner's row makes the dialog taller while busy; afterwards it
+    // returns to the size it had, so that its fields do not move under the pointer.
+    if (dialog && !busy && idleSize.isValid()) {
+        if (dialog->layout())
+            dialog->layout()->activate(); // the minimum size without the spinner
+        dialog->resize(idleSize);
+    }
 }
 
 Actions addCancelSubmit(DarkDialog *dialog, std::function<void()> cancel, std::function<void()> submit,
