@@ -236,6 +236,10 @@ QCoro::Task<void> MySQLService::transactionTask(std::function<QCoro::Task<void>(
             co_await tx.execute(QStringLiteral("INSERT INTO commitTokens(token, madeAt) VALUES(:token, NOW(6))"),
                                 {{QStringLiteral("token"), token}});
             co_await unit(tx);
+            // A unit that went on after one of its statements failed is not
+            // committed: the server may have ended its transaction already.
+            if (tx._broken || tx._serverRolledBack)
+                throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
             commitSent = true;
             commit = co_await DbConnection::run(connection, QStringLiteral("COMMIT"), {}, _limits.statementMs);
         } catch (...) {
@@ -347,7 +351,9 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
 }
 
 QCoro::Task<QueryResult> Transaction::execute(QString sql, Params params) {
-    if (_broken)
+    // After a deadlock the server has ended the transaction: a further
+    // statement would run, and commit, on its own.
+    if (_broken || _serverRolledBack)
         throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
     checkParameters(sql, params);
     CommandOutcome out = co_await DbConnection::run(_connection, sql, params, _service->_limits.statementMs);

@@ -214,6 +214,31 @@ private slots:
         await(std::move(two));
         QCOMPARE(*runs, 3);
         QCOMPARE(db.adminValue(QStringLiteral("SELECT GROUP_CONCAT(i ORDER BY id) FROM scratch")), QStringLiteral("2,2"));
+
+        // A unit that swallows the deadlock and goes on writes nothing on its
+        // own: the server ended its transaction, so nothing after it runs.
+        auto swallowing = [](Transaction &tx, int first, int second) -> QCoro::Task<void> {
+            co_await tx.execute(QStringLiteral("UPDATE scratch SET i = i + 1 WHERE id = :id"), {{"id", first}});
+            co_await tx.execute(QStringLiteral("SELECT SLEEP(0.3)"));
+            bool failed = false;
+            try {
+                co_await tx.execute(QStringLiteral("UPDATE scratch SET i = i + 1 WHERE id = :id"), {{"id", second}});
+            } catch (const DbError &) {
+                failed = true;
+            }
+            if (failed) {
+                try {
+                    co_await tx.execute(QStringLiteral("INSERT INTO scratch (i) VALUES (99)"));
+                } catch (const DbError &) {
+                }
+            }
+        };
+        auto three = a.transaction([swallowing](Transaction &tx) { return swallowing(tx, 1, 2); });
+        auto four = b.transaction([swallowing](Transaction &tx) { return swallowing(tx, 2, 1); });
+        await(std::move(three));
+        await(std::move(four));
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM scratch WHERE i = 99")), QStringLiteral("0"));
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT GROUP_CONCAT(i ORDER BY id) FROM scratch")), QStringLiteral("4,4"));
     }
 };
 
