@@ -567,3 +567,19 @@ CREATE TABLE IF NOT EXISTS opticalReplacementForm (
     KEY idx_opticalreplacementform_patient (PatientID),
     UNIQUE KEY uq_opticalreplacementform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+
+-- ===========================================================================
+-- Commit tokens of the database service
+-- ===========================================================================
+
+-- Every transaction of the program writes one row with a random token inside
+-- itself. When the answer to its COMMIT is lost, the program ends the old
+-- server thread and looks the token up on a new connection: present means
+-- committed. Rows older than a day are deleted by the program.
+CREATE TABLE IF NOT EXISTS commitTokens (
+    token  CHAR(36)    CHARACTER SET ascii COLLATE ascii_bin NOT NULL,
+    madeAt DATETIME(6) NOT NULL,
+    PRIMARY KEY (token),
+    KEY idx_committokens_madeat (madeAt)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
