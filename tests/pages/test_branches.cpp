@@ -107,6 +107,22 @@ private slots:
             QCOMPARE(state.branchRows(), existing); // not reloaded
     }
 
+    // "Maximum branches reached." only when the server says the value does not
+    // fit; any other refused insert is an error, not a cap.
+    void otherInsertFailureIsNoCap() {
+        _db->admin(QStringLiteral("CREATE TRIGGER refuse_branch BEFORE INSERT ON branches FOR EACH ROW "
+                                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused for the test'"));
+        BranchesState state;
+        await(state.getBranches());
+        QSignalSpy messages(&state, &BranchesState::message);
+        state.setBranchName(QStringLiteral("Pasig"));
+        QCOMPARE(await(state.addBranch()), QString());
+        _db->admin(QStringLiteral("DROP TRIGGER refuse_branch"));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("An error has occurred."));
+        QVERIFY(storedBranches().isEmpty());
+    }
+
     // Twins: one press while a save runs starts nothing, and two stations adding
     // the same name at once store one row; the later one hears "already".
     void twins() {
