@@ -2,7 +2,7 @@
 
 #include "infra/connectivity.h"
 #include "infra/mysql_service.h"
-#include "pages/all_patients.h"
+#include "pages/main_screen.h"
 #include "pages/patient_tables.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
@@ -450,9 +450,8 @@ void NewPatient::showAlertDialogSuccess() {
     dialog->addText(QStringLiteral("New patient created!"));
     QPushButton *ok = dialog->addAction(QStringLiteral("OK"), [dialog] {
         dialog->accept();
-        // The list on its own, without the side menu; the main screen goes.
-        if (Navigator *nav = Navigator::instance())
-            nav->replaceAll(new AllPatients);
+        // The patient list, as the main screen's page beside the side menu.
+        MainScreen::showPatientList();
     });
     ok->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColorFix().name()));
     dialog->open();

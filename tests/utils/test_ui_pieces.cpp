@@ -1,4 +1,5 @@
 // The shared dialog, notice and message bar on the offscreen platform.
+#include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
@@ -137,9 +138,25 @@ private slots:
         delete child;
     }
 
+    // The arc is drawn in the main colour unless another is given: the colours
+    // of the drawn pixels say so, not the widget's name.
     void spinnerDefaultsToMainColor() {
-        Spinner spinner;
-        QCOMPARE(spinner.objectName(), QStringLiteral("spinner"));
+        auto inkColours = [](Spinner &spinner) {
+            spinner.resize(40, 40);
+            QImage image(spinner.size(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            spinner.render(&image, QPoint(), QRegion(), QWidget::RenderFlags()); // the arc alone
+            QSet<QRgb> opaque;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) == 255)
+                        opaque.insert(image.pixel(x, y) | 0xff000000u);
+            return opaque;
+        };
+        Spinner plain;
+        QCOMPARE(inkColours(plain), QSet<QRgb>{AppColors::mainColor().rgb()});
+        Spinner red(nullptr, QColor(Qt::red));
+        QCOMPARE(inkColours(red), QSet<QRgb>{QColor(Qt::red).rgb()});
     }
 };
 
