@@ -6,6 +6,7 @@
 #include "pages/patient_tables.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
+#include "utils/ui/date_picker.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
@@ -416,26 +417,11 @@ void NewPatient::rebuild() {
 void NewPatient::pickBirthdate() {
     if (QWidget *f = focusWidget())
         f->clearFocus();
-    QDialog picker(this);
-    picker.setObjectName(QStringLiteral("birthdatePicker"));
-    picker.setWindowTitle(QStringLiteral("Birthdate"));
-    auto *layout = new QVBoxLayout(&picker);
-    auto *calendar = new QCalendarWidget(&picker);
-    calendar->setObjectName(QStringLiteral("birthdateCalendar"));
-    calendar->setDateRange(QDate(1900, 1, 1), QDate(2100, 1, 1));
-    calendar->setSelectedDate(_state->birthdate);
-    calendar->setStyleSheet(QStringLiteral("QCalendarWidget QAbstractItemView { selection-background-color: %1; }"
-                                           "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }")
-                                .arg(AppColors::mainColorFix().name()));
-    layout->addWidget(calendar);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Ok, &picker);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, &picker, &QDialog::accept);
     QPointer<NewPatient> self(this);
-    if (picker.exec() == QDialog::Accepted && self) {
-        _state->birthdate = calendar->selectedDate();
+    const std::optional<QDate> picked = DatePicker::pick(this, _state->birthdate, QDate(1900, 1, 1),
+                                                         QDate(2100, 1, 1), QStringLiteral("birthdatePicker"));
+    if (picked && self) {
+        _state->birthdate = *picked;
         rebuild();
     }
 }

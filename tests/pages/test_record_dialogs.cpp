@@ -180,7 +180,8 @@ private slots:
         QVERIFY(!amount->isVisible());
         QVERIFY(!child<QLabel>(dialog, "frameAvailable")->isVisible());
         quantity->setText("1");
-        QVERIFY(amount->text() != QStringLiteral("150.0"));
+        // No lookup holds for North: the amount is not refilled from South's price.
+        QCOMPARE(amount->text(), QStringLiteral("300.0"));
         // Sold at North, where the frame is not stocked: refused, and nothing written.
         QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QStringLiteral("Frame not found"), 10000);

@@ -6,13 +6,13 @@
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/ui/date_picker.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/line_glyphs.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/spinner.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -99,6 +99,11 @@ QLineEdit *addField(DarkDialog *dialog, const QString &label, const QString &obj
 }
 
 QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin) {
+    // The caption stays above the field: a placeholder would vanish behind the day.
+    auto *caption = new QLabel(QStringLiteral("Date"), dialog);
+    caption->setObjectName(QStringLiteral("dateFieldLabel"));
+    caption->setFont(fonts::montserrat(14));
+    dialog->body()->addWidget(caption);
     auto *row = new QHBoxLayout;
     QLabel *icon = glyphLabel(dialog, line_glyphs::Figure::Calendar);
     auto *field = new QLineEdit(shownDay(drafts->day), dialog);
@@ -115,20 +120,12 @@ QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin) 
         setGlyph(pick, line_glyphs::Figure::ChevronDown);
         QPointer<RecordDrafts> d(drafts);
         QObject::connect(pick, &QToolButton::clicked, dialog, [dialog, field, d] {
-            QDialog picker(dialog);
-            picker.setObjectName(QStringLiteral("datePickerDialog"));
-            auto *layout = new QVBoxLayout(&picker);
-            auto *calendar = new QCalendarWidget(&picker);
-            calendar->setMinimumDate(QDate(1900, 1, 1));
-            calendar->setMaximumDate(QDate(2100, 1, 1));
-            calendar->setSelectedDate(QDate::currentDate());
-            layout->addWidget(calendar);
-            QObject::connect(calendar, &QCalendarWidget::activated, &picker, &QDialog::accept);
-            auto *ok = new QPushButton(QStringLiteral("OK"), &picker);
-            QObject::connect(ok, &QPushButton::clicked, &picker, &QDialog::accept);
-            layout->addWidget(ok);
-            if (picker.exec() == QDialog::Accepted && d) {
-                d->day = calendar->selectedDate();
+            // Opens on the current day; CANCEL or Escape changes nothing.
+            const std::optional<QDate> picked = DatePicker::pick(
+                dialog, QDate::currentDate(), QDate(1900, 1, 1), QDate(2100, 1, 1),
+                QStringLiteral("datePickerDialog"));
+            if (picked && d) {
+                d->day = *picked;
                 field->setText(shownDay(d->day));
             }
         });
