@@ -121,9 +121,6 @@ public:
         _remarks = field(QStringLiteral("Remarks: "), _values.contact.remarks, QStringLiteral("remarksField"), false);
         _package = field(QStringLiteral("Package: "), _values.contact.package, QStringLiteral("packageField"), false);
 
-        _spinner = new Spinner(this);
-        _spinner->setVisible(false);
-        body()->addWidget(_spinner, 0, Qt::AlignRight);
 
         if (_context.isAdmin) {
             addAction(dental ? QStringLiteral("Copy to Optical   ") : QStringLiteral("Copy to Dental   "), [this] {
@@ -137,6 +134,7 @@ public:
         }
         addAction(QStringLiteral("Close"));
         _submit = addAction(QStringLiteral("Submit"), [this] { submit(); });
+        _spinner = busySpinner(); // beside the actions: the dialog keeps its size
         resize(520, 640);
     }
 
@@ -367,9 +365,10 @@ public:
         body()->addWidget(_question);
         _spinner = new Spinner(this, Qt::white);
         _spinner->setVisible(false);
-        body()->addWidget(_spinner, 0, Qt::AlignCenter);
+        _spinner->setFixedSize(28, 28);
         auto *row = new QHBoxLayout;
         row->addStretch(1);
+        row->addWidget(_spinner); // where the buttons stand while busy: the dialog keeps its size
         _no = smallButton(this, QStringLiteral("No"), QStringLiteral("action_No"), "white");
         _yes = smallButton(this, QStringLiteral("Yes"), QStringLiteral("action_Yes"), "white");
         row->addWidget(_no);

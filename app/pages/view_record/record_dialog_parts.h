@@ -40,6 +40,7 @@ QComboBox *addBranchChoice(DarkDialog *dialog, const QStringList &choices, const
 
 // The CANCEL / SUBMIT actions and the spinner that stands in their place while busy.
 struct Actions {
+    DarkDialog *dialog = nullptr;
     QPushButton *cancel = nullptr;
     QPushButton *submit = nullptr;
     Spinner *spinner = nullptr;

@@ -157,22 +157,17 @@ QComboBox *addBranchChoice(DarkDialog *dialog, const QStringList &choices, const
 }
 
 void Actions::setBusy(bool busy) {
-    if (cancel)
-        cancel->setVisible(!busy);
-    if (submit)
-        submit->setVisible(!busy);
-    if (spinner)
-        spinner->setVisible(busy);
+    if (dialog)
+        dialog->setBusy(busy); // the spinner stands where the actions stood
 }
 
 Actions addCancelSubmit(DarkDialog *dialog, std::function<void()> cancel, std::function<void()> submit,
                         const QString &submitText) {
     Actions a;
-    a.spinner = new Spinner(dialog, AppColors::mainColor());
-    a.spinner->setVisible(false);
-    dialog->body()->addWidget(a.spinner, 0, Qt::AlignRight);
+    a.dialog = dialog;
     a.cancel = dialog->addAction(QStringLiteral("CANCEL"), std::move(cancel));
     a.submit = dialog->addAction(submitText, std::move(submit));
+    a.spinner = dialog->busySpinner();
     return a;
 }
 

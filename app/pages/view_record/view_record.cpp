@@ -307,6 +307,8 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
         placeActionButton();
     });
 
+    watchMessageBar(this, [this] { placeActionButton(); });
+
     _pressTimer = new QTimer(this);
     _pressTimer->setSingleShot(true);
     _pressTimer->setInterval(500);
@@ -676,7 +678,9 @@ void ViewRecord::placeActionButton() {
     _actionButton->adjustSize();
     const QSize size = _actionButton->sizeHint();
     _actionButton->resize(size);
-    _actionButton->move(width() - size.width() - 24, height() - size.height() - 24);
+    const int bottom = height() - 24;
+    // Above the message bar while one shows: the bar never covers the button.
+    _actionButton->move(width() - size.width() - 24, bottom - size.height() - messageBarLift(_actionButton, bottom));
     _actionButton->raise();
 }
 

@@ -1,6 +1,7 @@
 #include "utils/ui/dark_dialog.h"
 
 #include "utils/ui/fonts.h"
+#include "utils/ui/spinner.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -40,7 +41,8 @@ DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options)
     auto *titleLabel = new QLabel(_options.upperCaseTitle ? title.toUpper() : title, this);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     titleLabel->setFont(fonts::montserrat(20, QFont::Medium));
-    titleLabel->setWordWrap(true);
+    // One line: the dialog widens to its title rather than breaking it.
+    titleLabel->setWordWrap(false);
     titleLabel->setVisible(!title.isEmpty());
     outer->addWidget(titleLabel);
 
@@ -48,10 +50,13 @@ DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options)
     _body->setSpacing(10);
     outer->addLayout(_body, 1);
 
-    _actions = new QHBoxLayout;
+    _actionRow = new QWidget(this);
+    _actionRow->setObjectName(QStringLiteral("dialogActions"));
+    _actions = new QHBoxLayout(_actionRow);
+    _actions->setContentsMargins(0, 0, 0, 0);
     _actions->setSpacing(8);
     _actions->addStretch(1);
-    outer->addLayout(_actions);
+    outer->addWidget(_actionRow);
 }
 
 void DarkDialog::addText(const QString &text) {
@@ -76,7 +81,27 @@ QPushButton *DarkDialog::addAction(const QString &text, std::function<void()> on
     else
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
     _actions->addWidget(button);
+    // The row keeps the height of its tallest action, shown or hidden.
+    _actionRow->setMinimumHeight(qMax(_actionRow->minimumHeight(), button->sizeHint().height()));
     return button;
+}
+
+Spinner *DarkDialog::busySpinner() {
+    if (!_spinner) {
+        _spinner = new Spinner(_actionRow);
+        _spinner->setObjectName(QStringLiteral("dialogSpinner"));
+        _spinner->setFixedSize(28, 28);
+        _spinner->hide();
+        _actions->insertWidget(1, _spinner, 0, Qt::AlignVCenter);
+        _actionRow->setMinimumHeight(qMax(_actionRow->minimumHeight(), 28));
+    }
+    return _spinner;
+}
+
+void DarkDialog::setBusy(bool busy) {
+    busySpinner()->setVisible(busy);
+    for (QPushButton *button : _actionRow->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        button->setVisible(!busy);
 }
 
 void DarkDialog::reject() {

@@ -6,10 +6,13 @@
 #include <functional>
 
 class QHBoxLayout;
+class QWidget;
 class QPushButton;
 class QVBoxLayout;
 
 namespace velmora {
+
+class Spinner;
 
 // The dialog kind every screen uses: background 0xFF212121, white "Montserrat"
 // text. A confirmation title is shown in upper case; actions are laid out from
@@ -34,6 +37,13 @@ public:
     QPushButton *addAction(const QString &text, std::function<void()> onClick = {}, int result = QDialog::Rejected);
 
     void setRefuseClose(bool refuse) { _options.refuseClose = refuse; }
+
+    // The spinner of a busy dialog (objectName "dialogSpinner"), made at the
+    // first call: it stands in the action row, which keeps its height, so the
+    // dialog neither grows nor moves its controls while busy.
+    Spinner *busySpinner();
+    // Busy: the actions give their place to the spinner; not busy: the reverse.
+    void setBusy(bool busy);
     void reject() override;
 
 protected:
@@ -45,6 +55,8 @@ private:
     Options _options;
     QVBoxLayout *_body = nullptr;
     QHBoxLayout *_actions = nullptr;
+    QWidget *_actionRow = nullptr;
+    Spinner *_spinner = nullptr;
 };
 
 } // namespace velmora
