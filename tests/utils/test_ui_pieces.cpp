@@ -138,6 +138,31 @@ private slots:
         delete child;
     }
 
+    // Busy, the spinner takes the actions' place: the dialog keeps its size and
+    // its controls stay where they were, before, during and after.
+    void busyDialogKeepsItsSize() {
+        DarkDialog dialog(window(), QStringLiteral("Confirm Branch Delete"));
+        dialog.addText(QStringLiteral("Are you sure you want to delete this branch?"));
+        dialog.addAction(QStringLiteral("CANCEL"));
+        QPushButton *yes = dialog.addAction(QStringLiteral("YES"), [] {});
+        dialog.busySpinner();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *title = dialog.findChild<QLabel *>(QStringLiteral("dialogTitle"));
+        QCOMPARE(title->height(), title->sizeHint().height()); // one line, not broken
+        QVERIFY(title->width() >= title->sizeHint().width());
+        const QSize size = dialog.size();
+        const QRect text = dialog.findChild<QLabel *>(QStringLiteral("dialogText"))->geometry();
+        for (bool busy : {true, false, true, false}) {
+            dialog.setBusy(busy);
+            QCoreApplication::processEvents();
+            QCOMPARE(dialog.size(), size);
+            QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("dialogText"))->geometry(), text);
+            QCOMPARE(dialog.busySpinner()->isVisible(), busy);
+            QCOMPARE(yes->isVisible(), !busy);
+        }
+    }
+
     // The arc is drawn in the main colour unless another is given: the colours
     // of the drawn pixels say so, not the widget's name.
     void spinnerDefaultsToMainColor() {

@@ -39,7 +39,6 @@ public:
 
         addQuantityAndAmount(QStringLiteral("frame"), _drafts->frameQuantity, _drafts->frameAmount);
         _quantity->setInputMethodHints(Qt::ImhDigitsOnly);
-        installAmountFilter(_amount, _context.isAdmin);
 
         connect(_number, &QLineEdit::textChanged, this, [this](const QString &t) {
             _drafts->frameNumber = t;

@@ -21,6 +21,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTimer>
+#include <QValidator>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -41,16 +43,54 @@ RecordDrafts *draftsOf(QWidget *record) {
     return drafts;
 }
 
-void installAmountFilter(QLineEdit *field, bool isAdmin) {
-    QObject::connect(field, &QLineEdit::textChanged, field, [field, isAdmin](const QString &text) {
-        const QString kept = record_actions::filterAmount(text, isAdmin);
-        if (kept != text) {
-            const int cursor = qMin(field->cursorPosition(), int(kept.size()));
-            field->setText(kept);
-            field->setCursorPosition(cursor);
-        }
-    });
+namespace {
+// The amount columns hold 12 digits, 2 of them after the point.
+constexpr int kAmountWholeDigits = 10;
+
+int wholeDigits(const QString &amount) {
+    int digits = 0;
+    for (const QChar c : amount) {
+        if (c == u'.')
+            break;
+        if (c.isDigit())
+            ++digits;
+    }
+    return digits;
 }
+} // namespace
+
+// Typed and pasted text is cut to what an amount may hold, and a change beyond
+// what the columns hold is refused with a notice that says the limit. The
+// field itself rewrites the text, so everything listening to it hears only
+// the kept text.
+class AmountValidator : public QValidator {
+public:
+    AmountValidator(QLineEdit *field, bool isAdmin) : QValidator(field), _field(field), _isAdmin(isAdmin) {}
+
+    State validate(QString &input, int &pos) const override {
+        const QString kept = record_actions::filterAmount(input, _isAdmin);
+        if (wholeDigits(kept) > kAmountWholeDigits) {
+            QPointer<QLineEdit> field(_field);
+            QTimer::singleShot(0, field, [field] {
+                if (field)
+                    showNotice(field, QStringLiteral("An amount has at most %1 digits before the decimal point.")
+                                          .arg(kAmountWholeDigits));
+            });
+            return Invalid; // the field keeps what it had
+        }
+        if (kept != input) {
+            pos = qMin(pos, int(kept.size()));
+            input = kept;
+        }
+        return Acceptable;
+    }
+
+private:
+    QLineEdit *_field;
+    bool _isAdmin;
+};
+
+void installAmountFilter(QLineEdit *field, bool isAdmin) { field->setValidator(new AmountValidator(field, isAdmin)); }
 
 namespace record_dialog_parts {
 
@@ -190,7 +230,9 @@ void messageBar(QWidget *record, const QString &text, bool defaultFont) {
 }
 
 SaleDialog::SaleDialog(QWidget *record, RecordContext context, const QString &title, const QString &objectName)
-    : DarkDialog(record, title, Options{false, false, false}), _context(std::move(context)),
+    : DarkDialog(record, title,
+                 Options{.upperCaseTitle = false, .closeOnOutsideClick = true, .opensChildWindows = true}),
+      _context(std::move(context)),
       _drafts(draftsOf(record)) {
     setObjectName(objectName);
     addDateField(this, _drafts, _context.isAdmin);
@@ -216,7 +258,9 @@ void SaleDialog::addNotFound(const QString &text, const QString &objectName) {
 void SaleDialog::addQuantityAndAmount(const QString &prefix, const QString &quantity, const QString &amount) {
     const QFont labelFont = fonts::montserrat(14);
     _quantity = addField(this, QStringLiteral("Quantity"), prefix + QStringLiteral("QuantityField"), quantity, labelFont);
+    _quantity->setMaxLength(9); // the stock columns are INT: nine digits always fit
     _amount = addField(this, QStringLiteral("Amount Charged"), prefix + QStringLiteral("AmountField"), amount, labelFont);
+    installAmountFilter(_amount, _context.isAdmin);
     _amountLabel = findChild<QLabel *>(prefix + QStringLiteral("AmountFieldLabel"));
 }
 

@@ -10,6 +10,7 @@
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/rounded_mask.h"
 #include "utils/ui/spinner.h"
 
 #include <QDialog>
@@ -587,6 +588,7 @@ void ViewRecord::showFormsDialog() {
     dialog->setAttribute(Qt::WA_DeleteOnClose, true);
     dialog->setAttribute(Qt::WA_TranslucentBackground, true);
     dialog->setAttribute(Qt::WA_NoMouseReplay, true); // the click outside closes it and goes no further
+    keepRoundedMask(dialog, 16); // round without a compositor too
     auto *outer = new QVBoxLayout(dialog);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QFrame(dialog);

@@ -3,6 +3,7 @@
 #include "utils/ui/fonts.h"
 #include "utils/ui/spinner.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,11 +18,19 @@ DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options)
     fonts::load();
     // A dialog that a click outside closes is a popup: the toolkit then sends
     // that click to the dialog, which closes, and the click goes no further.
-    if (_options.closeOnOutsideClick && !_options.refuseClose) {
+    const bool outsideCloses = _options.closeOnOutsideClick && !_options.refuseClose;
+    if (outsideCloses && !_options.opensChildWindows) {
         setWindowFlags(Qt::Popup);
         setAttribute(Qt::WA_NoMouseReplay, true);
     }
-    setModal(true);
+    if (outsideCloses && _options.opensChildWindows) {
+        // Not modal, so that the click outside reaches the program at all; the
+        // filter closes the dialog on it and lets it go no further.
+        setModal(false);
+        qApp->installEventFilter(this);
+    } else {
+        setModal(true);
+    }
     setMinimumWidth(280);
     setWindowTitle(title);
     setFont(fonts::montserrat(14));
@@ -110,7 +119,24 @@ void DarkDialog::reject() {
     QDialog::reject();
 }
 
-bool DarkDialog::eventFilter(QObject *watched, QEvent *event) { return QDialog::eventFilter(watched, event); }
+bool DarkDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (_options.opensChildWindows && _options.closeOnOutsideClick && !_options.refuseClose && isVisible() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        watched->isWidgetType()) {
+        // Inside: this dialog, or a window this dialog opened (its parent chain
+        // leads here). Anything else is outside: the dialog closes, the click ends.
+        for (QWidget *w = static_cast<QWidget *>(watched); w; w = w->parentWidget())
+            if (w == this)
+                return QDialog::eventFilter(watched, event);
+        if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != this)
+            return QDialog::eventFilter(watched, event); // another modal window is in charge
+        if (_spinner && _spinner->isVisible())
+            return true; // busy: the click goes nowhere, the dialog stays until its work ends
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void DarkDialog::closeEvent(QCloseEvent *event) {
     if (_options.refuseClose) {

@@ -24,6 +24,10 @@ public:
         bool upperCaseTitle = true;
         bool closeOnOutsideClick = false; // a click outside the dialog closes it
         bool refuseClose = false;         // escape, outside click and window close are refused
+        // The dialog opens windows of its own (a date picker, a drop-down): an
+        // outside click is then caught by the dialog instead of making it a
+        // popup, which any click in those windows would close.
+        bool opensChildWindows = false;
     };
 
     DarkDialog(QWidget *parent, const QString &title, Options options);
