@@ -6,6 +6,7 @@
 #include "infra/password.h"
 #include "pages/login_page.h"
 #include "utils/navigator.h"
+#include "utils/ui/word_capitals.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
@@ -489,6 +490,7 @@ void AppUsers::showAlertDialogAddUser() {
     };
     QLineEdit *name = addField(QStringLiteral("nameField"), QStringLiteral("Name"), admin::Glyph::Person,
                                _state->newName(), &AppUsersState::setNewName);
+    name->setValidator(new WordCapitals(name)); // each word capitalised as it is typed
     addField(QStringLiteral("usernameField"), QStringLiteral("Username"), admin::Glyph::Person, _state->newUsername(),
              &AppUsersState::setNewUsername);
     QLineEdit *pass = addField(QStringLiteral("passwordField"), QStringLiteral("Password"), admin::Glyph::Lock,

@@ -7,6 +7,7 @@
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/ui/date_picker.h"
+#include "utils/ui/word_capitals.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
@@ -191,22 +192,6 @@ QCoro::Task<void> NewPatientState::submitNewPx() {
 
 namespace {
 
-// Each word starts with a capital letter as it is typed; pasted or later
-// edited text is left as it is.
-class WordCapitals : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &pos) const override {
-        if (pos > 0 && pos <= input.size()) {
-            const QChar typed = input.at(pos - 1);
-            const bool wordStart = pos == 1 || input.at(pos - 2).isSpace();
-            if (wordStart && typed.isLower())
-                input[pos - 1] = typed.toUpper();
-        }
-        return Acceptable;
-    }
-};
-
 QLabel *formLabel(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setFont(fonts::montserrat(15));
@@ -282,15 +267,25 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
         edit->setMinimumHeight(40);
         if (capitals)
             edit->setValidator(new WordCapitals(edit));
-        if (!icon.isEmpty()) {
+        // The room a leading icon takes (the line edit's own small icon, its
+        // 6 px frame and a quarter icon of gap), so that every text of the
+        // form starts at the same place.
+        const int side = edit->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, edit);
+        const int textStart = side + 6 + side / 4;
+        if (!icon.isEmpty())
             edit->addAction(QIcon(glyph(icon, dpr)), QLineEdit::LeadingPosition);
-        } else {
-            // The room a leading icon takes (the line edit's own small icon,
-            // its 6 px frame and a quarter icon of gap), so that every text
-            // of the form starts at the same place.
-            const int side = edit->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, edit);
-            edit->setTextMargins(side + 6 + side / 4, 0, 0, 0);
-        }
+        // The text sits a little low, under the small caption that names the
+        // field once the placeholder has gone.
+        edit->setTextMargins(icon.isEmpty() ? textStart : 0, 9, 0, 0);
+        auto *caption = new QLabel(label, edit);
+        caption->setObjectName(objectName + QStringLiteral("Caption"));
+        caption->setFont(fonts::montserrat(10));
+        caption->setStyleSheet(QStringLiteral("color: #757575; background: transparent;"));
+        caption->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        caption->adjustSize();
+        caption->move(textStart + 4, 2);
+        caption->setVisible(!edit->text().isEmpty());
+        connect(edit, &QLineEdit::textChanged, caption, [caption](const QString &text) { caption->setVisible(!text.isEmpty()); });
         connect(edit, &QLineEdit::textChanged, this, [this, member](const QString &text) { _state->*member = text; });
         fields->addWidget(edit);
         return edit;

@@ -2,6 +2,7 @@
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
 #include "utils/navigator.h"
+#include "utils/ui/word_capitals.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/spinner.h"
@@ -120,6 +121,8 @@ public:
         _complaint = field(QStringLiteral("Complaint: "), _values.contact.complaint, QStringLiteral("complaintField"), false);
         _remarks = field(QStringLiteral("Remarks: "), _values.contact.remarks, QStringLiteral("remarksField"), false);
         _package = field(QStringLiteral("Package: "), _values.contact.package, QStringLiteral("packageField"), false);
+        for (QLineEdit *words : {_complaint, _remarks, _package})
+            words->setValidator(new WordCapitals(words)); // each word capitalised as it is typed
 
 
         if (_context.isAdmin) {
