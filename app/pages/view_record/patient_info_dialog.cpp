@@ -2,6 +2,7 @@
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
 #include "utils/navigator.h"
+#include "utils/ui/elided_label.h"
 #include "utils/ui/word_capitals.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/notice.h"
@@ -278,7 +279,8 @@ private:
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
             QLabel *icon = glyphLabel(row, line_glyphs::Figure::House);
-            auto *label = new QLabel(name, row);
+            auto *label = new ElidedLabel(name, row); // a long name ends in an ellipsis, never mid-character
+            label->setObjectName(QStringLiteral("branchName"));
             label->setFont(fonts::montserrat(15));
             const QString color = remove ? QStringLiteral("#e53935") : QStringLiteral("#43a047");
             auto *button = smallButton(row, QString(),

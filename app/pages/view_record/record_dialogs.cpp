@@ -181,6 +181,13 @@ QComboBox *addChoice(QWidget *parent, const QStringList &choices, const QString 
     combo->addItems(choices);
     combo->setStyleSheet(kFieldStyle);
     combo->setFont(fonts::montserrat(17));
+    // Never narrower than its longest choice (up to a long branch name), so
+    // that "+1.00" or "-0.25" is read whole at the dialog's size.
+    qsizetype longest = 1;
+    for (const QString &c : choices)
+        longest = qMax(longest, c.size());
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(int(qMin<qsizetype>(longest, 24)));
     const int at = choices.indexOf(current);
     combo->setCurrentIndex(at < 0 ? 0 : at);
     return combo;
