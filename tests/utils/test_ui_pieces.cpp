@@ -3,10 +3,13 @@
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
+#include "utils/ui/popup_inside.h"
 #include "utils/ui/spinner.h"
 #include "support/db_fixture.h"
 
 #include <QElapsedTimer>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -136,6 +139,27 @@ private slots:
         QCOMPARE(bars.first()->findChild<QLabel *>("messageBarText")->font().family(), QStringLiteral("Montserrat"));
         QTRY_COMPARE(currentMessageBarText(w), QString());
         delete child;
+    }
+
+    // A drop-down with a long choice, at the right edge of its window, opens
+    // inside the window.
+    void dropDownOpensInsideItsWindow() {
+        QWidget frame;
+        frame.setGeometry(100, 100, 400, 300);
+        auto *combo = new QComboBox(&frame);
+        combo->addItems({"All", "Northern Mindanao Regional Referral Clinic Annex, Second Floor"});
+        combo->setGeometry(300, 10, 90, 30);
+        keepPopupInsideWindow(combo);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        combo->showPopup();
+        QWidget *popup = combo->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        const QRect inside(frame.mapToGlobal(QPoint(0, 0)), frame.size());
+        QVERIFY2(inside.contains(popup->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                    .arg(popup->x()).arg(popup->y())
+                                                                    .arg(popup->width()).arg(popup->height())));
+        combo->hidePopup();
     }
 
     // Busy, the spinner takes the actions' place: the dialog keeps its size and
