@@ -226,6 +226,23 @@ private slots:
         QCOMPARE(messages.first().first().toString(), QString("An error has occurred."));
     }
 
+    // While a message shows at the bottom of the window, the round add button
+    // stands above it (a click on it is never lost under the bar), and it goes
+    // back down when the bar has gone.
+    void addButtonClearOfTheMessageBar() {
+        QWidget window;
+        auto *page = showInWindow<Branches>(window);
+        auto *add = page->findChild<QPushButton *>(QStringLiteral("addBranchButton"));
+        QVERIFY(add);
+        QTRY_VERIFY(add->isVisible());
+        const QPoint resting = add->pos();
+        showMessageBar(page, QStringLiteral("New branch added."), nullptr, 600);
+        auto *bar = window.findChild<QWidget *>(QStringLiteral("messageBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(add->mapTo(&window, QPoint(0, add->height())).y() <= bar->geometry().top());
+        QTRY_COMPARE(add->pos(), resting);
+    }
+
     // The controls: who sees the add and delete buttons, and that they do what
     // they say through the dialogs.
     void pageWiring_data() {
