@@ -187,7 +187,7 @@ QComboBox *addChoice(QWidget *parent, const QStringList &choices, const QString 
     for (const QString &c : choices)
         longest = qMax(longest, c.size());
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(int(qMin<qsizetype>(longest, 24)));
+    combo->setMinimumContentsLength(int(qMin<qsizetype>(longest, 24)) + 1); // average widths run narrow
     const int at = choices.indexOf(current);
     combo->setCurrentIndex(at < 0 ? 0 : at);
     return combo;
