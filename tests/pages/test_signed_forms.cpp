@@ -1,4 +1,4 @@
-// The four signed forms against the real database: unsigned, saved, locked and
+// The signed forms against the real database: unsigned, saved, locked and
 // sent; their messages; load and save failures; the one-signed-row rule; and
 // each form's PDF read back with poppler. VELMORA_TEST_NEEDS_DB
 #include "infra/mail_handoff.h"
@@ -6,6 +6,7 @@
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/braces_removal_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/optical_forms/replacement_form.h"
 #include "pages/view_record/optical_forms/warranty_form.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
@@ -16,7 +17,9 @@
 
 #include <QDate>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -28,7 +31,7 @@ using test::PdfReader;
 
 namespace {
 
-enum class Which { Consent, Braces, Warranty, Replacement };
+enum class Which { Consent, Braces, Warranty, Replacement, Refusal };
 
 struct FormCase {
     QString table;
@@ -37,6 +40,8 @@ struct FormCase {
     std::optional<QString> anyFailure; // the one text of every save failure, if the form has one
     int pages;              // 0: a flowing PDF
     QList<QStringList> anchors; // texts expected on each page, in order
+    QList<QPair<QString, QString>> fill; // what the staff type into the fields before "Save"
+    QString prepare;                     // SQL run before the form opens (rows it depends on)
 };
 
 FormCase caseOf(Which w) {
@@ -65,6 +70,15 @@ FormCase caseOf(Which w) {
                   "I, the undersigned, hereby confirm that", "I acknowledge that the replacement eyeglasses",
                   "By signing this form, I release", "Ana Cruz Patient Name", "Patient's Signature",
                   "Mar 05, 2026 Date"}}};
+    case Which::Refusal:
+        return {"refusalForm", false, "Form saved successfully!", std::nullopt, 0,
+                {{"REFUSAL OF RECOMMENDED TREATMENT", "Patient's Name: Ana Cruz", "Date: Mar 05, 2026", "Dr.: ",
+                  "You possess both the right and", "has recommended the following treatment to me:",
+                  "for the purpose of:", "The possible benefits of proceeding", "could include but not limited to:",
+                  "These potential risks and complications could", "I have chosen to refuse this",
+                  "I certify that I have read", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}},
+                {{"dentistName", "Reyes"}, {"recommTreatment", "Root canal"}, {"treatmentPurpose", "Keep the tooth"},
+                 {"treatmentBenefits", "No pain"}, {"treatmentRefuseRisks", "Loss of the tooth"}}};
     }
     return {};
 }
@@ -79,6 +93,8 @@ SignedFormPage *makeForm(Which w, const FormPatient &p) {
         return new WarrantyForm(p);
     case Which::Replacement:
         return new ReplacementForm(p);
+    case Which::Refusal:
+        return new RefusalForm(p);
     }
     return nullptr;
 }
@@ -109,6 +125,8 @@ class TestSignedForms : public QObject {
     }
 
     void open(Which w, const FormPatient &p) {
+        if (const QString sql = caseOf(w).prepare; !sql.isEmpty())
+            _db->admin(sql);
         _page.reset(makeForm(w, p));
         _page->resize(825, 750);
         _page->show();
@@ -146,6 +164,27 @@ class TestSignedForms : public QObject {
         QTest::addRow("braces removal") << Which::Braces;
         QTest::addRow("warranty") << Which::Warranty;
         QTest::addRow("replacement") << Which::Replacement;
+        QTest::addRow("refusal") << Which::Refusal;
+    }
+
+    // Types into a field as the staff do (a line or a box, by its name).
+    void type(const QString &column, const QString &text) {
+        const QString name = QStringLiteral("field_") + column;
+        if (auto *line = _page->findChild<QLineEdit *>(name)) {
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClicks(line, text);
+        } else if (auto *box = _page->findChild<QPlainTextEdit *>(name)) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, text);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no field ") + column));
+        }
+    }
+    void fill(const FormCase &c) {
+        for (const auto &[column, text] : c.fill)
+            type(column, text);
     }
 
 private slots:
@@ -156,7 +195,9 @@ private slots:
         mail::setDocumentFolder(_out.filePath(QStringLiteral("documents")));
     }
     void init() {
-        for (const char *t : {"consent", "bracesRemovalForm", "opticalWarrantyForm", "opticalReplacementForm"})
+        for (const char *t : {"consent", "bracesRemovalForm", "opticalWarrantyForm", "opticalReplacementForm",
+                              "refusalForm", "endodonticsForm", "surgeryForm", "prosthesisForm", "cosmeticForm",
+                              "orthoContract", "oldOrthoPxConsent"})
             _db->admin(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         _launches.clear();
         _launchOutcome = mail::LaunchOutcome{true, 0, false, {}};
@@ -189,6 +230,7 @@ private slots:
         QCOMPARE(bool(_page->dentistPad()), c.two);
         QCOMPARE(child<QLabel>("signDateText")->text(), signed_form::formatSignDate(QDateTime::currentDateTime()));
         const QString padMessage = c.two ? "Please affix all required signatures" : "Patient signature is required";
+        fill(c);
 
         // Empty, signed then cleared, and (two signatures) only one pad signed.
         child<QPushButton>("saveButton")->click();
@@ -225,6 +267,11 @@ private slots:
         QVERIFY(!_page->patientPad() && !_page->dentistPad());
         QVERIFY(!child<QWidget>("clearPatientPad"));
         QVERIFY(shown("patientSignature"));
+        for (const auto &[column, text] : c.fill) { // stored as typed, shown locked
+            QCOMPARE(_db->adminValue(QStringLiteral("SELECT %1 FROM %2").arg(column, c.table)), text);
+            QWidget *field = child<QWidget>(qPrintable(QStringLiteral("field_") + column));
+            QVERIFY(field && field->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
 
         // Reopened: locked at once.
         open(which);
@@ -401,6 +448,7 @@ private slots:
         QFETCH(QString, message);
         const FormCase c = caseOf(which);
         open(which);
+        fill(c);
         storeSigned(c);
         sign(_page->patientPad());
         if (c.two)
@@ -420,6 +468,7 @@ private slots:
         const FormCase c = caseOf(which);
         _db->admin(QStringLiteral("ALTER TABLE %1 MODIFY pxSignature VARCHAR(40) NULL").arg(c.table));
         open(which);
+        fill(c);
         sign(_page->patientPad());
         if (c.two)
             sign(_page->dentistPad());
@@ -432,6 +481,8 @@ private slots:
         QVERIFY(_page->patientPad()->isEmpty());
         if (c.two)
             QVERIFY(_page->dentistPad()->isEmpty());
+        for (const auto &[column, text] : c.fill) // the fields keep what was typed
+            QCOMPARE(_page->formState().fieldValue(column), text);
         // Signed again, the next press stores it.
         sign(_page->patientPad());
         if (c.two)

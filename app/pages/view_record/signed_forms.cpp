@@ -2,6 +2,7 @@
 
 #include "pages/view_record/dental_forms/braces_removal_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/optical_forms/replacement_form.h"
 #include "pages/view_record/optical_forms/warranty_form.h"
 #include "pages/view_record/record_hooks.h"
@@ -18,6 +19,7 @@ void registerSignedForms() {
     RecordHooks &hooks = RecordHooks::instance();
     hooks.form(RecordForm::InformedConsent) = factory<InformedConsent>();
     hooks.form(RecordForm::BracesRemoval) = factory<BracesRemovalForm>();
+    hooks.form(RecordForm::Refusal) = factory<RefusalForm>();
     hooks.form(RecordForm::Warranty) = factory<WarrantyForm>();
     hooks.form(RecordForm::Replacement) = factory<ReplacementForm>();
 }

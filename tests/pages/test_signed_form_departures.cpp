@@ -1,0 +1,192 @@
+// What each of the dental consents and the orthodontic contract does beyond the
+// common signed form: its own checks and their order, its fields and filters,
+// the texts that follow the typing, stored values that win over handed ones,
+// and the documents read back with poppler. VELMORA_TEST_NEEDS_DB
+#include "infra/mail_handoff.h"
+#include "infra/mysql_service.h"
+#include "model/signature_text.h"
+#include "pages/view_record/dental_forms/refusal_form.h"
+#include "pages/view_record/signed_form/signed_form_pdf.h"
+#include "support/db_fixture.h"
+#include "support/pdf_reader.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace velmora;
+using test::PdfReader;
+
+namespace {
+
+void sign(SignaturePad *pad, int y = 50) { pad->addStroke({{20, double(y)}, {120, double(y - 20)}, {220, double(y)}}); }
+
+QByteArray padPicture() {
+    SignaturePad pad;
+    sign(&pad);
+    return pad.toPng();
+}
+
+} // namespace
+
+class TestSignedFormDepartures : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestDatabase> _db;
+    std::unique_ptr<SignedFormPage> _page;
+    QTemporaryDir _out;
+    QList<QStringList> _launches;
+    static constexpr int kPx = 9;
+
+    FormPatient patient(int age = 30) const {
+        return FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana.cruz@mail.com"), kPx, age};
+    }
+    template <class Form> Form *open(const FormPatient &p) {
+        auto *form = new Form(p);
+        _page.reset(form);
+        _page->resize(825, 750);
+        _page->show();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!_page->formState().isLoading, 20000); }();
+        return form;
+    }
+    template <class Form> Form *open() { return open<Form>(patient()); }
+
+    template <class T> T *child(const QString &name) const { return _page->findChild<T *>(name); }
+    bool shown(const QString &name) const {
+        QWidget *w = child<QWidget>(name);
+        return w && w->isVisible();
+    }
+    QString bar() const { return currentMessageBarText(_page.get()); }
+    void clearBar() { showMessageBar(_page.get(), QStringLiteral("-")); }
+    QString signature() const { return encodeSignatureText(padPicture()); }
+    int rows(const QString &table) const {
+        return _db->adminValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = %2").arg(table).arg(kPx)).toInt();
+    }
+    // Types into a line or a box as the staff do, after what it holds.
+    void type(const QString &column, const QString &text) {
+        const QString name = QStringLiteral("field_") + column;
+        if (auto *line = child<QLineEdit>(name)) {
+            line->setFocus();
+            line->end(false);
+            QTest::keyClicks(line, text);
+        } else if (auto *box = child<QPlainTextEdit>(name)) {
+            box->setFocus();
+            box->moveCursor(QTextCursor::End);
+            QTest::keyClicks(box, text);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no field ") + column));
+        }
+    }
+    // The texts of the screen's labels, in order.
+    QStringList labels() const {
+        QStringList out;
+        for (QLabel *l : _page->findChildren<QLabel *>())
+            if (l->isVisible())
+                out << l->text();
+        return out;
+    }
+    bool hasLabel(const QString &text) const { return labels().contains(text); }
+    bool hasLabelStarting(const QString &text) const {
+        for (const QString &l : labels())
+            if (l.startsWith(text))
+                return true;
+        return false;
+    }
+    // Presses the send button and reads the document back.
+    std::unique_ptr<PdfReader> sendAndRead() {
+        _launches.clear();
+        _page->pressSend();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(_launches.size(), 1, 20000); }();
+        if (_launches.isEmpty())
+            return nullptr;
+        return std::make_unique<PdfReader>(_launches.first().value(2));
+    }
+    static void inOrder(const QString &text, const QStringList &anchors) {
+        qsizetype at = 0;
+        for (const QString &anchor : anchors) {
+            const qsizetype found = text.indexOf(anchor, at);
+            QVERIFY2(found >= 0, qPrintable(QStringLiteral("lacks \"%1\": %2").arg(anchor, text)));
+            at = found;
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        fonts::load();
+        _db = std::make_unique<test::TestDatabase>(QStringLiteral("formdep"));
+        MySQLService::instance().setSettings(_db->settings());
+        mail::setDocumentFolder(_out.filePath(QStringLiteral("documents")));
+    }
+    void init() {
+        for (const char *t : {"refusalForm", "endodonticsForm", "surgeryForm", "prosthesisForm", "cosmeticForm",
+                              "orthoContract", "oldOrthoPxConsent"})
+            _db->admin(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        _launches.clear();
+        mail::setLauncher([this](QString program, QStringList args) -> QCoro::Task<mail::LaunchOutcome> {
+            _launches.append(QStringList{program} + args);
+            co_return mail::LaunchOutcome{true, 0, false, {}};
+        });
+    }
+    void cleanup() {
+        _page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mail::setLauncher({});
+    }
+    void cleanupTestCase() {
+        _page.reset();
+        _db.reset();
+    }
+
+    // The refusal: pad, then the dentist, then the four texts; the boxes stop at
+    // 500 characters and count them until signed; the dentist's name follows
+    // the typing; the screen's "Dr. : " is "Dr.: " in the document.
+    void refusal() {
+        open<RefusalForm>();
+        QVERIFY(hasLabel(QStringLiteral("Dr.  has recommended the following treatment to me:")));
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
+        sign(_page->patientPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please input dentist name"));
+        type("dentistName", "  ");
+        QVERIFY(hasLabel(QStringLiteral("Dr.    has recommended the following treatment to me:")));
+        type("dentistName", "Reyes");
+        QVERIFY(hasLabel(QStringLiteral("Dr.   Reyes has recommended the following treatment to me:")));
+        for (const char *box : {"recommTreatment", "treatmentPurpose", "treatmentBenefits"})
+            type(box, "x");
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please input treatment details"));
+        QCOMPARE(rows("refusalForm"), 0);
+
+        // A paste beyond 500 is cut at 500; the counter follows.
+        auto *risks = child<QPlainTextEdit>("field_treatmentRefuseRisks");
+        risks->setFocus();
+        risks->insertPlainText(QString(499, QLatin1Char('r')) + QStringLiteral("ST"));
+        QCOMPARE(risks->toPlainText().size(), 500);
+        QVERIFY(risks->toPlainText().endsWith(QLatin1String("rS")));
+        QCOMPARE(child<QLabel>("counter_treatmentRefuseRisks")->text(), QStringLiteral("500/500"));
+        QTest::keyClicks(risks, "z");
+        QCOMPARE(risks->toPlainText().size(), 500);
+
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT dentistName FROM refusalForm"), QStringLiteral("  Reyes"));
+        QCOMPARE(_db->adminValue("SELECT CHAR_LENGTH(treatmentRefuseRisks) FROM refusalForm"), QStringLiteral("500"));
+        QVERIFY(!child<QLabel>("counter_recommTreatment")); // signed: no counters
+        QVERIFY(child<QWidget>("field_recommTreatment")->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        const auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        inOrder(pdf->text(), {QStringLiteral("Dr.: Reyes"), QStringLiteral("Dr. Reyes has recommended")});
+        QVERIFY(!pdf->text().contains(QStringLiteral("Dr. :")));
+    }
+};
+
+QTEST_MAIN(TestSignedFormDepartures)
+#include "test_signed_form_departures.moc"
