@@ -5,6 +5,7 @@
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
+#include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "support/db_fixture.h"
@@ -185,6 +186,78 @@ private slots:
         QVERIFY(pdf);
         inOrder(pdf->text(), {QStringLiteral("Dr.: Reyes"), QStringLiteral("Dr. Reyes has recommended")});
         QVERIFY(!pdf->text().contains(QStringLiteral("Dr. :")));
+    }
+
+    // The money filter keeps the longest leading amount of what is typed or
+    // pasted; a text that does not begin with a digit leaves nothing.
+    void moneyFilter_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted"); // what a paste of the whole text keeps
+        QTest::addColumn<QString>("keyed");  // what typing it key by key keeps
+        QTest::addRow("third decimal") << "12.345" << "12.34" << "12.34";
+        QTest::addRow("letter after digits") << "150a" << "150" << "150";
+        QTest::addRow("second point") << "1.2.3" << "1.2" << "1.23";
+        QTest::addRow("ends in a point") << "150." << "150." << "150.";
+        QTest::addRow("one decimal") << "150.5" << "150.5" << "150.5";
+        QTest::addRow("leading zeros") << "007" << "007" << "007";
+        QTest::addRow("begins with a point") << ".5" << "" << "5";
+        QTest::addRow("begins with a letter") << "a12" << "" << "12";
+        QTest::addRow("other digits") << "١٢" << "" << "";
+    }
+    void moneyFilter() {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, keyed);
+        QCOMPARE(signed_form::moneyPrefix(typed), pasted);
+        open<EndodonticsForm>();
+        auto *fee = child<QLineEdit>("field_fee");
+        fee->setFocus();
+        fee->insert(typed); // as a paste
+        QCOMPARE(fee->text(), pasted);
+        QCOMPARE(_page->formState().fieldValue("fee"), pasted);
+        fee->clear();
+        for (QChar c : typed) // as typed
+            fee->insert(QString(c));
+        QCOMPARE(fee->text(), keyed);
+        QCOMPARE(_page->formState().fieldValue("fee"), keyed);
+    }
+
+    // Endodontics: the signatures before the fee; the fee paragraph follows the
+    // typing; the list marker differs between screen and document; the name
+    // stands with the action slot under the title; a NULL fee keeps the field.
+    void endodontics() {
+        open<EndodonticsForm>();
+        QCOMPARE(child<QLabel>("headerName")->text(), QStringLiteral("Ana Cruz"));
+        QVERIFY(hasLabelStarting(QStringLiteral("●\tA certain percentage of root canals")));
+        type("fee", "1500");
+        QVERIFY(hasLabel(QStringLiteral(
+            "The endodontic fee is PHP1500 and does not cover alloy, plastic restoration or crown.")));
+        sign(_page->patientPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
+        child<QLineEdit>("field_fee")->clear();
+        sign(_page->dentistPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please input the fee amount"));
+        type("fee", "80.");
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT fee FROM endodonticsForm"), QStringLiteral("80."));
+        QCOMPARE(child<QLineEdit>("field_fee")->text(), QStringLiteral("80."));
+        const auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        inOrder(pdf->text(), {QStringLiteral("Patient Name: Ana Cruz"), QStringLiteral("Fee: 80."),
+                              QStringLiteral("• A certain percentage"), QStringLiteral("The endodontic fee is PHP80. and")});
+        QVERIFY(!pdf->text().contains(QStringLiteral("●")));
+
+        // A row without a fee leaves what the field holds.
+        _db->admin("DELETE FROM endodonticsForm");
+        _db->admin(QStringLiteral("INSERT INTO endodonticsForm (PatientID, signDate) VALUES (%1, NULL)").arg(kPx));
+        EndodonticsFormState state(patient());
+        state.setFieldValue("fee", "75");
+        test::await(state.getEndodonticsForm());
+        QVERIFY(!state.loadFailed && !state.isSigned);
+        QCOMPARE(state.fieldValue("fee"), QStringLiteral("75"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/braces_removal_form.h"
+#include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/optical_forms/replacement_form.h"
@@ -31,7 +32,7 @@ using test::PdfReader;
 
 namespace {
 
-enum class Which { Consent, Braces, Warranty, Replacement, Refusal };
+enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics };
 
 struct FormCase {
     QString table;
@@ -79,6 +80,17 @@ FormCase caseOf(Which w) {
                   "I certify that I have read", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}},
                 {{"dentistName", "Reyes"}, {"recommTreatment", "Root canal"}, {"treatmentPurpose", "Keep the tooth"},
                  {"treatmentBenefits", "No pain"}, {"treatmentRefuseRisks", "Loss of the tooth"}}};
+    case Which::Endodontics:
+        return {"endodonticsForm", true, "Form saved successfully!", std::nullopt, 0,
+                {{"CONSENT TO PERFORM ENDODONTICS (ROOT CANAL TREATMENT)", "Patient Name: Ana Cruz", "Fee: ",
+                  "This authorization and consent for treatment", "The dentist has advised me that",
+                  "• A certain percentage of root canals", "• Post-operative discomfort, swelling, restricted jaw opening",
+                  "• Breakage of root canal instrument during", "• Perforation of the root canal instruments",
+                  "• Premature loss of tooth due to", "• Root canal treatment heavily depends on",
+                  "• Successful completion of the root canal", "• In most cases, a crown and",
+                  "The endodontic fee is PHP", "I have read and understood all", "Patient/Parent/Guardian Signature",
+                  "Dentist Signature", "Mar 05, 2026"}},
+                {{"fee", "2500.5"}}};
     }
     return {};
 }
@@ -95,6 +107,8 @@ SignedFormPage *makeForm(Which w, const FormPatient &p) {
         return new ReplacementForm(p);
     case Which::Refusal:
         return new RefusalForm(p);
+    case Which::Endodontics:
+        return new EndodonticsForm(p);
     }
     return nullptr;
 }
@@ -165,6 +179,7 @@ class TestSignedForms : public QObject {
         QTest::addRow("warranty") << Which::Warranty;
         QTest::addRow("replacement") << Which::Replacement;
         QTest::addRow("refusal") << Which::Refusal;
+        QTest::addRow("endodontics") << Which::Endodontics;
     }
 
     // Types into a field as the staff do (a line or a box, by its name).

@@ -1,6 +1,7 @@
 #include "pages/view_record/signed_forms.h"
 
 #include "pages/view_record/dental_forms/braces_removal_form.h"
+#include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/optical_forms/replacement_form.h"
@@ -20,6 +21,7 @@ void registerSignedForms() {
     hooks.form(RecordForm::InformedConsent) = factory<InformedConsent>();
     hooks.form(RecordForm::BracesRemoval) = factory<BracesRemovalForm>();
     hooks.form(RecordForm::Refusal) = factory<RefusalForm>();
+    hooks.form(RecordForm::Endodontics) = factory<EndodonticsForm>();
     hooks.form(RecordForm::Warranty) = factory<WarrantyForm>();
     hooks.form(RecordForm::Replacement) = factory<ReplacementForm>();
 }
