@@ -7,6 +7,7 @@
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
+#include "pages/view_record/dental_forms/surgery_form.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "support/db_fixture.h"
 #include "support/pdf_reader.h"
@@ -258,6 +259,55 @@ private slots:
         test::await(state.getEndodonticsForm());
         QVERIFY(!state.loadFailed && !state.isSigned);
         QCOMPARE(state.fieldValue("fee"), QStringLiteral("75"));
+    }
+
+    // Surgery: the signatures before the dentist's name; the name follows the
+    // typing; the save stores the handed name and the shown age; a stored age
+    // wins over the handed one, NULL gives the handed one, and one that is not
+    // a number fails the load.
+    void surgery() {
+        open<SurgeryForm>(patient(41));
+        QVERIFY(hasLabel(QStringLiteral("Age: 41")));
+        QVERIFY(hasLabel(QStringLiteral("Dr.  "))); // two blanks on the screen
+        QVERIFY(hasLabelStarting(QStringLiteral("After careful oral examination")));
+        type("dentistName", "Reyes");
+        sign(_page->patientPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
+        child<QLineEdit>("field_dentistName")->clear();
+        sign(_page->dentistPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please enter dentist name"));
+        type("dentistName", "M. Reyes");
+        bool follows = false;
+        for (const QString &l : labels())
+            follows = follows || l.contains(QStringLiteral("Dr. M. Reyes has advised me that I require an extraction"));
+        QVERIFY(follows);
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT CONCAT_WS('|', patientName, dentistName, age) FROM surgeryForm"),
+                 QStringLiteral("Ana Cruz|M. Reyes|41"));
+        const auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        inOrder(pdf->text(), {QStringLiteral("Age: 41"), QStringLiteral("Dr. M. Reyes After careful"),
+                              QStringLiteral("Dr. M. Reyes has advised me")});
+
+        // Grown older since: the stored age stays.
+        open<SurgeryForm>(patient(42));
+        QVERIFY(hasLabel(QStringLiteral("Age: 41")));
+        QCOMPARE(_page->formState().pxAge, 41);
+
+        _db->admin("UPDATE surgeryForm SET age = NULL");
+        open<SurgeryForm>(patient(42));
+        QVERIFY(hasLabel(QStringLiteral("Age: 42")));
+
+        _db->admin("ALTER TABLE surgeryForm MODIFY age VARCHAR(8) NULL");
+        _db->admin("UPDATE surgeryForm SET age = 'ten'");
+        open<SurgeryForm>(patient(42));
+        _db->admin("UPDATE surgeryForm SET age = NULL");
+        _db->admin("ALTER TABLE surgeryForm MODIFY age INT NULL");
+        QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
+        QVERIFY(_page->formState().loadFailed);
     }
 };
 

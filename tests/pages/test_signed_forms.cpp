@@ -7,6 +7,7 @@
 #include "pages/view_record/dental_forms/braces_removal_form.h"
 #include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/dental_forms/surgery_form.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/optical_forms/replacement_form.h"
 #include "pages/view_record/optical_forms/warranty_form.h"
@@ -32,7 +33,7 @@ using test::PdfReader;
 
 namespace {
 
-enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics };
+enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics, Surgery };
 
 struct FormCase {
     QString table;
@@ -91,6 +92,15 @@ FormCase caseOf(Which w) {
                   "The endodontic fee is PHP", "I have read and understood all", "Patient/Parent/Guardian Signature",
                   "Dentist Signature", "Mar 05, 2026"}},
                 {{"fee", "2500.5"}}};
+    case Which::Surgery:
+        return {"surgeryForm", true, "Form saved successfully!", std::nullopt, 0,
+                {{"TOOTH EXTRACTION / SURGERY CONSENT FORM", "Patient's Name: Ana Cruz", "Age: 30", "Date: Mar 05, 2026",
+                  "Dr. ", "After careful oral examination, a review", "I have been informed of the",
+                  "I understand that during and following", "I understand that during surgery injury",
+                  "I have provided complete and accurate", "I hereby declare that I have",
+                  "In connection herewith, I waive any", "Patient/Parent/Guardian Signature", "Dentist Signature",
+                  "Mar 05, 2026"}},
+                {{"dentistName", "Reyes"}}};
     }
     return {};
 }
@@ -109,6 +119,8 @@ SignedFormPage *makeForm(Which w, const FormPatient &p) {
         return new RefusalForm(p);
     case Which::Endodontics:
         return new EndodonticsForm(p);
+    case Which::Surgery:
+        return new SurgeryForm(p);
     }
     return nullptr;
 }
@@ -180,6 +192,7 @@ class TestSignedForms : public QObject {
         QTest::addRow("replacement") << Which::Replacement;
         QTest::addRow("refusal") << Which::Refusal;
         QTest::addRow("endodontics") << Which::Endodontics;
+        QTest::addRow("surgery") << Which::Surgery;
     }
 
     // Types into a field as the staff do (a line or a box, by its name).
@@ -315,10 +328,14 @@ private slots:
         QVERIFY(call.value(2).endsWith(QStringLiteral(" - Ana Cruz.pdf")));
 
         const PdfReader pdf(call.value(2));
-        const int pages = c.pages ? c.pages : 1;
-        QCOMPARE(pdf.pageCount(), pages);
+        // A fixed document has its pages; a flow runs on as far as it needs,
+        // so its anchors are looked for across all its pages.
+        if (c.pages)
+            QCOMPARE(pdf.pageCount(), c.pages);
+        else
+            QVERIFY(pdf.pageCount() >= 1);
         for (int p = 0; p < c.anchors.size(); ++p) {
-            const QString text = pdf.pageText(p + 1);
+            const QString text = c.pages ? pdf.pageText(p + 1) : pdf.text();
             int at = 0;
             for (const QString &anchor : c.anchors[p]) {
                 const int found = text.indexOf(anchor, at);

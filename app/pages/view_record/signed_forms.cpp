@@ -4,6 +4,7 @@
 #include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
+#include "pages/view_record/dental_forms/surgery_form.h"
 #include "pages/view_record/optical_forms/replacement_form.h"
 #include "pages/view_record/optical_forms/warranty_form.h"
 #include "pages/view_record/record_hooks.h"
@@ -22,6 +23,7 @@ void registerSignedForms() {
     hooks.form(RecordForm::BracesRemoval) = factory<BracesRemovalForm>();
     hooks.form(RecordForm::Refusal) = factory<RefusalForm>();
     hooks.form(RecordForm::Endodontics) = factory<EndodonticsForm>();
+    hooks.form(RecordForm::Surgery) = factory<SurgeryForm>();
     hooks.form(RecordForm::Warranty) = factory<WarrantyForm>();
     hooks.form(RecordForm::Replacement) = factory<ReplacementForm>();
 }
