@@ -6,6 +6,7 @@
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/endodontics_form.h"
+#include "pages/view_record/dental_forms/prosthesis_consent_form.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/dental_forms/surgery_form.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
@@ -308,6 +309,47 @@ private slots:
         _db->admin("ALTER TABLE surgeryForm MODIFY age INT NULL");
         QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
         QVERIFY(_page->formState().loadFailed);
+    }
+
+    // Prosthesis: the pad before the cost; the cost stored and printed as
+    // typed; every text of its document but the title and the signature
+    // caption at 12 pt; a NULL cost prints its label alone.
+    void prosthesis() {
+        open<ProsthesisForm>();
+        type("packageCost", "900");
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
+        child<QLineEdit>("field_packageCost")->clear();
+        sign(_page->patientPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please enter package cost"));
+        type("packageCost", "4500.5");
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT packageCost FROM prosthesisForm"), QStringLiteral("4500.5"));
+        auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        QCOMPARE(pdf->pageCount(), 2);
+        const auto sizeOf = [&](const QString &word) {
+            for (const auto &w : pdf->words())
+                if (w.text == word)
+                    return w.box.height();
+            return 0.0;
+        };
+        const double body = sizeOf(QStringLiteral("Package"));
+        const double caption = sizeOf(QStringLiteral("Patient's"));
+        const double title = sizeOf(QStringLiteral("Prosthesis"));
+        QVERIFY2(body > caption * 1.1 && title > body * 1.1,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(title).arg(body).arg(caption)));
+        QVERIFY(pdf->pageText(1).contains(QStringLiteral("Package Cost: 4500.5")));
+
+        _db->admin("UPDATE prosthesisForm SET packageCost = NULL");
+        open<ProsthesisForm>();
+        QCOMPARE(child<QLineEdit>("field_packageCost")->text(), QString());
+        pdf = sendAndRead();
+        QVERIFY(pdf);
+        inOrder(pdf->pageText(1), {QStringLiteral("Package Cost:"), QStringLiteral("1. This will include")});
+        QVERIFY(!pdf->pageText(1).contains(QStringLiteral("4500")));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "pages/view_record/dental_forms/braces_removal_form.h"
 #include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/dental_forms/prosthesis_consent_form.h"
 #include "pages/view_record/dental_forms/surgery_form.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/optical_forms/replacement_form.h"
@@ -33,7 +34,7 @@ using test::PdfReader;
 
 namespace {
 
-enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics, Surgery };
+enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics, Surgery, Prosthesis };
 
 struct FormCase {
     QString table;
@@ -101,6 +102,16 @@ FormCase caseOf(Which w) {
                   "In connection herewith, I waive any", "Patient/Parent/Guardian Signature", "Dentist Signature",
                   "Mar 05, 2026"}},
                 {{"dentistName", "Reyes"}}};
+    case Which::Prosthesis:
+        return {"prosthesisForm", false, "Form saved successfully!", std::nullopt, 2,
+                {{"Dental Prosthesis Consent", "Name of Patient: Ana Cruz", "Date: Mar 05, 2026", "Package Cost: 12000.5",
+                  "1. This will include all cost", "2. 50% downpayment is required to",
+                  "3. Prices/cost shall be kept confidential", "4. There shall be NO",
+                  "5. Any corrections, alterations, change of", "6. The dentist shall not be",
+                  "7. The center/dentist shall not be", "8. The dentist shall not be",
+                  "9. The center/dentist reserves the right", "Patient's Signature", "Mar 05, 2026", "Date"},
+                 {"Patient's Signature", "Mar 05, 2026", "Date"}},
+                {{"packageCost", "12000.5"}}};
     }
     return {};
 }
@@ -121,6 +132,8 @@ SignedFormPage *makeForm(Which w, const FormPatient &p) {
         return new EndodonticsForm(p);
     case Which::Surgery:
         return new SurgeryForm(p);
+    case Which::Prosthesis:
+        return new ProsthesisForm(p);
     }
     return nullptr;
 }
@@ -182,6 +195,8 @@ class TestSignedForms : public QObject {
     void storeSigned(const FormCase &c) {
         const QString png = encodeSignatureText(padPicture());
         storeRow(c, png, png);
+        for (const auto &[column, text] : c.fill) // the fields as a save stores them
+            _db->admin(QStringLiteral("UPDATE %1 SET %2 = '%3'").arg(c.table, column, text));
     }
 
     static void forms() {
@@ -193,6 +208,7 @@ class TestSignedForms : public QObject {
         QTest::addRow("refusal") << Which::Refusal;
         QTest::addRow("endodontics") << Which::Endodontics;
         QTest::addRow("surgery") << Which::Surgery;
+        QTest::addRow("prosthesis") << Which::Prosthesis;
     }
 
     // Types into a field as the staff do (a line or a box, by its name).

@@ -3,6 +3,7 @@
 #include "pages/view_record/dental_forms/braces_removal_form.h"
 #include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/dental_forms/prosthesis_consent_form.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/dental_forms/surgery_form.h"
 #include "pages/view_record/optical_forms/replacement_form.h"
@@ -24,6 +25,7 @@ void registerSignedForms() {
     hooks.form(RecordForm::Refusal) = factory<RefusalForm>();
     hooks.form(RecordForm::Endodontics) = factory<EndodonticsForm>();
     hooks.form(RecordForm::Surgery) = factory<SurgeryForm>();
+    hooks.form(RecordForm::Prosthesis) = factory<ProsthesisForm>();
     hooks.form(RecordForm::Warranty) = factory<WarrantyForm>();
     hooks.form(RecordForm::Replacement) = factory<ReplacementForm>();
 }
