@@ -5,6 +5,7 @@
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
+#include "pages/view_record/dental_forms/cosmetic_form.h"
 #include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/prosthesis_consent_form.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
@@ -350,6 +351,46 @@ private slots:
         QVERIFY(pdf);
         inOrder(pdf->pageText(1), {QStringLiteral("Package Cost:"), QStringLiteral("1. This will include")});
         QVERIFY(!pdf->pageText(1).contains(QStringLiteral("4500")));
+    }
+
+    // Cosmetic: the inputs are checked before the pads; each clear button
+    // clears its own pad; the consent paragraph follows the dentist's name;
+    // the document names no patient in its closing row.
+    void cosmetic() {
+        open<CosmeticForm>();
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please fill up all fields"));
+        type("dentistName", " ");
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please fill up all fields"));
+        type("toothNumber", "upper front");
+        clearBar();
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
+        QVERIFY(hasLabelStarting(QStringLiteral("I have been given the opportunity")));
+        bool follows = false;
+        for (const QString &l : labels())
+            follows = follows || l.contains(QStringLiteral("authorize Dr.   and/or his/her associates"));
+        QVERIFY(follows);
+        sign(_page->patientPad());
+        sign(_page->dentistPad());
+        child<QToolButton>("clearDentistPad")->click();
+        QVERIFY(_page->dentistPad()->isEmpty());
+        QVERIFY(!_page->patientPad()->isEmpty());
+        child<QToolButton>("clearPatientPad")->click();
+        QVERIFY(_page->patientPad()->isEmpty());
+        sign(_page->patientPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
+        sign(_page->dentistPad());
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT CONCAT(dentistName, '|', toothNumber) FROM cosmeticForm"),
+                 QStringLiteral(" |upper front"));
+        const auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        QVERIFY(pdf->pageText(2).contains(QStringLiteral("authorize Dr. and/or")));
+        QVERIFY(!pdf->text().contains(QStringLiteral("Patient Name")));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/braces_removal_form.h"
 #include "pages/view_record/dental_forms/endodontics_form.h"
+#include "pages/view_record/dental_forms/cosmetic_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
 #include "pages/view_record/dental_forms/prosthesis_consent_form.h"
 #include "pages/view_record/dental_forms/surgery_form.h"
@@ -34,7 +35,7 @@ using test::PdfReader;
 
 namespace {
 
-enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics, Surgery, Prosthesis };
+enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics, Surgery, Prosthesis, Cosmetic };
 
 struct FormCase {
     QString table;
@@ -112,6 +113,19 @@ FormCase caseOf(Which w) {
                   "9. The center/dentist reserves the right", "Patient's Signature", "Mar 05, 2026", "Date"},
                  {"Patient's Signature", "Mar 05, 2026", "Date"}},
                 {{"packageCost", "12000.5"}}};
+    case Which::Cosmetic:
+        return {"cosmeticForm", true, "Form saved successfully!", std::nullopt, 2,
+                {{"COSMETIC TREATMENT", "(INCLUDING BLEACHING, WHITENING, BONDING AND VENEER)", "Patient: Ana Cruz",
+                  "Dentist: Dr. Reyes", "Tooth No.(s): 11, 12", "I UNDERSTAND that treatment of my",
+                  "1. Reduction or roughening of tooth structure", "In making preparation of teeth for",
+                  "2. Sensitivity of the teeth", "Even though, in the majority of",
+                  "3. Chipping, breaking or loosening of the veneer", "No matter how well done, this",
+                  "4. Sensitive or allergic reactions", "Even though this is an unusual", "5. Esthetics/Appearance",
+                  "Every effort possible will be made"},
+                 {"6. Longevity", "It is impossible to place any", "7.", "It is the patient’s responsibility to",
+                  "INFORMED CONSENT TO TREATMENT:", "I have been given the opportunity", "authorize Dr. Reyes and/or",
+                  "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}},
+                {{"dentistName", "Reyes"}, {"toothNumber", "11, 12"}}};
     }
     return {};
 }
@@ -134,6 +148,8 @@ SignedFormPage *makeForm(Which w, const FormPatient &p) {
         return new SurgeryForm(p);
     case Which::Prosthesis:
         return new ProsthesisForm(p);
+    case Which::Cosmetic:
+        return new CosmeticForm(p);
     }
     return nullptr;
 }
@@ -209,6 +225,7 @@ class TestSignedForms : public QObject {
         QTest::addRow("endodontics") << Which::Endodontics;
         QTest::addRow("surgery") << Which::Surgery;
         QTest::addRow("prosthesis") << Which::Prosthesis;
+        QTest::addRow("cosmetic") << Which::Cosmetic;
     }
 
     // Types into a field as the staff do (a line or a box, by its name).

@@ -1,6 +1,7 @@
 #include "pages/view_record/signed_forms.h"
 
 #include "pages/view_record/dental_forms/braces_removal_form.h"
+#include "pages/view_record/dental_forms/cosmetic_form.h"
 #include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
 #include "pages/view_record/dental_forms/prosthesis_consent_form.h"
@@ -26,6 +27,7 @@ void registerSignedForms() {
     hooks.form(RecordForm::Endodontics) = factory<EndodonticsForm>();
     hooks.form(RecordForm::Surgery) = factory<SurgeryForm>();
     hooks.form(RecordForm::Prosthesis) = factory<ProsthesisForm>();
+    hooks.form(RecordForm::Cosmetic) = factory<CosmeticForm>();
     hooks.form(RecordForm::Warranty) = factory<WarrantyForm>();
     hooks.form(RecordForm::Replacement) = factory<ReplacementForm>();
 }
