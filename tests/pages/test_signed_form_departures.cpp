@@ -7,6 +7,8 @@
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/cosmetic_form.h"
 #include "pages/view_record/dental_forms/endodontics_form.h"
+#include "pages/view_record/dental_forms/orthodontic_treatment_contract.h"
+#include "model/ortho_contract_version.h"
 #include "pages/view_record/dental_forms/prosthesis_consent_form.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/dental_forms/surgery_form.h"
@@ -391,6 +393,86 @@ private slots:
         QVERIFY(pdf);
         QVERIFY(pdf->pageText(2).contains(QStringLiteral("authorize Dr. and/or")));
         QVERIFY(!pdf->text().contains(QStringLiteral("Patient Name")));
+    }
+
+    // The version rule at its boundary, as a pure rule and through the
+    // contract's screen and document.
+    void contractVersion_data() {
+        QTest::addColumn<QString>("stored"); // pxSignature, signDate; empty: no row
+        QTest::addColumn<bool>("isSigned");
+        QTest::addColumn<bool>("old");
+        QTest::addRow("no row") << "" << false << false;
+        QTest::addRow("unsigned row of 2025") << "NULL, '2025-06-01'" << false << false;
+        QTest::addRow("signed 2026-01-05") << "SIG, '2026-01-05'" << true << true;
+        QTest::addRow("signed 2026-01-06") << "SIG, '2026-01-06'" << true << false;
+        QTest::addRow("signed, no date") << "SIG, NULL" << true << false; // judged by today
+    }
+    void contractVersion() {
+        QFETCH(QString, stored);
+        QFETCH(bool, isSigned);
+        QFETCH(bool, old);
+        if (!stored.isEmpty())
+            _db->admin(QStringLiteral("INSERT INTO orthoContract (PatientID, pxSignature, signDate, totalPackage, "
+                                      "downpayment, monthly, treatmentTime) VALUES (%1, %2, '150', '150.5', '', 'two years')")
+                           .arg(kPx)
+                           .arg(QString(stored).replace(QLatin1String("SIG"), QLatin1Char('\'') + signature() + QLatin1Char('\''))));
+        auto *form = open<OrthodonticContract>();
+        QCOMPARE(form->state().isSigned, isSigned);
+        QCOMPARE(form->state().isOldContract, old);
+        QCOMPARE(isOldContract(form->state().isSigned, form->state().signDate), old);
+        QCOMPARE(hasLabel(QStringLiteral("I. Fees, Penalties, and Policies:")), old);
+        QCOMPARE(hasLabel(QStringLiteral("A. TREATMENT PLAN AND FINANCIAL TERMS")), !old);
+        QCOMPARE(child<QLabel>("headerName")->text(), QStringLiteral("Ana Cruz"));
+        if (!isSigned) {
+            QVERIFY(shown("saveButton"));
+            return;
+        }
+        // Amounts as stored; an empty one prints its label alone.
+        QCOMPARE(child<QLineEdit>("field_totalPackage")->text(), QStringLiteral("150"));
+        QCOMPARE(child<QLineEdit>("field_downpayment")->text(), QStringLiteral("150.5"));
+        const auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        QCOMPARE(pdf->pageCount(), old ? 3 : 5);
+        QCOMPARE(pdf->fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
+        if (old) {
+            inOrder(pdf->pageText(1), {"ORTHODONTIC TREATMENT CONTRACT", "This is Velmora Dental and Optical",
+                                       "I. Fees, Penalties, and Policies:", "This contract states that the patient",
+                                       "II.", "Total Package: 150", "Downpayment: 150.5", "Payment per month:",
+                                       "Est. treatment time: two years", "III.", "All fees shall be kept confidential",
+                                       "IV. General procedures", "A. Filling (pasta) – may vary", "V. Exclusions:",
+                                       "Panoramic x-ray (may be included depending", "VI.", "The Center has the right to"});
+            inOrder(pdf->pageText(2), {"VII.", "The patient must advise the Center/dentist", "VIII.",
+                                       "If a patient fails to come", "IX.", "For loose brackets, P100/bracket (metal) or",
+                                       "X.", "All minor patients (17 years old", "XI.", "No refund of fees that have",
+                                       "XII.", "The Center/Dentist will not be held", "XIII.",
+                                       "The Center/Dentist reserves the right to"});
+            inOrder(pdf->pageText(3), {"I hereby affix my signature in", "Ana Cruz", "Patient Name",
+                                       "Patient's Signature", "Jan 05, 2026", "Date"});
+            QVERIFY(!pdf->text().contains(QStringLiteral("A. TREATMENT PLAN")));
+        } else {
+            QVERIFY(pdf->pageText(1).contains(QStringLiteral("Payment per Appointment: Estimated Duration: two years")));
+            QVERIFY(pdf->pageText(5).contains(QStringLiteral("I certify that I have read")));
+        }
+        for (const auto &w : pdf->words())
+            QVERIFY2(w.box.left() >= pdf::kFixedMargin - 1 && w.box.right() <= pdf::kPageWidth - pdf::kFixedMargin + 1 &&
+                         w.box.top() >= pdf::kFixedMargin - 1 &&
+                         w.box.bottom() <= pdf::kPageHeight - pdf::kFixedMargin + 1,
+                     qPrintable(w.text));
+    }
+
+    // A contract saved with four empty inputs stores four empty texts; the
+    // success text is the contract's own.
+    void contractEmptyInputs() {
+        open<OrthodonticContract>();
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
+        sign(_page->patientPad());
+        _page->pressSave();
+        QTRY_COMPARE(bar(), QStringLiteral("Contract saved successfully!"));
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT CONCAT('[', totalPackage, downpayment, monthly, treatmentTime, ']') FROM orthoContract"),
+                 QStringLiteral("[]"));
+        QVERIFY(!static_cast<OrthodonticContract *>(_page.get())->state().isOldContract);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/cosmetic_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/dental_forms/orthodontic_treatment_contract.h"
 #include "pages/view_record/dental_forms/prosthesis_consent_form.h"
 #include "pages/view_record/dental_forms/surgery_form.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
@@ -35,7 +36,7 @@ using test::PdfReader;
 
 namespace {
 
-enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics, Surgery, Prosthesis, Cosmetic };
+enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics, Surgery, Prosthesis, Cosmetic, Contract };
 
 struct FormCase {
     QString table;
@@ -126,6 +127,39 @@ FormCase caseOf(Which w) {
                   "INFORMED CONSENT TO TREATMENT:", "I have been given the opportunity", "authorize Dr. Reyes and/or",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}},
                 {{"dentistName", "Reyes"}, {"toothNumber", "11, 12"}}};
+    case Which::Contract: // a row of 5 March 2026: the new wording and its document
+        return {"orthoContract", false, "Contract saved successfully!", std::nullopt, 5,
+                {{"ORTHODONTIC TREATMENT CONTRACT", "This document serves as a binding",
+                  "A. TREATMENT PLAN AND FINANCIAL TERMS", "Your orthodontic treatment plan is customized",
+                  "Total Package Price: 85000", "Down Payment: 15000.5", "Payment per Appointment: 2500",
+                  "Estimated Duration: about 2 years", "All fees shall be kept confidential",
+                  "Filling (pasta): Fees may vary depending", "Oral Prophylaxis (cleaning): To be done",
+                  "Extraction (bunot): All extractions carry certain", "The following are excluded from the",
+                  "Patients who wish to have their", "If a patient wishes to change"},
+                 {"B. PATIENT OBLIGATIONS", "You agree to attend all scheduled", "The total braces package is fixed.",
+                  "Patients who miss three (3) consecutive", "The Center will not be held",
+                  "Patients must continue paying monthly fee", "C. LOSS OR DAMAGE FEES",
+                  "Charges apply for damage or loss", "Metal Bracket (Loose): P100 | Lost: P500",
+                  "Ceramic (Loose): P200 | Lost: P800", "Self-ligating (Loose): P200 | Lost: P1,500",
+                  "Sapphire (Loose): P200 | Lost: P2000", "Damaged Wire/Bite Raiser: P200", "Lost Accessory: P500",
+                  "Lost Appliance: P1,000", "Consumables for off-schedule re-cementation: P200",
+                  "Consumables for adjustment after contract: P300", "D. REFUNDS AND TERMINATION",
+                  "No refunds shall be issued for", "The Center reserves the right to"},
+                 {"The Center further reserves the right", "The Patient has missed six (6)",
+                  "The treatment has reached the maximum", "The Patient refuses to pay the",
+                  "The Patient has sought or received", "The Center shall not be held", "E. INFORMED CONSENT",
+                  "Orthodontic treatment has benefits such as", "Decalcification, Decay or Gum Disease: Tooth",
+                  "Loose brackets can occur due to", "Root Shortening: In some patients, the",
+                  "Allergies: Allergic reactions to orthodontic materials",
+                  "Additional Treatment: Unforeseen circumstances may arise"},
+                 {"Good Oral Hygiene: Periodontal health (the", "Relapse Tendency: Completed orthodontic treatment does",
+                  "Jaw Joint Problems: Issues may occasionally", "Loss of Tooth Vitality: Sometimes a",
+                  "Post-Adjustment Pain: After an orthodontic adjustment,", "Unfavorable Growth: Atypical tooth development or",
+                  "Adjunctive Dental Care: Because of variations", "Perfection is Our Goal: While we",
+                  "F. ACKNOWLEDGEMENT AND CONSENT", "The Patient acknowledges and agrees that"},
+                 {"I certify that I have read", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}},
+                {{"totalPackage", "85000"}, {"downpayment", "15000.5"}, {"monthly", "2500"},
+                 {"treatmentTime", "about 2 years"}}};
     }
     return {};
 }
@@ -150,6 +184,8 @@ SignedFormPage *makeForm(Which w, const FormPatient &p) {
         return new ProsthesisForm(p);
     case Which::Cosmetic:
         return new CosmeticForm(p);
+    case Which::Contract:
+        return new OrthodonticContract(p);
     }
     return nullptr;
 }
@@ -226,6 +262,7 @@ class TestSignedForms : public QObject {
         QTest::addRow("surgery") << Which::Surgery;
         QTest::addRow("prosthesis") << Which::Prosthesis;
         QTest::addRow("cosmetic") << Which::Cosmetic;
+        QTest::addRow("orthodontic contract") << Which::Contract;
     }
 
     // Types into a field as the staff do (a line or a box, by its name).
