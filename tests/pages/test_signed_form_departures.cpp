@@ -7,6 +7,7 @@
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/cosmetic_form.h"
 #include "pages/view_record/dental_forms/endodontics_form.h"
+#include "pages/view_record/dental_forms/old_ortho_px_consent_form.h"
 #include "pages/view_record/dental_forms/orthodontic_treatment_contract.h"
 #include "model/ortho_contract_version.h"
 #include "pages/view_record/dental_forms/prosthesis_consent_form.h"
@@ -473,6 +474,80 @@ private slots:
         QCOMPARE(_db->adminValue("SELECT CONCAT('[', totalPackage, downpayment, monthly, treatmentTime, ']') FROM orthoContract"),
                  QStringLiteral("[]"));
         QVERIFY(!static_cast<OrthodonticContract *>(_page.get())->state().isOldContract);
+    }
+
+    // The orthodontic informed consent applies exactly to an old contract;
+    // otherwise it shows one line and offers nothing, without reading its own
+    // table. A failed contract query never shows the consent.
+    void orthoConsentGate_data() {
+        QTest::addColumn<QString>("contract"); // pxSignature, signDate; empty: no row; "gone": the query fails
+        QTest::addColumn<bool>("applies");
+        QTest::addRow("no contract") << "" << false;
+        QTest::addRow("unsigned contract of 2025") << "NULL, '2025-06-01'" << false;
+        QTest::addRow("signed 2026-01-05") << "'[1]', '2026-01-05'" << true;
+        QTest::addRow("signed 2026-01-06") << "'[1]', '2026-01-06'" << false;
+        QTest::addRow("signed, no date") << "'[1]', NULL" << false;
+        QTest::addRow("contract query fails") << "gone" << false;
+    }
+    void orthoConsentGate() {
+        QFETCH(QString, contract);
+        QFETCH(bool, applies);
+        const bool gone = contract == QLatin1String("gone");
+        if (gone)
+            _db->admin("RENAME TABLE orthoContract TO orthoContract_gone");
+        else if (!contract.isEmpty())
+            _db->admin(QStringLiteral("INSERT INTO orthoContract (PatientID, pxSignature, signDate) VALUES (%1, %2)")
+                           .arg(kPx).arg(contract));
+        if (!applies && !gone) // were it read, the load would fail
+            _db->admin("RENAME TABLE oldOrthoPxConsent TO oldOrthoPxConsent_gone");
+        open<OldOrthoPxConsent>();
+        if (gone)
+            _db->admin("RENAME TABLE orthoContract_gone TO orthoContract");
+        else if (!applies)
+            _db->admin("RENAME TABLE oldOrthoPxConsent_gone TO oldOrthoPxConsent");
+        QCOMPARE(_page->formState().applies, applies);
+        QCOMPARE(shown("notApplicable"), !applies);
+        QCOMPARE(bool(_page->patientPad()), applies);
+        QCOMPARE(shown("saveButton"), applies);
+        QVERIFY(!shown("sendButton"));
+        QCOMPARE(child<QLabel>("headerName")->text(), QStringLiteral("Ana Cruz"));
+        if (gone)
+            QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
+        else
+            QCOMPARE(bar(), QString());
+        if (!applies) {
+            QCOMPARE(child<QLabel>("notApplicable")->text(), QStringLiteral("This form is not applicable for this patient."));
+            _page->pressSave();
+            _page->pressSend();
+            QCOMPARE(rows("oldOrthoPxConsent"), 0);
+            QVERIFY(_launches.isEmpty());
+            return;
+        }
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
+        sign(_page->patientPad());
+        _page->pressSave();
+        QTRY_COMPARE(bar(), QStringLiteral("Form saved successfully!"));
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QVERIFY(shown("sendButton"));
+        QCOMPARE(rows("oldOrthoPxConsent"), 1);
+    }
+
+    // The consent's texts are those of the contract's new wording.
+    void orthoConsentSharesTheWording() {
+        const auto contract = signed_form::Texts::load(OrthodonticContractState::kNewTexts);
+        const auto consent = signed_form::Texts::load(QStringLiteral("ortho_informed_consent"));
+        QStringList shared;
+        for (const auto &b : contract.blocks)
+            if (b.id.startsWith(QLatin1Char('r')) && b.id.mid(1).toInt() >= 42)
+                shared << b.text;
+        QCOMPARE(shared.size(), 16);
+        for (const QString &text : shared) {
+            bool found = false;
+            for (const auto &b : consent.blocks)
+                found = found || b.text == text;
+            QVERIFY2(found, qPrintable(text));
+        }
     }
 };
 

@@ -8,6 +8,7 @@
 #include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/cosmetic_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/dental_forms/old_ortho_px_consent_form.h"
 #include "pages/view_record/dental_forms/orthodontic_treatment_contract.h"
 #include "pages/view_record/dental_forms/prosthesis_consent_form.h"
 #include "pages/view_record/dental_forms/surgery_form.h"
@@ -36,7 +37,7 @@ using test::PdfReader;
 
 namespace {
 
-enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics, Surgery, Prosthesis, Cosmetic, Contract };
+enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics, Surgery, Prosthesis, Cosmetic, Contract, OrthoConsent };
 
 struct FormCase {
     QString table;
@@ -160,6 +161,20 @@ FormCase caseOf(Which w) {
                  {"I certify that I have read", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}},
                 {{"totalPackage", "85000"}, {"downpayment", "15000.5"}, {"monthly", "2500"},
                  {"treatmentTime", "about 2 years"}}};
+    case Which::OrthoConsent: // for a patient whose contract has the old wording
+        return {"oldOrthoPxConsent", false, "Form saved successfully!", std::nullopt, 2,
+                {{"INFORMED CONSENT", "Orthodontic treatment has benefits such as",
+                  "Decalcification, Decay or Gum Disease: Tooth", "Loose brackets can occur due to",
+                  "Root Shortening: In some patients, the", "Allergies: Allergic reactions to orthodontic materials",
+                  "Additional Treatment: Unforeseen circumstances may arise", "Good Oral Hygiene: Periodontal health (the",
+                  "Relapse Tendency: Completed orthodontic treatment does", "Jaw Joint Problems: Issues may occasionally"},
+                 {"Loss of Tooth Vitality: Sometimes a", "Post-Adjustment Pain: After an orthodontic adjustment,",
+                  "Unfavorable Growth: Atypical tooth development or", "Adjunctive Dental Care: Because of variations",
+                  "Perfection is Our Goal: While we", "ACKNOWLEDGEMENT AND CONSENT",
+                  "The Patient acknowledges and agrees that", "I certify that I have read", "Ana Cruz Patient Name",
+                  "Patient's Signature", "Mar 05, 2026 Date"}},
+                {},
+                QStringLiteral("INSERT IGNORE INTO orthoContract (PatientID, pxSignature, signDate) VALUES (7, '[1]', '2025-11-20')")};
     }
     return {};
 }
@@ -186,6 +201,8 @@ SignedFormPage *makeForm(Which w, const FormPatient &p) {
         return new CosmeticForm(p);
     case Which::Contract:
         return new OrthodonticContract(p);
+    case Which::OrthoConsent:
+        return new OldOrthoPxConsent(p);
     }
     return nullptr;
 }
@@ -263,6 +280,7 @@ class TestSignedForms : public QObject {
         QTest::addRow("prosthesis") << Which::Prosthesis;
         QTest::addRow("cosmetic") << Which::Cosmetic;
         QTest::addRow("orthodontic contract") << Which::Contract;
+        QTest::addRow("orthodontic informed consent") << Which::OrthoConsent;
     }
 
     // Types into a field as the staff do (a line or a box, by its name).

@@ -4,6 +4,7 @@
 #include "pages/view_record/dental_forms/cosmetic_form.h"
 #include "pages/view_record/dental_forms/endodontics_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/dental_forms/old_ortho_px_consent_form.h"
 #include "pages/view_record/dental_forms/orthodontic_treatment_contract.h"
 #include "pages/view_record/dental_forms/prosthesis_consent_form.h"
 #include "pages/view_record/dental_forms/refusal_form.h"
@@ -30,6 +31,7 @@ void registerSignedForms() {
     hooks.form(RecordForm::Prosthesis) = factory<ProsthesisForm>();
     hooks.form(RecordForm::Cosmetic) = factory<CosmeticForm>();
     hooks.form(RecordForm::Orthodontics) = factory<OrthodonticContract>();
+    hooks.form(RecordForm::OrthoInformedConsent) = factory<OldOrthoPxConsent>();
     hooks.form(RecordForm::Warranty) = factory<WarrantyForm>();
     hooks.form(RecordForm::Replacement) = factory<ReplacementForm>();
 }
