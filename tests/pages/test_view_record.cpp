@@ -402,6 +402,8 @@ private slots:
             ids.insert(e.treatmentID.value_or(QString()));
         QCOMPARE(ids.size(), 4);
         QCOMPARE(s->entries.first().proce, std::optional<QString>("Crown"));
+        // Rebuilds inside the nested waits leave the replaced content for deferred deletion.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto *table = record->findChild<QTableWidget *>("entriesTable");
         QCOMPARE(table->rowCount(), 4);
         QCOMPARE(record->findChild<QLabel *>("balanceText")->text(), QStringLiteral("Balance: 1260.50"));
