@@ -525,12 +525,22 @@ private slots:
         }
         _page->pressSave();
         QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
+        const auto barFont = [this] { return _page->window()->findChild<QLabel *>("messageBarText")->font(); };
+        QCOMPARE(barFont().family(), QStringLiteral("Montserrat"));
+        QCOMPARE(barFont().weight(), QFont::Black);
         sign(_page->patientPad());
         _page->pressSave();
         QTRY_COMPARE(bar(), QStringLiteral("Form saved successfully!"));
+        QVERIFY(barFont().weight() != QFont::Black);
         QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
         QVERIFY(shown("sendButton"));
         QCOMPARE(rows("oldOrthoPxConsent"), 1);
+        open<OldOrthoPxConsent>(FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana.cruz@mail"), kPx, 30});
+        QVERIFY(_page->formState().isSigned);
+        _page->pressSend();
+        QCOMPARE(bar(), QStringLiteral("Patient's e-mail is invalid."));
+        QCOMPARE(barFont().weight(), QFont::Black);
+        QVERIFY(_launches.isEmpty());
     }
 
     // The consent's texts are those of the contract's new wording.
