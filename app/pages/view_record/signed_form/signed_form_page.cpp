@@ -83,10 +83,8 @@ QFont bodyFont(int size = 0) { return fonts::poppins(size > 0 ? size : 16); }
 // A multi-line box that takes at most `limit` characters, typed or pasted.
 class LimitedBox : public QPlainTextEdit {
 public:
-    LimitedBox(int limit, int lines, QWidget *parent) : QPlainTextEdit(parent), _limit(limit) {
+    LimitedBox(int limit, QWidget *parent) : QPlainTextEdit(parent), _limit(limit) {
         setTabChangesFocus(true);
-        const int line = fontMetrics().lineSpacing();
-        setFixedHeight(line * lines + int(document()->documentMargin() * 2) + frameWidth() * 2 + 4);
         connect(this, &QPlainTextEdit::textChanged, this, [this] {
             if (_limit <= 0)
                 return;
@@ -349,10 +347,10 @@ QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
     }
     const bool locked = _state->isSigned;
     const QString column = b.field;
-    QWidget *input = nullptr;
     if (field && field->lines > 0) {
-        auto *edit = new LimitedBox(field->maxLength, field->lines, box);
+        auto *edit = new LimitedBox(field->maxLength, box);
         edit->setFont(bodyFont());
+        // Exactly that many visible lines; a longer text scrolls inside.
         edit->setFixedHeight(edit->fontMetrics().lineSpacing() * field->lines + 16);
         edit->setPlainText(_state->fieldValue(column));
         edit->setPlaceholderText(field->label);
@@ -360,7 +358,6 @@ QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
         edit->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #9E9E9E; border-radius: 4px; }"
                                            "QPlainTextEdit:focus { border: 2px solid %1; }")
                                 .arg(AppColors::mainColor().name()));
-        input = edit;
         QLabel *count = nullptr;
         if (field->counter && field->maxLength > 0 && !locked) {
             count = label(QString(), fonts::poppins(12), QColor(0x61, 0x61, 0x61), box);
@@ -419,8 +416,7 @@ QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
         }
         fieldEdited(column, text);
     });
-    input = edit;
-    layout->addWidget(input, 0, b.inlineLabel ? Qt::AlignVCenter : Qt::Alignment());
+    layout->addWidget(edit, 0, b.inlineLabel ? Qt::AlignVCenter : Qt::Alignment());
     if (b.inlineLabel)
         layout->addStretch(1);
     return box;
