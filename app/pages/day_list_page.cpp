@@ -1,7 +1,7 @@
 #include "pages/day_list_page.h"
 
 #include "pages/admin_ui.h"
-#include "pages/view_record/record_icons.h"
+#include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
@@ -175,12 +175,7 @@ QWidget *DayListPage::addPatientRow(int index, const QString &name, const QStrin
 void DayListPage::finishRows() { _listPage->updateGeometry(); }
 
 QToolButton *DayListPage::addBackArrow() {
-    auto *back = new QToolButton(_header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
-    back->setIconSize(QSize(26, 26));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
+    auto *back = title_bar::backArrow(_header);
     _headerLayout->addWidget(back);
     return back;
 }
