@@ -1,6 +1,8 @@
 #include "pages/day_list_page.h"
 
 #include "pages/admin_ui.h"
+#include "pages/view_record/view_record.h"
+#include "utils/navigator.h"
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
@@ -170,6 +172,15 @@ QWidget *DayListPage::addPatientRow(int index, const QString &name, const QStrin
     QLabel *code = admin::rowText(row, QStringLiteral("patientTrailing"), trailing, fonts::poppins(16));
     line->addWidget(code);
     return row;
+}
+
+void DayListPage::openRecord(QObject *owner, std::function<void()> reload) {
+    Navigator *nav = Navigator::instance();
+    if (!nav)
+        return;
+    auto *record = new ViewRecord;
+    connect(record, &QObject::destroyed, owner, std::move(reload));
+    nav->push(record);
 }
 
 void DayListPage::finishRows() { _listPage->updateGeometry(); }
