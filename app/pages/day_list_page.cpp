@@ -1,7 +1,9 @@
 #include "pages/day_list_page.h"
 
 #include "pages/admin_ui.h"
-#include "pages/view_record/record_icons.h"
+#include "pages/view_record/view_record.h"
+#include "utils/navigator.h"
+#include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
@@ -172,15 +174,19 @@ QWidget *DayListPage::addPatientRow(int index, const QString &name, const QStrin
     return row;
 }
 
+void DayListPage::openRecord(QObject *owner, std::function<void()> reload) {
+    Navigator *nav = Navigator::instance();
+    if (!nav)
+        return;
+    auto *record = new ViewRecord;
+    connect(record, &QObject::destroyed, owner, std::move(reload));
+    nav->push(record);
+}
+
 void DayListPage::finishRows() { _listPage->updateGeometry(); }
 
 QToolButton *DayListPage::addBackArrow() {
-    auto *back = new QToolButton(_header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
-    back->setIconSize(QSize(26, 26));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
+    auto *back = title_bar::backArrow(_header);
     _headerLayout->addWidget(back);
     return back;
 }

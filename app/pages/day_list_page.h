@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QHBoxLayout;
 class QLabel;
@@ -43,6 +44,9 @@ protected:
     QLabel *addHeaderTitle(const QString &objectName);
     // The dark "No patients yet" dialog with its OK (objectName "noPatientsDialog").
     void showNoPatientsDialog();
+    // Opens the chosen patient's record; `reload` runs when the record closes, while
+    // `owner` still lives.
+    void openRecord(QObject *owner, std::function<void()> reload);
 
     QWidget *_header = nullptr;
     QHBoxLayout *_headerLayout = nullptr;

@@ -218,11 +218,7 @@ QCoro::Task<void> ExpensesState::addExpenses(NewExpense expense) {
     }
     if (!self)
         co_return;
-    if (!ok)
-        emit message(QStringLiteral("An error has occurred"));
-    co_await getExpenses();
-    if (self && ok)
-        emit message(QStringLiteral("Recorded"));
+    co_await reloadAfterChange(ok, QStringLiteral("Recorded"));
 }
 
 QCoro::Task<void> ExpensesState::deleteExpenses(qint64 expenseId) {
@@ -239,11 +235,16 @@ QCoro::Task<void> ExpensesState::deleteExpenses(qint64 expenseId) {
     }
     if (!self)
         co_return;
+    co_await reloadAfterChange(ok, QStringLiteral("Record deleted"));
+}
+
+QCoro::Task<void> ExpensesState::reloadAfterChange(bool ok, QString done) {
+    QPointer<ExpensesState> self(this);
     if (!ok)
         emit message(QStringLiteral("An error has occurred"));
     co_await getExpenses();
     if (self && ok)
-        emit message(QStringLiteral("Record deleted"));
+        emit message(done);
 }
 
 } // namespace velmora

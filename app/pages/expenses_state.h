@@ -79,6 +79,9 @@ signals:
     void message(const QString &text);
 
 private:
+    // After a change: the error if it failed, the list reloaded, then `done` if it held.
+    QCoro::Task<void> reloadAfterChange(bool ok, QString done);
+
     quint64 _generation = 0;
 };
 

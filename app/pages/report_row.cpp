@@ -1,5 +1,7 @@
 #include "pages/report_row.h"
 
+#include "utils/shared_pref/preferences.h"
+
 namespace velmora {
 
 ReportRow rowAsMap(const QueryRow &row) {
@@ -12,6 +14,17 @@ ReportRow rowAsMap(const QueryRow &row) {
 QString patientSubtitle(const ReportRow &row, const QString &age) {
     return shownText(row, QStringLiteral("sex")) + QStringLiteral("  |  ") + age + QStringLiteral(" y.o.  |  ") +
            shownText(row, QStringLiteral("branch"));
+}
+
+QString selectPatientAt(const QList<ReportRow> &rows, int index) {
+    if (index < 0 || index >= rows.size())
+        return {};
+    const QString id = shownText(rows.at(index), QStringLiteral("PatientID"));
+    if (!id.isEmpty()) {
+        Preferences &selected = SelectedPatient::selected ? *SelectedPatient::selected : SelectedPatient::init();
+        selected.setText(QStringLiteral("pxID"), id);
+    }
+    return id;
 }
 
 } // namespace velmora

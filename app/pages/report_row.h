@@ -3,6 +3,7 @@
 #include "infra/query_result.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 namespace velmora {
@@ -16,5 +17,8 @@ inline QString shownText(const ReportRow &row, const QString &column) {
 }
 // "Female  |  25 y.o.  |  North/South"
 QString patientSubtitle(const ReportRow &row, const QString &age);
+// The "PatientID" of `rows[index]`, kept as the selected patient ("pxID") for the
+// record to open; "" (and nothing kept) when the index is out of range or the row has none.
+QString selectPatientAt(const QList<ReportRow> &rows, int index);
 
 } // namespace velmora

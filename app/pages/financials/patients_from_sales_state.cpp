@@ -10,7 +10,6 @@ namespace velmora {
 
 namespace {
 Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
-Preferences &selected() { return SelectedPatient::selected ? *SelectedPatient::selected : SelectedPatient::init(); }
 
 const QString kDentalPatients = QStringLiteral("SELECT DISTINCT a.name, a.ortho, a.sex, a.birthdate, a.branch, a.PatientID\n"
                                                "FROM patientinfo a\n"
@@ -70,14 +69,7 @@ void PatientsFromSalesState::chooseDepartment(const QString &choice) {
     getPatients();
 }
 
-QString PatientsFromSalesState::selectPatient(int index) {
-    if (index < 0 || index >= patients.size())
-        return {};
-    const QString id = shownText(patients.at(index), QStringLiteral("PatientID"));
-    if (!id.isEmpty())
-        selected().setText(QStringLiteral("pxID"), id);
-    return id;
-}
+QString PatientsFromSalesState::selectPatient(int index) { return selectPatientAt(patients, index); }
 
 std::optional<int> PatientsFromSalesState::calculateAge(const SqlText &birthdate, const QDate &today) {
     if (!birthdate)

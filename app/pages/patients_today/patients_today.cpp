@@ -1,7 +1,6 @@
 #include "pages/patients_today/patients_today.h"
 
 #include "pages/patients_today/patients_today_state.h"
-#include "pages/view_record/view_record.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 
@@ -81,16 +80,11 @@ void PxTodayBranch::rebuild() {
 void PxTodayBranch::openPatient(int index) {
     if (_state->selectPatient(index).isEmpty())
         return;
-    Navigator *nav = Navigator::instance();
-    if (!nav)
-        return;
-    auto *record = new ViewRecord;
     QPointer<PxTodayBranchState> state(_state);
-    connect(record, &QObject::destroyed, _state, [state] {
+    openRecord(_state, [state] {
         if (state)
             state->getPatientsToday();
     });
-    nav->push(record);
 }
 
 void PxTodayBranch::goBack() {

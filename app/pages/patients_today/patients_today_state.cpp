@@ -11,7 +11,6 @@ namespace velmora {
 
 namespace {
 Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
-Preferences &selected() { return SelectedPatient::selected ? *SelectedPatient::selected : SelectedPatient::init(); }
 Preferences &branchFilter() { return BranchFilter::bFilter ? *BranchFilter::bFilter : BranchFilter::init(); }
 } // namespace
 
@@ -124,14 +123,7 @@ QCoro::Task<void> PxTodayBranchState::getPatientsToday() {
         emit empty();
 }
 
-QString PxTodayBranchState::selectPatient(int index) {
-    if (index < 0 || index >= patientRows.size())
-        return {};
-    const QString id = shownText(patientRows.at(index), QStringLiteral("PatientID"));
-    if (!id.isEmpty())
-        selected().setText(QStringLiteral("pxID"), id);
-    return id;
-}
+QString PxTodayBranchState::selectPatient(int index) { return selectPatientAt(patientRows, index); }
 
 int PxTodayBranchState::ageOf(const SqlText &birthdate, const QDateTime &at) {
     if (!birthdate)

@@ -3,7 +3,6 @@
 #include "pages/report_controls.h"
 #include "pages/patient_tables.h"
 #include "pages/sales_today/sales_today_state.h"
-#include "pages/view_record/view_record.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/ui/fonts.h"
@@ -129,16 +128,11 @@ void SalesTodayBranch::rebuild() {
 void SalesTodayBranch::openPatient(int index) {
     if (_state->selectPatient(index).isEmpty())
         return;
-    Navigator *nav = Navigator::instance();
-    if (!nav)
-        return;
-    auto *record = new ViewRecord;
     QPointer<SalesTodayBranchState> state(_state);
-    connect(record, &QObject::destroyed, _state, [state] {
+    openRecord(_state, [state] {
         if (state)
             state->getPatientsToday();
     });
-    nav->push(record);
 }
 
 void SalesTodayBranch::goBack() {

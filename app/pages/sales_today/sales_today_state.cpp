@@ -14,7 +14,6 @@ namespace velmora {
 namespace {
 
 Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
-Preferences &selected() { return SelectedPatient::selected ? *SelectedPatient::selected : SelectedPatient::init(); }
 Preferences &branchFilter() { return BranchFilter::bFilter ? *BranchFilter::bFilter : BranchFilter::init(); }
 
 QString entriesTable(const QString &department) {
@@ -206,14 +205,7 @@ QCoro::Task<void> SalesTodayBranchState::getPatientsToday() {
         emit empty();
 }
 
-QString SalesTodayBranchState::selectPatient(int index) {
-    if (index < 0 || index >= patientRows.size())
-        return {};
-    const QString id = shownText(patientRows.at(index), QStringLiteral("PatientID"));
-    if (!id.isEmpty())
-        selected().setText(QStringLiteral("pxID"), id);
-    return id;
-}
+QString SalesTodayBranchState::selectPatient(int index) { return selectPatientAt(patientRows, index); }
 
 std::optional<int> SalesTodayBranchState::calculateAge(const SqlText &birthdate, const QDateTime &at) {
     if (!birthdate)

@@ -1,6 +1,6 @@
 #include "pages/view_record/action_button.h"
 
-#include "pages/view_record/record_icons.h"
+#include "utils/ui/record_icons.h"
 #include "utils/app_colors.h"
 #include "utils/ui/fonts.h"
 

@@ -4,7 +4,8 @@
 #include "pages/patient_tables.h"
 #include "pages/view_record/action_button.h"
 #include "pages/view_record/record_hooks.h"
-#include "pages/view_record/record_icons.h"
+#include "utils/ui/record_icons.h"
+#include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
@@ -366,20 +367,9 @@ void ViewRecord::rebuild() {
 }
 
 QWidget *ViewRecord::buildHeader(bool withPatient) {
-    auto *header = new QWidget;
-    header->setObjectName(QStringLiteral("recordHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 12, 16, 4);
-    row->setSpacing(10);
-
-    auto *back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
-    back->setIconSize(QSize(26, 26));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
+    auto [header, row, back] =
+        title_bar::make(nullptr, QStringLiteral("recordHeader"), QMargins(12, 12, 16, 4), Qt::AlignTop);
     connect(back, &QToolButton::clicked, this, &ViewRecord::goBack);
-    row->addWidget(back, 0, Qt::AlignTop);
     if (!withPatient) {
         row->addStretch(1);
         return header;

@@ -2,7 +2,7 @@
 
 #include "pages/view_record/dental_forms/elided_label.h"
 
-#include "pages/view_record/record_icons.h"
+#include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/ui/dark_dialog.h"
@@ -109,19 +109,8 @@ void DentalChart::rebuild() {
 }
 
 QWidget *DentalChart::buildHeader(QWidget *parent) {
-    auto *header = new QWidget(parent);
-    header->setObjectName(QStringLiteral("chartHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 12, 16, 4);
-    row->setSpacing(10);
-    auto *back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
-    back->setIconSize(QSize(26, 26));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
+    auto [header, row, back] = title_bar::make(parent, QStringLiteral("chartHeader"), QMargins(12, 12, 16, 4));
     connect(back, &QToolButton::clicked, this, &DentalChart::leave);
-    row->addWidget(back);
     auto *title = new QLabel(QStringLiteral("DENTAL CHART"), header);
     title->setObjectName(QStringLiteral("chartTitle"));
     title->setFont(fonts::poppins(17, QFont::Light));

@@ -2,7 +2,7 @@
 
 #include "pages/view_record/dental_forms/elided_label.h"
 
-#include "pages/view_record/record_icons.h"
+#include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/ui/fonts.h"
@@ -204,19 +204,8 @@ void MedicalHistory::rebuild() {
 }
 
 QWidget *MedicalHistory::buildHeader() {
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("historyHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 10, 16, 8);
-    row->setSpacing(10);
-    auto *back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
-    back->setIconSize(QSize(26, 26));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
+    auto [header, row, back] = title_bar::make(this, QStringLiteral("historyHeader"), QMargins(12, 10, 16, 8));
     connect(back, &QToolButton::clicked, this, &MedicalHistory::goBack);
-    row->addWidget(back);
     auto *title = new QLabel(QStringLiteral("Medical History"), header);
     title->setObjectName(QStringLiteral("historyTitle"));
     title->setFont(labelFont(23));

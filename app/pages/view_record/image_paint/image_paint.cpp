@@ -3,7 +3,7 @@
 #include "infra/completion.h"
 #include "pages/view_record/image_paint/image_paint_state.h"
 #include "pages/view_record/record_hooks.h"
-#include "pages/view_record/record_icons.h"
+#include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
 #include "utils/drawing/image_painter.h"
 #include "utils/navigator.h"
@@ -32,19 +32,8 @@ ImagePaint::ImagePaint(QString pxName, QWidget *parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("imagePaintHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 10, 16, 10);
-    row->setSpacing(10);
-    auto *back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
-    back->setIconSize(QSize(26, 26));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
+    auto [header, row, back] = title_bar::make(this, QStringLiteral("imagePaintHeader"), QMargins(12, 10, 16, 10));
     connect(back, &QToolButton::clicked, this, [this] { _state->back(); });
-    row->addWidget(back);
 
     auto *title = _title = new QLabel(_state->pxName, header);
     title->setObjectName(QStringLiteral("imagePaintTitle"));

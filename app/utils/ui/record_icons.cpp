@@ -1,4 +1,4 @@
-#include "pages/view_record/record_icons.h"
+#include "utils/ui/record_icons.h"
 
 #include <QPainter>
 #include <QPixmap>

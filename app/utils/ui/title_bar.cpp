@@ -1,0 +1,34 @@
+#include "utils/ui/title_bar.h"
+
+#include "utils/ui/record_icons.h"
+
+#include <QColor>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QWidget>
+
+namespace velmora::title_bar {
+
+QToolButton *backArrow(QWidget *parent) {
+    auto *back = new QToolButton(parent);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
+    back->setIconSize(QSize(26, 26));
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    return back;
+}
+
+Bar make(QWidget *parent, const QString &objectName, const QMargins &margins, Qt::Alignment backAlignment) {
+    auto *header = new QWidget(parent);
+    if (!objectName.isEmpty())
+        header->setObjectName(objectName);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(margins);
+    row->setSpacing(10);
+    auto *back = backArrow(header);
+    row->addWidget(back, 0, backAlignment);
+    return {header, row, back};
+}
+
+} // namespace velmora::title_bar
