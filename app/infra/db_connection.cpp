@@ -41,9 +41,11 @@ enum JobState : int { Queued = 0, Started = 1, Abandoned = 2 };
 // and only then blocks (the worker on its condition variable, the UI thread in
 // its event loop).
 constexpr auto kSpin = std::chrono::microseconds(3);
-// The worker, after a command: the next one of a quick run (a probe, then the
-// statement; the next statement of a transaction) usually follows this soon.
-constexpr auto kWorkerStaysAwake = std::chrono::microseconds(150);
+// The worker, after a command: a screen's statements come in runs (a page and
+// the next, the statements of a transaction, a record's three reads), a few
+// milliseconds apart. Waking a sleeping worker costs more than a round trip on
+// a virtual machine, and yielding costs the other threads nothing.
+constexpr auto kWorkerStaysAwake = std::chrono::microseconds(3000);
 // The UI thread, after handing a command over: a local statement answers in a
 // few round trips; a longer one is collected by the event loop.
 constexpr auto kUiStaysAwake = std::chrono::microseconds(1000);
