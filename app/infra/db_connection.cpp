@@ -49,6 +49,7 @@ constexpr auto kWorkerStaysAwake = std::chrono::microseconds(3000);
 // The UI thread, after handing a command over: a local statement answers in a
 // few round trips; a longer one is collected by the event loop.
 constexpr auto kUiStaysAwake = std::chrono::microseconds(1000);
+std::atomic<qint64> uiWaitAwakeMicros{kUiStaysAwake.count()};
 
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -71,6 +72,18 @@ bool waitAwake(Ready ready, std::chrono::microseconds awake) {
             std::this_thread::yield();
     }
     return true;
+}
+
+// The UI thread's side of a hand-over: waits awake for `ready`, then `claim`s
+// the answer (true: the worker left it here) or leaves it to be posted. With
+// no time awake the claim follows the hand-over at once, long before a round
+// trip to the server can have ended.
+template <typename Ready, typename Claim>
+bool takeAwake(Ready ready, Claim claim) {
+    const auto awake = std::chrono::microseconds(uiWaitAwakeMicros.load(std::memory_order_relaxed));
+    if (awake.count() > 0)
+        waitAwake(ready, awake);
+    return claim();
 }
 
 qint64 steadyNanos() {
@@ -357,10 +370,12 @@ QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> conn
     };
     connection->_worker->post({[deliver, sql, params](MYSQL *&m) { deliver(runOnHandle(m, sql, params)); }, state});
     // A quick answer is taken here, without a trip through the event loop.
-    waitAwake([&handover] { return handover->phase.load(std::memory_order_acquire) != Handover::Waiting; },
-              kUiStaysAwake);
-    int expected = Handover::Waiting;
-    if (!handover->phase.compare_exchange_strong(expected, Handover::Posted, std::memory_order_acq_rel))
+    if (takeAwake([&handover] { return handover->phase.load(std::memory_order_acquire) != Handover::Waiting; },
+                  [&handover] {
+                      int expected = Handover::Waiting;
+                      return !handover->phase.compare_exchange_strong(expected, Handover::Posted,
+                                                                      std::memory_order_acq_rel);
+                  }))
         done->complete(std::move(handover->outcome)); // it was ready
     CommandOutcome out = co_await CompletionAwaiter<CommandOutcome>(done, timeoutMs, [timeoutMs] {
         CommandOutcome t;
@@ -498,11 +513,18 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
     timer->start(std::max(1, firstLook));
 
     // A quick answer is taken here, without a trip through the event loop.
-    waitAwake([&run] { return run->phase.load(std::memory_order_acquire) != Handover::Waiting; }, kUiStaysAwake);
-    int expected = Handover::Waiting;
-    if (!run->phase.compare_exchange_strong(expected, Handover::Posted, std::memory_order_acq_rel))
+    if (takeAwake([&run] { return run->phase.load(std::memory_order_acquire) != Handover::Waiting; },
+                  [&run] {
+                      int expected = Handover::Waiting;
+                      return !run->phase.compare_exchange_strong(expected, Handover::Posted,
+                                                                 std::memory_order_acq_rel);
+                  }))
         done->complete(run->firstOutcomes(run->ran.load(std::memory_order_acquire))); // it was ready
     co_return co_await CompletionAwaiter<Outcomes>(done);
+}
+
+void DbConnection::setUiWaitAwake(std::chrono::microseconds wait) {
+    uiWaitAwakeMicros.store(std::max<qint64>(0, wait.count()), std::memory_order_relaxed);
 }
 
 } // namespace velmora

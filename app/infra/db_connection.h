@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,13 @@ public:
     // before it started is never sent.
     static QCoro::Task<std::vector<CommandOutcome>> runSteps(std::shared_ptr<DbConnection> connection,
                                                              std::vector<Step> steps);
+
+    // How long the UI thread waits awake for an answer before it leaves the
+    // answer to its event loop (a fraction of a millisecond by default). With
+    // zero an answer from the server arrives through the event loop, so a
+    // caller suspends before it finishes: tests use that to hold a request in
+    // flight deterministically.
+    static void setUiWaitAwake(std::chrono::microseconds wait);
 
     // A command is queued or running.
     bool isBusy() const;

@@ -1,4 +1,5 @@
 // VELMORA_TEST_NEEDS_DB: the patient list against the real server, offscreen.
+#include "infra/db_connection.h"
 #include "pages/all_patients.h"
 #include "pages/patient_tables.h"
 #include "pages/view_record/view_record.h"
@@ -68,6 +69,9 @@ class TestAllPatients : public test::PatientTablesFixture {
 private slots:
     void initTestCase() {
         openDatabase();
+        // Answers come through the event loop: a page asked for is in flight
+        // until the test lets the loop run.
+        DbConnection::setUiWaitAwake(std::chrono::microseconds(0));
     }
     void cleanup() {
         patient_tables::setClock({});
@@ -270,7 +274,7 @@ private slots:
         await(s.init());
         s.setSearchFieldText(text);
         s.searchPatients();
-        QVERIFY(s.isFetching() || s.requestsMade() == 1);
+        QVERIFY(s.isFetching());
         QTRY_VERIFY(!s.isFetching());
         loadAll(s);
         QCOMPARE(names(s), expected);
