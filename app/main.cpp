@@ -1,6 +1,8 @@
 #include "main.h"
 
 #include "app.h"
+#include "pages/view_record/image_paint/image_paint.h"
+#include "pages/view_record/dental_forms/dental_forms.h"
 #include "pages/view_record/record_dialogs.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
@@ -85,6 +87,8 @@ QCoro::Task<App *> startApplication() {
     BranchFilter::init();
     fonts::load();
     registerRecordActionDialogs(); // the patient record's entry, sale and edit dialogs
+    registerImagePaint();          // the record's "TX Plan" pad
+    registerDentalForms();         // the record's dental chart and medical history
 
     auto &windowManager = Registry::windowManager();
     co_await windowManager.ensureInitialized();

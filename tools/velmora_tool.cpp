@@ -4,6 +4,8 @@
 //   velmora-tool version              prints the version this build reports
 //   velmora-tool platform             prints the platform name of app_versions
 //   velmora-tool screenshots [DIR]    saves PNGs of the real screens (default build/screenshots)
+//   velmora-tool tx-plan-picture JPG [SVG]
+//                                     draws the treatment-plan chart (assets/images/tx_plan.jpg)
 //
 // The screenshots run against a demo database of their own (vtest_screens),
 // made from db/schema.sql by root over the local server's socket and dropped at
@@ -17,17 +19,27 @@
 #include "infra/settings.h"
 #include "pages/all_patients.h"
 #include "pages/main_screen.h"
+#include "pages/view_record/image_paint/image_paint.h"
+#include "pages/view_record/image_paint/image_paint_state.h"
+#include "pages/view_record/dental_forms/dental_chart.h"
+#include "pages/view_record/dental_forms/medical_history.h"
+#include "pages/view_record/dental_forms/medical_history_pdf.h"
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
 #include "platform/platform.h"
+#include "tx_plan_picture.h"
+#include "utils/drawing/image_painter.h"
+#include "utils/drawing/paint_canvas.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/signature_pad.h"
 #include "utils/ui/spinner.h"
 #include "utils/update_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,7 +47,11 @@
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
+#include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -54,7 +70,7 @@ using namespace velmora;
 namespace {
 
 int usage() {
-    std::fputs("usage: velmora-tool {hash-password | version | platform | screenshots [DIR]}\n", stderr);
+    std::fputs("usage: velmora-tool {hash-password | version | platform | screenshots [DIR] | tx-plan-picture JPG [SVG]}\n", stderr);
     return 2;
 }
 
@@ -498,6 +514,105 @@ MainScreen *showPage(App &root, int index) {
     return main;
 }
 
+// --- the dental chart and the medical history ------------------------------------
+
+// The chart empty and filled, the questionnaire unsigned, signed as a
+// receptionist and as an administrator, and the first page of its document.
+bool dentalFormsScreenshots(App &root, const QDir &dir, int pxID, const QString &pxName) {
+    bool ok = true;
+    auto *chart = new DentalChart(pxName, pxID);
+    root.navigator()->push(chart);
+    ok = waitForData(root, QStringLiteral("the dental chart"), [chart] { return chart->state()->isLoading; }) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("15_dental_chart_empty.png")) && ok;
+    const QList<QPair<QString, QString>> marks{
+        {"upperPermTeeth_18u", "X"}, {"upperPermTeeth_16u", "C"}, {"upperPermTeeth_16l", "F"},
+        {"upperPermTeeth_21u", "✓"}, {"lowerPermTeeth_36u", "A"}, {"lowerPermTeeth_36l", "C"},
+        {"lowerPermTeeth_48u", "X"}, {"upperTempTeeth_55u", "é"}, {"lowerTempTeeth_75l", "M"},
+    };
+    for (const auto &[cell, value] : marks)
+        if (auto *edit = chart->findChild<QLineEdit *>(QStringLiteral("cell_") + cell))
+            edit->setText(value);
+    chart->state()->save();
+    ok = waitForData(root, QStringLiteral("the chart's save"), [chart] { return chart->state()->isLoading; }) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("16_dental_chart_filled.png")) && ok;
+    root.navigator()->pop();
+
+    using Answer = medical_history::Answer;
+    const MedicalHistoryState::Patient receptionist{pxID, pxName, QStringLiteral("Female"),
+                                                    QStringLiteral("andrea.v@example.com"), false};
+    auto *history = new MedicalHistory(receptionist);
+    root.navigator()->push(history);
+    ok = waitForData(root, QStringLiteral("the medical history"), [history] { return history->state()->isLoading; }) &&
+         ok;
+    ok = save(root.grab(), dir, QStringLiteral("17_medical_history_unsigned.png")) && ok;
+    MedicalHistoryState *s = history->state();
+    s->setTextValue(QStringLiteral("physBranch"), QStringLiteral("Paolo Reyes / Main Branch"));
+    for (const char *c : {"goodHealth", "medTreatment", "tobacco", "drugs", "hospitalized", "pregnant", "nursing",
+                          "pills"})
+        s->setAnswer(QLatin1String(c), Answer::No);
+    s->setAnswer(QStringLiteral("goodHealth"), Answer::Yes);
+    s->setAnswer(QStringLiteral("illness"), Answer::Yes);
+    s->setTextValue(QStringLiteral("illnessText"), QStringLiteral("Appendectomy, 2012"));
+    s->setAnswer(QStringLiteral("medication"), Answer::Yes);
+    s->setTextValue(QStringLiteral("medicationText"), QStringLiteral("Salbutamol inhaler"));
+    s->setAnswer(QStringLiteral("alrgPenAnt"), Answer::Yes);
+    s->setAnswer(QStringLiteral("alrgOthers"), Answer::Yes);
+    s->setTextValue(QStringLiteral("alrgOthersText"), QStringLiteral("Shellfish"));
+    s->setTextValue(QStringLiteral("bleedingTime"), QStringLiteral("2 min"));
+    s->setTextValue(QStringLiteral("bloodType"), QStringLiteral("O+"));
+    s->setTextValue(QStringLiteral("bloodPressure"), QStringLiteral("120/80"));
+    s->setAnswer(QStringLiteral("asthma"), Answer::Yes);
+    s->setAnswer(QStringLiteral("allergies"), Answer::Yes);
+    history->signaturePad()->addStroke({{20, 70}, {45, 25}, {70, 75}, {95, 30}, {120, 72}, {150, 40}, {185, 60},
+                                        {225, 35}});
+    s->save();
+    ok = waitForData(root, QStringLiteral("the history's save"), [s] { return s->isLoading || !s->isSigned; }) && ok;
+    if (auto *scroll = history->findChild<QScrollArea *>(QStringLiteral("historyScroll")))
+        scroll->verticalScrollBar()->setValue(0);
+    wait(4500); // the message bar of the save goes
+    ok = save(root.grab(), dir, QStringLiteral("18_medical_history_signed_receptionist.png")) && ok;
+    root.navigator()->pop();
+
+    MedicalHistoryState::Patient admin = receptionist;
+    admin.isAdmin = true;
+    history = new MedicalHistory(admin);
+    root.navigator()->push(history);
+    ok = waitForData(root, QStringLiteral("the medical history"), [history] { return history->state()->isLoading; }) &&
+         ok;
+    if (auto *scroll = history->findChild<QScrollArea *>(QStringLiteral("historyScroll"))) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        wait(200);
+    }
+    ok = save(root.grab(), dir, QStringLiteral("19_medical_history_signed_admin.png")) && ok;
+
+    // The document's first page, drawn by poppler.
+    try {
+        QTemporaryDir tmp;
+        const QString pdfPath = tmp.filePath(QStringLiteral("history.pdf"));
+        QFile file(pdfPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(medical_history::buildDocument(*history->state())) < 0)
+            throw std::runtime_error("the document could not be written");
+        file.close();
+        const QString prefix = tmp.filePath(QStringLiteral("page"));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                  QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("100"),
+                                                  QStringLiteral("-png"), QStringLiteral("-singlefile"), pdfPath,
+                                                  prefix});
+        if (!render.waitForFinished(30000) || render.exitCode() != 0)
+            throw std::runtime_error("pdftoppm failed");
+        QPixmap page(prefix + QStringLiteral(".png"));
+        if (page.isNull())
+            throw std::runtime_error("pdftoppm made no picture");
+        ok = save(page, dir, QStringLiteral("20_medical_history_pdf_page1.png")) && ok;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "velmora-tool: the medical history's document: %s\n", e.what());
+        ok = false;
+    }
+    root.navigator()->pop();
+    return ok;
+}
+
 int screenshots(int argc, char **argv, const QString &outdir) {
     // The pictures use a store of their own; the user's is never touched.
     QTemporaryDir prefs;
@@ -522,6 +637,7 @@ int screenshots(int argc, char **argv, const QString &outdir) {
     }
     MySQLService::instance().setSettings(demo.settings());
     registerRecordActionDialogs();
+    registerImagePaint();
 
     bool ok = true;
     {
@@ -621,6 +737,51 @@ int screenshots(int argc, char **argv, const QString &outdir) {
             ok = false;
         }
 
+        // --- the treatment-plan pad over the record, with a plan drawn on the chart ---
+        {
+            auto *pad = new ImagePaint(QStringLiteral("Maria Clara Santos"));
+            root.navigator()->push(pad);
+            PaintController *paint = pad->state()->paintController;
+            QElapsedTimer clock;
+            clock.start();
+            while (!paint->hasImage() && clock.elapsed() < 10000)
+                wait(50);
+            wait(200);
+            if (paint->hasImage()) {
+                const double scale = pad->painter()->canvas()->fitScale();
+                auto stroke = [&](PaintMode mode, const QColor &color, const QList<QPointF> &points, bool fill = false) {
+                    paint->setMode(mode);
+                    paint->setColor(color);
+                    paint->setFill(fill);
+                    paint->beginStroke(points.first(), scale);
+                    for (qsizetype i = 1; i < points.size(); ++i)
+                        paint->extendStroke(points[i]);
+                    paint->endStroke();
+                };
+                stroke(PaintMode::Circle, QColor(0xFFF44336), {{430, 325}, {478, 325}});
+                stroke(PaintMode::Circle, QColor(0xFFF44336), {{1167, 327}, {1215, 327}});
+                stroke(PaintMode::Arrow, QColor(0xFF4CAF50), {{1040, 425}, {1125, 365}});
+                stroke(PaintMode::Rectangle, QColor(0xFF2196F3), {{712, 132}, {888, 218}});
+                stroke(PaintMode::Circle, QColor(0xFFF44336), {{1234, 733}, {1278, 733}});
+                stroke(PaintMode::DashLine, QColor(0xFF795548), {{545, 1012}, {722, 1066}});
+                stroke(PaintMode::FreeStyle, QColor(0xFFFF9800),
+                       {{300, 880}, {330, 850}, {365, 865}, {395, 840}, {430, 858}});
+                paint->setColor(QColor(0xFF000000));
+                paint->addText({900, 432}, QStringLiteral("RCT + crown"), scale);
+                paint->addText({1300, 690}, QStringLiteral("Extract"), scale);
+                paint->addText({730, 236}, QStringLiteral("Veneers"), scale);
+                paint->setMode(PaintMode::FreeStyle);
+                paint->setColor(QColor(0xFFF44336));
+                wait(200);
+                ok = save(root.grab(), dir, QStringLiteral("15_tx_plan_pad.png")) && ok;
+            } else {
+                std::fputs("velmora-tool: the treatment-plan picture did not load\n", stderr);
+                ok = false;
+            }
+            root.navigator()->pop();
+            wait(100);
+        }
+
         showPage(root, 3);
         ok = waitForData(root, QStringLiteral("the new-patient form")) && ok;
         ok = save(root.grab(), dir, QStringLiteral("12_new_patient_admin.png")) && ok;
@@ -632,6 +793,8 @@ int screenshots(int argc, char **argv, const QString &outdir) {
         showPage(root, 11);
         ok = waitForData(root, QStringLiteral("the users")) && ok;
         ok = save(root.grab(), dir, QStringLiteral("14_users_admin.png")) && ok;
+
+        ok = dentalFormsScreenshots(root, dir, demo.recordPatientId().toInt(), kRecordPatient) && ok;
 
         Preferences::store().clear();
     }
@@ -653,6 +816,11 @@ int main(int argc, char **argv) {
         const auto &info = platform::Registry::packageInfo();
         std::printf("%s\n", qPrintable(command == "version" ? info.version() : info.platformName()));
         return 0;
+    }
+    if (command == "tx-plan-picture" && (argc == 3 || argc == 4)) {
+        QGuiApplication app(argc, argv);
+        fonts::load();
+        return writeTxPlanPicture(QString::fromLocal8Bit(argv[2]), argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     }
     if (command == "screenshots" && argc <= 3) {
         const QString outdir = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("build/screenshots");

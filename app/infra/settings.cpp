@@ -27,8 +27,11 @@ constexpr Key kCa{"db_ca", "VELMORA_DB_CA"};
 constexpr Key kConnectivity{"connectivity_host", "VELMORA_CONNECTIVITY_HOST"};
 constexpr Key kDriveFolder{"drive_folder", "VELMORA_DRIVE_FOLDER"};
 constexpr Key kCredentials{"drive_credentials", "VELMORA_DRIVE_CREDENTIALS"};
+constexpr Key kDriveApiRoot{"drive_api_root", "VELMORA_DRIVE_API_ROOT"};
+constexpr Key kDriveTokenUri{"drive_token_uri", "VELMORA_DRIVE_TOKEN_URI"};
 
-constexpr Key kAll[] = {kHost, kPort, kUser, kPassword, kName, kCa, kConnectivity, kDriveFolder, kCredentials};
+constexpr Key kAll[] = {kHost, kPort, kUser, kPassword, kName, kCa, kConnectivity, kDriveFolder, kCredentials,
+                         kDriveApiRoot, kDriveTokenUri};
 
 std::optional<Settings> &currentSlot() {
     static std::optional<Settings> slot;
@@ -45,6 +48,8 @@ void assign(Settings &s, const QString &key, const QString &value) {
     else if (key == QLatin1String(kConnectivity.file)) s.connectivityHost = value;
     else if (key == QLatin1String(kDriveFolder.file)) s.driveFolder = value;
     else if (key == QLatin1String(kCredentials.file)) s.credentialsFile = value;
+    else if (key == QLatin1String(kDriveApiRoot.file)) s.driveApiRoot = value;
+    else if (key == QLatin1String(kDriveTokenUri.file)) s.driveTokenUri = value;
 }
 
 QString valueOf(const Settings &s, const Key &k) {
@@ -57,7 +62,9 @@ QString valueOf(const Settings &s, const Key &k) {
     if (key == QLatin1String(kCa.file)) return s.db.caFile;
     if (key == QLatin1String(kConnectivity.file)) return s.connectivityHost;
     if (key == QLatin1String(kDriveFolder.file)) return s.driveFolder;
-    return s.credentialsFile;
+    if (key == QLatin1String(kCredentials.file)) return s.credentialsFile;
+    if (key == QLatin1String(kDriveApiRoot.file)) return s.driveApiRoot;
+    return s.driveTokenUri;
 }
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;

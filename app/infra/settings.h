@@ -21,6 +21,10 @@ struct Settings {
     QString connectivityHost = QStringLiteral("www.google.com");
     QString driveFolder;
     QString credentialsFile;
+    // Where the drive client sends its calls; empty: the service's own addresses
+    // (the API root of the service, the token address named in the credentials).
+    QString driveApiRoot;
+    QString driveTokenUri;
 
     // The settings file: $VELMORA_SETTINGS, else <config dir>/velmora/settings.conf.
     static QString defaultPath();

@@ -402,7 +402,7 @@ private slots:
             ids.insert(e.treatmentID.value_or(QString()));
         QCOMPARE(ids.size(), 4);
         QCOMPARE(s->entries.first().proce, std::optional<QString>("Crown"));
-        // Each rebuild replaces the table; the old ones go at the next deferred delete.
+        // The tables of earlier rebuilds go once their deletion runs.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto *table = record->findChild<QTableWidget *>("entriesTable");
         QCOMPARE(table->rowCount(), 4);
@@ -413,7 +413,6 @@ private slots:
         QVERIFY(!velmora::test::await(s->getPatientRecord()));
         QVERIFY(!s->loadFailed);
         QCOMPARE(s->entries.size(), 4);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(record->findChild<QTableWidget *>("entriesTable")->rowCount(), 4);
         QCOMPARE(currentMessageBarText(record), QStringLiteral("An error has occurred."));
     }

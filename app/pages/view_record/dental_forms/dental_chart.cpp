@@ -1,0 +1,285 @@
+#include "pages/view_record/dental_forms/dental_chart.h"
+
+#include "pages/view_record/dental_forms/elided_label.h"
+
+#include "pages/view_record/record_icons.h"
+#include "utils/app_colors.h"
+#include "utils/navigator.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/spinner.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kCellWidth = 30;
+constexpr int kCellHeight = 30;
+
+QString groupName(ToothGroupId id) { return toothGroup(id).key; }
+
+} // namespace
+
+DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool start)
+    : QWidget(parent), _pxName(pxName) {
+    fonts::load();
+    setObjectName(QStringLiteral("dentalChart"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("velmora--DentalChart { background-color: white; }"));
+    setFocusPolicy(Qt::StrongFocus);
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _state = new DentalChartState(pxID, this, false);
+    connect(_state, &DentalChartState::changed, this, &DentalChart::rebuild);
+    connect(_state, &DentalChartState::message, this, [this](const QString &text) {
+        const QFont font = fonts::montserrat(14);
+        showMessageBar(this, text, &font);
+    });
+    rebuild();
+    if (start)
+        _state->getDentalChart(); // catches its own failures
+}
+
+void DentalChart::rebuild() {
+    if (_content) {
+        _layout->removeWidget(_content);
+        _content->hide();
+        _content->deleteLater();
+    }
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (_state->isLoading) {
+        column->addStretch(1);
+        column->addWidget(new Spinner(content, AppColors::mainColor()), 0, Qt::AlignCenter);
+        column->addStretch(1);
+    } else if (_state->loadFailed) {
+        column->addWidget(buildHeader(content));
+        column->addStretch(1);
+        auto *text = new QLabel(QStringLiteral("An error has occurred."), content);
+        text->setObjectName(QStringLiteral("chartError"));
+        text->setFont(fonts::montserrat(16));
+        text->setAlignment(Qt::AlignCenter);
+        column->addWidget(text);
+        column->addStretch(2);
+    } else {
+        auto *scroll = new QScrollArea(content);
+        scroll->setObjectName(QStringLiteral("chartScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        auto *inner = new QWidget(scroll);
+        inner->setObjectName(QStringLiteral("chartBody"));
+        inner->setStyleSheet(QStringLiteral("#chartBody { background-color: white; }"));
+        auto *body = new QVBoxLayout(inner);
+        body->setContentsMargins(0, 0, 16, 16);
+        body->setSpacing(14);
+        body->addWidget(buildHeader(inner));
+        for (const ToothGroupInfo &group : toothGroups())
+            body->addWidget(buildGroup(inner, group), 0, Qt::AlignHCenter);
+        body->addStretch(1);
+        auto *save = new QPushButton(QStringLiteral("SAVE"), inner);
+        save->setObjectName(QStringLiteral("saveButton"));
+        save->setFont(fonts::montserrat(14, QFont::DemiBold));
+        save->setCursor(Qt::PointingHandCursor);
+        save->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: #212121; border: none;"
+                                           " border-radius: 4px; padding: 10px 22px; }"
+                                           "QPushButton:hover { background-color: #383838; }"));
+        connect(save, &QPushButton::clicked, this, &DentalChart::onSave);
+        body->addWidget(save, 0, Qt::AlignRight);
+        scroll->setWidget(inner);
+        column->addWidget(scroll);
+    }
+    _content = content;
+    _layout->addWidget(content);
+    content->show();
+}
+
+QWidget *DentalChart::buildHeader(QWidget *parent) {
+    auto *header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("chartHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 12, 16, 4);
+    row->setSpacing(10);
+    auto *back = new QToolButton(header);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
+    back->setIconSize(QSize(26, 26));
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, &DentalChart::leave);
+    row->addWidget(back);
+    auto *title = new QLabel(QStringLiteral("DENTAL CHART"), header);
+    title->setObjectName(QStringLiteral("chartTitle"));
+    title->setFont(fonts::poppins(17, QFont::Light));
+    row->addWidget(title);
+    auto *name = new ElidedLabel(_pxName, header, 17, Qt::black, QFont::Light);
+    name->setObjectName(QStringLiteral("pxName"));
+    name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(name, 1);
+    return header;
+}
+
+QWidget *DentalChart::buildGroup(QWidget *parent, const ToothGroupInfo &group) {
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("group_") + group.key);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *title = new QLabel(group.title, box);
+    title->setObjectName(QStringLiteral("groupTitle_") + group.key);
+    title->setFont(fonts::poppins(15, QFont::Light));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto *table = new QVBoxLayout;
+    table->setSpacing(0);
+    const ToothGroup &rows = _state->teeth[size_t(group.id)];
+    for (int r = 0; r < rows.size(); ++r) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(0);
+        // A row's cells in the order its stored row object has them.
+        for (const auto &cell : rows[r].cells)
+            line->addWidget(_editableCell(box, group.id, r, cell.first, cell.second));
+        table->addLayout(line);
+    }
+    column->addLayout(table);
+    column->addWidget(_buildToothLabels(box, group.teeth));
+    return box;
+}
+
+QWidget *DentalChart::_editableCell(QWidget *parent, ToothGroupId group, int row, const QString &key,
+                                    const QString &value) {
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("cellBox"));
+    frame->setFixedSize(kCellWidth, kCellHeight);
+    frame->setStyleSheet(QStringLiteral("#cellBox { border: 1px solid #9e9e9e; background: white; }"));
+    auto *layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(1, 1, 1, 1);
+    auto *input = new QLineEdit(value, frame);
+    input->setObjectName(QStringLiteral("cell_") + groupName(group) + QLatin1Char('_') + key);
+    input->setProperty("cellKey", key);
+    input->setFrame(false);
+    input->setAlignment(Qt::AlignCenter);
+    input->setFont(fonts::montserrat(15));
+    input->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0; }"));
+    input->setProperty("lastValue", value);
+    QPointer<DentalChartState> state(_state);
+    connect(input, &QLineEdit::textChanged, this, [input, state, group, row, key](const QString &typed) {
+        const QString before = input->property("lastValue").toString();
+        const QString kept = DentalChartState::fitCell(before, typed);
+        if (kept != typed) {
+            const QSignalBlocker block(input);
+            input->setText(kept);
+            input->setCursorPosition(int(kept.size()));
+        }
+        input->setProperty("lastValue", kept);
+        if (state && kept != before)
+            state->edit(group, row, key, kept);
+    });
+    layout->addWidget(input);
+    return frame;
+}
+
+QWidget *DentalChart::_buildToothLabels(QWidget *parent, const QStringList &teeth) {
+    auto *labels = new QWidget(parent);
+    labels->setObjectName(QStringLiteral("toothLabels"));
+    auto *line = new QHBoxLayout(labels);
+    line->setContentsMargins(0, 2, 0, 0);
+    line->setSpacing(0);
+    for (const QString &tooth : teeth) {
+        auto *label = new QLabel(tooth, labels);
+        label->setObjectName(QStringLiteral("tooth_") + tooth);
+        label->setFont(fonts::montserrat(12));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedWidth(kCellWidth);
+        line->addWidget(label);
+    }
+    return labels;
+}
+
+void DentalChart::onSave() {
+    if (_state->save() == DentalChartState::SaveStart::NoChanges)
+        showAlertDialogNoChanges();
+}
+
+void DentalChart::leave() {
+    if (!_state->loadFailed && !_state->isLoading && _state->changesMade()) {
+        showAlertDialogUnsaved();
+        return;
+    }
+    close();
+}
+
+void DentalChart::close() {
+    Navigator *navigator = Navigator::instance();
+    if (navigator && navigator->top() == this) {
+        navigator->pop();
+        return;
+    }
+    QWidget::close();
+}
+
+void DentalChart::showAlertDialogUnsaved() {
+    DarkDialog::Options options;
+    options.closeOnOutsideClick = true;
+    auto *dialog = new DarkDialog(this, QStringLiteral("UNSAVED CHANGES"), options);
+    dialog->setObjectName(QStringLiteral("unsavedChangesDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+    dialog->addText(QStringLiteral("Do you want to go back without saving your changes?"));
+    dialog->addAction(QStringLiteral("Cancel"));
+    QPointer<DentalChart> self(this);
+    QPushButton *yes = dialog->addAction(QStringLiteral("Yes"), [dialog, self] {
+        dialog->close();
+        if (self)
+            self->close();
+    });
+    yes->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::mainColor().name()));
+    dialog->open();
+}
+
+void DentalChart::showAlertDialogNoChanges() {
+    DarkDialog::Options options;
+    options.closeOnOutsideClick = true;
+    auto *dialog = new DarkDialog(this, QString(), options);
+    dialog->setObjectName(QStringLiteral("noChangesDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+    dialog->addText(QStringLiteral("No changes were made."));
+    QPushButton *ok = dialog->addAction(QStringLiteral("OK"));
+    ok->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::mainColor().name()));
+    dialog->open();
+}
+
+// The keyboard's and the mouse's own "back" run the same test as the arrow.
+void DentalChart::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        event->accept();
+        leave();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DentalChart::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::BackButton) {
+        event->accept();
+        leave();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace velmora

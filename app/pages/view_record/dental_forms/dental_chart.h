@@ -1,0 +1,49 @@
+#pragma once
+
+#include "pages/view_record/dental_forms/dental_chart_state.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace velmora {
+
+// The dental chart of one patient: one character per tooth in two rows of
+// cells for each of the four tooth groups, saved as one text in the patient's row.
+class DentalChart : public QWidget {
+    Q_OBJECT
+public:
+    // `start` loads the chart at once.
+    DentalChart(const QString &pxName, int pxID, QWidget *parent = nullptr, bool start = true);
+
+    DentalChartState *state() const { return _state; }
+    const QString &pxName() const { return _pxName; }
+
+    // The back arrow: asks first when there are unsaved changes.
+    void leave();
+    void showAlertDialogUnsaved();
+    void showAlertDialogNoChanges();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void rebuild();
+    void onSave();
+    void close();
+    QWidget *buildHeader(QWidget *parent);
+    QWidget *buildGroup(QWidget *parent, const ToothGroupInfo &group);
+    QWidget *_editableCell(QWidget *parent, ToothGroupId group, int row, const QString &key, const QString &value);
+    QWidget *_buildToothLabels(QWidget *parent, const QStringList &teeth);
+
+    QString _pxName;
+    DentalChartState *_state = nullptr;
+    QVBoxLayout *_layout = nullptr;
+    QPointer<QWidget> _content;
+};
+
+} // namespace velmora

@@ -1,0 +1,376 @@
+#include "pages/view_record/dental_forms/dental_chart_state.h"
+
+#include "infra/db_error.h"
+#include "infra/mysql_service.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSet>
+#include <QTextBoundaryFinder>
+#include <nlohmann/json.hpp>
+
+namespace velmora {
+
+Q_LOGGING_CATEGORY(lcDentalChart, "velmora.dentalchart")
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QString kLoadFailed = QStringLiteral("An error has occurred.");
+const QString kSaveFailed = QStringLiteral("An error has occurred. The chart was not saved.");
+const QString kChangedElsewhere =
+    QStringLiteral("This chart was changed at another desk; nothing was saved. Close it and open it again.");
+
+// The order of the groups in the stored text.
+constexpr std::array<ToothGroupId, 4> kStoredOrder{ToothGroupId::UpperTemp, ToothGroupId::UpperPerm,
+                                                   ToothGroupId::LowerTemp, ToothGroupId::LowerPerm};
+
+const QString kRowSuffix[2] = {QStringLiteral("u"), QStringLiteral("l")};
+
+std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
+QString fromUtf8(const std::string &text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// ToothRow
+
+QString ToothRow::value(const QString &key) const {
+    for (const auto &cell : cells)
+        if (cell.first == key)
+            return cell.second;
+    return {};
+}
+
+bool ToothRow::setValue(const QString &key, const QString &value) {
+    for (auto &cell : cells) {
+        if (cell.first == key) {
+            cell.second = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList ToothRow::keys() const {
+    QStringList out;
+    for (const auto &cell : cells)
+        out << cell.first;
+    return out;
+}
+
+bool ToothRow::sameCells(const ToothRow &other) const {
+    if (cells.size() != other.cells.size())
+        return false;
+    for (const auto &cell : cells) {
+        bool found = false;
+        for (const auto &theirs : other.cells) {
+            if (theirs.first == cell.first) {
+                if (theirs.second != cell.second)
+                    return false;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The groups
+
+const std::array<ToothGroupInfo, 4> &toothGroups() {
+    static const std::array<ToothGroupInfo, 4> groups{{
+        {ToothGroupId::UpperTemp, QStringLiteral("upperTempTeeth"), QStringLiteral("UPPER TEMPORARY TEETH"),
+         QStringList{"55", "54", "53", "52", "51", "61", "62", "63", "64", "65"}},
+        {ToothGroupId::UpperPerm, QStringLiteral("upperPermTeeth"), QStringLiteral("UPPER PERMANENT TEETH"),
+         QStringList{"18", "17", "16", "15", "14", "13", "12", "11", "21", "22", "23", "24", "25", "26", "27",
+                     "28"}},
+        {ToothGroupId::LowerPerm, QStringLiteral("lowerPermTeeth"), QStringLiteral("LOWER PERMANENT TEETH"),
+         QStringList{"48", "47", "46", "45", "44", "43", "42", "41", "31", "32", "33", "34", "35", "36", "37",
+                     "38"}},
+        {ToothGroupId::LowerTemp, QStringLiteral("lowerTempTeeth"), QStringLiteral("LOWER TEMPORARY TEETH"),
+         QStringList{"85", "84", "83", "82", "81", "71", "72", "73", "74", "75"}},
+    }};
+    return groups;
+}
+
+const ToothGroupInfo &toothGroup(ToothGroupId id) { return toothGroups()[size_t(id)]; }
+
+// ---------------------------------------------------------------------------
+// DentalChartState: the pure rules
+
+ToothGroup DentalChartState::emptyGroup(ToothGroupId id) {
+    ToothGroup group;
+    for (const QString &suffix : kRowSuffix) {
+        ToothRow row;
+        for (const QString &tooth : toothGroup(id).teeth)
+            row.cells.append({tooth + suffix, QString()});
+        group.append(row);
+    }
+    return group;
+}
+
+QString DentalChartState::encode(const Groups &groups) {
+    Json list = Json::array();
+    for (ToothGroupId id : kStoredOrder) {
+        Json rows = Json::array();
+        for (const ToothRow &row : groups[size_t(id)]) {
+            Json cells = Json::object();
+            for (const auto &cell : row.cells)
+                cells[utf8(cell.first)] = utf8(cell.second);
+            rows.push_back(std::move(cells));
+        }
+        Json member = Json::object();
+        member[utf8(toothGroup(id).key)] = std::move(rows);
+        list.push_back(std::move(member));
+    }
+    // Texts come from QString, so they are valid UTF-8; "replace" only guards.
+    return fromUtf8(list.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::optional<DentalChartState::Groups> DentalChartState::decode(const QString &text) {
+    Json list;
+    try {
+        list = Json::parse(utf8(text));
+    } catch (const Json::exception &) {
+        return std::nullopt;
+    }
+    if (!list.is_array() || list.size() != toothGroups().size())
+        return std::nullopt;
+    Groups groups;
+    QSet<QString> seen;
+    for (const Json &member : list) {
+        if (!member.is_object() || member.size() != 1)
+            return std::nullopt;
+        const QString key = fromUtf8(member.begin().key());
+        const ToothGroupInfo *info = nullptr;
+        for (const ToothGroupInfo &g : toothGroups())
+            if (g.key == key)
+                info = &g;
+        if (!info || seen.contains(key))
+            return std::nullopt;
+        seen.insert(key);
+        const Json &rows = member.begin().value();
+        if (!rows.is_array() || rows.size() != 2)
+            return std::nullopt;
+        ToothGroup group;
+        for (int r = 0; r < 2; ++r) {
+            const Json &cells = rows[size_t(r)];
+            if (!cells.is_object() || cells.size() != size_t(info->teeth.size()))
+                return std::nullopt;
+            QSet<QString> expected;
+            for (const QString &tooth : info->teeth)
+                expected.insert(tooth + kRowSuffix[r]);
+            ToothRow row;
+            for (auto it = cells.begin(); it != cells.end(); ++it) {
+                const QString cellKey = fromUtf8(it.key());
+                if (!expected.remove(cellKey) || !it.value().is_string())
+                    return std::nullopt;
+                const QString value = fromUtf8(it.value().get<std::string>());
+                if (characterCount(value) > 1)
+                    return std::nullopt;
+                row.cells.append({cellKey, value});
+            }
+            group.append(row);
+        }
+        groups[size_t(info->id)] = group;
+    }
+    return groups;
+}
+
+int DentalChartState::characterCount(const QString &text) {
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+QString DentalChartState::fitCell(const QString &before, const QString &typed) {
+    if (characterCount(typed) <= 1)
+        return typed;
+    if (!before.isEmpty())
+        return before;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, typed);
+    const qsizetype end = finder.toNextBoundary();
+    return typed.left(end);
+}
+
+bool DentalChartState::isFieldChanged(const QList<ToothGroup> &groups) {
+    for (const ToothGroup &group : groups)
+        for (const ToothRow &row : group)
+            for (const auto &cell : row.cells)
+                if (!cell.second.isEmpty())
+                    return true;
+    return false;
+}
+
+QString DentalChartState::loadStatement() {
+    return QStringLiteral("SELECT dentalChart FROM patientinfo WHERE PatientID = :pxID;");
+}
+
+// Writes only over the chart that was loaded (or saved last) by this screen, so
+// a chart saved at another desk meanwhile is never overwritten. The comparison
+// is on the bytes: the column's collation would take "a" and "A" as equal.
+QString DentalChartState::saveStatement() {
+    return QStringLiteral("UPDATE patientinfo SET dentalChart = :dentChart WHERE PatientID = :pxID"
+                          " AND CAST(dentalChart AS BINARY) <=> CAST(:loaded AS BINARY);");
+}
+
+// ---------------------------------------------------------------------------
+// DentalChartState: load, edit, save
+
+DentalChartState::DentalChartState(int pxID, QObject *parent, bool start) : QObject(parent), _pxID(pxID) {
+    for (const ToothGroupInfo &g : toothGroups())
+        teeth[size_t(g.id)] = emptyGroup(g.id);
+    takeReferences();
+    if (start)
+        getDentalChart(); // catches its own failures
+}
+
+QCoro::Task<void> DentalChartState::getDentalChart() {
+    QPointer<DentalChartState> self(this);
+    QString failure;
+    std::optional<QString> loaded;
+    std::optional<Groups> decoded;
+    try {
+        const QueryResult result =
+            co_await MySQLService::instance().execute(loadStatement(), {{QStringLiteral("pxID"), _pxID}});
+        if (result.isEmpty())
+            throw DbError(QStringLiteral("no patient with this identifier"));
+        for (const QueryRow &row : result.rows)
+            loaded = row.value(QStringLiteral("dentalChart"));
+        if (loaded) {
+            decoded = decode(*loaded);
+            if (!decoded)
+                throw DbError(QStringLiteral("the stored chart is not a chart"));
+        }
+    } catch (const DbError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty()) {
+        qCWarning(lcDentalChart, "the chart of patient %d could not be loaded: %s", _pxID, qPrintable(failure));
+        loadFailed = true;
+        isLoading = false;
+        emit changed();
+        emit message(kLoadFailed);
+        co_return;
+    }
+    dentalChartJSON = loaded;
+    if (decoded) {
+        teeth = *decoded;
+        storedGroups = decoded;
+    }
+    takeReferences();
+    isLoading = false;
+    emit changed();
+}
+
+void DentalChartState::edit(ToothGroupId group, int row, const QString &key, const QString &value) {
+    ToothGroup &g = teeth[size_t(group)];
+    if (row < 0 || row >= g.size())
+        return;
+    g[row].setValue(key, value);
+}
+
+bool DentalChartState::changesMade() const {
+    for (const ToothGroupInfo &info : toothGroups()) {
+        const ToothGroup &now = teeth[size_t(info.id)];
+        const ToothGroup &ref = teethRef[size_t(info.id)];
+        if (now.size() != ref.size())
+            return true;
+        for (int r = 0; r < now.size(); ++r)
+            if (!now[r].sameCells(ref[r]))
+                return true;
+    }
+    return false;
+}
+
+DentalChartState::SaveStart DentalChartState::save() {
+    if (_saving || isLoading || loadFailed)
+        return SaveStart::Ignored;
+    if (!storedGroups) {
+        QList<ToothGroup> all;
+        for (const ToothGroupInfo &info : toothGroups())
+            all << teeth[size_t(info.id)];
+        if (!isFieldChanged(all))
+            return SaveStart::Nothing;
+    } else if (!changesMade()) {
+        return SaveStart::NoChanges;
+    }
+    saveDentalChart(encode(teeth)); // catches its own failures
+    return SaveStart::Saving;
+}
+
+QCoro::Task<void> DentalChartState::saveDentalChart(QString text) {
+    if (_saving)
+        co_return;
+    QPointer<DentalChartState> self(this);
+    _saving = true;
+    isLoading = true;
+    emit changed();
+    const Groups written = teeth;
+    const QVariant loaded = dentalChartJSON ? QVariant(*dentalChartJSON) : QVariant();
+    const int id = _pxID;
+    enum class Outcome { Saved, Failed, ChangedElsewhere } outcome = Outcome::Failed;
+    QString failure;
+    try {
+        const QueryResult result = co_await MySQLService::instance().execute(
+            saveStatement(),
+            {{QStringLiteral("dentChart"), text}, {QStringLiteral("pxID"), id}, {QStringLiteral("loaded"), loaded}});
+        if (result.affectedRows > 0) {
+            outcome = Outcome::Saved;
+        } else {
+            // Nothing changed: the patient is gone, another desk saved, or an
+            // earlier run of this very statement already wrote the text.
+            const QueryResult now =
+                co_await MySQLService::instance().execute(loadStatement(), {{QStringLiteral("pxID"), id}});
+            if (now.isEmpty())
+                failure = QStringLiteral("no patient with this identifier");
+            else if (now.first().value(QStringLiteral("dentalChart")) == std::optional<QString>(text))
+                outcome = Outcome::Saved;
+            else
+                outcome = Outcome::ChangedElsewhere;
+        }
+    } catch (const DbError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    _saving = false;
+    isLoading = false;
+    switch (outcome) {
+    case Outcome::Saved:
+        dentalChartJSON = text;
+        storedGroups = written;
+        // Edits typed while the save ran cannot exist (the spinner replaced the
+        // cells), so the written chart is the reference.
+        teethRef = written;
+        emit changed();
+        break;
+    case Outcome::ChangedElsewhere:
+        qCWarning(lcDentalChart, "the chart of patient %d was changed elsewhere; not saved", id);
+        emit changed();
+        emit message(kChangedElsewhere);
+        break;
+    case Outcome::Failed:
+        qCWarning(lcDentalChart, "the chart of patient %d could not be saved: %s", id, qPrintable(failure));
+        emit changed();
+        emit message(kSaveFailed);
+        break;
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,503 @@
+#include "pages/view_record/dental_forms/medical_history.h"
+
+#include "pages/view_record/dental_forms/elided_label.h"
+
+#include "pages/view_record/record_icons.h"
+#include "utils/app_colors.h"
+#include "utils/navigator.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/signature_pad.h"
+#include "utils/ui/spinner.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSvgRenderer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace velmora {
+
+namespace {
+
+using medical_history::Answer;
+using medical_history::Entry;
+using medical_history::Group;
+using medical_history::Kind;
+
+constexpr int kIndent = 20;
+constexpr int kMarkBox = 24;
+
+QFont labelFont(int size = 16) { return fonts::poppins(size); }
+
+// A circular selection mark followed by its text; both are one tap target.
+// `onTap` is told whether the tap was on the mark itself.
+class ChoiceMark : public QWidget {
+public:
+    ChoiceMark(QWidget *parent, const QString &text, bool selected, bool locked, std::function<void(bool)> onTap)
+        : QWidget(parent), _text(text), _selected(selected), _locked(locked), _onTap(std::move(onTap)) {
+        setFont(labelFont());
+        setToolTip(text);
+        setProperty("selected", selected);
+        setCursor(locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        return {kMarkBox + 6 + fontMetrics().horizontalAdvance(_text) + 2, qMax(kMarkBox, fontMetrics().height()) + 4};
+    }
+    QSize minimumSizeHint() const override { return {kMarkBox + 40, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring(3, (height() - 18) / 2.0, 18, 18);
+        p.setPen(QPen(AppColors::mainColorFix(), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(ring);
+        if (_selected) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(AppColors::mainColorFix());
+            p.drawEllipse(ring.center(), 5, 5);
+        }
+        p.setPen(Qt::black);
+        const QRect textRect(kMarkBox + 6, 0, width() - kMarkBox - 6, height());
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(_text, Qt::ElideRight, textRect.width()));
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        if (!_locked && _onTap)
+            _onTap(event->position().x() < kMarkBox);
+    }
+
+private:
+    QString _text;
+    bool _selected;
+    bool _locked;
+    std::function<void(bool)> _onTap;
+};
+
+QIcon svgIcon(const QString &path, const QColor &color, int size) {
+    const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
+                                       "<path fill=\"%1\" d=\"%2\"/></svg>")
+                            .arg(color.name(), path);
+    QSvgRenderer renderer(svg.toUtf8());
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, size, size));
+    return QIcon(pixmap);
+}
+
+const QString kMailPath = QStringLiteral("M20 4H4c-1.1 0-1.99.9-1.99 2L2 18c0 1.1.9 2 2 2h16c1.1 0 2-.9 2-2V6c0-1.1-.9-2-2-2zm0 "
+                                         "4l-8 5-8-5V6l8 5 8-5v2z");
+const QString kClearPath = QStringLiteral("M19 6.41 17.59 5 12 10.59 6.41 5 5 6.41 10.59 12 5 17.59 6.41 19 12 13.41 "
+                                          "17.59 19 19 17.59 13.41 12z");
+
+QFrame *divider(QWidget *parent, const QColor &color, int thickness) {
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(thickness);
+    line->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(color.name()));
+    return line;
+}
+
+QWidget *spinner20(QWidget *parent) {
+    auto *s = new Spinner(parent, AppColors::mainColor());
+    s->setFixedSize(20, 20);
+    return s;
+}
+
+} // namespace
+
+MedicalHistory::MedicalHistory(MedicalHistoryState::Patient patient, QWidget *parent, bool start) : QWidget(parent) {
+    fonts::load();
+    setObjectName(QStringLiteral("medicalHistory"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("velmora--MedicalHistory { background-color: white; }"));
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _pad = new SignaturePad(this, QSize(250, 100));
+    _pad->setObjectName(QStringLiteral("signaturePad"));
+    _pad->hide();
+    _state = new MedicalHistoryState(std::move(patient), this, false);
+    QPointer<SignaturePad> pad(_pad);
+    _state->pad.isEmpty = [pad] { return !pad || pad->isEmpty(); };
+    _state->pad.toPng = [pad] { return pad ? pad->toPng() : QByteArray(); };
+    connect(_state, &MedicalHistoryState::changed, this, &MedicalHistory::rebuild);
+    connect(_state, &MedicalHistoryState::message, this, [this](const QString &text) {
+        const QFont font = fonts::montserrat(14);
+        showMessageBar(this, text, &font);
+    });
+    rebuild();
+    if (start)
+        _state->getMedicalHistory(); // catches its own failures
+}
+
+void MedicalHistory::rebuild() {
+    if (_scroll)
+        _scrollValue = _scroll->verticalScrollBar()->value();
+    // The pad outlives the rows it stands in.
+    _pad->hide();
+    _pad->setParent(this);
+    for (QPointer<QWidget> *old : {&_header, &_body}) {
+        if (*old) {
+            _layout->removeWidget(*old);
+            (*old)->hide();
+            (*old)->deleteLater();
+        }
+    }
+    _header = buildHeader();
+    _layout->addWidget(_header);
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("historyBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(divider(body, AppColors::mainColor(), 2));
+    _scroll = nullptr;
+    if (_state->isLoading) {
+        column->addStretch(1);
+        column->addWidget(new Spinner(body, AppColors::mainColor()), 0, Qt::AlignCenter);
+        column->addStretch(1);
+    } else if (_state->loadFailed) {
+        column->addStretch(1);
+        auto *text = new QLabel(QStringLiteral("An error has occurred"), body);
+        text->setObjectName(QStringLiteral("historyError"));
+        text->setFont(fonts::montserrat(16));
+        text->setAlignment(Qt::AlignCenter);
+        column->addWidget(text);
+        column->addStretch(2);
+    } else {
+        auto *scroll = new QScrollArea(body);
+        scroll->setObjectName(QStringLiteral("historyScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(buildForm(scroll));
+        column->addWidget(scroll, 1);
+        _scroll = scroll;
+    }
+    _body = body;
+    _layout->addWidget(body, 1);
+    _header->show();
+    body->show();
+    if (_scroll) {
+        const int value = _scrollValue;
+        _scroll->widget()->adjustSize();
+        _scroll->verticalScrollBar()->setValue(value);
+    }
+}
+
+QWidget *MedicalHistory::buildHeader() {
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("historyHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 10, 16, 8);
+    row->setSpacing(10);
+    auto *back = new QToolButton(header);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
+    back->setIconSize(QSize(26, 26));
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, &MedicalHistory::goBack);
+    row->addWidget(back);
+    auto *title = new QLabel(QStringLiteral("Medical History"), header);
+    title->setObjectName(QStringLiteral("historyTitle"));
+    title->setFont(labelFont(23));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
+    row->addWidget(title);
+    row->addStretch(1);
+    auto *name = new ElidedLabel(_state->patient().pxName, header, 18);
+    name->setObjectName(QStringLiteral("pxName"));
+    name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(name, 1);
+
+    const bool loading = _state->isLoading;
+    const bool signedHistory = _state->isSigned;
+    const bool admin = _state->patient().isAdmin;
+    QWidget *primary = nullptr;
+    QWidget *secondary = nullptr;
+    if (loading) {
+        if (!signedHistory || admin)
+            primary = spinner20(header);
+        secondary = spinner20(header);
+    } else if (!_state->loadFailed) {
+        if (!signedHistory || admin) {
+            auto *save = new QPushButton(signedHistory ? QStringLiteral("UPDATE") : QStringLiteral("SAVE"), header);
+            save->setObjectName(QStringLiteral("saveButton"));
+            save->setFixedWidth(105);
+            save->setFont(fonts::montserrat(14, QFont::DemiBold));
+            save->setCursor(Qt::PointingHandCursor);
+            save->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: none;"
+                                               " border-radius: 5px; padding: 8px 0; border-bottom: 2px solid #c8c8c8; }"
+                                               "QPushButton:hover { background: #fafafa; }"
+                                               "QPushButton:pressed { background: #eeeeee; }")
+                                    .arg(AppColors::mainColor().name()));
+            connect(save, &QPushButton::clicked, this, &MedicalHistory::onSave);
+            primary = save;
+        }
+        if (signedHistory) {
+            auto *send = new QToolButton(header);
+            send->setObjectName(QStringLiteral("sendButton"));
+            send->setIcon(svgIcon(kMailPath, AppColors::mainColor(), 28));
+            send->setIconSize(QSize(28, 28));
+            send->setAutoRaise(true);
+            send->setCursor(Qt::PointingHandCursor);
+            send->setToolTip(QStringLiteral("Send"));
+            connect(send, &QToolButton::clicked, this, &MedicalHistory::onSend);
+            secondary = send;
+        }
+    }
+    if (primary)
+        row->addWidget(primary);
+    if (secondary)
+        row->addWidget(secondary);
+    return header;
+}
+
+QWidget *MedicalHistory::buildForm(QWidget *parent) {
+    auto *form = new QWidget(parent);
+    form->setObjectName(QStringLiteral("historyForm"));
+    form->setStyleSheet(QStringLiteral(
+        "#historyForm { background: white; }"
+        "QLineEdit { color: black; background: transparent; border: none; border-bottom: 1px solid #9e9e9e;"
+        " padding: 2px 2px; font-family: Montserrat; font-size: 15px; }"
+        "QLineEdit:focus { border-bottom: 2px solid #F57C00; }"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(20, 14, 20, 24);
+    column->setSpacing(8);
+
+    const QList<Entry> &table = medical_history::answerTable();
+    for (const Entry &entry : table) {
+        if (entry.group == Group::Allergies || entry.group == Group::Conditions)
+            continue; // laid out as blocks under their heading
+        switch (entry.kind) {
+        case Kind::YesNo:
+            column->addWidget(yesNoRow(form, entry, entry.group == Group::Women ? kIndent : 0));
+            break;
+        case Kind::Text:
+            if (entry.followUp) {
+                if (_state->answer(entry.parentColumn) == Answer::Yes)
+                    column->addWidget(textRow(form, entry, kIndent));
+            } else {
+                column->addWidget(textRow(form, entry, 0));
+            }
+            break;
+        case Kind::Heading: {
+            auto *heading = new ElidedLabel(entry.label, form);
+            heading->setObjectName(QStringLiteral("heading_") + entry.number);
+            column->addSpacing(4);
+            column->addWidget(heading);
+            const Group block = entry.number == QLatin1String("8")    ? Group::Allergies
+                                : entry.number == QLatin1String("13") ? Group::Conditions
+                                                                      : Group::None;
+            if (block == Group::None)
+                break;
+            // Three columns at their own widths with the free space spread
+            // evenly around them; the allergies two to a column, the
+            // conditions twelve.
+            auto *blockWidget = new QWidget(form);
+            blockWidget->setObjectName(block == Group::Allergies ? QStringLiteral("allergyBlock")
+                                                                 : QStringLiteral("conditionBlock"));
+            auto *columns = new QHBoxLayout(blockWidget);
+            columns->setContentsMargins(kIndent, 0, 0, 0);
+            columns->setSpacing(8);
+            const QList<Entry> entries = medical_history::groupEntries(block);
+            const int perColumn = int(entries.size()) / 3;
+            QVBoxLayout *current = nullptr;
+            for (int i = 0; i < entries.size(); ++i) {
+                if (i % perColumn == 0) {
+                    columns->addStretch(1);
+                    current = new QVBoxLayout;
+                    current->setSpacing(2);
+                    columns->addLayout(current);
+                }
+                QWidget *mark = checkMark(blockWidget, entries[i]);
+                if (entries[i].column == QLatin1String("alrgOthers")) {
+                    auto *cell = new QWidget(blockWidget);
+                    auto *line = new QHBoxLayout(cell);
+                    line->setContentsMargins(0, 0, 0, 0);
+                    line->setSpacing(6);
+                    line->addWidget(mark);
+                    auto *input = new QLineEdit(_state->text(QStringLiteral("alrgOthersText")), cell);
+                    input->setObjectName(QStringLiteral("text_alrgOthersText"));
+                    input->setFixedWidth(150);
+                    input->setAlignment(Qt::AlignCenter);
+                    input->setReadOnly(_state->isLocked());
+                    connect(input, &QLineEdit::textEdited, this,
+                            [this](const QString &t) { _state->setText(QStringLiteral("alrgOthersText"), t); });
+                    line->addWidget(input);
+                    mark = cell;
+                }
+                current->addWidget(mark);
+            }
+            columns->addStretch(1);
+            column->addWidget(blockWidget);
+            break;
+        }
+        case Kind::Check:
+            break;
+        }
+    }
+    column->addSpacing(16);
+    column->addWidget(signatureRow(form));
+    column->addStretch(1);
+    return form;
+}
+
+QWidget *MedicalHistory::yesNoRow(QWidget *parent, const Entry &entry, int indent) {
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("row_") + entry.column);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(indent, 0, 0, 0);
+    line->setSpacing(12);
+    auto *question = new ElidedLabel(entry.label, row);
+    question->setObjectName(QStringLiteral("question_") + entry.column);
+    line->addWidget(question, 1);
+    const Answer a = _state->answer(entry.column);
+    const bool locked = _state->isLocked();
+    const QString column = entry.column;
+    QPointer<MedicalHistoryState> state(_state);
+    // A tap on the mark of the choice already made does nothing; on its text it
+    // makes the same choice again.
+    auto *yes = new ChoiceMark(row, QStringLiteral("Yes"), a == Answer::Yes, locked, [state, column](bool onMark) {
+        if (state && !(onMark && state->answer(column) == Answer::Yes))
+            state->chooseYes(column);
+    });
+    yes->setObjectName(QStringLiteral("yes_") + column);
+    auto *no = new ChoiceMark(row, QStringLiteral("No"), a == Answer::No, locked, [state, column](bool onMark) {
+        if (state && !(onMark && state->answer(column) == Answer::No))
+            state->chooseNo(column);
+    });
+    no->setObjectName(QStringLiteral("no_") + column);
+    line->addWidget(yes);
+    line->addWidget(no);
+    return row;
+}
+
+QWidget *MedicalHistory::textRow(QWidget *parent, const Entry &entry, int indent) {
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("row_") + entry.column);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(indent, 0, 0, 0);
+    line->setSpacing(8);
+    auto *label = new ElidedLabel(entry.label, row);
+    label->setObjectName(QStringLiteral("label_") + entry.column);
+    auto *input = new QLineEdit(_state->text(entry.column), row);
+    input->setObjectName(QStringLiteral("text_") + entry.column);
+    input->setReadOnly(_state->isLocked());
+    const QString column = entry.column;
+    connect(input, &QLineEdit::textEdited, this, [this, column](const QString &t) { _state->setText(column, t); });
+    if (entry.shortInput) {
+        line->addWidget(label);
+        input->setFixedWidth(150);
+        input->setAlignment(Qt::AlignCenter);
+        line->addWidget(input);
+        line->addStretch(1);
+    } else {
+        label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        line->addWidget(label);
+        line->addWidget(input, 1);
+    }
+    return row;
+}
+
+QWidget *MedicalHistory::checkMark(QWidget *parent, const Entry &entry) {
+    const QString column = entry.column;
+    QPointer<MedicalHistoryState> state(_state);
+    auto *mark = new ChoiceMark(parent, entry.label, _state->answer(column) == Answer::Yes, _state->isLocked(),
+                                [state, column](bool) {
+                                    if (state)
+                                        state->tapCheck(column);
+                                });
+    mark->setObjectName(QStringLiteral("check_") + column);
+    return mark;
+}
+
+QWidget *MedicalHistory::signatureRow(QWidget *parent) {
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("signatureRow"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addStretch(1);
+    auto *cell = new QWidget(row);
+    cell->setObjectName(QStringLiteral("signatureCell"));
+    cell->setFixedWidth(250);
+    auto *stack = new QVBoxLayout(cell);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    const bool stored = bool(_state->storedSignature);
+    if (stored) {
+        auto *picture = new QLabel(cell);
+        picture->setObjectName(QStringLiteral("storedSignature"));
+        picture->setFixedSize(250, 100);
+        picture->setAlignment(Qt::AlignCenter);
+        QPixmap pixmap;
+        if (pixmap.loadFromData(*_state->storedSignature, "PNG"))
+            picture->setPixmap(pixmap.scaled(250, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        stack->addWidget(picture);
+    } else {
+        _pad->setParent(cell);
+        _pad->setFixedSize(250, 100);
+        stack->addWidget(_pad);
+        _pad->show();
+    }
+    stack->addWidget(divider(cell, AppColors::mainColor(), 1));
+    auto *caption = new ElidedLabel(QStringLiteral("Signature"), cell, 16, AppColors::mainColor());
+    caption->setObjectName(QStringLiteral("signatureCaption"));
+    caption->setAlignment(Qt::AlignCenter);
+    stack->addWidget(caption);
+    line->addWidget(cell);
+    if (!stored) {
+        auto *clear = new QPushButton(row);
+        clear->setObjectName(QStringLiteral("clearButton"));
+        clear->setFixedWidth(40);
+        clear->setIcon(svgIcon(kClearPath, AppColors::mainColor(), 20));
+        clear->setCursor(Qt::PointingHandCursor);
+        clear->setToolTip(QStringLiteral("Clear"));
+        clear->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 4px;"
+                                            " padding: 8px 0; border-bottom: 2px solid #c8c8c8; }"
+                                            "QPushButton:pressed { background: #eeeeee; }"));
+        QPointer<SignaturePad> pad(_pad);
+        connect(clear, &QPushButton::clicked, this, [pad] {
+            if (pad)
+                pad->clear();
+        });
+        line->addWidget(clear, 0, Qt::AlignTop);
+    } else {
+        line->addSpacing(40);
+    }
+    return row;
+}
+
+void MedicalHistory::onSave() { _state->save(); }
+
+void MedicalHistory::onSend() { _state->send(); }
+
+void MedicalHistory::goBack() {
+    Navigator *navigator = Navigator::instance();
+    if (navigator && navigator->top() == this) {
+        navigator->pop();
+        return;
+    }
+    close();
+}
+
+} // namespace velmora

@@ -1,0 +1,359 @@
+#include "pages/view_record/dental_forms/medical_history_state.h"
+
+#include "infra/db_error.h"
+#include "infra/mysql_service.h"
+#include "infra/mail_handoff.h"
+#include "model/signature_text.h"
+#include "pages/view_record/dental_forms/medical_history_pdf.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+namespace velmora {
+
+Q_LOGGING_CATEGORY(lcMedicalHistory, "velmora.medicalhistory")
+
+namespace {
+
+using medical_history::Answer;
+using medical_history::Kind;
+
+const QString kError = QStringLiteral("An error has occurred");
+const QString kFilledUp = QStringLiteral("Make sure all fields are filled up");
+const QString kSignedElsewhere =
+    QStringLiteral("This medical history was signed at another desk meanwhile; yours was not saved.");
+const QString kGone = QStringLiteral("This medical history no longer exists; nothing was updated.");
+
+constexpr unsigned kDuplicateKey = 1062; // ER_DUP_ENTRY
+
+QVariant answerParam(Answer a) {
+    switch (a) {
+    case Answer::Yes:
+        return true;
+    case Answer::No:
+        return false;
+    case Answer::Unanswered:
+        break;
+    }
+    return QVariant();
+}
+
+} // namespace
+
+MedicalHistoryState::MedicalHistoryState(Patient patient, QObject *parent, bool start)
+    : QObject(parent), _patient(std::move(patient)) {
+    for (const QString &c : medical_history::textColumns())
+        _texts[c] = QString();
+    if (start)
+        getMedicalHistory(); // catches its own failures
+}
+
+QString MedicalHistoryState::loadStatement() {
+    return QStringLiteral("SELECT * FROM medicalHistory WHERE PatientID = :pxID;");
+}
+
+// --- the answer handlers -----------------------------------------------------------
+
+void MedicalHistoryState::chooseYes(const QString &column) {
+    if (isLocked() || busy())
+        return;
+    _answers[column] = Answer::Yes;
+    emit changed();
+}
+
+void MedicalHistoryState::chooseNo(const QString &column) {
+    if (isLocked() || busy())
+        return;
+    _answers[column] = Answer::No;
+    for (const medical_history::Entry &e : medical_history::answerTable())
+        if (e.followUp && e.parentColumn == column)
+            _texts[e.column] = QString();
+    emit changed();
+}
+
+void MedicalHistoryState::tapCheck(const QString &column) {
+    if (isLocked() || busy())
+        return;
+    _answers[column] = answer(column) == Answer::Yes ? Answer::No : Answer::Yes;
+    emit changed();
+}
+
+void MedicalHistoryState::setText(const QString &column, const QString &text) {
+    if (isLocked() || busy())
+        return;
+    _texts[column] = text;
+}
+
+// --- validation ----------------------------------------------------------------------
+
+QString MedicalHistoryState::validationMessage(bool isUpdate) const {
+    const auto empty = [this](const char *column) { return text(QLatin1String(column)).isEmpty(); };
+    const auto unanswered = [this](const char *column) {
+        return answer(QLatin1String(column)) == Answer::Unanswered;
+    };
+    if (empty("physBranch"))
+        return QStringLiteral("No doctor name and/or branch");
+    for (const char *c : {"goodHealth", "medTreatment", "illness", "hospitalized", "medication", "tobacco", "drugs"})
+        if (unanswered(c))
+            return kFilledUp;
+    if (empty("bloodType") || empty("bloodPressure"))
+        return kFilledUp;
+    if (_patient.pxSex == QLatin1String("Female"))
+        for (const char *c : {"pregnant", "nursing", "pills"})
+            if (unanswered(c))
+                return kFilledUp;
+    for (const medical_history::Entry &e : medical_history::answerTable())
+        if (e.followUp && answer(e.parentColumn) == Answer::Yes && text(e.column).isEmpty())
+            return kFilledUp;
+    if (answer(QStringLiteral("alrgOthers")) == Answer::Yes && empty("alrgOthersText"))
+        return QStringLiteral("'Other' allergy not specified");
+    if (isUpdate)
+        return QString();
+    if (!pad.isEmpty || pad.isEmpty())
+        return QStringLiteral("Form is not signed");
+    return QString();
+}
+
+bool MedicalHistoryState::validateForm(bool isUpdate) {
+    const QString failed = validationMessage(isUpdate);
+    if (!failed.isEmpty())
+        emit message(failed);
+    return failed.isEmpty();
+}
+
+QVariantMap MedicalHistoryState::parameters() const {
+    QVariantMap p;
+    p.insert(QStringLiteral("pxID"), _patient.pxID);
+    for (const QString &c : medical_history::answerColumns())
+        p.insert(c, answerParam(answer(c)));
+    for (const QString &c : medical_history::textColumns())
+        p.insert(c, text(c));
+    return p;
+}
+
+// --- load --------------------------------------------------------------------------
+
+QCoro::Task<MedicalHistoryState::Loaded> MedicalHistoryState::readRow() {
+    const QueryResult result = co_await MySQLService::instance().execute(
+        loadStatement(), {{QStringLiteral("pxID"), _patient.pxID}});
+    Loaded out;
+    if (result.isEmpty())
+        co_return out;
+    const QueryRow &row = result.first();
+    out.found = true;
+    if (const SqlText &signature = row.value(QStringLiteral("signature")))
+        out.signature = decodeSignatureText(*signature);
+    for (const QString &c : medical_history::textColumns())
+        out.texts[c] = row.value(c).value_or(QString());
+    for (const QString &c : medical_history::answerColumns()) {
+        const SqlText &v = row.value(c);
+        out.answers[c] = !v ? Answer::Unanswered
+                         : *v == QLatin1String("1") ? Answer::Yes
+                         : *v == QLatin1String("0") ? Answer::No
+                                                    : Answer::Unanswered;
+    }
+    co_return out;
+}
+
+void MedicalHistoryState::apply(const Loaded &row) {
+    _rowFound = row.found;
+    if (!row.found)
+        return;
+    if (row.signature) {
+        storedSignature = row.signature;
+        isSigned = true;
+    }
+    _texts = row.texts;
+    _answers = row.answers;
+}
+
+QCoro::Task<void> MedicalHistoryState::getMedicalHistory() {
+    QPointer<MedicalHistoryState> self(this);
+    const quint64 generation = ++_loadGeneration;
+    isLoading = true;
+    emit changed();
+    QString failure;
+    Loaded row;
+    try {
+        row = co_await readRow();
+    } catch (const DbError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self || generation != _loadGeneration)
+        co_return;
+    isLoading = false;
+    if (!failure.isEmpty()) {
+        qCWarning(lcMedicalHistory, "the history of patient %d could not be loaded: %s", _patient.pxID,
+                  qPrintable(failure));
+        loadFailed = true;
+        emit changed();
+        emit message(kError);
+        co_return;
+    }
+    loadFailed = false;
+    apply(row);
+    emit changed();
+}
+
+// --- save --------------------------------------------------------------------------
+
+void MedicalHistoryState::save() {
+    if (busy() || loadFailed || isLocked())
+        return;
+    if (!validateForm(isSigned))
+        return;
+    if (isSigned)
+        updateMedicalHistory(); // catches its own failures
+    else
+        insertMedicalHistory(); // catches its own failures
+}
+
+void MedicalHistoryState::finishSave(const QString &text, bool reload) {
+    _saving = false;
+    if (reload) {
+        getMedicalHistory(); // not awaited: the message shows while it runs
+    } else {
+        isLoading = false;
+        emit changed();
+    }
+    emit message(text);
+}
+
+QCoro::Task<void> MedicalHistoryState::insertMedicalHistory() {
+    if (_saving)
+        co_return;
+    QPointer<MedicalHistoryState> self(this);
+    _saving = true;
+    isLoading = true;
+    emit changed();
+    const int id = _patient.pxID;
+    const bool overUnsignedRow = _rowFound;
+    enum class Outcome { Saved, SignedElsewhere, Failed } outcome = Outcome::Failed;
+    QString failure;
+    try {
+        if (!pad.toPng)
+            throw std::runtime_error("the signature pad is not available");
+        const QByteArray png = pad.toPng();
+        QVariantMap params = parameters();
+        params.insert(QStringLiteral("image"), png);
+        bool check = false;
+        if (overUnsignedRow) {
+            const QueryResult r =
+                co_await MySQLService::instance().execute(medical_history::signRowStatement(), params);
+            check = r.affectedRows == 0;
+        } else {
+            try {
+                co_await MySQLService::instance().execute(medical_history::insertStatement(), params);
+            } catch (const DbError &e) {
+                if (e.errorNumber() != kDuplicateKey)
+                    throw;
+                check = true;
+            }
+        }
+        if (!self)
+            co_return;
+        outcome = Outcome::Saved;
+        if (check) {
+            // The row was there already: either an earlier run of this very
+            // statement reached the server, or another desk signed first.
+            const Loaded now = co_await readRow();
+            if (!now.found)
+                throw DbError(QStringLiteral("the history row went away"));
+            if (now.signature != std::optional<QByteArray>(png))
+                outcome = Outcome::SignedElsewhere;
+        }
+    } catch (const DbError &e) {
+        failure = e.message();
+        outcome = Outcome::Failed;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+        outcome = Outcome::Failed;
+    }
+    if (!self)
+        co_return;
+    switch (outcome) {
+    case Outcome::Saved:
+        finishSave(QStringLiteral("Save successful!"), true);
+        break;
+    case Outcome::SignedElsewhere:
+        qCWarning(lcMedicalHistory, "the history of patient %d was signed elsewhere first", id);
+        finishSave(kSignedElsewhere, true);
+        break;
+    case Outcome::Failed:
+        qCWarning(lcMedicalHistory, "the history of patient %d could not be saved: %s", id, qPrintable(failure));
+        finishSave(kError, false);
+        break;
+    }
+}
+
+QCoro::Task<void> MedicalHistoryState::updateMedicalHistory() {
+    if (_saving)
+        co_return;
+    QPointer<MedicalHistoryState> self(this);
+    _saving = true;
+    isLoading = true;
+    emit changed();
+    const int id = _patient.pxID;
+    QString failure;
+    bool gone = false;
+    try {
+        const QueryResult r =
+            co_await MySQLService::instance().execute(medical_history::updateStatement(), parameters());
+        if (r.affectedRows == 0 && self) {
+            // Nothing changed: the values were the stored ones, or the row is gone.
+            const Loaded now = co_await readRow();
+            gone = !now.found;
+        }
+    } catch (const DbError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (gone) {
+        qCWarning(lcMedicalHistory, "the history of patient %d is gone; nothing updated", id);
+        finishSave(kGone, false);
+    } else if (!failure.isEmpty()) {
+        qCWarning(lcMedicalHistory, "the history of patient %d could not be updated: %s", id, qPrintable(failure));
+        finishSave(kError, false);
+    } else {
+        finishSave(QStringLiteral("Update successful!"), true);
+    }
+}
+
+// --- the document ----------------------------------------------------------------
+
+void MedicalHistoryState::send() {
+    if (!isValidEmail(_patient.pxEmail)) {
+        emit message(QStringLiteral("Patient's e-mail is invalid."));
+        return;
+    }
+    _generateAndSendPdf(); // catches its own failures
+}
+
+// Built from the values as they are now (an administrator's corrections not yet
+// saved included), then handed to the mail program addressed to the patient.
+QCoro::Task<void> MedicalHistoryState::_generateAndSendPdf() {
+    QPointer<MedicalHistoryState> self(this);
+    QString failure;
+    try {
+        const QByteArray document = medical_history::buildDocument(*this);
+        co_await mail::sendDocument(document, QStringLiteral("Medical History"), _patient.pxName, _patient.pxEmail);
+    } catch (const mail::MailError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (failure.isEmpty())
+        co_return;
+    qWarning("Error: %s", qPrintable(failure));
+    if (self)
+        emit message(failure.contains(mail::kNoEmailClients)
+                         ? QStringLiteral("Error. Please make sure email app is set up and logged in.")
+                         : QStringLiteral("An error has occurred."));
+}
+
+} // namespace velmora

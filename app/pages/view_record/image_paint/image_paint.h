@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+
+namespace velmora {
+
+class ImagePainter;
+class ImagePaintState;
+
+// The treatment-plan pad: a title bar (back arrow, the patient's name, "SAVE")
+// over the drawing layer on the chart picture; a spinner while uploading.
+class ImagePaint : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImagePaint(QString pxName, QWidget *parent = nullptr);
+
+    ImagePaintState *state() const { return _state; }
+    ImagePainter *painter() const { return _painter; }
+
+signals:
+    // The pad has left the screen: true after an upload, false by the back arrow.
+    void finished(bool uploaded);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    void elideTitle();
+    void leave(bool uploaded);
+
+    ImagePaintState *_state = nullptr;
+    QStackedLayout *_body = nullptr;
+    QWidget *_uploading = nullptr;
+    ImagePainter *_painter = nullptr;
+    QLabel *_title = nullptr;
+    bool _closed = false;
+};
+
+// Shows the pad over `record` and waits for it: true after an upload.
+QCoro::Task<bool> openImagePaint(QWidget *record, QString pxName);
+
+// Makes "TX Plan" of the patient record open the pad.
+void registerImagePaint();
+
+} // namespace velmora

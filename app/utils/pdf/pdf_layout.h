@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+class QPainter;
+class QPdfWriter;
+class QBuffer;
+
+// A small page-layout layer over QPdfWriter: A4 pages at 72 units per inch (one
+// unit is one point), blocks measured and painted in points, and two kinds of
+// pages: a flow whose blocks run on across as many pages as they need, and
+// fixed pages that each hold one column that must fit.
+namespace velmora::pdf {
+
+inline constexpr double kPageWidth = 595.28;   // A4, points
+inline constexpr double kPageHeight = 841.89;
+inline constexpr double kFlowMargin = 60;      // points, every side
+inline constexpr double kFixedMargin = 56.69;  // 2 cm, every side
+inline const QString kDocumentFontPath = QStringLiteral(":/fonts/Poppins-Regular.ttf");
+
+// A failure while building a document; the text says what went wrong.
+class PdfError : public std::runtime_error {
+public:
+    explicit PdfError(const QString &message) : std::runtime_error(message.toStdString()), _message(message) {}
+    const QString &message() const { return _message; }
+
+private:
+    QString _message;
+};
+
+// The one font of a document, made from a TrueType file. Every text of the
+// document uses it and nothing else: no fallback font is ever merged in.
+class DocumentFont {
+public:
+    // Reads and registers the file. Throws PdfError when it cannot be read or
+    // holds no usable font.
+    static DocumentFont load(const QString &path = kDocumentFontPath);
+
+    const QString &family() const { return _family; }
+    // The font at `points`. A bold style keeps the document font as its bold
+    // face, so bold text prints in the same typeface (no other face is taken).
+    QFont font(double points) const;
+
+private:
+    QString _family;
+};
+
+struct TextStyle {
+    double size = 10;  // points
+    bool bold = false; // kept for the reader of the layout; printed in the same face
+    QColor color = Qt::black;
+};
+
+// A piece of a page. Measuring is against the document's painter, so the sizes
+// are those of the printed page.
+class Block : public std::enable_shared_from_this<Block> {
+public:
+    virtual ~Block() = default;
+    // The size the block takes when it may use at most `maxWidth`.
+    virtual QSizeF measure(QPainter &painter, double maxWidth) const = 0;
+    // Paints the block with its top left at (x, y), given `width` (its measured
+    // width or more).
+    virtual void paint(QPainter &painter, double x, double y, double width) const = 0;
+    // For flows: the part that fits into `height` and the rest. The default keeps
+    // the block whole (first is null: nothing fits here).
+    struct Split {
+        std::shared_ptr<const Block> first;
+        std::shared_ptr<const Block> rest;
+    };
+    virtual Split split(QPainter &painter, double width, double height) const;
+    // True for a gap: dropped at the top of a new flow page.
+    virtual bool isGap() const { return false; }
+};
+
+using BlockPtr = std::shared_ptr<const Block>;
+using Blocks = QList<BlockPtr>;
+
+enum class HAlign { Left, Centre, Right };
+enum class RowSpread { Between, Evenly }; // free space between the items / also at both ends
+enum class VAlign { Top, Bottom };
+
+// Wrapped text; "\n" starts a new line. Breaks across flow pages between lines.
+BlockPtr text(const QString &text, const DocumentFont &font, const TextStyle &style, HAlign align = HAlign::Left);
+// Vertical space.
+BlockPtr gap(double height);
+// A picture scaled to fit `maxWidth` by `maxHeight`, keeping its proportions.
+BlockPtr image(const QImage &picture, double maxWidth, double maxHeight);
+// A horizontal line.
+BlockPtr divider(double width, double thickness = 1, QColor color = Qt::black);
+// Blocks one below the other, aligned left, centred on one another, or right.
+BlockPtr column(const Blocks &items, HAlign align = HAlign::Left);
+// Blocks side by side across the whole width, the free space spread as told.
+BlockPtr row(const Blocks &items, RowSpread spread = RowSpread::Between, VAlign align = VAlign::Bottom);
+
+// A PDF document built in memory.
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
+    // Blocks one below the other within margins of `margin` on every side,
+    // starting on a new page and breaking onto as many pages as they need.
+    // Throws PdfError for a block that cannot be broken and is taller than a page.
+    void addFlow(const Blocks &blocks, double margin = kFlowMargin);
+    // One page holding `blocks` as a left-aligned column within margins of
+    // `margin`. Throws PdfError, naming the page, when the column is taller or
+    // wider than the space inside the margins: nothing is clipped.
+    void addFixedPage(const Blocks &blocks, double margin = kFixedMargin);
+
+    int pageCount() const { return _pages; }
+    // Ends the document and gives its bytes.
+    QByteArray finish();
+
+private:
+    void newPage();
+
+    QByteArray _bytes;
+    std::unique_ptr<QBuffer> _buffer;
+    std::unique_ptr<QPdfWriter> _writer;
+    std::unique_ptr<QPainter> _painter;
+    int _pages = 0;
+    bool _finished = false;
+};
+
+} // namespace velmora::pdf

@@ -1,0 +1,598 @@
+// VELMORA_TEST_NEEDS_DB: the medical history's answers, record and document against the real database.
+#include "infra/mail_handoff.h"
+#include "infra/mysql_service.h"
+#include "model/signature_text.h"
+#include "pages/view_record/dental_forms/dental_forms.h"
+#include "pages/view_record/dental_forms/medical_history.h"
+#include "pages/view_record/dental_forms/medical_history_answers.h"
+#include "pages/view_record/dental_forms/medical_history_pdf.h"
+#include "pages/view_record/record_hooks.h"
+#include "support/db_fixture.h"
+#include "support/pdf_reader.h"
+#include "support/record_fixture.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/signature_pad.h"
+#include "utils/ui/spinner.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace velmora;
+using velmora::test::PdfReader;
+using velmora::test::TestDatabase;
+namespace mh = velmora::medical_history;
+using Answer = mh::Answer;
+
+namespace {
+
+const QString kInsert = QStringLiteral(
+        "INSERT INTO medicalHistory (PatientID, signature, goodHealth, medTreatment, illness, hospitalized, "
+        "medication, tobacco, drugs, alrgAnesth, alrgPenAnt, alrgSulfa, alrgAsp, alrgLatex, alrgOthers, "
+        "pregnant, nursing, pills, highBlood, lowBlood, epilepsy, aidsHiv, stdisease, ulcers, seizure, rwl, "
+        "radTher, implant, heartSur, heartAtt, thyroidProb, heartDis, heartMur, liverDis, rheumaticFev, "
+        "allergies, respProb, jaundice, tuberculosis, swollenAnk, kidDis, diabetes, chestPain, stroke, "
+        "cancer, anemia, angina, asthma, emphysema, bleedProb, bloodDis, headInj, arthritis, other, "
+        "physBranch, treatmentText, illnessText, hospitalizedText, medicationText, alrgOthersText, "
+        "bleedingTime, bloodType, bloodPressure) VALUES (:pxID, :image, :goodHealth, :medTreatment, :illness,"
+        " :hospitalized, :medication, :tobacco, :drugs, :alrgAnesth, :alrgPenAnt, :alrgSulfa, :alrgAsp, "
+        ":alrgLatex, :alrgOthers, :pregnant, :nursing, :pills, :highBlood, :lowBlood, :epilepsy, :aidsHiv, "
+        ":stdisease, :ulcers, :seizure, :rwl, :radTher, :implant, :heartSur, :heartAtt, :thyroidProb, "
+        ":heartDis, :heartMur, :liverDis, :rheumaticFev, :allergies, :respProb, :jaundice, :tuberculosis, "
+        ":swollenAnk, :kidDis, :diabetes, :chestPain, :stroke, :cancer, :anemia, :angina, :asthma, "
+        ":emphysema, :bleedProb, :bloodDis, :headInj, :arthritis, :other, :physBranch, :treatmentText, "
+        ":illnessText, :hospitalizedText, :medicationText, :alrgOthersText, :bleedingTime, :bloodType, "
+        ":bloodPressure);");
+const QString kUpdate = QStringLiteral(
+        "UPDATE medicalHistory SET goodHealth = :goodHealth, medTreatment = :medTreatment, illness = "
+        ":illness, hospitalized = :hospitalized, medication = :medication, tobacco = :tobacco, drugs = "
+        ":drugs, alrgAnesth = :alrgAnesth, alrgPenAnt = :alrgPenAnt, alrgSulfa = :alrgSulfa, alrgAsp = "
+        ":alrgAsp, alrgLatex = :alrgLatex, alrgOthers = :alrgOthers, pregnant = :pregnant, nursing = "
+        ":nursing, pills = :pills, highBlood = :highBlood, lowBlood = :lowBlood, epilepsy = :epilepsy, "
+        "aidsHiv = :aidsHiv, stdisease = :stdisease, ulcers = :ulcers, seizure = :seizure, rwl = :rwl, "
+        "radTher = :radTher, implant = :implant, heartSur = :heartSur, heartAtt = :heartAtt, thyroidProb = "
+        ":thyroidProb, heartDis = :heartDis, heartMur = :heartMur, liverDis = :liverDis, rheumaticFev = "
+        ":rheumaticFev, allergies = :allergies, respProb = :respProb, jaundice = :jaundice, tuberculosis = "
+        ":tuberculosis, swollenAnk = :swollenAnk, kidDis = :kidDis, diabetes = :diabetes, chestPain = "
+        ":chestPain, stroke = :stroke, cancer = :cancer, anemia = :anemia, angina = :angina, asthma = "
+        ":asthma, emphysema = :emphysema, bleedProb = :bleedProb, bloodDis = :bloodDis, headInj = :headInj, "
+        "arthritis = :arthritis, other = :other, physBranch = :physBranch, treatmentText = :treatmentText, "
+        "illnessText = :illnessText, hospitalizedText = :hospitalizedText, medicationText = :medicationText, "
+        "alrgOthersText = :alrgOthersText, bleedingTime = :bleedingTime, bloodType = :bloodType, "
+        "bloodPressure = :bloodPressure WHERE PatientID = :pxID;");
+
+
+const QString kFemale = QStringLiteral("Female");
+
+// A history that passes every check, for a woman, the pad left to the caller.
+void fillValid(MedicalHistoryState &s) {
+    s.setTextValue("physBranch", "Reyes / Main");
+    for (const char *c : {"goodHealth", "medTreatment", "illness", "hospitalized", "medication", "tobacco", "drugs",
+                          "pregnant", "nursing", "pills"})
+        s.setAnswer(QLatin1String(c), Answer::No);
+    s.setTextValue("bloodType", "O+");
+    s.setTextValue("bloodPressure", "120/80");
+}
+
+void sign(SignaturePad &pad) { pad.addStroke({{10, 50}, {60, 20}, {120, 80}, {200, 40}}); }
+
+QByteArray png(const QColor &color) {
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The one widget named `name` that is shown in `root` (a rebuild leaves the old
+// ones behind until they are deleted).
+template <typename T>
+T *shown(QWidget *root, const QString &name) {
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisibleTo(root))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+class TestMedicalHistory : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefsDir;
+    QTemporaryDir _docs;
+    std::unique_ptr<TestDatabase> _db;
+    std::unique_ptr<MedicalHistory> _screen;
+    QList<QStringList> _mailCalls;
+    mail::LaunchOutcome _mailOutcome;
+
+    MedicalHistoryState::Patient patient(int id, const QString &sex, bool isAdmin,
+                                         const QString &email = "maria@example.com") {
+        return {id, id == 1 ? QStringLiteral("Maria Clara Dela Cruz") : QStringLiteral("Juan Luna"), sex, email, isAdmin};
+    }
+    MedicalHistory *open(const MedicalHistoryState::Patient &p) {
+        _screen = std::make_unique<MedicalHistory>(p);
+        _screen->resize(825, 750);
+        _screen->show();
+        if (!QTest::qWaitFor([this] { return !_screen->state()->isLoading; }, 20000))
+            qWarning("the history did not load");
+        return _screen.get();
+    }
+    bool waitIdle(MedicalHistoryState *s) {
+        QTest::qWait(20);
+        return QTest::qWaitFor([s] { return !s->isLoading; }, 20000);
+    }
+    std::optional<QString> column(const QString &name, int id = 1) {
+        const auto rows = _db->admin(QStringLiteral("SELECT %1 FROM medicalHistory WHERE PatientID = %2;").arg(name).arg(id));
+        return rows.value(0).value(0);
+    }
+    int rowCount() { return _db->adminValue("SELECT COUNT(*) FROM medicalHistory;").toInt(); }
+    void click(const QString &name, bool onMark = true) {
+        QWidget *w = shown<QWidget>(_screen.get(), name);
+        QVERIFY2(w, qPrintable(name));
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(onMark ? 10 : w->width() - 8, w->height() / 2));
+    }
+    QString bar() { return currentMessageBarText(_screen.get()); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_prefsDir.isValid() && _docs.isValid());
+        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("history"));
+        mail::setDocumentFolder(_docs.path());
+        mail::setLauncher([this](QString program, QStringList arguments) -> QCoro::Task<mail::LaunchOutcome> {
+            _mailCalls.append(QStringList{program} + arguments);
+            co_return _mailOutcome;
+        });
+    }
+    void cleanupTestCase() {
+        _screen.reset();
+        mail::setLauncher({});
+        mail::setDocumentFolder({});
+        _db.reset();
+    }
+    void init() {
+        _db->admin(QStringLiteral(
+            "TRUNCATE TABLE patientinfo; TRUNCATE TABLE medicalHistory;"
+            "INSERT INTO patientinfo(name, sex, birthdate, age, emailaddress, chiefcomplaint, remarks, package, ortho,"
+            " branch) VALUES('Maria Clara Dela Cruz', 'Female', '1990-05-02', 36, 'maria@example.com', 'None', 'None',"
+            " 'None', 'O', 'Main'), ('Juan Luna', 'Male', '1980-01-01', 46, NULL, 'None', 'None', 'None', 'O', 'Main');"));
+        _mailCalls.clear();
+        _mailOutcome = mail::LaunchOutcome{true, 0, false, {}};
+    }
+    void cleanup() {
+        _screen.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The statements are made from the answer table and come out exactly as
+    // the table's columns stand; every column is in the table once.
+    void statementsFromTheTable() {
+        QCOMPARE(mh::insertStatement(), kInsert);
+        QCOMPARE(mh::updateStatement(), kUpdate);
+        QCOMPARE(mh::answerColumns().size(), 52);
+        QCOMPARE(mh::textColumns().size(), 9);
+        const QStringList all = mh::answerColumns() + mh::textColumns();
+        QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 61);
+        QCOMPARE(mh::byNumber("13.13").column, QStringLiteral("thyroidProb"));
+        QCOMPARE(mh::byNumber("13.36").label, QStringLiteral("Other"));
+        QCOMPARE(mh::byNumber("8.6").label, QStringLiteral("Others"));
+        QCOMPARE(mh::byColumn("medicationText").printedLabel(), QStringLiteral("If so, please specify:"));
+    }
+
+    // The checks run in their order and the first that fails speaks.
+    void validationOrder_data() {
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QStringList>("edits"); // "column=Y|N|U" or "column:text"
+        QTest::addColumn<QString>("pad");       // signed, empty, cleared
+        QTest::addColumn<bool>("isUpdate");
+        QTest::addColumn<QString>("message");
+        const QString filled = "Make sure all fields are filled up";
+        QTest::newRow("valid") << kFemale << QStringList{} << "signed" << false << "";
+        QTest::newRow("no physician") << kFemale << QStringList{"physBranch:"} << "signed" << false
+                                      << "No doctor name and/or branch";
+        QTest::newRow("no physician comes first") << kFemale << QStringList{"physBranch:", "goodHealth=U", "bloodType:"}
+                                                  << "empty" << false << "No doctor name and/or branch";
+        QTest::newRow("a blank is filled") << kFemale << QStringList{"physBranch: "} << "signed" << false << "";
+        QTest::newRow("question 6 unanswered") << kFemale << QStringList{"tobacco=U"} << "signed" << false << filled;
+        QTest::newRow("no blood pressure") << kFemale << QStringList{"bloodPressure:"} << "signed" << false << filled;
+        QTest::newRow("woman, pills unanswered") << kFemale << QStringList{"pills=U"} << "signed" << false << filled;
+        QTest::newRow("man, women's unanswered") << "Male" << QStringList{"pregnant=U", "nursing=U", "pills=U"} << "signed"
+                                                 << false << "";
+        QTest::newRow("female in small letters") << "female" << QStringList{"pills=U"} << "signed" << false << "";
+        QTest::newRow("sex unknown") << "null" << QStringList{"pills=U"} << "signed" << false << "";
+        QTest::newRow("yes without follow-up") << kFemale << QStringList{"hospitalized=Y"} << "signed" << false << filled;
+        QTest::newRow("follow-up of one blank") << kFemale << QStringList{"medication=Y", "medicationText: "} << "signed"
+                                                << false << "";
+        QTest::newRow("other allergy unnamed") << kFemale << QStringList{"alrgOthers=Y"} << "signed" << false
+                                               << "'Other' allergy not specified";
+        QTest::newRow("other allergy after the fields") << kFemale << QStringList{"alrgOthers=Y", "illness=Y"}
+                                                        << "signed" << false << filled;
+        QTest::newRow("allergy unticked needs no name") << kFemale << QStringList{"alrgOthers=N"} << "signed" << false
+                                                        << "";
+        QTest::newRow("not signed") << kFemale << QStringList{} << "empty" << false << "Form is not signed";
+        QTest::newRow("signed and cleared") << kFemale << QStringList{} << "cleared" << false << "Form is not signed";
+        QTest::newRow("update needs no pad") << kFemale << QStringList{} << "empty" << true << "";
+    }
+    void validationOrder() {
+        QFETCH(QString, sex);
+        QFETCH(QStringList, edits);
+        QFETCH(QString, pad);
+        QFETCH(bool, isUpdate);
+        QFETCH(QString, message);
+        MedicalHistoryState state(patient(1, sex, false), nullptr, false);
+        SignaturePad signature;
+        state.pad.isEmpty = [&signature] { return signature.isEmpty(); };
+        fillValid(state);
+        for (const QString &edit : edits) {
+            const qsizetype colon = edit.indexOf(':');
+            if (colon > 0) {
+                state.setTextValue(edit.left(colon), edit.mid(colon + 1));
+                continue;
+            }
+            const QString value = edit.section('=', 1);
+            state.setAnswer(edit.section('=', 0, 0), value == "Y" ? Answer::Yes : value == "N" ? Answer::No : Answer::Unanswered);
+        }
+        if (pad != "empty")
+            sign(signature);
+        if (pad == "cleared")
+            signature.clear();
+        QSignalSpy messages(&state, &MedicalHistoryState::message);
+        QCOMPARE(state.validateForm(isUpdate), message.isEmpty());
+        QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(messages.at(0).at(0).toString(), message);
+    }
+
+    // The answer handlers on the screen: a choice and its follow-up, the
+    // check cycle, the marks and the texts as tap targets.
+    void answerHandlers() {
+        open(patient(2, "Male", false));
+        auto *s = _screen->state();
+        QVERIFY(shown<QWidget>(_screen.get(), "row_pregnant")); // shown for a man too
+        QVERIFY(!shown<QWidget>(_screen.get(), "row_illnessText"));
+        QVERIFY(shown<QLineEdit>(_screen.get(), "text_alrgOthersText"));
+        QVERIFY(!shown<QWidget>(_screen.get(), "sendButton"));
+        QCOMPARE(shown<QPushButton>(_screen.get(), "saveButton")->text(), QStringLiteral("SAVE"));
+        QVERIFY(shown<QWidget>(_screen.get(), "clearButton"));
+
+        click("yes_illness", false); // on the text
+        QCOMPARE(s->answer("illness"), Answer::Yes);
+        QLineEdit *followUp = shown<QLineEdit>(_screen.get(), "text_illnessText");
+        QVERIFY(followUp);
+        QTest::keyClicks(followUp, "Appendix");
+        QCOMPARE(s->text("illnessText"), QStringLiteral("Appendix"));
+        click("no_illness");
+        QCOMPARE(s->answer("illness"), Answer::No);
+        QVERIFY(!shown<QWidget>(_screen.get(), "row_illnessText"));
+        QCOMPARE(s->text("illnessText"), QString());
+        click("yes_illness");
+        QCOMPARE(shown<QLineEdit>(_screen.get(), "text_illnessText")->text(), QString());
+        // Yes never empties; a tap on the mark of the choice made does nothing,
+        // one on its text makes it again.
+        shown<QLineEdit>(_screen.get(), "text_illnessText")->setText("x");
+        s->setText("illnessText", "x");
+        click("yes_illness", false);
+        QCOMPARE(s->text("illnessText"), QStringLiteral("x"));
+        s->chooseNo("medication");
+        s->setText("medicationText", "kept");
+        click("no_medication");
+        QCOMPARE(s->text("medicationText"), QStringLiteral("kept"));
+        click("no_medication", false);
+        QCOMPARE(s->text("medicationText"), QString());
+        click("yes_goodHealth");
+        QVERIFY(!shown<QWidget>(_screen.get(), "row_goodHealth")->findChild<QLineEdit *>());
+
+        // Checks: unanswered, then yes, no, yes; "Other" and "Others" apart.
+        QCOMPARE(s->answer("other"), Answer::Unanswered);
+        click("check_other", false);
+        QCOMPARE(s->answer("other"), Answer::Yes);
+        QCOMPARE(shown<QWidget>(_screen.get(), "check_other")->property("selected").toBool(), true);
+        click("check_other");
+        QCOMPARE(s->answer("other"), Answer::No);
+        QCOMPARE(shown<QWidget>(_screen.get(), "check_other")->property("selected").toBool(), false);
+        click("check_other");
+        QCOMPARE(s->answer("other"), Answer::Yes);
+        QCOMPARE(s->answer("alrgOthers"), Answer::Unanswered);
+        click("check_alrgOthers");
+        QCOMPARE(s->answer("alrgOthers"), Answer::Yes);
+        QCOMPARE(s->answer("other"), Answer::Yes);
+
+        // The back arrow closes at once, edits or not.
+        QTest::mouseClick(shown<QToolButton>(_screen.get(), "backButton"), Qt::LeftButton);
+        QTRY_VERIFY(!_screen->isVisible());
+    }
+
+    // The first save with the signature, then the lock for everyone but
+    // administrators; what is stored for each kind of answer.
+    void insertThenLock_data() {
+        QTest::addColumn<bool>("isAdmin");
+        QTest::newRow("receptionist") << false;
+        QTest::newRow("administrator") << true;
+    }
+    void insertThenLock() {
+        QFETCH(bool, isAdmin);
+        open(patient(1, kFemale, isAdmin));
+        auto *s = _screen->state();
+        fillValid(*s);
+        s->setAnswer("medTreatment", Answer::Yes);
+        s->setTextValue("treatmentText", "Asthma");
+        s->setAnswer("pills", Answer::Unanswered);
+        s->setAnswer("pregnant", Answer::Yes);
+        s->setAnswer("nursing", Answer::No);
+        _screen->signaturePad()->show();
+        s->tapCheck("highBlood");                   // yes
+        s->tapCheck("diabetes");
+        s->tapCheck("diabetes");                    // no
+        QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
+        QCOMPARE(bar(), QStringLiteral("Make sure all fields are filled up")); // pills
+        s->setAnswer("pills", Answer::No);
+        QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
+        QCOMPARE(bar(), QStringLiteral("Form is not signed"));
+        sign(*_screen->signaturePad());
+        QSignalSpy messages(s, &MedicalHistoryState::message);
+        QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
+        s->save(); // a second press while the first runs
+        QVERIFY(s->isLoading);
+        // Spinners in both header slots and in place of the body.
+        QVERIFY(!shown<QPushButton>(_screen.get(), "saveButton"));
+        QVERIFY(!shown<QWidget>(_screen.get(), "historyForm"));
+        int spinners = 0;
+        for (Spinner *w : _screen->findChildren<Spinner *>())
+            spinners += w->isVisibleTo(_screen.get());
+        QCOMPARE(spinners, 3);
+        QVERIFY(waitIdle(s));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Save successful!"));
+        QVERIFY(s->isSigned);
+        QCOMPARE(rowCount(), 1);
+        QVERIFY(column("signature")->startsWith("[137, 80, 78, 71"));
+        QCOMPARE(decodeSignatureText(*column("signature")), *s->storedSignature);
+        QCOMPARE(column("medTreatment"), std::optional<QString>("1"));
+        QCOMPARE(column("goodHealth"), std::optional<QString>("0"));
+        QCOMPARE(column("pregnant"), std::optional<QString>("1"));
+        QCOMPARE(column("highBlood"), std::optional<QString>("1"));
+        QCOMPARE(column("diabetes"), std::optional<QString>("0"));
+        QCOMPARE(column("stroke"), std::optional<QString>());
+        QCOMPARE(column("treatmentText"), std::optional<QString>("Asthma"));
+        QCOMPARE(column("alrgOthersText"), std::optional<QString>(""));
+
+        // The screen after the reload, as each role sees it.
+        QVERIFY(shown<QLabel>(_screen.get(), "storedSignature"));
+        QVERIFY(!shown<QWidget>(_screen.get(), "signaturePad"));
+        QVERIFY(!shown<QWidget>(_screen.get(), "clearButton"));
+        QVERIFY(shown<QWidget>(_screen.get(), "sendButton"));
+        auto *save = shown<QPushButton>(_screen.get(), "saveButton");
+        QCOMPARE(bool(save), isAdmin);
+        if (save)
+            QCOMPARE(save->text(), QStringLiteral("UPDATE"));
+        click("yes_goodHealth");
+        click("check_stroke");
+        QLineEdit *blood = shown<QLineEdit>(_screen.get(), "text_bloodType");
+        QCOMPARE(blood->isReadOnly(), !isAdmin);
+        QTest::keyClicks(blood, "X");
+        QCOMPARE(s->answer("goodHealth"), isAdmin ? Answer::Yes : Answer::No);
+        QCOMPARE(s->answer("stroke"), isAdmin ? Answer::Yes : Answer::Unanswered);
+        QCOMPARE(s->text("bloodType"), isAdmin ? QStringLiteral("O+X") : QStringLiteral("O+"));
+    }
+
+    // An administrator's correction writes the answers and texts, never the
+    // signature; one that finds no row says so.
+    void adminUpdate() {
+        const QString signature = encodeSignatureText(png(Qt::blue));
+        _db->admin(QStringLiteral("INSERT INTO medicalHistory (PatientID, signature, medTreatment, treatmentText,"
+                                  " physBranch, goodHealth, illness, hospitalized, medication, tobacco, drugs, bloodType,"
+                                  " bloodPressure) VALUES (1, '%1', TRUE, 'Asthma', 'Dr', 0, 0, 0, 0, 0, 0, 'A', '1');")
+                       .arg(signature));
+        open(patient(1, "Male", true));
+        auto *s = _screen->state();
+        QVERIFY(s->isSigned);
+        QCOMPARE(s->answer("medTreatment"), Answer::Yes);
+        QCOMPARE(s->answer("goodHealth"), Answer::No);
+        QCOMPARE(s->answer("stroke"), Answer::Unanswered);
+        click("no_medTreatment");
+        QCOMPARE(s->text("treatmentText"), QString());
+        QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
+        QVERIFY(waitIdle(s));
+        QCOMPARE(bar(), QStringLiteral("Update successful!"));
+        QCOMPARE(column("medTreatment"), std::optional<QString>("0"));
+        QCOMPARE(column("treatmentText"), std::optional<QString>(""));
+        QCOMPARE(column("signature"), std::optional<QString>(signature));
+        // Unchanged values are still a success.
+        QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
+        QVERIFY(waitIdle(s));
+        QCOMPARE(bar(), QStringLiteral("Update successful!"));
+
+        _db->admin("DELETE FROM medicalHistory;");
+        QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
+        QVERIFY(waitIdle(s));
+        QCOMPARE(bar(), QStringLiteral("This medical history no longer exists; nothing was updated."));
+        QCOMPARE(rowCount(), 0);
+    }
+
+    // Rows written by other means: one without a signature loads its answers,
+    // stays unsigned and is signed by the first save (no second row); a
+    // signature that is not a signature text shows an error and no SAVE.
+    void storedRows() {
+        _db->admin("INSERT INTO medicalHistory (PatientID, goodHealth, tobacco, physBranch) VALUES (1, 1, 0, 'Dr');");
+        open(patient(1, "Male", false));
+        auto *s = _screen->state();
+        QVERIFY(!s->isSigned && !s->loadFailed);
+        QCOMPARE(s->answer("goodHealth"), Answer::Yes);
+        QCOMPARE(s->answer("tobacco"), Answer::No);
+        QCOMPARE(s->text("bloodType"), QString());
+        fillValid(*s);
+        sign(*_screen->signaturePad());
+        s->save();
+        QVERIFY(waitIdle(s));
+        QCOMPARE(bar(), QStringLiteral("Save successful!"));
+        QVERIFY(s->isSigned);
+        QCOMPARE(rowCount(), 1);
+        QCOMPARE(column("bloodType"), std::optional<QString>("O+"));
+
+        _db->admin("UPDATE medicalHistory SET signature = '[137, 80, x]';");
+        open(patient(1, "Male", true));
+        QVERIFY(_screen->state()->loadFailed);
+        QCOMPARE(bar(), QStringLiteral("An error has occurred"));
+        QVERIFY(!shown<QWidget>(_screen.get(), "saveButton"));
+        QVERIFY(!shown<QWidget>(_screen.get(), "historyForm"));
+    }
+
+    // Two desks: the later first save finds the history signed and says so;
+    // a failed insert keeps everything for another try.
+    void saveFailures() {
+        open(patient(1, kFemale, false));
+        auto *s = _screen->state();
+        fillValid(*s);
+        s->setTextValue("bloodType", QString(70000, 'A')); // more than the column takes
+        sign(*_screen->signaturePad());
+        _db->admin("ALTER TABLE medicalHistory MODIFY bloodType VARCHAR(10) NULL;");
+        s->save();
+        QVERIFY(waitIdle(s));
+        _db->admin("ALTER TABLE medicalHistory MODIFY bloodType TEXT NULL;");
+        QCOMPARE(bar(), QStringLiteral("An error has occurred"));
+        QVERIFY(!s->isSigned);
+        QCOMPARE(rowCount(), 0);
+        QVERIFY(!_screen->signaturePad()->isEmpty());
+        QVERIFY(shown<QPushButton>(_screen.get(), "saveButton"));
+
+        s->setTextValue("bloodType", "B");
+        const QString theirs = encodeSignatureText(png(Qt::red));
+        _db->admin(QStringLiteral("INSERT INTO medicalHistory (PatientID, signature, bloodType) VALUES (1, '%1', 'AB');")
+                       .arg(theirs));
+        s->save();
+        QVERIFY(waitIdle(s));
+        QCOMPARE(bar(), QStringLiteral("This medical history was signed at another desk meanwhile; yours was not saved."));
+        QCOMPARE(rowCount(), 1);
+        QCOMPARE(column("signature"), std::optional<QString>(theirs));
+        QVERIFY(s->isSigned);
+        QCOMPARE(s->text("bloodType"), QStringLiteral("AB"));
+    }
+
+    // The document, read back: its texts and marks, the signature after the
+    // conditions at the right margin, and no font but Poppins.
+    void document() {
+        MedicalHistoryState s(patient(1, "Male", false), nullptr, false);
+        fillValid(s);
+        s.setTextValue("physBranch", "Reyes / Main");
+        s.setAnswer("goodHealth", Answer::Yes);
+        s.setAnswer("tobacco", Answer::Unanswered);
+        s.setAnswer("medication", Answer::Yes);
+        s.setTextValue("medicationText", "Salbutamol");
+        s.setAnswer("alrgLatex", Answer::Yes);
+        s.setAnswer("alrgAsp", Answer::No);
+        s.setAnswer("alrgOthers", Answer::Yes);
+        s.setTextValue("alrgOthersText", "Shellfish");
+        s.setAnswer("other", Answer::Yes);
+        s.storedSignature = png(Qt::black);
+        PdfReader pdf(mh::buildDocument(s));
+        QVERIFY(pdf.pageCount() >= 2);
+        QCOMPARE(pdf.fontNames(), QStringList{"Poppins-Regular"});
+        const QString text = pdf.text();
+        const QString dot = QString(QChar(0x2022));
+        for (const QString &anchor : {
+                 QStringLiteral("Medical History Name of Patient: Maria Clara Dela Cruz"),
+                 QStringLiteral("Name of Physician & Branch: Dr. Reyes / Main"),
+                 QStringLiteral("1. Are you in good health? (%1) Yes ( ) No").arg(dot),
+                 QStringLiteral("6. Do you use tobacco products? ( ) Yes ( ) No"),
+                 QStringLiteral("If so, please specify: Salbutamol"),
+                 QStringLiteral("If so, when and why?"),
+                 QStringLiteral("[%1] Latex").arg(dot),
+                 QStringLiteral("[ ] Aspirin"),
+                 QStringLiteral("[%1] Others Shellfish").arg(dot),
+                 QStringLiteral("9. Bleeding Time:"),
+                 QStringLiteral("Are you pregnant? ( ) Yes (%1) No").arg(dot),
+                 QStringLiteral("11. Blood Type: O+"),
+                 QStringLiteral("12. Blood Pressure: 120/80"),
+                 QStringLiteral("[ ] Arthritis / Rheumatism [%1] Other").arg(dot),
+             })
+            QVERIFY2(text.contains(anchor), qPrintable(anchor));
+        QVERIFY(!text.contains(QStringLiteral("[%1] Stroke").arg(dot)));
+        // The signature block: its caption after the last condition, right of the middle.
+        const auto words = pdf.words();
+        const auto last = std::find_if(words.rbegin(), words.rend(), [](const auto &w) { return w.text == "Other"; });
+        const auto caption = std::find_if(words.rbegin(), words.rend(), [](const auto &w) { return w.text == "Signature"; });
+        QVERIFY(last != words.rend() && caption != words.rend());
+        QVERIFY(caption->page > last->page || (caption->page == last->page && caption->box.top() > last->box.bottom()));
+        QVERIFY(caption->box.left() > 595.28 / 2);
+        QVERIFY(caption->box.right() < 595.28 - 60 + 1);
+        QProcess images;
+        images.start("pdfimages", {"-list", pdf.path()});
+        QVERIFY(images.waitForFinished());
+        const QString listed = QString::fromUtf8(images.readAllStandardOutput());
+        QCOMPARE(listed.split('\n').filter(QStringLiteral(" image ")).size(), 1);
+        // Only blanks beside "Others" print nothing there.
+        s.setTextValue("alrgOthersText", "   ");
+        s.setAnswer("alrgOthers", Answer::No);
+        QVERIFY(PdfReader(mh::buildDocument(s)).text().contains("[ ] Others 9. Bleeding Time"));
+    }
+
+    // The send button: the address first, then the document to the mail
+    // program, and each failure's text.
+    void sendButton_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("goodSignature");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("launched"); // times the mail program was started
+        QTest::newRow("sent") << "maria@example.com" << true << true << "" << 1;
+        QTest::newRow("null address") << "null" << true << true << "Patient's e-mail is invalid." << 0;
+        QTest::newRow("no domain") << "maria@example" << true << true << "Patient's e-mail is invalid." << 0;
+        QTest::newRow("no mail program") << "maria@example.com" << false << true
+                                         << "Error. Please make sure email app is set up and logged in." << 1;
+        QTest::newRow("signature not a picture") << "maria@example.com" << true << false << "An error has occurred."
+                                                 << 0;
+    }
+    void sendButton() {
+        QFETCH(QString, email);
+        QFETCH(bool, started);
+        QFETCH(bool, goodSignature);
+        QFETCH(QString, message);
+        QFETCH(int, launched);
+        _db->admin(QStringLiteral("INSERT INTO medicalHistory (PatientID, signature) VALUES (1, '%1');")
+                       .arg(encodeSignatureText(goodSignature ? png(Qt::black) : QByteArray("not a png"))));
+        _mailOutcome.started = started;
+        open(patient(1, kFemale, false, email));
+        QSignalSpy messages(_screen->state(), &MedicalHistoryState::message);
+        QTest::mouseClick(shown<QToolButton>(_screen.get(), "sendButton"), Qt::LeftButton);
+        if (message.isEmpty()) {
+            QTRY_COMPARE(_mailCalls.size(), launched);
+            QCOMPARE(_mailCalls[0].mid(0, 2), (QStringList{"xdg-email", "--attach"}));
+            QCOMPARE(_mailCalls[0].last(), email);
+            QCOMPARE(PdfReader(_mailCalls[0].at(2)).fontNames(), QStringList{"Poppins-Regular"});
+            QTest::qWait(50);
+            QCOMPARE(messages.size(), 0);
+        } else {
+            QTRY_COMPARE(messages.size(), 1);
+            QCOMPARE(messages.at(0).at(0).toString(), message);
+            QCOMPARE(_mailCalls.size(), launched);
+        }
+    }
+
+    // The record's "Medical History" opens the screen once registered.
+    void registeredForTheRecord() {
+        RecordHooks::instance().medicalHistory = nullptr;
+        registerDentalForms();
+        QVERIFY(bool(RecordHooks::instance().medicalHistory));
+        std::unique_ptr<QWidget> w(RecordHooks::instance().medicalHistory(2, "Juan Luna", "Male", "null", true));
+        auto *screen = qobject_cast<MedicalHistory *>(w.get());
+        QVERIFY(screen);
+        QCOMPARE(screen->state()->patient().pxID, 2);
+        QVERIFY(screen->state()->patient().isAdmin);
+        QTRY_VERIFY(!screen->state()->isLoading);
+    }
+};
+
+QTEST_MAIN(TestMedicalHistory)
+#include "test_medical_history.moc"
