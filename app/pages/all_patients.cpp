@@ -162,23 +162,33 @@ AllPatientsState::PageQuery AllPatientsState::pageQuery(bool dental, const std::
     QString sql = dental ? QStringLiteral("SELECT p.PatientID, p.name, p.nickname, p.ortho, p.birthdate, p.mobilenumber, "
                                           "p.branch\n")
                          : QStringLiteral("SELECT p.PatientID, p.name, p.nickname, p.birthdate, p.mobilenumber, p.branch\n");
-    sql += QStringLiteral("FROM %1 AS p\n").arg(patients);
-    // Each piece of the search must be a piece of the name; the server starts
-    // from whichever index table is the most selective and keeps key order.
+    // Each piece of the search must be a piece of the name, and the branch one
+    // of the patient's. The index tables come first and the patient row last,
+    // so a candidate is read only once every index table holds it; the server
+    // starts from whichever index table is the most selective and keeps key order.
+    struct Index {
+        QString table, alias, column, param;
+    };
+    QList<Index> indexes;
     for (int i = 0; i < pieces.size(); ++i) {
         const QString name = QStringLiteral("tri%1").arg(i + 1);
-        sql += QStringLiteral("JOIN %1 AS t%2 ON t%2.tri = :%3 AND t%2.PatientID = p.PatientID\n")
-                   .arg(trigramsTable)
-                   .arg(i + 1)
-                   .arg(name);
+        indexes.append({trigramsTable, QStringLiteral("t%1").arg(i + 1), QStringLiteral("tri"), QStringLiteral(":") + name});
         q.params.insert(name, pieces.at(i));
     }
     if (byBranchTable) {
-        sql += QStringLiteral("JOIN %1 AS b ON b.branch = LEFT(:branchName, 255) AND b.PatientID = p.PatientID\n")
-                   .arg(branchesTable);
+        indexes.append({branchesTable, QStringLiteral("b"), QStringLiteral("branch"), QStringLiteral("LEFT(:branchName, 255)")});
         q.params.insert(QStringLiteral("branchName"), *branch);
     }
+    const QString first = indexes.first().alias;
     QStringList conditions;
+    conditions << QStringLiteral("%1.%2 = %3").arg(first, indexes.first().column, indexes.first().param);
+    sql += QStringLiteral("FROM %1 AS %2\n").arg(indexes.first().table, first);
+    for (qsizetype i = 1; i < indexes.size(); ++i) {
+        const Index &x = indexes.at(i);
+        sql += QStringLiteral("JOIN %1 AS %2 ON %2.%3 = %4 AND %2.PatientID = %5.PatientID\n")
+                   .arg(x.table, x.alias, x.column, x.param, first);
+    }
+    sql += QStringLiteral("JOIN %1 AS p ON p.PatientID = %2.PatientID\n").arg(patients, first);
     if (branch)
         conditions << QStringLiteral("CONCAT('/', p.branch, '/') LIKE :branch ESCAPE '!'");
     if (lastId)
