@@ -77,7 +77,12 @@ qint64 yearsFromMs(qint64 ms) {
 }
 
 std::optional<int> exactAge(const QDate &date, const QDateTime &at) {
-    const QDateTime midnight = date.startOfDay(); // local time
+    QDateTime midnight = date.startOfDay(); // local time
+    // A day the zone skipped whole (a date-line move) has no start of its own:
+    // it began, and ended, when the next day began. Without this its age would
+    // read 0, an invalid moment being no time away from anything.
+    if (!midnight.isValid())
+        midnight = date.addDays(1).startOfDay();
     const qint64 micros = midnight.msecsTo(at) * 1000;
     return int(yearsFromMs(micros / 1000));
 }
