@@ -177,7 +177,9 @@ CREATE TABLE IF NOT EXISTS opticalPatientInfo (
 --   branch         one branch name; NULL in old rows is shown as 'N/A'.
 -- idx_..._patient serves the record (WHERE PatientID ORDER BY treatmentdate
 -- DESC) and the entry counts; idx_..._branch_date serves the reports by
--- branch and day/month and the joins of the day lists.
+-- branch and day/month and the joins of the day lists; idx_..._date serves
+-- the day's sums of every branch (one day's entries instead of each
+-- branch's whole history; bench/bench_reports).
 CREATE TABLE IF NOT EXISTS TreatmentRecord (
     TreatmentID   INT UNSIGNED   NOT NULL AUTO_INCREMENT,
     treatmentdate DATETIME       NULL,
@@ -190,7 +192,8 @@ CREATE TABLE IF NOT EXISTS TreatmentRecord (
     branch        VARCHAR(100)   NULL,
     PRIMARY KEY (TreatmentID),
     KEY idx_treatmentrecord_patient (PatientID, treatmentdate),
-    KEY idx_treatmentrecord_branch_date (branch, treatmentdate)
+    KEY idx_treatmentrecord_branch_date (branch, treatmentdate),
+    KEY idx_treatmentrecord_date (treatmentdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Optical treatment entries; as TreatmentRecord with the encoder in
@@ -209,7 +212,8 @@ CREATE TABLE IF NOT EXISTS opticalTreatmentRecord (
     branch        VARCHAR(100)   NULL,
     PRIMARY KEY (TreatmentID),
     KEY idx_opticaltreatmentrecord_patient (PatientID, treatmentdate),
-    KEY idx_opticaltreatmentrecord_branch_date (branch, treatmentdate)
+    KEY idx_opticaltreatmentrecord_branch_date (branch, treatmentdate),
+    KEY idx_opticaltreatmentrecord_date (treatmentdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Running balance of a dental patient: one row per patient (primary key on
@@ -621,8 +625,11 @@ CREATE TABLE IF NOT EXISTS orthoContract (
     downpayment   VARCHAR(64)  NULL,
     monthly       VARCHAR(64)  NULL,
     treatmentTime VARCHAR(255) NULL,                -- estimated duration, free text
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_orthocontract_patient (PatientID)
+    KEY idx_orthocontract_patient (PatientID),
+    UNIQUE KEY uq_orthocontract_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Orthodontic informed consent for patients on the old contract.
@@ -631,8 +638,11 @@ CREATE TABLE IF NOT EXISTS oldOrthoPxConsent (
     PatientID   INT UNSIGNED NOT NULL,
     pxSignature MEDIUMTEXT   NULL,
     signDate    DATE         NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_oldorthopxconsent_patient (PatientID)
+    KEY idx_oldorthopxconsent_patient (PatientID),
+    UNIQUE KEY uq_oldorthopxconsent_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Refusal of recommended treatment (treatment texts limited to 500 characters
@@ -647,8 +657,11 @@ CREATE TABLE IF NOT EXISTS refusalForm (
     treatmentPurpose     VARCHAR(500) NULL,
     treatmentBenefits    VARCHAR(500) NULL,
     treatmentRefuseRisks VARCHAR(500) NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_refusalform_patient (PatientID)
+    KEY idx_refusalform_patient (PatientID),
+    UNIQUE KEY uq_refusalform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Cosmetic treatment consent (patient and dentist signatures).
@@ -660,8 +673,11 @@ CREATE TABLE IF NOT EXISTS cosmeticForm (
     signDate         DATE         NULL,
     dentistName      VARCHAR(255) NULL,
     toothNumber      VARCHAR(255) NULL,             -- tooth number(s), free text
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_cosmeticform_patient (PatientID)
+    KEY idx_cosmeticform_patient (PatientID),
+    UNIQUE KEY uq_cosmeticform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- General informed consent (patient and dentist signatures).
@@ -671,8 +687,11 @@ CREATE TABLE IF NOT EXISTS consent (
     pxSignature      MEDIUMTEXT   NULL,
     dentistSignature MEDIUMTEXT   NULL,
     signDate         DATE         NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_consent_patient (PatientID)
+    KEY idx_consent_patient (PatientID),
+    UNIQUE KEY uq_consent_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Tooth extraction and surgery consent; keeps the patient's name and age as
@@ -686,8 +705,11 @@ CREATE TABLE IF NOT EXISTS surgeryForm (
     patientName      VARCHAR(255) NULL,
     dentistName      VARCHAR(255) NULL,
     age              INT          NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_surgeryform_patient (PatientID)
+    KEY idx_surgeryform_patient (PatientID),
+    UNIQUE KEY uq_surgeryform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Endodontics (root canal) consent; fee kept as typed text.
@@ -698,8 +720,11 @@ CREATE TABLE IF NOT EXISTS endodonticsForm (
     dentistSignature MEDIUMTEXT   NULL,
     signDate         DATE         NULL,
     fee              VARCHAR(64)  NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_endodonticsform_patient (PatientID)
+    KEY idx_endodonticsform_patient (PatientID),
+    UNIQUE KEY uq_endodonticsform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Dental prosthesis consent; package cost kept as typed text.
@@ -709,8 +734,11 @@ CREATE TABLE IF NOT EXISTS prosthesisForm (
     pxSignature MEDIUMTEXT   NULL,
     signDate    DATE         NULL,
     packageCost VARCHAR(64)  NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_prosthesisform_patient (PatientID)
+    KEY idx_prosthesisform_patient (PatientID),
+    UNIQUE KEY uq_prosthesisform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Braces removal consent (patient and dentist signatures).
@@ -720,8 +748,11 @@ CREATE TABLE IF NOT EXISTS bracesRemovalForm (
     pxSignature      MEDIUMTEXT   NULL,
     dentistSignature MEDIUMTEXT   NULL,
     signDate         DATE         NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_bracesremovalform_patient (PatientID)
+    KEY idx_bracesremovalform_patient (PatientID),
+    UNIQUE KEY uq_bracesremovalform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Lens warranty (optical patients).
@@ -730,8 +761,11 @@ CREATE TABLE IF NOT EXISTS opticalWarrantyForm (
     PatientID   INT UNSIGNED NOT NULL,
     pxSignature MEDIUMTEXT   NULL,
     signDate    DATE         NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_opticalwarrantyform_patient (PatientID)
+    KEY idx_opticalwarrantyform_patient (PatientID),
+    UNIQUE KEY uq_opticalwarrantyform_signed (signedPatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Replacement eyeglasses acknowledgment (optical patients).
@@ -740,6 +774,25 @@ CREATE TABLE IF NOT EXISTS opticalReplacementForm (
     PatientID   INT UNSIGNED NOT NULL,
     pxSignature MEDIUMTEXT   NULL,
     signDate    DATE         NULL,
+    -- one signed row per patient: unsigned rows carry NULL here and never clash
+    signedPatientID INT UNSIGNED AS (IF(pxSignature IS NULL, NULL, PatientID)) PERSISTENT,
     PRIMARY KEY (id),
-    KEY idx_opticalreplacementform_patient (PatientID)
+    KEY idx_opticalreplacementform_patient (PatientID),
+    UNIQUE KEY uq_opticalreplacementform_signed (signedPatientID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+
+-- ===========================================================================
+-- Commit tokens of the database service
+-- ===========================================================================
+
+-- Every transaction of the program writes one row with a random token inside
+-- itself. When the answer to its COMMIT is lost, the program ends the old
+-- server thread and looks the token up on a new connection: present means
+-- committed. Rows older than a day are deleted by the program.
+CREATE TABLE IF NOT EXISTS commitTokens (
+    token  CHAR(36)    CHARACTER SET ascii COLLATE ascii_bin NOT NULL,
+    madeAt DATETIME(6) NOT NULL,
+    PRIMARY KEY (token),
+    KEY idx_committokens_madeat (madeAt)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

@@ -18,6 +18,12 @@
 #include "infra/password.h"
 #include "infra/settings.h"
 #include "pages/all_patients.h"
+#include "pages/expenses.h"
+#include "pages/financials/financials.h"
+#include "pages/financials/financials_state.h"
+#include "pages/patients_today/patients_today.h"
+#include "pages/sales_today/sales_today.h"
+#include "utils/line_chart.h"
 #include "pages/main_screen.h"
 #include "pages/view_record/image_paint/image_paint.h"
 #include "pages/view_record/image_paint/image_paint_state.h"
@@ -25,6 +31,9 @@
 #include "pages/view_record/dental_forms/medical_history.h"
 #include "pages/view_record/dental_forms/medical_history_pdf.h"
 #include "pages/view_record/record_dialogs.h"
+#include "pages/view_record/record_hooks.h"
+#include "pages/view_record/signed_form/signed_form_page.h"
+#include "pages/view_record/signed_forms.h"
 #include "pages/view_record/view_record.h"
 #include "platform/platform.h"
 #include "tx_plan_picture.h"
@@ -38,8 +47,11 @@
 #include "utils/update_dialog.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QComboBox>
+#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,6 +67,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -334,6 +347,81 @@ const QList<DemoUser> kDemoUsers{
     {"mgarcia", "Marco Garcia", "Branch Head"},
 };
 
+// --- stock pages: demo lines ---------------------------------------------------
+// Lens and frame stock at the main branch and a few dental supplies.
+QString stockDemoRows() {
+    return QStringLiteral(
+        "INSERT INTO opticalInventoryLens (type, grade, quantity, price, branch) VALUES"
+        " ('Single Vision Multicoated', '-1.25 Dsph = -0.50 Dcyl', 12, 450.00, 'Main Branch'),"
+        " ('Single Vision Blue', '-2.00 Dsph = -0.75 Dcyl', 6, 650.00, 'Main Branch'),"
+        " ('Progressive Blue, Photochromic', '+1.00 Dsph = -0.25 Dcyl Add 2.00', 3, 2850.00, 'Main Branch'),"
+        " ('Double Vision Uncoated', '+0.50 Dsph = -0.00 Dcyl Add 1.50', 0, 900.00, 'Main Branch');"
+        "INSERT INTO opticalInventoryFrame (brand, framenumber, type, quantity, price, branch) VALUES"
+        " ('Rayo', 'AB 104', 'Full rim', 8, 1500.00, 'Main Branch'),"
+        " ('Lumo', 'LM-2201', 'Half rim', 4, 2250.00, 'Main Branch'),"
+        " ('Vista Kids', 'VK 17', 'Flexible', 11, 980.00, 'Main Branch');"
+        "INSERT INTO dentalInventory (Items, Note, Quantity, Capital, SRP) VALUES"
+        " ('Nitrile gloves (M)', 'box of 100', 24, 280.00, 350.00),"
+        " ('Composite resin A2', '4 g syringe', 9, 950.00, 1250.00),"
+        " ('Dental floss', 'mint, 50 m', 60, 45.00, 75.00),"
+        " ('Prophy paste', 'medium grit', 15, 120.50, 180.00);");
+}
+// --- end of the stock pages' demo lines ------------------------------------------
+// --- demo figures of the report pages (sales, patients of the day, expenses) ---
+
+// This month's payments at the Main Branch in both departments, a few
+// expenses, and entries of today, so the summary, its chart and the day lists
+// show figures.
+QStringList reportDemoRows(const RootConnection &db) {
+    auto q = [&db](const QString &text) { return db.quote(text); };
+    QStringList sql;
+    sql << QStringLiteral("INSERT INTO opticalPatientInfo (name, sex, birthdate, branch) VALUES"
+                          " ('Lourdes Tan', 'Female', '1988-08-21', 'Main Branch'),"
+                          " ('Ramon Dizon', 'Male', '1969-02-14', 'Main Branch/North Branch');");
+    const QDate today = QDate::currentDate();
+    const QStringList dental{"Benjamin Ocampo", "Daniel Mercado", "Carmela Bautista"};
+    const QStringList optical{"Lourdes Tan", "Ramon Dizon"};
+    auto dentalId = [&](int i) {
+        return QStringLiteral("(SELECT PatientID FROM patientinfo WHERE name = %1)").arg(q(dental.at(i % 3)));
+    };
+    auto opticalId = [&](int i) {
+        return QStringLiteral("(SELECT PatientID FROM opticalPatientInfo WHERE name = %1)").arg(q(optical.at(i % 2)));
+    };
+    for (int day = 1; day <= today.day(); ++day) {
+        const QString when = q(QDate(today.year(), today.month(), day).toString("yyyy-MM-dd") + " 10:30:00");
+        const int d = 800 + (day * 737) % 2400;
+        const int o = (day % 3 == 0) ? 0 : 400 + (day * 389) % 1500;
+        sql << QStringLiteral("INSERT INTO TreatmentRecord (treatmentdate, dentist, proce, amountcharged, amountpaid,"
+                              " PatientID, subtotaltobal, branch) VALUES (%1, 'Dr. Paolo Reyes', 'Oral prophylaxis',"
+                              " %2, %2, %3, 0, 'Main Branch');")
+                   .arg(when)
+                   .arg(d)
+                   .arg(dentalId(day));
+        if (o > 0)
+            sql << QStringLiteral("INSERT INTO opticalTreatmentRecord (treatmentdate, optometrist, proce, amountcharged,"
+                                  " amountpaid, PatientID, subtotaltobal, branch) VALUES (%1, 'Dr. Ina Lim',"
+                                  " 'Eye examination', %2, %2, %3, 0, 'Main Branch');")
+                       .arg(when)
+                       .arg(o)
+                       .arg(opticalId(day));
+        if (day % 4 == 1)
+            sql << QStringLiteral("INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch) VALUES"
+                                  " (%1, %2, %3, 'Administrator', 'Main Branch');")
+                       .arg(q(QDate(today.year(), today.month(), day).toString("yyyy-MM-dd")),
+                            q(day == 1 ? QStringLiteral("Rent") : QStringLiteral("Dental supplies")))
+                       .arg(day == 1 ? 3500 : 600 + day * 35);
+    }
+    // Today: a second patient at the Main Branch and the day's small expenses.
+    sql << QStringLiteral("INSERT INTO TreatmentRecord (treatmentdate, dentist, proce, amountcharged, amountpaid,"
+                          " PatientID, subtotaltobal, branch) VALUES (NOW(), 'Dr. Paolo Reyes', 'Consultation', 500,"
+                          " 500, %1, 0, 'Main Branch');")
+               .arg(dentalId(today.day() + 1));
+    sql << QStringLiteral("INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch) VALUES"
+                          " (CURDATE(), 'Water and coffee', 180.50, 'Rhea Santos', 'Main Branch'),"
+                          " (CURDATE(), 'Courier', 95, 'Administrator', 'Main Branch');");
+    return sql;
+}
+
 // The demo rows: branches, accounts and their permissions, the patients, one
 // patient's entries and balance, and this build's version (so that the sign-in
 // page offers no update).
@@ -374,10 +462,12 @@ QString demoRows(const RootConnection &db, const QString &passwordHash) {
     }
     sql << QStringLiteral("INSERT INTO PatientBalances (PatientID, balance) VALUES (%1, %2);")
                .arg(id, QString::number(balance, 'f', 2));
+    sql << reportDemoRows(db);
     const auto &info = platform::Registry::packageInfo();
     sql << QStringLiteral("INSERT INTO app_versions (platform, version, download_url) VALUES (%1, %2, %3);")
                .arg(q(info.platformName()), q(info.version()),
                     q(QStringLiteral("https://updates.example.invalid/velmora/velmora-update.tar.gz")));
+    sql << stockDemoRows();
     return sql.join(QLatin1Char('\n'));
 }
 
@@ -613,6 +703,134 @@ bool dentalFormsScreenshots(App &root, const QDir &dir, int pxID, const QString 
     return ok;
 }
 
+// --- stock pages ------------------------------------------------------------------
+// A page of the main screen with its add dialog open, saved as `name` and
+// `name` + "_add"; a branch page first shows "Main Branch".
+bool stockPage(App &root, const QDir &dir, int index, const QString &name, const QString &addDialog,
+               const std::function<void(QWidget *)> &fillDialog = {}) {
+    MainScreen *main = showPage(root, index);
+    bool ok = waitForData(root, name);
+    if (auto *picker = main->currentPage()->findChild<QComboBox *>(QStringLiteral("branchPicker"))) {
+        const int at = picker->findText(QStringLiteral("Main Branch"));
+        picker->setCurrentIndex(at);
+        emit picker->activated(at);
+        ok = waitForData(root, name) && ok;
+    }
+    ok = save(root.grab(), dir, name + QStringLiteral(".png")) && ok;
+    if (!click(root, QStringLiteral("addStockButton")))
+        return false;
+    wait(300);
+    QWidget *w = visibleTopLevel(addDialog);
+    if (!w) {
+        std::fprintf(stderr, "velmora-tool: the dialog %s did not open\n", qPrintable(addDialog));
+        return false;
+    }
+    if (fillDialog)
+        fillDialog(w);
+    wait(200);
+    ok = save(withDialog(root, w), dir, name + QStringLiteral("_add.png")) && ok;
+    w->close();
+    wait(200);
+    return ok;
+}
+
+// --- screenshots of the report pages ---------------------------------------------
+
+bool reportScreenshots(App &root, const QDir &dir) {
+    bool ok = true;
+    MainScreen *main = showPage(root, 10);
+    auto *fin = qobject_cast<Financials *>(main->currentPage());
+    if (!fin)
+        return false;
+    ok = waitForData(root, QStringLiteral("the summary's branches")) && ok;
+    if (auto *box = fin->findChild<QComboBox *>(QStringLiteral("branchDropDown")))
+        box->setCurrentText(QStringLiteral("Main Branch"));
+    ok = waitForData(root, QStringLiteral("the summary"), [fin] { return fin->state()->loadingData; }) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("15_financials_admin.png")) && ok;
+    if (VLLineChart *chart = fin->chart()) {
+        const int day = std::max(1, QDate::currentDate().day() - 1);
+        const QPointF at = chart->toScreen(QPointF(day, 0));
+        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &move);
+        wait(200);
+        ok = save(root.grab(), dir, QStringLiteral("16_financials_tooltip.png")) && ok;
+        QMouseEvent press(QEvent::MouseButtonPress, at, chart->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, chart->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &press);
+        QCoreApplication::sendEvent(chart, &release);
+        ok = waitForData(root, QStringLiteral("the patients from sales")) && ok;
+        ok = save(root.grab(), dir, QStringLiteral("17_patients_from_sales.png")) && ok;
+        root.navigator()->pop();
+    } else {
+        ok = false;
+    }
+
+    main = showPage(root, 8);
+    ok = waitForData(root, QStringLiteral("the day's sales")) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("18_sales_today_admin.png")) && ok;
+    if (auto *sales = qobject_cast<SalesToday *>(main->currentPage())) {
+        emit sales->rowClicked(0); // the Main Branch
+        ok = waitForData(root, QStringLiteral("the branch's sales")) && ok;
+        ok = save(root.grab(), dir, QStringLiteral("19_sales_today_branch.png")) && ok;
+        root.navigator()->pop();
+    }
+
+    main = showPage(root, 2);
+    ok = waitForData(root, QStringLiteral("the branches of today")) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("20_patients_today.png")) && ok;
+    if (auto *today = qobject_cast<PatientsToday *>(main->currentPage())) {
+        emit today->rowClicked(0);
+        ok = waitForData(root, QStringLiteral("the patients of today")) && ok;
+        ok = save(root.grab(), dir, QStringLiteral("21_patients_today_branch.png")) && ok;
+        root.navigator()->pop();
+    }
+
+    main = showPage(root, 9);
+    auto *book = qobject_cast<Expenses *>(main->currentPage());
+    if (!book)
+        return false;
+    ok = waitForData(root, QStringLiteral("the expense book's branches")) && ok;
+    if (auto *box = book->findChild<QComboBox *>(QStringLiteral("branchDropDown")))
+        box->setCurrentText(QStringLiteral("Main Branch"));
+    ok = waitForData(root, QStringLiteral("the expense book")) && ok;
+    ok = save(root.grab(), dir, QStringLiteral("22_expenses_admin.png")) && ok;
+    book->showAlertDialogAddExpenses();
+    wait(300);
+    if (QWidget *w = visibleTopLevel(QStringLiteral("addExpensesDialog"))) {
+        ok = save(withDialog(root, w), dir, QStringLiteral("23_expenses_add.png")) && ok;
+        w->close();
+    } else {
+        ok = false;
+    }
+    wait(200);
+    return ok;
+}
+
+bool stockScreenshots(App &root, const QDir &dir) {
+    bool ok = true;
+    storeAccount(QStringLiteral("Admin"), QStringLiteral("Administrator"), QStringLiteral("Admin"),
+                 QStringLiteral("Dental"), {}, {});
+    ok = stockPage(root, dir, 4, QStringLiteral("15_dental_supplies"), QStringLiteral("addItemDialog")) && ok;
+    storeAccount(QStringLiteral("Admin"), QStringLiteral("Administrator"), QStringLiteral("Admin"),
+                 QStringLiteral("Optical"), {}, {});
+    ok = stockPage(root, dir, 5, QStringLiteral("16_frames"), QStringLiteral("addFrameDialog")) && ok;
+    ok = stockPage(root, dir, 6, QStringLiteral("17_lenses"), QStringLiteral("addLensDialog"), [](QWidget *dialog) {
+             // A progressive lens shows the addition picker too.
+             const QList<QPair<QString, QString>> picks{{QStringLiteral("lensType"), QStringLiteral("Progressive")},
+                                                        {QStringLiteral("coating"), QStringLiteral("Blue")},
+                                                        {QStringLiteral("sphere"), QStringLiteral("+1.25")},
+                                                        {QStringLiteral("cylinder"), QStringLiteral("-0.50")},
+                                                        {QStringLiteral("addition"), QStringLiteral("2.25")}};
+             for (const auto &[objectName, text] : picks)
+                 if (auto *box = dialog->findChild<QComboBox *>(objectName))
+                     box->setCurrentText(text);
+         }) && ok;
+    return ok;
+}
+// --- end of the stock pages ------------------------------------------------------
+
 int screenshots(int argc, char **argv, const QString &outdir) {
     // The pictures use a store of their own; the user's is never touched.
     QTemporaryDir prefs;
@@ -638,6 +856,7 @@ int screenshots(int argc, char **argv, const QString &outdir) {
     MySQLService::instance().setSettings(demo.settings());
     registerRecordActionDialogs();
     registerImagePaint();
+    registerSignedForms();
 
     bool ok = true;
     {
@@ -781,6 +1000,64 @@ int screenshots(int argc, char **argv, const QString &outdir) {
             root.navigator()->pop();
             wait(100);
         }
+        // --- signed forms: each one unsigned, then signed and saved (and its PDF) ---
+        {
+            struct Shot {
+                RecordForm form;
+                QString name;
+                int pxID;
+            };
+            const QList<Shot> forms{{RecordForm::InformedConsent, QStringLiteral("informed_consent"), 1},
+                                    {RecordForm::BracesRemoval, QStringLiteral("braces_removal"), 1},
+                                    {RecordForm::Warranty, QStringLiteral("warranty"), 1},
+                                    {RecordForm::Replacement, QStringLiteral("replacement"), 1}};
+            int n = 21;
+            for (const Shot &shot : forms) {
+                auto &make = RecordHooks::instance().form(shot.form);
+                auto *page = make ? qobject_cast<SignedFormPage *>(
+                                        make(FormPatient{kRecordPatient, QStringLiteral("demo@example.com"), shot.pxID, 34}))
+                                  : nullptr;
+                if (!page) {
+                    std::fprintf(stderr, "velmora-tool: no form %s\n", qPrintable(shot.name));
+                    ok = false;
+                    continue;
+                }
+                root.navigator()->push(page);
+                // Scrolled to the end, where the signature row is.
+                auto toEnd = [page] {
+                    if (auto *area = page->findChild<QScrollArea *>(QStringLiteral("formBody")))
+                        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                    wait(100);
+                };
+                ok = waitForData(root, shot.name, [page] { return page->formState().isLoading; }) && ok;
+                toEnd();
+                ok = save(root.grab(), dir, QStringLiteral("%1_form_%2_unsigned.png").arg(n++).arg(shot.name)) && ok;
+                for (SignaturePad *pad : {page->patientPad(), page->dentistPad()}) {
+                    if (!pad)
+                        continue;
+                    QList<QPointF> stroke;
+                    for (int x = 0; x <= 200; x += 4)
+                        stroke << QPointF(25 + x, 55 + 25 * std::sin(x / 18.0) * (pad == page->dentistPad() ? -1 : 1));
+                    pad->addStroke(stroke);
+                }
+                page->pressSave();
+                ok = waitForData(root, shot.name, [page] { return page->formState().isLoading; }) && ok;
+                wait(300);
+                toEnd();
+                ok = save(root.grab(), dir, QStringLiteral("%1_form_%2_signed.png").arg(n++).arg(shot.name)) && ok;
+                try {
+                    QFile pdf(dir.filePath(QStringLiteral("form_%1.pdf").arg(shot.name)));
+                    if (!pdf.open(QIODevice::WriteOnly) || pdf.write(page->formState().buildPdf()) < 0)
+                        ok = false;
+                } catch (const std::exception &e) {
+                    std::fprintf(stderr, "velmora-tool: the PDF of %s: %s\n", qPrintable(shot.name), e.what());
+                    ok = false;
+                }
+                root.navigator()->pop();
+                wait(100);
+            }
+        }
+        // --- end of the signed forms ---
 
         showPage(root, 3);
         ok = waitForData(root, QStringLiteral("the new-patient form")) && ok;
@@ -795,6 +1072,11 @@ int screenshots(int argc, char **argv, const QString &outdir) {
         ok = save(root.grab(), dir, QStringLiteral("14_users_admin.png")) && ok;
 
         ok = dentalFormsScreenshots(root, dir, demo.recordPatientId().toInt(), kRecordPatient) && ok;
+        // --- stock pages: each with its demo lines and its add dialog ---
+        ok = stockScreenshots(root, dir) && ok;
+        // --- end of the stock pages ---
+        // --- the report pages, as an Admin of the dental department ---
+        ok = reportScreenshots(root, dir) && ok;
 
         Preferences::store().clear();
     }

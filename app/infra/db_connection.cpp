@@ -13,6 +13,9 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 #include <mysql.h>
 
@@ -27,10 +30,8 @@ void postToUi(std::function<void()> fn) {
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-void initLibraryOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
-}
+void initLibraryOnce();
+
 
 enum JobState : int { Queued = 0, Started = 1, Abandoned = 2 };
 
@@ -102,6 +103,35 @@ struct Handover {
 
 QString connectorError(MYSQL *m) { return QString::fromUtf8(mysql_error(m)); }
 
+int setOption(MYSQL *m, mysql_option option, const void *value) { return mysql_optionsv(m, option, value); }
+
+// Every connection thread of the process. Threads are joined, never detached:
+// one still closing its TLS session while the process ends would race the TLS
+// library's own clean-up at exit.
+struct WorkerRegistry {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closing = false;
+    std::unordered_map<const ConnectionWorker *, std::shared_ptr<ConnectionWorker>> live;
+    std::unordered_map<const ConnectionWorker *, std::thread> threads;
+    std::vector<std::thread> finished; // ended, waiting to be joined
+
+    static WorkerRegistry &get() {
+        static WorkerRegistry *registry = new WorkerRegistry(); // lives as long as the process
+        return *registry;
+    }
+    // Joins the threads that have ended; call without the mutex held.
+    void reap() {
+        std::vector<std::thread> done;
+        {
+            std::lock_guard lock(mutex);
+            done.swap(finished);
+        }
+        for (std::thread &t : done)
+            t.join();
+    }
+};
+
 // Renders and runs one statement on the worker thread.
 CommandOutcome runOnHandle(MYSQL *m, const QString &sql, const Params &params) {
     CommandOutcome out;
@@ -169,8 +199,39 @@ public:
         std::shared_ptr<std::atomic<int>> state; // may be null: always runs
     };
 
-    void start() {
-        std::thread([self = shared_from_this()] { self->loop(); }).detach();
+    // Starts the thread; refused (the worker then never runs a job) once the
+    // process is ending.
+    bool start() {
+        WorkerRegistry &registry = WorkerRegistry::get();
+        registry.reap();
+        std::lock_guard lock(registry.mutex);
+        if (registry.closing)
+            return false;
+        registry.live.emplace(this, shared_from_this());
+        registry.threads.emplace(this, std::thread([self = shared_from_this()] { self->run(); }));
+        return true;
+    }
+
+    // The socket of the open connection, so that an ending process can unblock
+    // a command waiting on it.
+    void setSocket(int fd) {
+        std::lock_guard lock(_mutex);
+        _socket = fd;
+    }
+
+    // For the end of the process: drops the commands not yet started, cuts the
+    // socket under the one running, and lets the thread close and end.
+    void abort() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+            _stopRequested.store(true, std::memory_order_release);
+            _jobs.clear();
+            _queued.store(0, std::memory_order_release);
+            if (_socket >= 0)
+                ::shutdown(_socket, SHUT_RDWR);
+        }
+        _cv.notify_one();
     }
 
     void post(Job job) {
@@ -196,6 +257,27 @@ public:
     bool isBusy() const { return _inFlight.load() > 0; }
 
 private:
+    void run() {
+        loop();
+        // Hand the thread over to be joined and leave the registry.
+        WorkerRegistry &registry = WorkerRegistry::get();
+        std::shared_ptr<ConnectionWorker> self;
+        {
+            std::lock_guard lock(registry.mutex);
+            auto t = registry.threads.find(this);
+            if (t != registry.threads.end()) {
+                registry.finished.push_back(std::move(t->second));
+                registry.threads.erase(t);
+            }
+            auto l = registry.live.find(this);
+            if (l != registry.live.end()) {
+                self = std::move(l->second); // released outside the lock
+                registry.live.erase(l);
+            }
+        }
+        registry.changed.notify_all();
+    }
+
     void loop() {
         mysql_thread_init();
         for (;;) {
@@ -223,6 +305,10 @@ private:
             _inFlight.fetch_sub(1);
         }
         if (_mysql) {
+            {
+                std::lock_guard lock(_mutex);
+                _socket = -1;
+            }
             mysql_close(_mysql);
             _mysql = nullptr;
         }
@@ -236,8 +322,61 @@ private:
     std::atomic<int> _inFlight{0};
     std::atomic<int> _queued{0};
     std::atomic<bool> _stopRequested{false};
+    int _socket = -1; // guarded by _mutex
     MYSQL *_mysql = nullptr;
 };
+
+namespace {
+
+void shutDownAtExit() { DbConnection::shutDownAll(); }
+
+void initLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mysql_library_init(0, nullptr, nullptr);
+        // Registered after the connector set up its TLS library, so this runs
+        // before that library's own clean-up at exit.
+        std::atexit(shutDownAtExit);
+        if (QCoreApplication::instance())
+            qAddPostRoutine(shutDownAtExit);
+    });
+}
+
+} // namespace
+
+int DbConnection::shutDownAll(int waitMs) {
+    WorkerRegistry &registry = WorkerRegistry::get();
+    std::vector<std::shared_ptr<ConnectionWorker>> workers;
+    {
+        std::lock_guard lock(registry.mutex);
+        registry.closing = true;
+        for (auto &[key, worker] : registry.live)
+            workers.push_back(worker);
+    }
+    for (auto &worker : workers)
+        worker->abort();
+    workers.clear();
+    int left = 0;
+    {
+        std::unique_lock lock(registry.mutex);
+        registry.changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return registry.threads.empty(); });
+        // A thread still inside a connection attempt after the wait is left
+        // to the process's end; it holds its own references.
+        for (auto &[key, thread] : registry.threads)
+            thread.detach();
+        left = int(registry.threads.size());
+        registry.threads.clear();
+    }
+    registry.reap();
+    return left;
+}
+
+int DbConnection::liveThreads() {
+    WorkerRegistry &registry = WorkerRegistry::get();
+    registry.reap();
+    std::lock_guard lock(registry.mutex);
+    return int(registry.threads.size());
+}
 
 DbConnection::DbConnection(std::shared_ptr<ConnectionWorker> worker, unsigned long threadId)
     : _worker(std::move(worker)), _threadId(threadId) {}
@@ -261,7 +400,10 @@ std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const 
     }
 
     auto worker = std::make_shared<ConnectionWorker>();
-    worker->start();
+    if (!worker->start()) {
+        done->complete({nullptr, QStringLiteral("Connection refused: the program is ending"), 0});
+        return done;
+    }
 
     // The attempt ends after handshakeMs whatever the connector does.
     auto *timer = new QTimer(QCoreApplication::instance());
@@ -289,6 +431,7 @@ std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const 
     worker->post({[=](MYSQL *&m) {
                       m = mysql_init(nullptr);
                       auto fail = [&](const QString &text, unsigned int number) {
+                          worker->setSocket(-1);
                           mysql_close(m);
                           m = nullptr;
                           postToUi([done, worker, timer, text, number] {
@@ -308,15 +451,34 @@ std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const 
                       unsigned int protocol = MYSQL_PROTOCOL_TCP;
                       unsigned int connectTimeout = unsigned(limits.connectTimeoutSeconds);
                       unsigned int ioTimeout = unsigned(limits.ioTimeoutSeconds);
-                      mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-                      mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-                      mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
-                      mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
-                      mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-                      mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
-                      mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
-                      mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
-                      mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, "mysql_native_password,caching_sha2_password");
+                      // Every option must be taken: a TLS or authentication option the
+                      // connector refuses would otherwise connect more weakly.
+                      struct Option {
+                          mysql_option option;
+                          const void *value;
+                          const char *name;
+                      };
+                      const Option options[] = {
+                          {MYSQL_OPT_PROTOCOL, &protocol, "protocol"},
+                          {MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout, "connect time limit"},
+                          {MYSQL_OPT_READ_TIMEOUT, &ioTimeout, "read time limit"},
+                          {MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout, "write time limit"},
+                          {MYSQL_SET_CHARSET_NAME, "utf8mb4", "character set"},
+                          {MYSQL_OPT_SSL_ENFORCE, &on, "TLS required"},
+                          {MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on, "server certificate check"},
+                          {MYSQL_OPT_SSL_CA, ca.constData(), "certificate authority file"},
+                          {MARIADB_OPT_RESTRICTED_AUTH, "mysql_native_password,caching_sha2_password",
+                           "authentication methods"},
+                      };
+                      for (const Option &o : options) {
+                          if (setOption(m, o.option, o.value) != 0) {
+                              fail(QStringLiteral("Connection refused: the database connector did not accept the "
+                                                  "%1 option")
+                                       .arg(QLatin1String(o.name)),
+                                   0);
+                              return;
+                          }
+                      }
                       if (!mysql_real_connect(m, host.constData(), user.constData(), password.constData(),
                                               database.constData(), port, nullptr, 0)) {
                           fail(QStringLiteral("Connection to the database server failed: ") + connectorError(m),
@@ -330,15 +492,25 @@ std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const 
                       const my_socket fd = mysql_get_socket(m);
                       int one = 1;
                       setsockopt(int(fd), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                      static const char kCharset[] =
-                          "SET @@collation_connection=utf8mb4_general_ci, @@character_set_client=utf8mb4, "
-                          "@@character_set_connection=utf8mb4, @@character_set_results=utf8mb4";
-                      if (mysql_real_query(m, kCharset, sizeof kCharset - 1)) {
+                      worker->setSocket(int(fd));
+                      // The character set, strict values (no server mode clamps or cuts
+                      // a value silently), a lock wait shorter than the client's own
+                      // statement limit, and an idle limit that ends an abandoned
+                      // connection and its locks.
+                      const QByteArray setup =
+                          QByteArrayLiteral(
+                              "SET @@collation_connection=utf8mb4_general_ci, @@character_set_client=utf8mb4, "
+                              "@@character_set_connection=utf8mb4, @@character_set_results=utf8mb4, "
+                              "@@session.sql_mode=CONCAT_WS(',', NULLIF(@@session.sql_mode, ''), 'STRICT_TRANS_TABLES'), "
+                              "@@session.innodb_lock_wait_timeout=") +
+                          QByteArray::number(qMax(1, limits.lockWaitSeconds)) +
+                          QByteArrayLiteral(", @@session.wait_timeout=") + QByteArray::number(qMax(1, limits.idleSeconds));
+                      if (mysql_real_query(m, setup.constData(), (unsigned long)setup.size())) {
                           fail(QStringLiteral("Connection setup failed: ") + connectorError(m), mysql_errno(m));
                           return;
                       }
                       const unsigned long threadId = mysql_thread_id(m);
-                      postToUi([done, worker, timer, threadId] {
+                      postToUi([done, worker, timer, threadId, settings] {
                           if (done->isDone()) { // the time limit won: close what came too late
                               worker->stop();
                               return;
@@ -346,6 +518,7 @@ std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const 
                           timer->stop();
                           timer->deleteLater();
                           std::shared_ptr<DbConnection> c(new DbConnection(worker, threadId));
+                          c->_settings = settings;
                           done->complete({c, QString(), 0});
                       });
                   },

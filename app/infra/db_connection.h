@@ -39,6 +39,8 @@ public:
     struct Limits {
         int connectTimeoutSeconds = 5;   // opening the TCP connection
         int ioTimeoutSeconds = 30;       // one read or write on the socket
+        int lockWaitSeconds = 3;         // the server's wait for a row lock; below the statement limit
+        int idleSeconds = 600;           // the server ends a connection idle this long
     };
 
     struct OpenOutcome {
@@ -92,12 +94,23 @@ public:
     unsigned long threadId() const { return _threadId; }
     // A command on it ran out of time: never use it again.
     bool isSpoiled() const { return _spoiled; }
+    // The settings it was opened with (a side connection uses the same).
+    const DbSettings &settings() const { return _settings; }
+
+    // Ends every connection thread of the process and waits up to `waitMs` for
+    // them: commands not yet started are dropped and a running one has its
+    // socket cut. Afterwards no connection opens. Runs by itself at exit;
+    // returns how many threads were still running when the wait ended.
+    static int shutDownAll(int waitMs = 3000);
+    // Connection threads not yet ended.
+    static int liveThreads();
 
 private:
     DbConnection(std::shared_ptr<ConnectionWorker> worker, unsigned long threadId);
     std::shared_ptr<ConnectionWorker> _worker;
     unsigned long _threadId = 0;
     bool _spoiled = false;
+    DbSettings _settings;
 };
 
 } // namespace velmora

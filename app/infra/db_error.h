@@ -21,4 +21,12 @@ private:
     unsigned int _errorNumber;
 };
 
+// A COMMIT whose outcome could not be settled: the unit may or may not have
+// been saved. The caller must not simply offer to do it again.
+class CommitOutcomeUnknown : public DbError {
+public:
+    explicit CommitOutcomeUnknown(const QString &message, unsigned int errorNumber = 0)
+        : DbError(message, errorNumber) {}
+};
+
 } // namespace velmora

@@ -1,6 +1,9 @@
 #include "infra/mysql_service.h"
 
+#include <QCoro/QCoroTimer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUuid>
 #include <chrono>
 #include <exception>
 
@@ -25,6 +28,35 @@ bool isReadOnly(const QString &sql) {
            word == QLatin1String("DESCRIBE") || word == QLatin1String("EXPLAIN");
 }
 
+// A short connection of its own to the same server, with the same verified TLS.
+QCoro::Task<std::shared_ptr<DbConnection>> openSide(DbSettings settings, DbConnection::Limits limits, int handshakeMs) {
+    auto attempt = DbConnection::open(settings, limits, handshakeMs);
+    const auto out = co_await CompletionAwaiter<DbConnection::OpenOutcome>(attempt);
+    co_return out.connection;
+}
+
+// Ends the server's thread of a connection the client gave up on, so that its
+// statement stops and its transaction's locks go. True when the server took
+// the order or the thread was gone already.
+QCoro::Task<bool> endServerThread(DbSettings settings, DbConnection::Limits limits, int handshakeMs, int commandMs,
+                                  unsigned long threadId) {
+    if (threadId == 0)
+        co_return false;
+    try {
+        auto side = co_await openSide(settings, limits, handshakeMs);
+        if (!side)
+            co_return false;
+        const CommandOutcome out =
+            co_await DbConnection::run(side, QStringLiteral("KILL :thread"), {{QStringLiteral("thread"), qulonglong(threadId)}},
+                                       commandMs);
+        co_return out.ok || out.errorNumber == 1094; // 1094: no such thread
+    } catch (...) {
+        co_return false;
+    }
+}
+
+constexpr qint64 kPruneEveryMicros = 3'600'000'000; // an hour
+
 } // namespace
 
 MySQLService &MySQLService::instance() {
@@ -37,11 +69,27 @@ MySQLService::MySQLService(std::optional<DbSettings> settings)
 
 MySQLService::~MySQLService() = default;
 
-bool MySQLService::isConnectionError(const QString &message) {
+bool MySQLService::isConnectionError(const QString &message, unsigned int errorNumber) {
+    switch (errorNumber) {
+    case 2002: // cannot connect through the socket
+    case 2003: // cannot connect to the server
+    case 2005: // unknown server host
+    case 2006: // server has gone away
+    case 2011: // TCP/IP error
+    case 2013: // lost connection during a query
+    case 2026: // TLS error
+    case 2055: // lost connection, with the system error
+    case 1053: // the server is shutting down
+    case 1927: // the connection was killed
+        return true;
+    default:
+        break;
+    }
+    // The words, for errors that carry no number (the service's own) or one not listed.
     const QString t = message.toLower();
     return t.contains(QLatin1String("connection")) || t.contains(QLatin1String("socket")) ||
            t.contains(QLatin1String("closed")) || t.contains(QLatin1String("timeout")) ||
-           t.contains(QLatin1String("broken pipe"));
+           t.contains(QLatin1String("broken pipe")) || t.contains(QLatin1String("gone away"));
 }
 
 std::shared_ptr<Completion<DbConnection::OpenOutcome>> MySQLService::createConnection() {
@@ -62,7 +110,19 @@ void MySQLService::resetConnection() {
 QCoro::Task<bool> MySQLService::probe(std::shared_ptr<DbConnection> connection) {
     const CommandOutcome out =
         co_await DbConnection::run(connection, QStringLiteral("SELECT 1"), {}, _limits.probeMs);
+    if (out.timedOut && out.mayHaveReachedServer) // ended in the background; the caller goes on at once
+        endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
+                        connection->threadId());
     co_return out.ok;
+}
+
+QCoro::Task<CommandOutcome> MySQLService::runEnding(std::shared_ptr<DbConnection> connection, QString sql,
+                                                    Params params, int timeoutMs) {
+    CommandOutcome out = co_await DbConnection::run(connection, sql, params, timeoutMs);
+    if (out.timedOut && out.mayHaveReachedServer)
+        co_await endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
+                                 connection->threadId());
+    co_return out;
 }
 
 QCoro::Task<std::shared_ptr<DbConnection>> MySQLService::getConnection() {
@@ -148,9 +208,14 @@ QCoro::Task<QueryResult> MySQLService::quickStatementTask(QString sql, Params pa
             _lastUse = now();
             co_return std::move(out[3].result);
         }
+        if (out[3].timedOut && out[3].mayHaveReachedServer) // as runEnding does
+            co_await endServerThread(c->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
+                                     c->threadId());
         co_return co_await statementTask(sql, params, std::move(out[3]));
     }
     // A probe failed: the connection is replaced, as the ordinary road does.
+    if (!out.empty() && out.back().timedOut && out.back().mayHaveReachedServer) // as probe does, in the background
+        endServerThread(c->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs, c->threadId());
     if (_connection == c)
         resetConnection();
     if (out.size() <= 1) // the first probe: the probe step still checks the new connection
@@ -165,7 +230,7 @@ QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params,
     } else {
         try {
             auto c = co_await getConnection();
-            first = co_await DbConnection::run(c, sql, params, _limits.statementMs);
+            first = co_await runEnding(c, sql, params, _limits.statementMs);
         } catch (const DbError &e) {
             first.ok = false;
             first.error = e.message();
@@ -177,7 +242,7 @@ QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params,
         _lastUse = now();
         co_return std::move(first.result);
     }
-    if (!isConnectionError(first.error))
+    if (!isConnectionError(first.error, first.errorNumber))
         throw DbError(first.error, first.errorNumber);
     // A write that may have taken effect is not sent twice.
     if (!isReadOnly(sql) && first.mayHaveReachedServer && !first.serverRolledBack()) {
@@ -186,9 +251,9 @@ QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params,
     }
     resetConnection();
     auto c = co_await getConnection();
-    CommandOutcome second = co_await DbConnection::run(c, sql, params, _limits.statementMs);
+    CommandOutcome second = co_await runEnding(c, sql, params, _limits.statementMs);
     if (!second.ok) {
-        if (isConnectionError(second.error))
+        if (isConnectionError(second.error, second.errorNumber))
             resetConnection();
         throw DbError(second.error, second.errorNumber);
     }
@@ -201,39 +266,143 @@ QCoro::Task<void> MySQLService::transaction(std::function<QCoro::Task<void>(Tran
 }
 
 QCoro::Task<void> MySQLService::transactionTask(std::function<QCoro::Task<void>(Transaction &)> unit) {
-    auto connection = co_await getConnection();
-    Transaction tx(this, connection);
-    std::exception_ptr failure;
-    try {
-        co_await tx.execute(QStringLiteral("START TRANSACTION"));
-        co_await unit(tx);
-        co_await tx.execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        failure = std::current_exception();
+    for (int attempt = 1;; ++attempt) {
+        auto connection = co_await getConnection();
+        Transaction tx(this, connection);
+        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        std::exception_ptr failure;
+        bool commitSent = false;
+        CommandOutcome commit;
+        try {
+            co_await tx.execute(QStringLiteral("START TRANSACTION"));
+            co_await tx.execute(QStringLiteral("INSERT INTO commitTokens(token, madeAt) VALUES(:token, NOW(6))"),
+                                {{QStringLiteral("token"), token}});
+            co_await unit(tx);
+            // A unit that went on after one of its statements failed is not
+            // committed: the server may have ended its transaction already.
+            if (tx._broken || tx._serverRolledBack)
+                throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
+            commitSent = true;
+            commit = co_await DbConnection::run(connection, QStringLiteral("COMMIT"), {}, _limits.statementMs);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure && commit.ok) {
+            _lastUse = now();
+            if (!_lastPrune || now() - *_lastPrune > kPruneEveryMicros) {
+                _lastPrune = now();
+                // Tokens are looked up only right after their own COMMIT.
+                co_await DbConnection::run(
+                    connection,
+                    QStringLiteral("DELETE FROM commitTokens WHERE madeAt < NOW(6) - INTERVAL 1 DAY ORDER BY madeAt LIMIT 1000"),
+                    {}, _limits.statementMs);
+            }
+            co_return;
+        }
+        if (commitSent && !failure) {
+            const bool clean = !commit.timedOut && commit.errorNumber != 0 && commit.errorNumber < 2000 &&
+                               !isConnectionError(commit.error, commit.errorNumber);
+            if (!clean) {
+                // The server may or may not have committed: find out before telling anyone.
+                if (_connection == connection)
+                    resetConnection();
+                const CommitState state = co_await settleCommit(connection, token);
+                if (state == CommitState::Committed)
+                    co_return;
+                if (state == CommitState::NotCommitted)
+                    throw DbError(commit.error, commit.errorNumber);
+                throw CommitOutcomeUnknown(
+                    QStringLiteral("The database server did not confirm whether the changes were saved: ") + commit.error,
+                    commit.errorNumber);
+            }
+            // The server refused the COMMIT itself and rolled the unit back.
+            if (commit.serverRolledBack())
+                tx._serverRolledBack = true;
+            failure = std::make_exception_ptr(DbError(commit.error, commit.errorNumber));
+        }
+        if (!tx._broken) {
+            const CommandOutcome out =
+                co_await DbConnection::run(connection, QStringLiteral("ROLLBACK"), {}, _limits.statementMs);
+            if (!out.ok)
+                tx._broken = true;
+        }
+        if (tx._broken) {
+            // Whatever the server still runs or holds for this unit ends now.
+            co_await endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
+                                     connection->threadId());
+            // Dropping the connection makes the server discard whatever is still open.
+            if (_connection == connection)
+                resetConnection();
+        }
+        if (tx._serverRolledBack && !tx._broken && attempt < _limits.unitAttempts) {
+            // Undone whole by the server: run it again, after a short pause
+            // that keeps two colliding desks from colliding again.
+            const int pauseMs = 10 * attempt + int(QRandomGenerator::global()->bounded(20 * attempt));
+            co_await QCoro::sleepFor(std::chrono::milliseconds(pauseMs));
+            continue;
+        }
+        std::rethrow_exception(failure);
     }
-    if (!failure) {
-        _lastUse = now();
-        co_return;
+}
+
+QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_ptr<DbConnection> connection,
+                                                                  QString token) {
+    const DbSettings settings = connection->settings();
+    const unsigned long thread = connection->threadId();
+    // Real time, whatever clock the service was given.
+    const qint64 until = monotonicMicros() + qint64(_limits.settleMs) * 1000;
+    bool ended = false;
+    while (!ended && monotonicMicros() < until) {
+        std::shared_ptr<DbConnection> side;
+        try {
+            side = co_await openSide(settings, _limits.connection, _limits.handshakeMs);
+        } catch (...) {
+        }
+        if (side) {
+            // End the old thread, wait until the server has let it go (its
+            // COMMIT then either happened or never will), and read the token.
+            const CommandOutcome kill = co_await DbConnection::run(
+                side, QStringLiteral("KILL :thread"), {{QStringLiteral("thread"), qulonglong(thread)}}, _limits.probeMs);
+            if (kill.ok || kill.errorNumber == 1094) {
+                while (monotonicMicros() < until) {
+                    const CommandOutcome left = co_await DbConnection::run(
+                        side, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :thread"),
+                        {{QStringLiteral("thread"), qulonglong(thread)}}, _limits.probeMs);
+                    if (!left.ok)
+                        break;
+                    if (!left.result.isEmpty() && left.result.first().at(0) == QStringLiteral("0")) {
+                        ended = true;
+                        break;
+                    }
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+                }
+            }
+            if (ended) {
+                const CommandOutcome found = co_await DbConnection::run(
+                    side, QStringLiteral("SELECT COUNT(*) FROM commitTokens WHERE token = :token"),
+                    {{QStringLiteral("token"), token}}, _limits.statementMs);
+                if (found.ok && !found.result.isEmpty())
+                    co_return found.result.first().at(0) == QStringLiteral("0") ? CommitState::NotCommitted
+                                                                                 : CommitState::Committed;
+                ended = false; // the look-up failed: try again on a new connection
+            }
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(200));
     }
-    if (!tx._broken) {
-        const CommandOutcome out =
-            co_await DbConnection::run(connection, QStringLiteral("ROLLBACK"), {}, _limits.statementMs);
-        if (!out.ok)
-            tx._broken = true;
-    }
-    // Dropping the connection makes the server discard whatever is still open.
-    if (tx._broken && _connection == connection)
-        resetConnection();
-    std::rethrow_exception(failure);
+    co_return CommitState::Unknown;
 }
 
 QCoro::Task<QueryResult> Transaction::execute(QString sql, Params params) {
-    if (_broken)
+    // After a deadlock the server has ended the transaction: a further
+    // statement would run, and commit, on its own.
+    if (_broken || _serverRolledBack)
         throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
     checkParameters(sql, params);
     CommandOutcome out = co_await DbConnection::run(_connection, sql, params, _service->_limits.statementMs);
     if (!out.ok) {
-        if (out.timedOut || MySQLService::isConnectionError(out.error) || out.serverRolledBack())
+        if (out.serverRolledBack())
+            _serverRolledBack = true; // the connection stays; the unit may run again
+        else if (out.timedOut || MySQLService::isConnectionError(out.error, out.errorNumber))
             _broken = true; // the server's side of the transaction is gone or unknown
         throw DbError(out.error, out.errorNumber);
     }

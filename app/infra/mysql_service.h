@@ -29,6 +29,7 @@ private:
     MySQLService *_service;
     std::shared_ptr<DbConnection> _connection;
     bool _broken = false;
+    bool _serverRolledBack = false; // a deadlock or lock-wait time-out ended a statement
 };
 
 // The one object through which every statement of the program runs.
@@ -39,6 +40,8 @@ public:
         int statementMs = 5000;
         int handshakeMs = 10000;
         qint64 idleMicros = 300'000'000; // more than this since the last use: replace
+        int unitAttempts = 5;            // runs of a unit the server keeps rolling back
+        int settleMs = 10000;            // settling a COMMIT whose outcome is unknown
         DbConnection::Limits connection;
     };
     using Clock = std::function<qint64()>; // monotonic microseconds
@@ -63,6 +66,16 @@ public:
     // statement queue: no probe, reset or retry inside it. Commits when `unit`
     // returns, rolls back when it throws (and rethrows). A lost connection fails
     // the whole unit and commits nothing.
+    //
+    // When the server undoes the unit itself (deadlock, lock-wait time-out), the
+    // whole unit runs again, up to `Limits::unitAttempts` times in all: `unit`
+    // must be safe to run more than once and keep no state between runs.
+    //
+    // Each unit writes a one-time token row; when the COMMIT is lost or times
+    // out, the server thread is ended and the token is looked up on a fresh
+    // connection: a unit found committed succeeds, one found not committed
+    // fails with the COMMIT's error, and one that cannot be settled fails with
+    // CommitOutcomeUnknown.
     QCoro::Task<void> transaction(std::function<QCoro::Task<void>(Transaction &)> unit);
 
     // New settings take effect with the next connection; the current one is dropped.
@@ -79,7 +92,9 @@ public:
     // For tests: how many connections this service has opened.
     int connectionsMade() const { return _connectionsMade; }
 
-    static bool isConnectionError(const QString &message);
+    // A failure that says the connection is broken or gone: by the connector's
+    // and server's error numbers, else by the words of the message.
+    static bool isConnectionError(const QString &message, unsigned int errorNumber = 0);
 
 private:
     friend class Transaction;
@@ -95,6 +110,12 @@ private:
     QCoro::Task<QueryResult> quickStatementTask(QString sql, Params params);
     QCoro::Task<void> transactionTask(std::function<QCoro::Task<void>(Transaction &)> unit);
     QCoro::Task<bool> probe(std::shared_ptr<DbConnection> connection);
+    // Runs one command; one that ran out of time after reaching the server is
+    // ended there, so it keeps no lock.
+    QCoro::Task<CommandOutcome> runEnding(std::shared_ptr<DbConnection> connection, QString sql, Params params,
+                                          int timeoutMs);
+    enum class CommitState { Committed, NotCommitted, Unknown };
+    QCoro::Task<CommitState> settleCommit(std::shared_ptr<DbConnection> connection, QString token);
     // Gets a connection and probes it; resets the service when either fails.
     QCoro::Task<void> checkConnection();
     qint64 now() const { return _clock(); }
@@ -108,6 +129,7 @@ private:
     AsyncQueue _queue;
     quint64 _generation = 0; // moves at every reset
     int _connectionsMade = 0;
+    std::optional<qint64> _lastPrune; // old commit tokens deleted
 };
 
 } // namespace velmora

@@ -23,28 +23,63 @@ bool isNameChar(QChar c) {
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
 }
 
-// Every ":name" before which the text holds an even number of single quotes and
-// an even number of double quotes.
+// Where a quoted text, quoted name or comment that starts at `i` ends (the
+// index after it), or `i` when none starts there. An unterminated one runs to
+// the end of the statement.
+qsizetype skipQuotedOrComment(const QString &sql, qsizetype i) {
+    const qsizetype n = sql.size();
+    const QChar c = sql[i];
+    if (c == u'\'' || c == u'"' || c == u'`') {
+        // '...' and "..." know backslash escapes; a doubled quote is two
+        // texts side by side, which reads the same. `...` has no escapes.
+        const bool escapes = c != u'`';
+        qsizetype j = i + 1;
+        while (j < n) {
+            if (escapes && sql[j] == u'\\') {
+                j += 2;
+                continue;
+            }
+            if (sql[j] == c)
+                return j + 1;
+            ++j;
+        }
+        return n;
+    }
+    const bool dashComment = c == u'-' && i + 1 < n && sql[i + 1] == u'-' &&
+                             (i + 2 >= n || sql[i + 2].isSpace() || sql[i + 2].unicode() < 0x20);
+    if (c == u'#' || dashComment) {
+        const qsizetype eol = sql.indexOf(u'\n', i);
+        return eol < 0 ? n : eol + 1;
+    }
+    if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+        const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
+        return close < 0 ? n : close + 2;
+    }
+    return i;
+}
+
+// Every ":name" of the statement itself: none inside a quoted text, a quoted
+// name or a comment.
 std::vector<Occurrence> findOccurrences(const QString &sql) {
     std::vector<Occurrence> out;
-    int singles = 0;
-    int doubles = 0;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (c == u'\'') {
-            ++singles;
-        } else if (c == u'"') {
-            ++doubles;
-        } else if (c == u':') {
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const qsizetype after = skipQuotedOrComment(sql, i);
+        if (after != i) {
+            i = after;
+            continue;
+        }
+        if (sql[i] == u':') {
             qsizetype j = i + 1;
             while (j < sql.size() && isNameChar(sql[j]))
                 ++j;
             if (j > i + 1) {
-                if (singles % 2 == 0 && doubles % 2 == 0)
-                    out.push_back({i, j - i, sql.mid(i + 1, j - i - 1)});
-                i = j - 1; // the name holds no quote
+                out.push_back({i, j - i, sql.mid(i + 1, j - i - 1)});
+                i = j;
+                continue;
             }
         }
+        ++i;
     }
     return out;
 }

@@ -23,7 +23,8 @@ QByteArray doublingEscaper(const QByteArray &text);
 // The rendered form of one value. Throws DbError for a real number that is not finite.
 QByteArray renderValue(const QVariant &value, const Escaper &escape);
 
-// The names used outside quotes, left to right, in the order they occur.
+// The names used outside quoted texts, quoted names and comments, left to
+// right, in the order they occur.
 QStringList usedParameterNames(const QString &sql);
 
 // Fails with "There is no parameter with name: " + name for the first used name

@@ -8,6 +8,7 @@
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/long_press.h"
 #include "utils/ui/message_bar.h"
 
 #include <QComboBox>
@@ -287,43 +288,6 @@ QCoro::Task<void> AppUsersState::editUserPass() {
 
 // --- page: list ---------------------------------------------------------------------------
 
-namespace {
-
-// A list row that reports a long press (held for half a second).
-class PressableRow : public QWidget {
-public:
-    PressableRow(QWidget *parent, std::function<void()> onLongPress)
-        : QWidget(parent), _onLongPress(std::move(onLongPress)) {
-        _timer.setSingleShot(true);
-        _timer.setInterval(500);
-        QObject::connect(&_timer, &QTimer::timeout, this, [this] {
-            if (_onLongPress)
-                _onLongPress();
-        });
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && _onLongPress)
-            _timer.start();
-        QWidget::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        _timer.stop();
-        QWidget::mouseReleaseEvent(event);
-    }
-    void leaveEvent(QEvent *event) override {
-        _timer.stop();
-        QWidget::leaveEvent(event);
-    }
-
-private:
-    std::function<void()> _onLongPress;
-    QTimer _timer;
-};
-
-} // namespace
-
 AppUsers::AppUsers(QWidget *parent)
     : ListPage(parent, QStringLiteral("usersPage"), QStringLiteral("usersList"), QMargins(16, 8, 16, 0),
                QStringLiteral("addUserButton")) {
@@ -368,7 +332,9 @@ void AppUsers::rebuildList() {
                     showAlertDialogConfirmUserDel();
             };
         }
-        auto *row = new PressableRow(_listPage, std::move(onLongPress));
+        auto *row = new QWidget(_listPage);
+        if (onLongPress)
+            new LongPress(row, [onLongPress](QPoint) { onLongPress(); });
         row->setObjectName(QStringLiteral("userRow"));
         row->setProperty("username", user.username);
         row->setMinimumHeight(60);

@@ -3,7 +3,14 @@
 #include "pages/all_patients.h"
 #include "pages/app_users.h"
 #include "pages/branches.h"
+#include "pages/expenses.h"
+#include "pages/financials/financials.h"
+#include "pages/patients_today/patients_today.h"
+#include "pages/sales_today/sales_today.h"
 #include "pages/home_page.h"
+#include "pages/inventory/inventory_dental.h"
+#include "pages/inventory/inventory_frames.h"
+#include "pages/inventory/inventory_lenses.h"
 #include "pages/new_patient.h"
 #include "utils/side_menu.h"
 
@@ -48,11 +55,32 @@ QWidget *MainScreen::buildPage(int index, const QString &key) {
     case 3:
         page = new NewPatient;
         break;
+    case 4:
+        page = new InventoryDental;
+        break;
+    case 5:
+        page = new InventoryFrames;
+        break;
+    case 6:
+        page = new InventoryLenses;
+        break;
     case 7:
         page = new Branches;
         break;
     case 11:
         page = new AppUsers;
+        break;
+    case 2:
+        page = new PatientsToday;
+        break;
+    case 8:
+        page = new SalesToday;
+        break;
+    case 9:
+        page = new Expenses;
+        break;
+    case 10:
+        page = new Financials;
         break;
     // The pages still to come (2 patients today, 4 dental supplies, 5 frames,
     // 6 lenses, 8 sales, 9 expenses, 10 financial summary) show the welcome page.

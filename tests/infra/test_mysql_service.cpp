@@ -128,7 +128,9 @@ private slots:
         QCOMPARE(*await(service.execute(QStringLiteral("SELECT 7"))).first().at(0), QStringLiteral("7"));
     }
 
-    void slowWriteIsNotSentTwice() {
+    // A write that ran out of time is neither sent again nor left running on
+    // the server: its server thread is ended, so it stores nothing and holds no lock.
+    void slowWriteIsNotSentTwiceAndEnded() {
         TestDatabase db(QStringLiteral("slowwrite"));
         db.admin(QString::fromLatin1(kScratch));
         MySQLService service(db.settings());
@@ -136,13 +138,12 @@ private slots:
         const QString error = errorOf(
             service.execute(QStringLiteral("INSERT INTO scratch (i) SELECT 1 FROM (SELECT SLEEP(1.5)) AS s")));
         QVERIFY2(error.contains(QLatin1String("timeout"), Qt::CaseInsensitive), qPrintable(error));
-        spin(1000); // the first try completes on its dropped connection
-        QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM scratch")), QStringLiteral("1"));
-        // The dropped connection closed itself once its command had finished.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            db.adminValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND ID <> CONNECTION_ID()")
-                              .arg(db.name())),
-            QStringLiteral("0"), 5000);
+        const QString others = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND "
+                                              "ID <> CONNECTION_ID()")
+                                   .arg(db.name());
+        QTRY_COMPARE_WITH_TIMEOUT(db.adminValue(others), QStringLiteral("0"), 3000);
+        spin(1500); // past the time the statement would have finished
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM scratch")), QStringLiteral("0"));
     }
 
     void killedConnectionReplacedSilently() {

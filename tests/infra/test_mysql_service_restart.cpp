@@ -34,6 +34,19 @@ class TestMySQLServiceRestart : public QObject {
     QTemporaryDir _tmp{QDir::tempPath() + QStringLiteral("/vrestart-XXXXXX")};
     QString _dir;
 
+    // Runs statements as the administrator of this test's own server.
+    bool admin(const QString &sql) const {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("mariadb"), {QStringLiteral("--defaults-file=") + _dir + QStringLiteral("/my.cnf"),
+                                            QStringLiteral("-e"), sql});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+            qWarning("admin statement failed: %s", p.readAll().constData());
+            return false;
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(_tmp.isValid());
@@ -52,6 +65,25 @@ private slots:
         QVERIFY(service.currentThreadId() != 0);
         QVERIFY(service.connectionsMade() >= 2);
         Q_UNUSED(before);
+    }
+
+    // A server whose own mode is lax still refuses a value it would cut.
+    void laxServerStillStrict() {
+        QVERIFY(admin(QStringLiteral("SET GLOBAL sql_mode = ''; CREATE TABLE IF NOT EXISTS velmoradb.narrow (t VARCHAR(3), "
+                                     "n TINYINT) ENGINE=InnoDB;")));
+        MySQLService service(settingsFrom(_dir + QStringLiteral("/env")));
+        for (const QString &sql : {QStringLiteral("INSERT INTO narrow (t) VALUES ('abcdef')"),
+                                   QStringLiteral("INSERT INTO narrow (n) VALUES (1000)")}) {
+            bool refused = false;
+            try {
+                await(service.execute(sql));
+            } catch (const DbError &) {
+                refused = true;
+            }
+            QVERIFY2(refused, qPrintable(sql));
+        }
+        QCOMPARE(*await(service.execute(QStringLiteral("SELECT COUNT(*) FROM narrow"))).first().at(0), QStringLiteral("0"));
+        QVERIFY(admin(QStringLiteral("SET GLOBAL sql_mode = DEFAULT; DROP TABLE velmoradb.narrow;")));
     }
 
     void stoppedServerFailsInSeconds() {

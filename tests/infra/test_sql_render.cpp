@@ -58,6 +58,19 @@ private slots:
             << "SELECT ':id', :id" << QVariantMap{{"id", 1}} << QByteArray("SELECT ':id', 1");
         QTest::newRow("inside double quotes left alone")
             << "SELECT \":id\", :id" << QVariantMap{{"id", 1}} << QByteArray("SELECT \":id\", 1");
+        // A name the statement does not use as a parameter stays as written.
+        QTest::newRow("escaped quote inside a text")
+            << "SELECT 'it\\'s :id', :id" << QVariantMap{{"id", 1}} << QByteArray("SELECT 'it\\'s :id', 1");
+        QTest::newRow("doubled quote inside a text")
+            << "SELECT 'it''s :id', :id" << QVariantMap{{"id", 1}} << QByteArray("SELECT 'it''s :id', 1");
+        QTest::newRow("backtick name")
+            << "SELECT `a:id`, `x``:id` FROM t WHERE a = :id" << QVariantMap{{"id", 1}}
+            << QByteArray("SELECT `a:id`, `x``:id` FROM t WHERE a = 1");
+        QTest::newRow("comments")
+            << "SELECT :id -- is :id\n, 2 # or :id\n /* :id */ /* :id" << QVariantMap{{"id", 1}}
+            << QByteArray("SELECT 1 -- is :id\n, 2 # or :id\n /* :id */ /* :id");
+        QTest::newRow("double dash without a blank is no comment")
+            << "SELECT 3--:id" << QVariantMap{{"id", 1}} << QByteArray("SELECT 3--1");
         QTest::newRow("longest name") << "SELECT :ab, :a" << QVariantMap{{"a", 1}, {"ab", 2}}
                                       << QByteArray("SELECT 2, 1");
         QTest::newRow("inserted text not searched again")

@@ -285,21 +285,62 @@ private slots:
         checkBalance(department, 2);
     }
 
+    // Charged and paid are rounded to cents as the columns store them, and the
+    // subtotal is their difference: every row adds up and the balance is the
+    // sum of the rows.
+    void amountsRoundedBeforeTheSubtotal_data() {
+        QTest::addColumn<QString>("charged");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QStringList>("stored"); // charged, paid, subtotal
+        QTest::newRow("a tie in the third decimal") << "1.005" << "0" << QStringList{"1.01", "0.00", "1.01"};
+        QTest::newRow("paid with three decimals") << "1500" << "499.875" << QStringList{"1500.00", "499.88", "1000.12"};
+        QTest::newRow("both rounded") << "2.675" << "1.004" << QStringList{"2.68", "1.00", "1.68"};
+        QTest::newRow("negative payment") << "0" << "-0.125" << QStringList{"0.00", "-0.13", "0.13"};
+        QTest::newRow("largest amounts") << "9999999999.99" << "31.48" << QStringList{"9999999999.99", "31.48", "9999999968.51"};
+    }
+    void amountsRoundedBeforeTheSubtotal() {
+        QFETCH(QString, charged);
+        QFETCH(QString, paid);
+        QFETCH(QStringList, stored);
+        QVERIFY(await(addEntry(entry("Optical", 1, "31.475", "0"))).ok);
+        const Outcome out = await(addEntry(entry("Optical", 1, charged, paid)));
+        QVERIFY2(out.ok, qPrintable(out.message));
+        const auto rows = _db->admin("SELECT amountcharged, amountpaid, subtotaltobal FROM opticalTreatmentRecord "
+                                     "ORDER BY TreatmentID DESC LIMIT 1");
+        QCOMPARE(rows, (QList<QList<std::optional<QString>>>{{stored[0], stored[1], stored[2]}}));
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE amountcharged - amountpaid <> subtotaltobal"), 0);
+        checkBalance("Optical", 1);
+    }
+
     void refusedEntriesWriteNothing_data() {
         QTest::addColumn<QString>("procedure");
         QTest::addColumn<QString>("charged");
         QTest::addColumn<QString>("paid");
         QTest::addColumn<QString>("branch");
         QTest::addColumn<bool>("isAdmin");
-        QTest::newRow("no procedure") << "" << "1500" << "0" << "Main" << true;
-        QTest::newRow("paid left empty") << "X" << "1500" << "" << "Main" << true;
-        QTest::newRow("lone point") << "X" << "." << "0" << "Main" << true;
-        QTest::newRow("lone minus") << "X" << "-" << "0" << "Main" << true;
-        QTest::newRow("no branch") << "X" << "10" << "0" << "Branch" << true;
-        QTest::newRow("staff minus") << "X" << "-10" << "0" << "Main" << false;
-        QTest::newRow("nan") << "X" << "nan" << "0" << "Main" << true;
-        QTest::newRow("exponent") << "X" << "1e3" << "0" << "Main" << true;
-        QTest::newRow("too long") << QString(256, 'p') << "1" << "0" << "Main" << true;
+        QTest::addColumn<QString>("message");
+        const QString review = msg::reviewEntries;
+        QTest::newRow("no procedure") << "" << "1500" << "0" << "Main" << true << review;
+        QTest::newRow("paid left empty") << "X" << "1500" << "" << "Main" << true << review;
+        QTest::newRow("lone point") << "X" << "." << "0" << "Main" << true << review;
+        QTest::newRow("lone minus") << "X" << "-" << "0" << "Main" << true << review;
+        QTest::newRow("no branch") << "X" << "10" << "0" << "Branch" << true << review;
+        QTest::newRow("staff minus") << "X" << "-10" << "0" << "Main" << false << review;
+        QTest::newRow("nan") << "X" << "nan" << "0" << "Main" << true << review;
+        QTest::newRow("exponent") << "X" << "1e3" << "0" << "Main" << true << review;
+        QTest::newRow("too long") << QString(256, 'p') << "1" << "0" << "Main" << true << review;
+        // Only a sale writes a sale text: a typed one would move stock when deleted.
+        QTest::newRow("typed frame sale") << "Buy frame: 2 AB 104" << "300" << "0" << "Main" << true
+                                          << QString(msg::saleTextRefused);
+        QTest::newRow("typed lens sale") << "Refit. Buy lens: 1, Grade: x Type: y" << "1" << "0" << "Main" << true
+                                         << QString(msg::saleTextRefused);
+        // Beyond what the amount columns hold, before anything is sent.
+        QTest::newRow("charged beyond range") << "X" << "10000000000" << "0" << "Main" << true
+                                              << QString(msg::amountOutOfRange);
+        QTest::newRow("paid far beyond range") << "X" << "0" << "99999999999999999999" << "Main" << true
+                                               << QString(msg::amountOutOfRange);
+        QTest::newRow("difference beyond range") << "X" << "9999999999.99" << "-0.01" << "Main" << true
+                                                 << QString(msg::amountOutOfRange);
     }
     void refusedEntriesWriteNothing() {
         QFETCH(QString, procedure);
@@ -307,12 +348,13 @@ private slots:
         QFETCH(QString, paid);
         QFETCH(QString, branch);
         QFETCH(bool, isAdmin);
+        QFETCH(QString, message);
         EntryInput in = entry("Dental", 1, charged, paid, branch);
         in.procedure = procedure;
         in.isAdmin = isAdmin;
         const Outcome out = await(addEntry(in));
         QVERIFY(!out.ok);
-        QCOMPARE(out.message, msg::reviewEntries);
+        QCOMPARE(out.message, message);
         QCOMPARE(count("SELECT COUNT(*) FROM TreatmentRecord"), 0);
         checkBalance("Dental", 1);
     }
@@ -344,6 +386,42 @@ private slots:
         checkBalance("Optical", 1);
     }
 
+    // Twenty desks booking the first entries of twenty new patients at the
+    // same moment: none of them fails, and every balance is its entries' sum.
+    void twentyDesksAtOnce() {
+        QString sql = QStringLiteral("INSERT INTO opticalPatientInfo(name, birthdate, branch) VALUES ");
+        for (int k = 0; k < 20; ++k)
+            sql += QStringLiteral("%1('Desk %2', '1990-01-01', 'South')").arg(k ? "," : "").arg(k);
+        _db->admin(sql);
+        const QList<int> ids = [&] {
+            QList<int> out;
+            for (const auto &row : _db->admin("SELECT PatientID FROM opticalPatientInfo WHERE name LIKE 'Desk %'"))
+                out << row[0]->toInt();
+            return out;
+        }();
+        QCOMPARE(ids.size(), 20);
+        std::vector<std::unique_ptr<MySQLService>> desks;
+        for (int k = 0; k < 20; ++k)
+            desks.push_back(std::make_unique<MySQLService>(_db->settings()));
+        for (auto &desk : desks) // connected before the race starts
+            await(desk->execute(QStringLiteral("SELECT 1")));
+        std::vector<QCoro::Task<Outcome>> entries;
+        for (int round = 0; round < 5; ++round)
+            for (int k = 0; k < 20; ++k)
+                entries.push_back(addEntry(entry("Optical", ids[k], QString::number(10 + round), "1"), *desks[size_t(k)]));
+        int failed = 0;
+        for (auto &task : entries) {
+            const Outcome out = await(std::move(task));
+            failed += out.ok ? 0 : 1;
+        }
+        QCOMPARE(failed, 0);
+        for (int id : ids) {
+            QCOMPARE(value(QStringLiteral("SELECT balance FROM opticalPatientBalances WHERE PatientID = %1").arg(id)),
+                     "55.00");
+            checkBalance("Optical", id);
+        }
+    }
+
     // ------------------------------------------------------------------
     // Sales and their deletion
 
@@ -359,12 +437,12 @@ private slots:
                      {"Buy frame: 2 AB 104", "300.00", "0.00", "300.00", "South", "2026-01-05 00:00:00", "Op Cy"}}));
         checkBalance("Optical", 1);
 
-        // A typed amount is charged as typed, rounded to cents.
+        // A typed amount is charged as typed, rounded to cents as the column rounds it.
         sale.quantity = "1";
         sale.amountCharged = "120.505";
         QVERIFY(await(sellFrame(sale)).ok);
         QCOMPARE(frameStock(), "0");
-        QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "420.50");
+        QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "420.51");
         checkBalance("Optical", 1);
         QCOMPARE(await(sellFrame(sale)).message, msg::notEnoughFrames);
 
@@ -548,16 +626,32 @@ private slots:
         QCOMPARE(await(deleteEntry("Optical", 1, "x")).message, msg::occuredError);
         checkBalance("Optical", 1);
 
+        // The sale's stock line is gone: the deletion still commits and gives
+        // the money back, and restocks nothing.
         _db->admin("DELETE FROM opticalInventoryFrame WHERE framenumber = 'AB 104' AND branch = 'South'");
         out = await(deleteEntry("Optical", 1, sale));
-        QCOMPARE(out.message, msg::occuredError);
-        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 1);
+        QCOMPARE(out.message, msg::recordDeleted);
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalInventoryFrame WHERE framenumber = 'AB 104'"), 1);
+        checkBalance("Optical", 1);
+
+        // Typed texts from before sales were the only writers of them: a
+        // quantity below 1 is no sale and moves no stock.
+        _db->admin("INSERT INTO opticalTreatmentRecord(treatmentdate, optometrist, proce, amountcharged, amountpaid,"
+                   " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: -5 AB 104', 5, 0, 1, 5, 'North'),"
+                   " ('2026-01-05', 'x', 'Buy lens: 0, Grade: +1.00 Dsph = -0.25 Dcyl Add 2.00 Type: Progressive Blue, "
+                   "Photochromic', 5, 0, 1, 5, 'South');"
+                   "INSERT INTO opticalPatientBalances VALUES(1, 10);");
+        for (const auto &typed : _db->admin("SELECT TreatmentID FROM opticalTreatmentRecord"))
+            QVERIFY(await(deleteEntry("Optical", 1, *typed[0])).ok);
+        QCOMPARE(value("SELECT quantity FROM opticalInventoryFrame WHERE framenumber = 'AB 104' AND branch = 'North'"), "9");
+        QCOMPARE(value("SELECT quantity FROM opticalInventoryLens WHERE type LIKE 'Progressive%'"), "5");
         checkBalance("Optical", 1);
 
         // A hand-typed procedure that names a sale without a quantity is no sale to undo.
         _db->admin("INSERT INTO opticalTreatmentRecord(treatmentdate, optometrist, proce, amountcharged, amountpaid,"
                    " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: two', 5, 0, 1, 5, 'South');"
-                   "UPDATE opticalPatientBalances SET balance = balance + 5 WHERE PatientID = 1;");
+                   "INSERT INTO opticalPatientBalances VALUES(1, 5);");
         QCOMPARE(await(deleteEntry("Optical", 1, value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord"))).message,
                  msg::occuredError);
         checkBalance("Optical", 1);
@@ -621,10 +715,20 @@ private slots:
         QCOMPARE(_db->admin("SELECT mobilenumber, emailaddress, chiefcomplaint, remarks, package FROM patientinfo"
                             " WHERE PatientID = 1"),
                  (QList<QList<std::optional<QString>>>{{"0999", "", "Toothache", "   ", std::nullopt}}));
-        // Saved again from the values loaded before: the row changed since, nothing is written.
+        // Saved again from the values loaded before: the row changed since,
+        // nothing is written, and a save from the values stored now goes through.
         out = await(savePatientInfo("Dental", 1, loaded, typed("0111", "", "None", "None", "Gold")));
-        QCOMPARE(out.message, msg::occurredError);
+        QVERIFY(!out.ok && out.stale);
+        QCOMPARE(out.message, msg::changedElsewhere);
         QCOMPARE(value("SELECT mobilenumber FROM patientinfo WHERE PatientID = 1"), "0999");
+        const auto now = await(loadPatientContact("Dental", 1));
+        QVERIFY(now);
+        QCOMPARE(now->mobile, SqlText("0999"));
+        QVERIFY(!now->package);
+        out = await(savePatientInfo("Dental", 1, *now, typed("0111", "", "Toothache", "   ", "Gold")));
+        QCOMPARE(out.message, msg::infoEdited);
+        QCOMPARE(value("SELECT CONCAT(mobilenumber, package) FROM patientinfo WHERE PatientID = 1"), "0111Gold");
+        QVERIFY(!await(loadPatientContact("Dental", 9)));
     }
 
     // Another copy changed a field only in letter case or trailing blanks, which
@@ -643,7 +747,7 @@ private slots:
         _db->admin(QStringLiteral("UPDATE patientinfo SET remarks = '%1', branch = '%2' WHERE PatientID = 2")
                        .arg(otherRemarks, otherBranches));
         const PatientContact typed{QString("0999"), QString(""), QString("None"), QString("None"), QString("None")};
-        QCOMPARE(await(savePatientInfo("Dental", 2, loaded, typed)).message, msg::occurredError);
+        QCOMPARE(await(savePatientInfo("Dental", 2, loaded, typed)).message, msg::changedElsewhere);
         QCOMPARE(_db->admin("SELECT mobilenumber, remarks FROM patientinfo WHERE PatientID = 2"),
                  (QList<QList<std::optional<QString>>>{{"0918", otherRemarks}}));
         QCOMPARE(await(addPatientBranch("Dental", 2, QString("North Hills/North/Main"), "South")).message,
@@ -656,8 +760,13 @@ private slots:
     void typeSwitch() {
         QCOMPARE(await(changePatientType(1, "Ortho")).message, msg::typeChanged);
         QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "N-O");
-        // Shown from a stale load: refused.
-        QCOMPARE(await(changePatientType(1, "Ortho")).message, msg::occurredError);
+        // Shown from a stale load: refused, and the stored type is there to show.
+        const Outcome out = await(changePatientType(1, "Ortho"));
+        QVERIFY(!out.ok && out.stale);
+        QCOMPARE(out.message, msg::changedElsewhere);
+        QCOMPARE(await(loadPatientType(1)), std::optional<QString>("Non-Ortho"));
+        QCOMPARE(await(changePatientType(1, "Non-Ortho")).message, msg::typeChanged);
+        QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "O");
         _db->admin("UPDATE patientinfo SET ortho = 'X' WHERE PatientID = 2");
         QVERIFY(await(changePatientType(2, "Non-Ortho")).ok);
         QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 2"), "O");
@@ -686,6 +795,37 @@ private slots:
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main/South");
         QVERIFY(await(addPatientBranch("Optical", 1, QString("South"), "North")).ok);
         QCOMPARE(value("SELECT branch FROM opticalPatientInfo WHERE PatientID = 1"), "South/North");
+    }
+
+    // Copies of one patient made at the same moment from several desks: one
+    // is made, the others are told it exists.
+    void copiesAtOnce() {
+        PatientCopy p;
+        p.name = "Ana Reyes";
+        p.nickname = "Ann";
+        p.sex = "Female";
+        p.birthdate = "2000-01-01";
+        p.nationality = "Filipino";
+        p.address = "x";
+        p.mobile = "0918";
+        p.telephone = "";
+        p.email = "";
+        p.branchText = "North Hills/North/Main";
+        p.age = 26;
+        std::vector<std::unique_ptr<MySQLService>> desks;
+        std::vector<QCoro::Task<Outcome>> copies;
+        for (int k = 0; k < 8; ++k) {
+            desks.push_back(std::make_unique<MySQLService>(_db->settings()));
+            await(desks.back()->execute(QStringLiteral("SELECT 1")));
+        }
+        for (auto &desk : desks)
+            copies.push_back(copyPatient("Dental", p, *desk));
+        QStringList messages;
+        for (auto &task : copies)
+            messages << await(std::move(task)).message;
+        QCOMPARE(messages.count(msg::duplicated), 1);
+        QCOMPARE(messages.count(msg::patientExists), 7);
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalPatientInfo WHERE name = 'Ana Reyes'"), 1);
     }
 
     void copyTwice() {

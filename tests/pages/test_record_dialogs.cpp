@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QCoro/QCoroTimer>
+#include <chrono>
 #include <memory>
 
 using namespace velmora;
@@ -26,6 +28,15 @@ using velmora::test::TestDatabase;
 using velmora::test::shownDialog;
 
 namespace {
+
+// Holds patient 1's row of `table` locked until `release` is set.
+QCoro::Task<void> holdPatient(Transaction &tx, QString table, std::shared_ptr<bool> locked,
+                              std::shared_ptr<bool> release) {
+    co_await tx.execute(QStringLiteral("SELECT PatientID FROM %1 WHERE PatientID = 1 FOR UPDATE").arg(table));
+    *locked = true;
+    while (!*release)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+}
 
 template <typename T>
 T *child(QWidget *dialog, const QString &name) {
@@ -152,11 +163,109 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("addRecordDialog"), 10000);
         QCOMPARE(_reloads, 1);
         QCOMPARE(_db->admin("SELECT proce, amountpaid, subtotaltobal, branch, dentist FROM TreatmentRecord"),
-                 (QList<QList<std::optional<QString>>>{{"Cleaning", "499.88", "1000.13", "North", "Ana Cruz"}}));
-        QCOMPARE(_db->adminValue("SELECT balance FROM PatientBalances WHERE PatientID = 1"), "1000.13");
+                 (QList<QList<std::optional<QString>>>{{"Cleaning", "499.88", "1000.12", "North", "Ana Cruz"}}));
+        QCOMPARE(_db->adminValue("SELECT balance FROM PatientBalances WHERE PatientID = 1"), "1000.12");
         RecordDrafts *drafts = draftsOf(_record.get());
         QVERIFY(drafts->procedure.isEmpty() && drafts->charged.isEmpty() && drafts->paid.isEmpty());
         QCOMPARE(drafts->entryBranch, QStringLiteral("Branch"));
+    }
+
+    // While its save runs a dialog cannot be closed (Escape, the window's close
+    // button); once saved it empties its fields and the record reloads, so a
+    // second SUBMIT cannot book the same thing again.
+    void noClosingWhileSaving_data() {
+        QTest::addColumn<QString>("dialogName");
+        QTest::newRow("entry") << "addRecordDialog";
+        QTest::newRow("frame sale") << "frameSaleDialog";
+    }
+    void noClosingWhileSaving() {
+        QFETCH(QString, dialogName);
+        const bool entry = dialogName == QLatin1String("addRecordDialog");
+        // Another desk holds the patient, so the save waits.
+        MySQLService other(_db->settings());
+        auto locked = std::make_shared<bool>(false), release = std::make_shared<bool>(false);
+        auto holder = other.transaction([locked, release](Transaction &tx) {
+            return holdPatient(tx, QStringLiteral("opticalPatientInfo"), locked, release);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(*locked, 10000);
+
+        if (entry)
+            showAddRecordDialog(_record.get(), context("Optical", false));
+        else
+            showFrameSaleDialog(_record.get(), context("Optical", false));
+        QDialog *dialog = shownDialog(dialogName);
+        QVERIFY(dialog);
+        child<QComboBox>(dialog, "branchChoice")->setCurrentText("South");
+        if (entry) {
+            child<QLineEdit>(dialog, "procedureField")->setText("Cleaning");
+            child<QLineEdit>(dialog, "chargedField")->setText("100");
+            child<QLineEdit>(dialog, "paidField")->setText("0");
+        } else {
+            child<QLineEdit>(dialog, "frameNumberField")->setText("AB 104");
+            child<QLineEdit>(dialog, "frameQuantityField")->setText("1");
+        }
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->close();
+        QVERIFY(shownDialog(dialogName));
+
+        *release = true;
+        velmora::test::await(std::move(holder));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog(dialogName), 10000);
+        QCOMPARE(_reloads, 1);
+        QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM opticalTreatmentRecord"), "1");
+        RecordDrafts *drafts = draftsOf(_record.get());
+        QCOMPARE(drafts->entryBranch, QStringLiteral("Branch"));
+        QVERIFY(drafts->charged.isEmpty() && drafts->frameQuantity.isEmpty());
+    }
+
+    // A remembered branch that the patient no longer has is not kept hidden
+    // behind "Branch": the entry is refused until a branch is chosen.
+    void rememberedBranchNotOfferedStartsAgain() {
+        draftsOf(_record.get())->entryBranch = QStringLiteral("East");
+        showAddRecordDialog(_record.get(), context("Dental", false));
+        QDialog *dialog = shownDialog("addRecordDialog");
+        QVERIFY(dialog);
+        QCOMPARE(child<QComboBox>(dialog, "branchChoice")->currentText(), QStringLiteral("Branch"));
+        QCOMPARE(draftsOf(_record.get())->entryBranch, QStringLiteral("Branch"));
+        child<QLineEdit>(dialog, "procedureField")->setText("Cleaning");
+        child<QLineEdit>(dialog, "chargedField")->setText("100");
+        child<QLineEdit>(dialog, "paidField")->setText("0");
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QStringLiteral("Error, please review your entries."), 10000);
+        QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM TreatmentRecord"), "0");
+    }
+
+    // An edit that lost a race shows the stored values and says why; the next
+    // Submit starts from them and goes through.
+    void patientInfoChangedElsewhere() {
+        PatientInfoValues values;
+        values.contact = {QString("0917"), QString("jose@example.com"), QString("None"), QString("None"), QString("None")};
+        values.type = QStringLiteral("Ortho");
+        showPatientInfoDialog(_record.get(), context("Dental", true), values);
+        QDialog *info = shownDialog("patientInfoDialog");
+        QVERIFY(info);
+        _db->admin("UPDATE patientinfo SET mobilenumber = '0555', ortho = 'N-O' WHERE PatientID = 1");
+        child<QLineEdit>(info, "remarksField")->setText("Sensitive");
+        QTest::mouseClick(child<QPushButton>(info, "action_Submit"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), record_actions::msg::changedElsewhere, 10000);
+        QCOMPARE(child<QLineEdit>(info, "mobileField")->text(), QStringLiteral("0555"));
+        QCOMPARE(child<QLineEdit>(info, "remarksField")->text(), QStringLiteral("None"));
+        QCOMPARE(_db->adminValue("SELECT remarks FROM patientinfo WHERE PatientID = 1"), "None");
+        child<QLineEdit>(info, "remarksField")->setText("Sensitive");
+        QTest::mouseClick(child<QPushButton>(info, "action_Submit"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("patientInfoDialog"), 10000);
+        QCOMPARE(_db->adminValue("SELECT CONCAT(mobilenumber, remarks) FROM patientinfo WHERE PatientID = 1"),
+                 "0555Sensitive");
+
+        // The type shown from the old load: refused, and the stored type shown.
+        showPatientInfoDialog(_record.get(), context("Dental", true), values);
+        info = shownDialog("patientInfoDialog");
+        QVERIFY(info);
+        QTest::mouseClick(child<QPushButton>(info, "changeType"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), record_actions::msg::changedElsewhere, 10000);
+        QCOMPARE(child<QLabel>(info, "typeLine")->text(), QStringLiteral("Type:  Non-Ortho"));
+        QCOMPARE(_db->adminValue("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "N-O");
     }
 
     // The lookup shown belongs to the frame number and branch it was made for.

@@ -413,6 +413,7 @@ private slots:
         QVERIFY(!velmora::test::await(s->getPatientRecord()));
         QVERIFY(!s->loadFailed);
         QCOMPARE(s->entries.size(), 4);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(record->findChild<QTableWidget *>("entriesTable")->rowCount(), 4);
         QCOMPARE(currentMessageBarText(record), QStringLiteral("An error has occurred."));
     }

@@ -23,6 +23,7 @@ public:
         setObjectName(QStringLiteral("addRecordDialog"));
         // The dental dialog labels its fields in the default font, the optical one in Montserrat.
         const QFont labelFont = _context.department == QLatin1String("Dental") ? QFont() : fonts::montserrat(14);
+        keepOfferedBranch(_drafts, _context.branchChoices);
         addDateField(this, _drafts, _context.isAdmin);
         _procedure = addField(this, QStringLiteral("Procedure"), QStringLiteral("procedureField"), _drafts->procedure,
                               labelFont);
@@ -60,24 +61,30 @@ private:
         in.paid = _paid->text();
         in.branch = _drafts->entryBranch;
         const RecordContext context = _context;
+        const QPointer<RecordDrafts> drafts = _drafts;
         const record_actions::Outcome out = co_await record_actions::addEntry(in);
-        if (!self)
-            co_return; // the record went away: the work is done or rolled back all the same
-        if (!out.ok) {
-            co_await showNotice(this, out.message);
-            if (self)
+        if (out.ok) {
+            // What follows a saved entry happens whatever became of the dialog:
+            // fields kept after a save would book it again.
+            if (drafts) {
+                drafts->procedure.clear();
+                drafts->charged.clear();
+                drafts->paid.clear();
+                drafts->entryBranch = QStringLiteral("Branch");
+            }
+            if (self) {
                 _actions.setBusy(false);
+                close();
+            }
+            if (context.reload)
+                context.reload();
             co_return;
         }
-        if (_drafts) {
-            _drafts->procedure.clear();
-            _drafts->charged.clear();
-            _drafts->paid.clear();
-            _drafts->entryBranch = QStringLiteral("Branch");
-        }
-        close();
-        if (context.reload)
-            context.reload();
+        if (!self)
+            co_return;
+        co_await showNotice(this, out.message);
+        if (self)
+            _actions.setBusy(false);
     }
 
     QPointer<QWidget> _record;

@@ -127,9 +127,18 @@ private:
         record_actions::FrameSaleInput in;
         in.frameNumber = _number->text();
         fillSale(in, lookupFound());
+        const QPointer<RecordDrafts> drafts = _drafts;
+        const RecordContext context = _context;
         const record_actions::Outcome out = co_await record_actions::sellFrame(in);
-        if (!self)
+        if (!self) {
+            if (drafts) {
+                drafts->clearFrameLookup();
+                drafts->frameQuantity.clear();
+                drafts->frameAmount.clear();
+            }
+            afterSaleWithoutDialog(drafts, context, out);
             co_return;
+        }
         // Whatever the outcome, the lookup and the amounts start again.
         _drafts->clearFrameLookup();
         _quantity->clear();

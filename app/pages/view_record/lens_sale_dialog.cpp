@@ -187,9 +187,15 @@ private:
         in.cylinder = _drafts->lensCylinder;
         in.add = _drafts->lensAdd;
         fillSale(in, lookupFound());
+        const QPointer<RecordDrafts> drafts = _drafts;
+        const RecordContext context = _context;
         const record_actions::Outcome out = co_await record_actions::sellLens(in);
-        if (!self)
+        if (!self) {
+            if (drafts)
+                resetAll(*drafts);
+            afterSaleWithoutDialog(drafts, context, out);
             co_return;
+        }
         resetDialog();
         co_await endSale(out);
     }

@@ -69,7 +69,8 @@ public:
         if (dental) {
             auto *change = smallButton(content, QStringLiteral("Change"), QStringLiteral("changeType"), "white");
             connect(change, &QPushButton::clicked, this, [this] { changeType(); });
-            line(QStringLiteral("Type:  "), _values.type, change);
+            _typeLine = line(QStringLiteral("Type:  "), _values.type, change);
+            _typeLine->setObjectName(QStringLiteral("typeLine"));
         }
         QPushButton *edit = nullptr;
         if (_context.role == QLatin1String("Admin") || _context.role == QLatin1String("Branch Head") ||
@@ -163,6 +164,31 @@ private:
             messageBar(r, out.message);
             co_return;
         }
+        if (out.stale) {
+            // Lost a race with another copy of the program: show what is
+            // stored now, so that the next Submit starts from it.
+            std::optional<record_actions::PatientContact> now;
+            try {
+                now = co_await record_actions::loadPatientContact(context.department, context.patientID);
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+            if (!now) {
+                co_await showNotice(this, record_actions::msg::occurredError);
+                co_return;
+            }
+            _values.contact = *now;
+            _mobile->setText(now->mobile.value_or(QString()));
+            _email->setText(now->email.value_or(QString()));
+            _complaint->setText(now->complaint.value_or(QString()));
+            _remarks->setText(now->remarks.value_or(QString()));
+            _package->setText(now->package.value_or(QString()));
+            if (context.reload)
+                context.reload();
+            co_await showNotice(this, out.message);
+            co_return;
+        }
         if (!out.ok) {
             co_await showNotice(this, out.message);
             co_return;
@@ -177,11 +203,32 @@ private:
     QCoro::Task<void> changeType() {
         QPointer<PatientInfoDialog> self(this);
         setBusy(true);
+        const RecordContext context = _context;
         const record_actions::Outcome out =
-            co_await record_actions::changePatientType(_context.patientID, _values.type);
+            co_await record_actions::changePatientType(context.patientID, _values.type);
         if (!self)
             co_return;
         setBusy(false);
+        if (out.stale) {
+            std::optional<QString> now;
+            try {
+                now = co_await record_actions::loadPatientType(context.patientID);
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+            if (!now) {
+                co_await showNotice(this, record_actions::msg::occurredError);
+                co_return;
+            }
+            _values.type = *now;
+            if (_typeLine)
+                _typeLine->setText(QStringLiteral("Type:  ") + *now);
+            if (context.reload)
+                context.reload();
+            co_await showNotice(this, out.message);
+            co_return;
+        }
         if (!out.ok) {
             co_await showNotice(this, out.message);
             co_return;
@@ -207,6 +254,7 @@ private:
     QLineEdit *_package = nullptr;
     Spinner *_spinner = nullptr;
     QPushButton *_submit = nullptr;
+    QLabel *_typeLine = nullptr;
 };
 
 // ---------------------------------------------------------------------------

@@ -42,9 +42,12 @@ QCoro::Task<void> lockPatient(Transaction &tx, DepartmentTables t, int patientID
         throw Refused(refusal);
 }
 
+// A plain read: the patient's lock already keeps every other writer of this
+// patient's entries out, and a locking read here would lock the gaps beside
+// other patients' entries and deadlock their first entries against each other.
 QCoro::Task<qint64> countEntries(Transaction &tx, DepartmentTables t, int patientID) {
     const QueryResult r = co_await tx.execute(
-        QStringLiteral("SELECT COUNT(PatientID) FROM %1 WHERE PatientID = :id FOR UPDATE;").arg(t.entries),
+        QStringLiteral("SELECT COUNT(PatientID) FROM %1 WHERE PatientID = :id;").arg(t.entries),
         {{QStringLiteral("id"), patientID}});
     bool ok = false;
     const qint64 n = r.isEmpty() ? 0 : r.first().at(0).value_or(QString()).toLongLong(&ok);
@@ -53,21 +56,30 @@ QCoro::Task<qint64> countEntries(Transaction &tx, DepartmentTables t, int patien
     co_return n;
 }
 
-// Writes one entry and adds `subtotal` to the balance, making the balance row
-// with the patient's first entry. The patient must be locked already.
-QCoro::Task<void> writeEntry(Transaction &tx, DepartmentTables t, int patientID, QString date, QString encoder,
-                             QString procedure, QVariant charged, QVariant paid, double subtotal, QString branch) {
+// Locks the patient's balance row, the second lock of every unit that moves
+// money (after the patient's row, before any stock row). True when the
+// patient has no entries yet, so that the row is still to be made. The
+// patient must be locked already.
+QCoro::Task<bool> lockBalance(Transaction &tx, DepartmentTables t, int patientID) {
     const qint64 count = co_await countEntries(tx, t, patientID);
-    if (count == 0) {
+    if (count == 0)
+        co_return true; // no row to lock: none can appear while the patient is locked
+    const QueryResult b = co_await tx.execute(
+        QStringLiteral("SELECT balance FROM %1 WHERE PatientID = :id FOR UPDATE;").arg(t.balances),
+        {{QStringLiteral("id"), patientID}});
+    if (b.isEmpty())
+        throw DbError(QStringLiteral("The patient has entries but no balance row"));
+    co_return false;
+}
+
+// Writes one entry and adds `subtotal` to the balance, making the balance row
+// with the patient's first entry. The patient and balance are locked already.
+QCoro::Task<void> writeEntry(Transaction &tx, DepartmentTables t, int patientID, bool first, QString date,
+                             QString encoder, QString procedure, qint64 charged, qint64 paid, qint64 subtotal,
+                             QString branch) {
+    if (first)
         co_await tx.execute(QStringLiteral("INSERT INTO %1(PatientID, balance) VALUES(:id, 0);").arg(t.balances),
                             {{QStringLiteral("id"), patientID}});
-    } else {
-        const QueryResult b = co_await tx.execute(
-            QStringLiteral("SELECT balance FROM %1 WHERE PatientID = :id FOR UPDATE;").arg(t.balances),
-            {{QStringLiteral("id"), patientID}});
-        if (b.isEmpty())
-            throw DbError(QStringLiteral("The patient has entries but no balance row"));
-    }
     co_await tx.execute(
         QStringLiteral("INSERT INTO %1(treatmentdate, %2, proce, amountcharged, amountpaid, PatientID, subtotaltobal, "
                        "branch) VALUES(:strdate, :rawname, :procedure, :amountCharged, :amountPaid, :id, :addToBal, "
@@ -76,14 +88,14 @@ QCoro::Task<void> writeEntry(Transaction &tx, DepartmentTables t, int patientID,
         {{QStringLiteral("strdate"), date},
          {QStringLiteral("rawname"), encoder},
          {QStringLiteral("procedure"), procedure},
-         {QStringLiteral("amountCharged"), charged},
-         {QStringLiteral("amountPaid"), paid},
+         {QStringLiteral("amountCharged"), centsValue(charged)},
+         {QStringLiteral("amountPaid"), centsValue(paid)},
          {QStringLiteral("id"), patientID},
-         {QStringLiteral("addToBal"), subtotal},
+         {QStringLiteral("addToBal"), centsValue(subtotal)},
          {QStringLiteral("recBranch"), branch}});
     const QueryResult u = co_await tx.execute(
         QStringLiteral("UPDATE %1 SET balance = balance + :addToBal WHERE PatientID = :id;").arg(t.balances),
-        {{QStringLiteral("addToBal"), subtotal}, {QStringLiteral("id"), patientID}});
+        {{QStringLiteral("addToBal"), centsValue(subtotal)}, {QStringLiteral("id"), patientID}});
     // A zero amount leaves the row as it was, which the server reports as no change.
     if (u.affectedRows != 1 && subtotal != 0)
         throw DbError(QStringLiteral("The balance was not updated"));
@@ -91,15 +103,16 @@ QCoro::Task<void> writeEntry(Transaction &tx, DepartmentTables t, int patientID,
 
 QString isoDay(const QDate &day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
-// The amount of a sale: the typed amount when given, else quantity times price.
-std::optional<double> saleAmount(const std::optional<QString> &typed, int quantity, double unitPrice) {
-    if (typed && !typed->isEmpty()) {
-        const auto amount = parseAmount(*typed);
-        if (!amount)
-            return std::nullopt;
-        return roundToCents(*amount);
-    }
-    return roundToCents(double(quantity) * unitPrice);
+// The amount of a sale in cents: the typed amount when given, else quantity
+// times the unit price.
+std::optional<qint64> saleAmount(const std::optional<QString> &typed, int quantity, qint64 unitPrice) {
+    if (typed && !typed->isEmpty())
+        return amountCents(*typed);
+    return qint64(quantity) * unitPrice;
+}
+
+bool isSaleText(const QString &procedure) {
+    return procedure.contains(QLatin1String("Buy frame:")) || procedure.contains(QLatin1String("Buy lens:"));
 }
 
 } // namespace
@@ -144,6 +157,26 @@ double roundToCents(double value) {
     }
     const double rounded = double(cents) / 100.0; // the double nearest to the decimal text
     return negative ? -rounded : rounded;
+}
+
+std::optional<qint64> amountCents(const QString &text) {
+    if (!parseAmount(text))
+        return std::nullopt;
+    const bool negative = text.startsWith(u'-');
+    const QString digits = negative ? text.mid(1) : text;
+    const qsizetype point = digits.indexOf(u'.');
+    QString whole = point < 0 ? digits : digits.left(point);
+    const QString fraction = point < 0 ? QString() : digits.mid(point + 1);
+    while (whole.size() > 1 && whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    if (whole.size() > 15) // far beyond any amount; keeps the arithmetic exact
+        return negative ? -(kMaxCents + 1) : kMaxCents + 1;
+    qint64 cents = whole.isEmpty() ? 0 : whole.toLongLong() * 100;
+    const QString two = (fraction + QStringLiteral("00")).left(2);
+    cents += two.toLongLong();
+    if (fraction.size() > 2 && fraction[2] >= u'5') // a tie or more rounds away from zero
+        ++cents;
+    return negative ? -cents : cents;
 }
 
 std::optional<int> parseQuantity(const QString &text) {
@@ -238,27 +271,35 @@ std::optional<LensSaleParts> parseLensSale(const QString &proce) {
 // Treatment entries
 
 namespace {
-QCoro::Task<void> entryUnit(Transaction &tx, EntryInput in, double charged, double paid, double subtotal) {
+QCoro::Task<void> entryUnit(Transaction &tx, EntryInput in, qint64 charged, qint64 paid, qint64 subtotal) {
     const DepartmentTables t = patient_tables::forDepartment(in.department);
     co_await lockPatient(tx, t, in.patientID, msg::rolledBack);
+    const bool first = co_await lockBalance(tx, t, in.patientID);
     const QString date = in.isAdmin ? isoDay(in.day) : in.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    co_await writeEntry(tx, t, in.patientID, date, in.encoder, in.procedure, charged, paid, subtotal, in.branch);
+    co_await writeEntry(tx, t, in.patientID, first, date, in.encoder, in.procedure, charged, paid, subtotal, in.branch);
 }
 } // namespace
 
 QCoro::Task<Outcome> addEntry(EntryInput in, MySQLService &db) {
-    const auto charged = parseAmount(in.charged);
-    const auto paid = parseAmount(in.paid);
+    const auto charged = amountCents(in.charged);
+    const auto paid = amountCents(in.paid);
     const bool signOk = in.isAdmin || ((charged && *charged >= 0) && (paid && *paid >= 0));
     if (in.procedure.isEmpty() || in.procedure.size() > 255 || !charged || !paid || !signOk ||
         in.branch == kNoBranch || in.branch.isEmpty() || (in.isAdmin && !in.day.isValid()) ||
         (!in.isAdmin && !in.now.isValid()))
         co_return Outcome::failure(msg::reviewEntries);
-    const double subtotal = roundToCents(*charged - *paid);
+    // Only a sale writes a sale text: a typed one would move stock when deleted.
+    if (isSaleText(in.procedure))
+        co_return Outcome::failure(msg::saleTextRefused);
+    const qint64 subtotal = *charged - *paid;
+    if (std::llabs(*charged) > kMaxCents || std::llabs(*paid) > kMaxCents || std::llabs(subtotal) > kMaxCents)
+        co_return Outcome::failure(msg::amountOutOfRange);
     try {
         co_await db.transaction([in, c = *charged, p = *paid, subtotal](Transaction &tx) {
             return entryUnit(tx, in, c, p, subtotal);
         });
+    } catch (const CommitOutcomeUnknown &) {
+        co_return Outcome::failure(msg::saveUnconfirmed);
     } catch (const std::exception &) {
         co_return Outcome::failure(msg::rolledBack);
     }
@@ -313,7 +354,7 @@ struct SaleRefusals {
 // `stock`): the quantity asked, within what is on hand, and the amount charged.
 struct CheckedSale {
     int quantity = 0;
-    double amount = 0;
+    qint64 amount = 0; // cents
 };
 
 CheckedSale checkSale(const QueryResult &stock, const QString &quantityText,
@@ -328,18 +369,21 @@ CheckedSale checkSale(const QueryResult &stock, const QString &quantityText,
     const int onHand = row.value(QStringLiteral("quantity")).value_or(QString()).toInt(&ok);
     if (!ok || onHand <= 0 || onHand < *quantity)
         throw Refused(refusals.notEnough);
-    const double unitPrice = row.value(QStringLiteral("price")).value_or(QString()).toDouble(&ok);
-    if (!ok)
+    const auto unitPrice = amountCents(row.value(QStringLiteral("price")).value_or(QString()));
+    if (!unitPrice)
         throw DbError(refusals.noPrice);
-    const auto amount = saleAmount(amountCharged, *quantity, unitPrice);
+    const auto amount = saleAmount(amountCharged, *quantity, *unitPrice);
     if (!amount)
         throw Refused(refusals.invalidAmount);
+    if (std::llabs(*amount) > kMaxCents)
+        throw Refused(msg::amountOutOfRange);
     return {*quantity, *amount};
 }
 
 QCoro::Task<void> frameUnit(Transaction &tx, FrameSaleInput in) {
     const DepartmentTables t = patient_tables::forDepartment(QStringLiteral("Optical"));
     co_await lockPatient(tx, t, in.patientID, msg::rolledBack);
+    const bool first = co_await lockBalance(tx, t, in.patientID);
     // The stock row as it is now, locked until the sale ends.
     const QueryResult stock = co_await tx.execute(
         QStringLiteral("SELECT type, price, quantity FROM opticalInventoryFrame WHERE framenumber = :frameNumber AND "
@@ -356,13 +400,14 @@ QCoro::Task<void> frameUnit(Transaction &tx, FrameSaleInput in) {
          {QStringLiteral("branch"), in.branch}});
     if (taken.affectedRows != 1)
         throw Refused(msg::notEnoughFrames);
-    co_await writeEntry(tx, t, in.patientID, isoDay(in.day), in.encoder, frameSaleText(sale.quantity, in.frameNumber),
-                        sale.amount, 0, sale.amount, in.branch);
+    co_await writeEntry(tx, t, in.patientID, first, isoDay(in.day), in.encoder,
+                        frameSaleText(sale.quantity, in.frameNumber), sale.amount, 0, sale.amount, in.branch);
 }
 
 QCoro::Task<void> lensUnit(Transaction &tx, LensSaleInput in, LensKey key) {
     const DepartmentTables t = patient_tables::forDepartment(QStringLiteral("Optical"));
     co_await lockPatient(tx, t, in.patientID, msg::rolledBack);
+    const bool first = co_await lockBalance(tx, t, in.patientID);
     const QueryResult stock = co_await tx.execute(
         QStringLiteral("SELECT LensID, price, quantity FROM opticalInventoryLens WHERE type = :type AND grade = :grade "
                        "AND branch = :branch FOR UPDATE;"),
@@ -379,8 +424,8 @@ QCoro::Task<void> lensUnit(Transaction &tx, LensSaleInput in, LensKey key) {
          {QStringLiteral("branch"), in.branch}});
     if (taken.affectedRows != 1)
         throw Refused(msg::notEnoughLenses);
-    co_await writeEntry(tx, t, in.patientID, isoDay(in.day), in.encoder, lensSaleText(sale.quantity, key), sale.amount,
-                        0, sale.amount, in.branch);
+    co_await writeEntry(tx, t, in.patientID, first, isoDay(in.day), in.encoder, lensSaleText(sale.quantity, key),
+                        sale.amount, 0, sale.amount, in.branch);
 }
 
 // Runs a sale's unit as one transaction: a refusal's text, or the rollback
@@ -390,6 +435,8 @@ QCoro::Task<Outcome> runSale(MySQLService &db, std::function<QCoro::Task<void>(T
         co_await db.transaction(std::move(unit));
     } catch (const Refused &refused) {
         co_return Outcome::failure(refused.message);
+    } catch (const CommitOutcomeUnknown &) {
+        co_return Outcome::failure(msg::saveUnconfirmed);
     } catch (const std::exception &) {
         co_return Outcome::failure(msg::rolledBack);
     }
@@ -420,34 +467,35 @@ QCoro::Task<Outcome> sellLens(LensSaleInput in, MySQLService &db) {
 
 namespace {
 
+// Puts a sale's quantity back into the stock line it came from. A quantity
+// below 1 is no sale (only a typed text can hold one) and restocks nothing;
+// a stock line that is gone takes nothing back.
 QCoro::Task<void> restock(Transaction &tx, QString proce, SqlText entryBranch) {
     const QString branch = entryBranch.value_or(QString());
     if (proce.contains(QStringLiteral("Buy frame:"))) {
         const auto sale = parseFrameSale(proce);
         if (!sale)
             throw Refused(msg::occuredError);
-        const QueryResult r = co_await tx.execute(
-            QStringLiteral("UPDATE opticalInventoryFrame SET quantity = quantity + :quanti WHERE framenumber = "
-                           ":frameNo AND branch = :branch"),
-            {{QStringLiteral("quanti"), sale->quantity},
-             {QStringLiteral("frameNo"), sale->frameNumber},
-             {QStringLiteral("branch"), branch}});
-        if (r.affectedRows < 1)
-            throw Refused(msg::occuredError); // no stock line to take the frames back
+        if (sale->quantity >= 1)
+            co_await tx.execute(
+                QStringLiteral("UPDATE opticalInventoryFrame SET quantity = quantity + :quanti WHERE framenumber = "
+                               ":frameNo AND branch = :branch"),
+                {{QStringLiteral("quanti"), sale->quantity},
+                 {QStringLiteral("frameNo"), sale->frameNumber},
+                 {QStringLiteral("branch"), branch}});
     }
     if (proce.contains(QStringLiteral("Buy lens:"))) {
         const auto sale = parseLensSale(proce);
         if (!sale)
             throw Refused(msg::occuredError);
-        const QueryResult r = co_await tx.execute(
-            QStringLiteral("UPDATE opticalInventoryLens SET quantity = quantity + :quanti WHERE type = :type AND "
-                           "grade = :grade AND branch = :branch"),
-            {{QStringLiteral("quanti"), sale->quantity},
-             {QStringLiteral("type"), sale->type},
-             {QStringLiteral("grade"), sale->grade},
-             {QStringLiteral("branch"), branch}});
-        if (r.affectedRows < 1)
-            throw Refused(msg::occuredError);
+        if (sale->quantity >= 1)
+            co_await tx.execute(
+                QStringLiteral("UPDATE opticalInventoryLens SET quantity = quantity + :quanti WHERE type = :type AND "
+                               "grade = :grade AND branch = :branch"),
+                {{QStringLiteral("quanti"), sale->quantity},
+                 {QStringLiteral("type"), sale->type},
+                 {QStringLiteral("grade"), sale->grade},
+                 {QStringLiteral("branch"), branch}});
     }
 }
 
@@ -457,7 +505,7 @@ QCoro::Task<void> deleteEntryUnit(Transaction &tx, QString department, int patie
     // The entry as stored; one deleted elsewhere in the meantime is gone here.
     const QueryResult e = co_await tx.execute(
         QStringLiteral("SELECT proce, subtotaltobal, branch FROM %1 WHERE TreatmentID = :treatmentID AND PatientID = "
-                       ":id FOR UPDATE;")
+                       ":id;")
             .arg(t.entries),
         {{QStringLiteral("treatmentID"), treatmentID}, {QStringLiteral("id"), patientID}});
     if (e.isEmpty())
@@ -570,6 +618,7 @@ QCoro::Task<Outcome> savePatientInfo(QString department, int patientID, PatientC
         return unchanged(was, now) ? param(was) : QVariant(now.value_or(QString()));
     };
     const DepartmentTables t = patient_tables::forDepartment(department);
+    bool stale = false;
     try {
         // Written only while the row still holds what the dialog was filled with,
         // byte for byte: the columns' collation would take "ok" for "OK " and
@@ -592,11 +641,40 @@ QCoro::Task<Outcome> savePatientInfo(QString department, int patientID, PatientC
              {QStringLiteral("oldRemarks"), param(loaded.remarks)},
              {QStringLiteral("oldPackage"), param(loaded.package)}});
         if (r.affectedRows != 1)
-            co_return Outcome::failure(msg::occurredError);
+            stale = true;
     } catch (const std::exception &) {
         co_return Outcome::failure(msg::occurredError);
     }
+    if (stale) {
+        // Another copy of the program changed the row since it was loaded:
+        // the caller shows the stored values, and a new save starts from them.
+        Outcome out = Outcome::failure(msg::changedElsewhere);
+        out.stale = true;
+        co_return out;
+    }
     co_return Outcome::success(msg::infoEdited);
+}
+
+QCoro::Task<std::optional<PatientContact>> loadPatientContact(QString department, int patientID, MySQLService &db) {
+    const DepartmentTables t = patient_tables::forDepartment(department);
+    const QueryResult r = co_await db.execute(
+        QStringLiteral("SELECT mobilenumber, emailaddress, chiefcomplaint, remarks, package FROM %1 WHERE PatientID = :id")
+            .arg(t.patients),
+        {{QStringLiteral("id"), patientID}});
+    if (r.isEmpty())
+        co_return std::nullopt;
+    const QueryRow &row = r.first();
+    co_return PatientContact{row.value(QStringLiteral("mobilenumber")), row.value(QStringLiteral("emailaddress")),
+                             row.value(QStringLiteral("chiefcomplaint")), row.value(QStringLiteral("remarks")),
+                             row.value(QStringLiteral("package"))};
+}
+
+QCoro::Task<std::optional<QString>> loadPatientType(int patientID, MySQLService &db) {
+    const QueryResult r = co_await db.execute(QStringLiteral("SELECT ortho FROM patientinfo WHERE PatientID = :id"),
+                                              {{QStringLiteral("id"), patientID}});
+    if (r.isEmpty())
+        co_return std::nullopt;
+    co_return r.first().at(0) == QStringLiteral("O") ? QStringLiteral("Ortho") : QStringLiteral("Non-Ortho");
 }
 
 QCoro::Task<Outcome> changePatientType(int patientID, QString shownType, MySQLService &db) {
@@ -606,8 +684,11 @@ QCoro::Task<Outcome> changePatientType(int patientID, QString shownType, MySQLSe
             ortho ? QStringLiteral("UPDATE patientinfo SET ortho = 'N-O' WHERE PatientID = :pxID AND ortho = 'O'")
                   : QStringLiteral("UPDATE patientinfo SET ortho = 'O' WHERE PatientID = :pxID AND NOT (ortho <=> 'O')"),
             {{QStringLiteral("pxID"), patientID}});
-        if (r.affectedRows != 1)
-            co_return Outcome::failure(msg::occurredError);
+        if (r.affectedRows != 1) {
+            Outcome out = Outcome::failure(msg::changedElsewhere);
+            out.stale = true;
+            co_return out;
+        }
     } catch (const std::exception &) {
         co_return Outcome::failure(msg::occurredError);
     }

@@ -39,12 +39,20 @@ inline const QString branchAdded = QStringLiteral("Branch successfully added.");
 inline const QString branchRemoved = QStringLiteral("Branch successfully removed.");
 inline const QString patientExists = QStringLiteral("Patient already exists.");
 inline const QString duplicated = QStringLiteral("Successfully duplicated patient's information.");
+inline const QString amountOutOfRange = QStringLiteral("Amounts cannot be larger than 9999999999.99.");
+inline const QString saleTextRefused =
+    QStringLiteral("\"Buy frame:\" and \"Buy lens:\" are written by the sales only.");
+inline const QString changedElsewhere =
+    QStringLiteral("This patient was changed elsewhere. The latest values are shown now.");
+inline const QString saveUnconfirmed =
+    QStringLiteral("The database did not confirm the save. Check the record before entering it again.");
 } // namespace msg
 
 // What an action ended with: done, or refused / failed with the text to show.
 struct Outcome {
     bool ok = false;
     QString message; // the success message where the action has one, else the failure's
+    bool stale = false; // the stored values were not those the dialog was filled with
     static Outcome success(QString text = {}) { return {true, std::move(text)}; }
     static Outcome failure(QString text) { return {false, std::move(text)}; }
 };
@@ -63,6 +71,14 @@ std::optional<double> parseAmount(const QString &text);
 // exact value of `value`, an exact tie going away from zero, and reads it back:
 // 0.125 gives 0.13, -0.125 gives -0.13, 1.005 (held below 1.005) gives 1.00.
 double roundToCents(double value);
+// An amount column holds at most this many cents (DECIMAL(12,2)).
+constexpr qint64 kMaxCents = 999'999'999'999;
+// A decimal text (as parseAmount takes it) in whole cents, rounded the way the
+// amount columns round it: exactly, a tie going away from zero ("1.005" is
+// 101, "-0.125" is -13). Absent for a text that is not an amount; the value
+// may lie beyond kMaxCents.
+std::optional<qint64> amountCents(const QString &text);
+inline double centsValue(qint64 cents) { return double(cents) / 100.0; }
 // A whole number as typed ("02" is 2, "+3" is 3); absent for anything else.
 std::optional<int> parseQuantity(const QString &text);
 // The shortest decimal text of `value` with at least one digit after the
@@ -105,8 +121,13 @@ struct EntryInput {
     QString branch; // "Branch" is none chosen
 };
 // Validates the entry and writes it with its balance change in one transaction.
-// Refusal: "Error, please review your entries."; failure of any statement:
-// "Database error. Transaction rolled back." (nothing written).
+// Charged and paid are rounded to cents first and the subtotal is their
+// difference, so every row keeps charged - paid = subtotal and the balance
+// equals the sum of the rows.
+// Refusals: "Error, please review your entries."; an amount (or the
+// difference) beyond the columns' range; a procedure holding a sale text.
+// Failure of any statement: "Database error. Transaction rolled back."
+// (nothing written).
 QCoro::Task<Outcome> addEntry(EntryInput input, MySQLService &db = MySQLService::instance());
 
 // ---------------------------------------------------------------------------
@@ -161,7 +182,9 @@ QCoro::Task<Outcome> sellLens(LensSaleInput input, MySQLService &db = MySQLServi
 
 // Deletes entry `treatmentID` of the patient as it is stored: its balance
 // change is taken back and, in the optical department, a sale is restocked at
-// the entry's branch. "Record deleted." or "An error has occured.".
+// the entry's branch (a quantity below 1 restocks nothing; a stock line that
+// is gone takes nothing back, and the deletion still commits).
+// "Record deleted." or "An error has occured.".
 QCoro::Task<Outcome> deleteEntry(QString department, int patientID, QString treatmentID,
                                  MySQLService &db = MySQLService::instance());
 // The tables a patient deletion empties, in order.
@@ -187,7 +210,14 @@ struct PatientContact {
 // values; otherwise nothing changes and "An error has occurred." is reported.
 QCoro::Task<Outcome> savePatientInfo(QString department, int patientID, PatientContact loaded,
                                      PatientContact typed, MySQLService &db = MySQLService::instance());
-// Switches a dental patient's type from `shownType` ("Ortho" or "Non-Ortho").
+// When the row no longer holds the loaded values the outcome is `stale` with
+// "This patient was changed elsewhere...": the caller reloads them.
+QCoro::Task<std::optional<PatientContact>> loadPatientContact(QString department, int patientID,
+                                                              MySQLService &db = MySQLService::instance());
+// "Ortho" or "Non-Ortho" as stored now; absent when the patient is gone.
+QCoro::Task<std::optional<QString>> loadPatientType(int patientID, MySQLService &db = MySQLService::instance());
+// Switches a dental patient's type from `shownType` ("Ortho" or "Non-Ortho");
+// `stale` when the stored type is no longer the shown one.
 QCoro::Task<Outcome> changePatientType(int patientID, QString shownType, MySQLService &db = MySQLService::instance());
 
 // ---------------------------------------------------------------------------

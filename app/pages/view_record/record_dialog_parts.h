@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,12 +38,19 @@ QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin);
 QComboBox *addChoice(QWidget *parent, const QStringList &choices, const QString &current, const QString &objectName);
 // A row with the home icon and the branch dropdown.
 QComboBox *addBranchChoice(DarkDialog *dialog, const QStringList &choices, const QString &current);
+// The remembered branch when the dropdown offers it; otherwise it starts again
+// at "Branch", so an entry never goes to a branch the user cannot see.
+void keepOfferedBranch(RecordDrafts *drafts, const QStringList &choices);
 
-// The CANCEL / SUBMIT actions and the spinner that stands in their place while busy.
+// The CANCEL / SUBMIT actions and the spinner that stands in their place while
+// busy. A busy dialog cannot be closed (Escape, the window's close button):
+// its save is running and its end belongs to it.
 struct Actions {
+    DarkDialog *dialog = nullptr;
     QPushButton *cancel = nullptr;
     QPushButton *submit = nullptr;
     Spinner *spinner = nullptr;
+    QSize idleSize; // the dialog's size before it became busy
     void setBusy(bool busy);
 };
 Actions addCancelSubmit(DarkDialog *dialog, std::function<void()> cancel, std::function<void()> submit,
@@ -94,6 +102,10 @@ protected:
     // A refusal is shown over the dialog, which stays; a sale closes it, the
     // branch choice starts again and the record reloads.
     QCoro::Task<void> endSale(record_actions::Outcome out);
+    // The same end when the dialog went away during the sale (its record
+    // closed): what was saved is never left looking unsaved.
+    static void afterSaleWithoutDialog(QPointer<RecordDrafts> drafts, const RecordContext &context,
+                                       const record_actions::Outcome &out);
 
     RecordContext _context;
     RecordDrafts *_drafts; // a child of the record, which outlives this dialog

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -159,18 +160,36 @@ QComboBox *addBranchChoice(DarkDialog *dialog, const QStringList &choices, const
     return combo;
 }
 
+void keepOfferedBranch(RecordDrafts *drafts, const QStringList &choices) {
+    if (drafts && !choices.contains(drafts->entryBranch))
+        drafts->entryBranch = QStringLiteral("Branch");
+}
+
 void Actions::setBusy(bool busy) {
+    if (dialog) {
+        dialog->setRefuseClose(busy);
+        if (busy && (!spinner || spinner->isHidden()))
+            idleSize = dialog->size();
+    }
     if (cancel)
         cancel->setVisible(!busy);
     if (submit)
         submit->setVisible(!busy);
     if (spinner)
         spinner->setVisible(busy);
+    // The spinner's row makes the dialog taller while busy; afterwards it
+    // returns to the size it had, so that its fields do not move under the pointer.
+    if (dialog && !busy && idleSize.isValid()) {
+        if (dialog->layout())
+            dialog->layout()->activate(); // the minimum size without the spinner
+        dialog->resize(idleSize);
+    }
 }
 
 Actions addCancelSubmit(DarkDialog *dialog, std::function<void()> cancel, std::function<void()> submit,
                         const QString &submitText) {
     Actions a;
+    a.dialog = dialog;
     a.spinner = new Spinner(dialog, AppColors::mainColor());
     a.spinner->setVisible(false);
     dialog->body()->addWidget(a.spinner, 0, Qt::AlignRight);
@@ -202,6 +221,7 @@ SaleDialog::SaleDialog(QWidget *record, RecordContext context, const QString &ti
       _drafts(draftsOf(record)) {
     setObjectName(objectName);
     addDateField(this, _drafts, _context.isAdmin);
+    keepOfferedBranch(_drafts, _context.branchChoices);
     _branch = addBranchChoice(this, _context.branchChoices, _drafts->entryBranch);
 }
 
@@ -252,7 +272,18 @@ QCoro::Task<void> SaleDialog::endSale(record_actions::Outcome out) {
     }
     const RecordContext context = _context;
     _drafts->entryBranch = QStringLiteral("Branch");
+    _actions.setBusy(false);
     close();
+    if (context.reload)
+        context.reload();
+}
+
+void SaleDialog::afterSaleWithoutDialog(QPointer<RecordDrafts> drafts, const RecordContext &context,
+                                        const record_actions::Outcome &out) {
+    if (!out.ok)
+        return;
+    if (drafts)
+        drafts->entryBranch = QStringLiteral("Branch");
     if (context.reload)
         context.reload();
 }

@@ -31,6 +31,9 @@ QString pathOf(Kind kind) {
                               "2h8v2zm-3-5V3.5L18.5 9H13z");
     case Kind::File:
         return QStringLiteral("M6 2c-1.1 0-2 .9-2 2v16c0 1.1.9 2 2 2h12c1.1 0 2-.9 2-2V8l-6-6H6zm7 7V3.5L18.5 9H13z");
+    case Kind::Mail:
+        return QStringLiteral("M20 4H4c-1.1 0-1.99.9-1.99 2L2 18c0 1.1.9 2 2 2h16c1.1 0 2-.9 2-2V6c0-1.1-.9-2-2-2zm0 "
+                              "4l-8 5-8-5V6l8 5 8-5v2z");
     }
     return {};
 }

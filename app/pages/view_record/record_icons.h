@@ -6,7 +6,7 @@
 
 namespace velmora::record_icons {
 
-enum class Kind { Back, Info, Delete, Add, Close, Table, Person, Document, File };
+enum class Kind { Back, Info, Delete, Add, Close, Table, Person, Document, File, Mail };
 
 // A small flat icon of `kind` in `color`.
 QIcon icon(Kind kind, const QColor &color, int size = 24);

@@ -8,6 +8,7 @@
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/ui/long_press.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/spinner.h"
@@ -307,20 +308,12 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
         placeActionButton();
     });
 
-    _pressTimer = new QTimer(this);
-    _pressTimer->setSingleShot(true);
-    _pressTimer->setInterval(500);
-    connect(_pressTimer, &QTimer::timeout, this, [this] { onLongPress(_pressRow); });
-
     rebuild();
     // Started here and not awaited: the state reports its own failures.
     _state->firstInit();
 }
 
 void ViewRecord::rebuild() {
-    // A press in progress belongs to rows that are about to go.
-    _pressTimer->stop();
-    _pressRow = -1;
     if (_content) {
         _layout->removeWidget(_content);
         _content->hide();
@@ -440,7 +433,8 @@ QTableWidget *ViewRecord::createTable() {
                                         " border-bottom: 1px solid #e0e0e0; padding: 8px; }"));
     createColumns(table);
     createRows(table);
-    table->viewport()->installEventFilter(this);
+    // A press in progress goes with the table when a rebuild replaces it.
+    new LongPress(table->viewport(), [this, table](QPoint at) { onLongPress(table->rowAt(at.y())); });
     return table;
 }
 
@@ -686,32 +680,7 @@ void ViewRecord::resizeEvent(QResizeEvent *event) {
 }
 
 bool ViewRecord::eventFilter(QObject *watched, QEvent *event) {
-    if (_table && watched == _table->viewport()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton) {
-                _pressPos = mouse->position().toPoint();
-                _pressRow = _table->rowAt(_pressPos.y());
-                if (_pressRow >= 0)
-                    _pressTimer->start();
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if ((mouse->position().toPoint() - _pressPos).manhattanLength() > 12)
-                _pressTimer->stop();
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-        case QEvent::Leave:
-            _pressTimer->stop();
-            break;
-        default:
-            break;
-        }
-    } else if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("pxName")) {
+    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("pxName")) {
         auto *label = static_cast<QLabel *>(watched);
         const QString full = label->property("fullText").toString();
         label->setText(label->fontMetrics().elidedText(full, Qt::ElideRight, label->width()));

@@ -149,9 +149,6 @@ private:
     QPointer<QWidget> _content;
     QPointer<QTableWidget> _table;
     RecordActionButton *_actionButton = nullptr;
-    QTimer *_pressTimer = nullptr;
-    int _pressRow = -1;
-    QPoint _pressPos;
 };
 
 } // namespace velmora

@@ -266,8 +266,18 @@ public:
     }
 
 private:
+    // Each item at its natural width when they all fit side by side; else each
+    // within an equal share of the width.
     QList<QSizeF> sizes(QPainter &painter, double width) const {
         QList<QSizeF> out;
+        double used = 0;
+        for (const BlockPtr &item : _items) {
+            out.append(item->measure(painter, width));
+            used += out.last().width();
+        }
+        if (used <= width + kEpsilon)
+            return out;
+        out.clear();
         const double share = _items.isEmpty() ? width : width / double(_items.size());
         for (const BlockPtr &item : _items)
             out.append(item->measure(painter, share));

@@ -71,4 +71,10 @@ private:
     double _lastWidth = 0;
 };
 
+// What a pad's clear button does: every stroke goes at once; nothing is stored.
+inline void clearSignaturePad(SignaturePad *pad) {
+    if (pad)
+        pad->clear();
+}
+
 } // namespace velmora

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "dto/raw_sales.h"
+
+namespace velmora {
+
+// One day's expenses of a month; read like RawSales.
+struct ExpensesRecords {
+    std::optional<int> day;
+    std::optional<double> total;
+
+    static ExpensesRecords fromRow(const QueryRow &row) {
+        const RawSales r = RawSales::fromRow(row);
+        return {r.day, r.total};
+    }
+};
+
+} // namespace velmora

@@ -1,0 +1,26 @@
+#include "dto/raw_sales.h"
+
+#include "infra/db_error.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace velmora {
+
+RawSales RawSales::fromRow(const QueryRow &row) {
+    const SqlText &dayText = row.value(QStringLiteral("day"));
+    const SqlText &totalText = row.value(QStringLiteral("total"));
+    bool ok = false;
+    const int day = dayText ? dayText->toInt(&ok) : 0;
+    if (!ok || day < 1 || day > 31)
+        throw DbError(QStringLiteral("A day total has no day: ") + dayText.value_or(QStringLiteral("NULL")));
+    double total = 0;
+    if (totalText) {
+        total = QLocale::c().toDouble(*totalText, &ok);
+        if (!ok || !std::isfinite(total))
+            throw DbError(QStringLiteral("A day total is not a number: ") + *totalText);
+    }
+    return {day, total};
+}
+
+} // namespace velmora

@@ -1,0 +1,97 @@
+#include "model/report_rules.h"
+
+#include "utils/shared_pref/preferences.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace velmora::report_rules {
+
+namespace {
+const QLocale &usLocale() {
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+Preferences &filterStore() { return BranchFilter::bFilter ? *BranchFilter::bFilter : BranchFilter::init(); }
+} // namespace
+
+DayBounds dayBounds(const QDate &day) {
+    // startOfDay handles a day whose midnight does not exist (a clock change at 00:00).
+    return {day.startOfDay(), day.addDays(1).startOfDay()};
+}
+
+MonthBounds monthBounds(int year, int month) {
+    const QDate first(year, month, 1);
+    const QDate next = first.addMonths(1);
+    return {first.toString(QStringLiteral("yyyy-MM-dd")), next.toString(QStringLiteral("yyyy-MM-dd"))};
+}
+
+int daysInMonth(int year, int month) {
+    // Day 0 of the next month is the last day of this one.
+    return QDate(year, month, 1).addMonths(1).addDays(-1).day();
+}
+
+QString monthText(const QDate &date) { return usLocale().toString(date, QStringLiteral("MMMM yyyy")); }
+
+std::optional<QDate> parseMonthText(const QString &text) {
+    const QDate d = usLocale().toDate(text, QStringLiteral("MMMM yyyy"));
+    if (!d.isValid())
+        return std::nullopt;
+    return QDate(d.year(), d.month(), 1);
+}
+
+QString longDate(const QDate &date) { return usLocale().toString(date, QStringLiteral("MMMM d, yyyy")); }
+QString shortDate(const QDate &date) { return usLocale().toString(date, QStringLiteral("MMM d, yyyy")); }
+QString monthDay(const QDate &date) { return usLocale().toString(date, QStringLiteral("MMMM d")); }
+QString headerDate(const QDate &date) { return usLocale().toString(date, QStringLiteral("MMMM dd, yyyy")); }
+
+std::optional<QDate> parseShortDate(const QString &text) {
+    const QDate d = usLocale().toDate(text, QStringLiteral("MMM d, yyyy"));
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+QString moneyText(double amount) {
+    QString digits = QString::number(amount, 'f', 2);
+    if (digits == QLatin1String("-0.00"))
+        digits = QStringLiteral("0.00");
+    return QStringLiteral("PHP ") + digits;
+}
+
+QString decimalText(double value) {
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    // Halves away from zero at the third decimal.
+    const double rounded = std::round(std::fabs(value) * 1000.0) / 1000.0;
+    QString text = usLocale().toString(rounded, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (value < 0 && text != QLatin1String("0"))
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+QStringList withoutRepeats(const QStringList &names) {
+    QStringList out;
+    for (const QString &n : names)
+        if (!out.contains(n))
+            out.append(n);
+    return out;
+}
+
+QDate firstPickableMonth(const QString &role) {
+    return role == QLatin1String("Branch Head") ? QDate(2025, 1, 1) : QDate(2018, 1, 1);
+}
+
+QDate lastPickableMonth(const QDate &today) {
+    const QDate d = today.addDays(365);
+    return QDate(d.year(), d.month(), 1);
+}
+
+void setBranchFilter(const QString &branch) { filterStore().setText(QStringLiteral("bFilter"), branch); }
+void removeBranchFilter() { filterStore().remove(QStringLiteral("bFilter")); }
+
+} // namespace velmora::report_rules

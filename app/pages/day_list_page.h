@@ -1,0 +1,59 @@
+#pragma once
+
+#include "pages/report_row.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velmora {
+
+// The frame of the per-branch day lists (sales and patients of the day, the
+// patients behind a day's sales): a header row, then a spinner while loading,
+// the rows, or "An error has occurred." with TRY AGAIN after a failed load.
+// The header hides while loading and shows again after a failure, so the back
+// arrow is always reachable once the load has ended.
+class DayListPage : public QWidget {
+    Q_OBJECT
+public:
+    // Rows are laid out by their index in the list; clicks report it.
+    DayListPage(QWidget *parent, const QString &objectName, const QColor &spinnerColor);
+
+signals:
+    void retryRequested();
+    void rowClicked(int index);
+
+protected:
+    void showPhase(bool loading, bool failed);
+    void clearRows();
+    // A row with a filled house, the branch and, when not empty, its total at the right.
+    QWidget *addBranchRow(int index, const QString &branch, const QString &trailing);
+    // A row with a person, the name over the subtitle, and the dental code at the right.
+    QWidget *addPatientRow(int index, const QString &name, const QString &subtitle, const QString &trailing);
+    void finishRows();
+    // The back arrow at the front of the header (objectName "backButton").
+    QToolButton *addBackArrow();
+    // A header text in the main colour, "Poppins" 21.
+    QLabel *addHeaderTitle(const QString &objectName);
+    // The dark "No patients yet" dialog with its OK (objectName "noPatientsDialog").
+    void showNoPatientsDialog();
+
+    QWidget *_header = nullptr;
+    QHBoxLayout *_headerLayout = nullptr;
+
+private:
+    QWidget *startRow(int index, const QString &objectName);
+
+    QStackedLayout *_stack = nullptr;
+    QWidget *_listPage = nullptr;
+    QVBoxLayout *_listLayout = nullptr;
+    QLabel *_errorText = nullptr;
+};
+
+} // namespace velmora

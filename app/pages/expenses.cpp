@@ -1,0 +1,328 @@
+#include "pages/expenses.h"
+
+#include "model/report_rules.h"
+#include "pages/admin_ui.h"
+#include "pages/expenses_state.h"
+#include "pages/patient_tables.h"
+#include "pages/report_controls.h"
+#include "utils/app_colors.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/line_glyphs.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/month_picker.h"
+#include "utils/ui/page_parts.h"
+#include "utils/ui/spinner.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+QPushButton *retryButton(QWidget *parent, const QString &objectName) {
+    auto *b = new QPushButton(QStringLiteral("TRY AGAIN"), parent);
+    b->setObjectName(objectName);
+    b->setFont(fonts::montserrat(13, QFont::DemiBold));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; background: transparent; }")
+                         .arg(AppColors::mainColor().name()));
+    return b;
+}
+
+QLineEdit *field(DarkDialog *dialog, const QString &caption, const QString &objectName) {
+    auto *label = new QLabel(caption, dialog);
+    label->setFont(fonts::montserrat(13));
+    dialog->body()->addWidget(label);
+    auto *edit = new QLineEdit(dialog);
+    edit->setObjectName(objectName);
+    edit->setFont(fonts::montserrat(15));
+    edit->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
+                                       " border-bottom: 1px solid #9E9E9E; padding: 6px; }"));
+    dialog->body()->addWidget(edit);
+    return edit;
+}
+
+} // namespace
+
+Expenses::Expenses(QWidget *parent) : Expenses(parent, true) {}
+
+Expenses::Expenses(QWidget *parent, bool start) : QWidget(parent) {
+    _state = new ExpensesState(this, false);
+    build();
+    connect(_state, &ExpensesState::changed, this, &Expenses::rebuild);
+    connect(_state, &ExpensesState::message, this, [this](const QString &text) { showMessageBar(this, text); });
+    rebuild();
+    if (start)
+        _state->getBranches();
+}
+
+void Expenses::build() {
+    page_parts::setUpWhitePage(this, QStringLiteral("expenses"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 14, 20, 12);
+    layout->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(4);
+    _month = new QLabel(this);
+    _month->setObjectName(QStringLiteral("monthText"));
+    _month->setFont(fonts::poppins(20, QFont::Light));
+    header->addWidget(_month);
+    _monthButton = report_controls::pickerArrow(this, QStringLiteral("monthButton"), AppColors::calendarButton());
+    connect(_monthButton, &QToolButton::clicked, this, &Expenses::pickMonth);
+    header->addWidget(_monthButton);
+    header->addSpacing(20);
+    _branchSpinner = new Spinner(this);
+    _branchSpinner->setFixedSize(28, 28);
+    header->addWidget(_branchSpinner);
+    _branchRetry = retryButton(this, QStringLiteral("branchRetry"));
+    connect(_branchRetry, &QPushButton::clicked, _state, [this] { _state->getBranches(); });
+    header->addWidget(_branchRetry);
+    _branches = report_controls::plainDropDown(this, QStringLiteral("branchDropDown"), 18);
+    connect(_branches, &QComboBox::currentTextChanged, this, [this](const QString &choice) {
+        if (!_syncing && !choice.isEmpty())
+            _state->chooseBranch(choice);
+    });
+    header->addWidget(_branches);
+    header->addStretch(1);
+    _todayTotal = new QLabel(this);
+    _todayTotal->setObjectName(QStringLiteral("todayTotal"));
+    _todayTotal->setFont(fonts::poppins(18, QFont::Light));
+    _todayTotal->setStyleSheet(QStringLiteral("color: black;"));
+    header->addWidget(_todayTotal);
+    layout->addLayout(header);
+    layout->addWidget(report_controls::headerDivider(this));
+
+    _stack = new QStackedLayout;
+    _stack->addWidget(new QWidget(this)); // no branch
+    auto *spinner = new Spinner(this);
+    spinner->setFixedSize(40, 40);
+    _stack->addWidget(admin::centred(this, spinner));
+    _table = new QTableWidget(this);
+    _table->setObjectName(QStringLiteral("expensesTable"));
+    _table->setColumnCount(5);
+    _table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Purpose"), QStringLiteral("Amount"),
+                                       QStringLiteral("Encoder"), QStringLiteral("Branch")});
+    _table->horizontalHeader()->setFont(fonts::poppins(15, QFont::Medium));
+    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    _table->horizontalHeader()->setMinimumSectionSize(90);
+    _table->verticalHeader()->hide();
+    _table->verticalHeader()->setDefaultSectionSize(80);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setFocusPolicy(Qt::NoFocus);
+    _table->setWordWrap(true);
+    _table->setStyleSheet(QStringLiteral("QTableWidget { border: none; gridline-color: #E0E0E0; color: black; }"
+                                         "QHeaderView::section { background: white; border: none;"
+                                         " border-bottom: 1px solid #BDBDBD; padding: 8px; }"));
+    _table->viewport()->installEventFilter(this);
+    _stack->addWidget(_table);
+    auto *error = new QWidget(this);
+    auto *errorLayout = new QVBoxLayout(error);
+    errorLayout->addStretch(1);
+    auto *errorText = new QLabel(QStringLiteral("An error has occurred."), error);
+    errorText->setObjectName(QStringLiteral("loadError"));
+    errorText->setFont(fonts::montserrat(16));
+    errorText->setAlignment(Qt::AlignCenter);
+    errorLayout->addWidget(errorText);
+    QPushButton *retry = retryButton(error, QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, _state, [this] { _state->getExpenses(); });
+    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
+    errorLayout->addStretch(2);
+    _stack->addWidget(error);
+    layout->addLayout(_stack, 1);
+
+    _addButton = admin::floatingAddButton(this, QStringLiteral("addExpenseButton"));
+    connect(_addButton, &QPushButton::clicked, this, &Expenses::showAlertDialogAddExpenses);
+
+    _pressTimer = new QTimer(this);
+    _pressTimer->setSingleShot(true);
+    _pressTimer->setInterval(500);
+    connect(_pressTimer, &QTimer::timeout, this, [this] { longPressRow(_pressRow); });
+}
+
+void Expenses::rebuild() {
+    const ExpensesState &s = *_state;
+    _month->setText(s.selectedMonth);
+    _monthButton->setVisible(s.isAdmin());
+    _branchSpinner->setVisible(s.isLoadingBranches);
+    _branchRetry->setVisible(!s.isLoadingBranches && s.branchesFailed);
+    _branches->setVisible(!s.isLoadingBranches && !s.branchesFailed);
+    _syncing = true;
+    page_parts::showChoices(_branches, s.branchOptions, s.selectedBranch);
+    _syncing = false;
+    _todayTotal->setVisible(s.showsTodayTotal());
+    _todayTotal->setText(QStringLiteral("Today: ") + QString::number(s.todayTotal, 'f', 2));
+    if (!s.branchChosen())
+        _stack->setCurrentIndex(0);
+    else if (s.isLoadingRecords)
+        _stack->setCurrentIndex(1);
+    else if (s.recordsFailed)
+        _stack->setCurrentIndex(3);
+    else {
+        fillTable();
+        _stack->setCurrentIndex(2);
+        if (QWidget *f = focusWidget())
+            f->clearFocus();
+    }
+    // The add button stays while a statement runs and hides for the reload.
+    _addButton->setVisible(s.canAdd && s.branchChosen());
+    admin::placeFloating(_addButton);
+}
+
+void Expenses::fillTable() {
+    _pressTimer->stop();
+    const QList<ReportRow> &rows = _state->records;
+    _table->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const ReportRow &row = rows.at(r);
+        const QDate date =
+            QDate::fromString(shownText(row, QStringLiteral("expenseDate")).left(10), QStringLiteral("yyyy-MM-dd"));
+        const QStringList cells{date.isValid() ? report_rules::monthDay(date) : shownText(row, "expenseDate"),
+                                shownText(row, QStringLiteral("purpose")), shownText(row, QStringLiteral("amount")),
+                                shownText(row, QStringLiteral("addedBy")), shownText(row, QStringLiteral("branch"))};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells.at(c));
+            item->setTextAlignment(Qt::AlignCenter);
+            item->setFont(c == 1 || c == 2 ? fonts::poppins(13) : fonts::poppins(14));
+            item->setData(Qt::UserRole, shownText(row, QStringLiteral("expenseId")));
+            _table->setItem(r, c, item);
+        }
+    }
+}
+
+void Expenses::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    admin::placeFloating(_addButton);
+}
+
+bool Expenses::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _table->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            _pressRow = _table->rowAt(int(e->position().y()));
+            if (e->button() == Qt::LeftButton && _pressRow >= 0)
+                _pressTimer->start();
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::Leave:
+            _pressTimer->stop();
+            break;
+        case QEvent::MouseMove: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (_table->rowAt(int(e->position().y())) != _pressRow)
+                _pressTimer->stop();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Expenses::longPressRow(int row) {
+    if (!_state->isAdmin() || _state->isLoadingRecords || row < 0 || row >= _state->records.size())
+        return;
+    bool ok = false;
+    const qint64 id = shownText(_state->records.at(row), QStringLiteral("expenseId")).toLongLong(&ok);
+    if (ok)
+        showAlertDialogDelExpenses(id);
+}
+
+void Expenses::showAlertDialogDelExpenses(qint64 expenseId) {
+    QPointer<ExpensesState> state(_state);
+    DarkDialog *dialog = admin::confirmDialog(this, QStringLiteral("confirmExpenseDeleteDialog"),
+                                              QStringLiteral("CONFIRM RECORD DELETE"),
+                                              QStringLiteral("Are you sure you want to delete this record?"),
+                                              DarkDialog::Options{}, [state, expenseId] {
+                                                  if (state)
+                                                      state->deleteExpenses(expenseId);
+                                              });
+    dialog->open();
+}
+
+void Expenses::pickMonth() {
+    if (!_state->isAdmin())
+        return;
+    QPointer<Expenses> self(this);
+    MonthPicker::pick(this, patient_tables::now().date(), _state->firstPickableMonth(), _state->lastPickableMonth(),
+                      [self](QDate month) {
+                          if (self)
+                              self->_state->chooseMonth(month);
+                      });
+}
+
+void Expenses::showAlertDialogAddExpenses() {
+    if (_addDialog && _addDialog->isVisible()) {
+        _addDialog->raise();
+        return;
+    }
+    DarkDialog *dialog = admin::pageDialog(this, QStringLiteral("addExpensesDialog"), QStringLiteral("Add Expenses"),
+                                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+    dialog->setMinimumWidth(380);
+    _dateField = field(dialog, QStringLiteral("Date"), QStringLiteral("dateField"));
+    _dateField->setReadOnly(true);
+    _dateField->setText(report_rules::shortDate(patient_tables::now().date()));
+    if (_state->isAdmin()) {
+        QAction *pick =
+            _dateField->addAction(line_glyphs::icon(line_glyphs::Figure::ChevronDown, Qt::white), QLineEdit::TrailingPosition);
+        pick->setObjectName(QStringLiteral("pickExpenseDate"));
+        QPointer<QLineEdit> dateField = _dateField;
+        connect(pick, &QAction::triggered, dialog, [dialog, dateField] {
+            pickDate(dialog, patient_tables::now().date(), [dateField](QDate day) {
+                if (dateField)
+                    dateField->setText(report_rules::shortDate(day));
+            });
+        });
+    }
+    _purposeField = field(dialog, QStringLiteral("Purpose"), QStringLiteral("purposeField"));
+    _amountField = field(dialog, QStringLiteral("Amount"), QStringLiteral("amountField"));
+    QPointer<QLineEdit> amount = _amountField;
+    connect(_amountField, &QLineEdit::textChanged, dialog, [amount](const QString &text) {
+        const QString kept = ExpensesState::filterAmount(text);
+        if (amount && kept != text) {
+            const int cursor = amount->cursorPosition() - int(text.size() - kept.size());
+            amount->setText(kept);
+            amount->setCursorPosition(qMax(0, cursor));
+        }
+    });
+    _branchField = field(dialog, QStringLiteral("Branch"), QStringLiteral("branchField"));
+    _branchField->setReadOnly(true);
+    _branchField->setText(_state->selectedBranch);
+
+    dialog->addAction(QStringLiteral("CANCEL"), [dialog] { dialog->close(); });
+    admin::tintAction(dialog->addAction(QStringLiteral("ADD"), [this] { submitAdd(); }));
+    _addDialog = dialog;
+    dialog->open();
+    _purposeField->setFocus();
+}
+
+void Expenses::submitAdd() {
+    if (!_addDialog)
+        return;
+    const QString purpose = _purposeField->text();
+    const std::optional<ExpensesState::NewExpense> expense =
+        _state->readNewExpense(_dateField->text(), purpose, _amountField->text(), _branchField->text());
+    if (!expense)
+        return; // the dialog stays open; nothing is stored
+    _addDialog->close();
+    _state->addExpenses(*expense);
+}
+
+} // namespace velmora

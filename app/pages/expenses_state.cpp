@@ -1,0 +1,249 @@
+#include "pages/expenses_state.h"
+
+#include "infra/mysql_service.h"
+#include "model/report_rules.h"
+#include "pages/patient_tables.h"
+#include "utils/shared_pref/preferences.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+const QString ExpensesState::kNoBranch = QStringLiteral("Select Branch");
+
+namespace {
+
+Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
+
+QDate rowDate(const ReportRow &row) {
+    return QDate::fromString(shownText(row, QStringLiteral("expenseDate")).left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+ExpensesState::ExpensesState(QObject *parent, bool start) : QObject(parent) {
+    role = accInfo().textOrNull(QStringLiteral("role"));
+    department = accInfo().textOrNull(QStringLiteral("department"));
+    selectedMonth = report_rules::monthText(patient_tables::now().date());
+    if (start)
+        getBranches();
+}
+
+QDate ExpensesState::lastPickableMonth() const {
+    return report_rules::lastPickableMonth(patient_tables::now().date());
+}
+
+QCoro::Task<void> ExpensesState::getBranches() {
+    QPointer<ExpensesState> self(this);
+    isLoadingBranches = true;
+    branchesFailed = false;
+    emit changed();
+    QStringList options;
+    if (isAdmin()) {
+        try {
+            const QueryResult result =
+                co_await MySQLService::instance().execute(QStringLiteral("SELECT * FROM branches;"));
+            options.append(kNoBranch);
+            for (const QueryRow &row : result.rows)
+                options.append(row.text(QStringLiteral("branch")));
+        } catch (const std::exception &e) {
+            qWarning("velmora: the expense book's branches could not be loaded: %s", e.what());
+            if (!self)
+                co_return;
+            branchesFailed = true;
+            isLoadingBranches = false;
+            emit changed();
+            co_return;
+        }
+    } else if (department == QLatin1String("Dental") || department == QLatin1String("Optical")) {
+        const QString key = department == QLatin1String("Dental") ? QStringLiteral("dentalPermissions")
+                                                                  : QStringLiteral("opticalPermissions");
+        options = report_rules::withoutRepeats(QStringList{kNoBranch} +
+                                               accInfo().list(key).value_or(QStringList{}));
+    }
+    if (!self)
+        co_return;
+    branchOptions = options;
+    isLoadingBranches = false;
+    emit changed();
+}
+
+void ExpensesState::chooseBranch(const QString &branch) {
+    selectedBranch = branch;
+    if (!branchChosen()) {
+        // No rows, no total and no add for the placeholder.
+        ++_generation;
+        records.clear();
+        canAdd = false;
+        isLoadingRecords = false;
+        recordsFailed = false;
+        emit changed();
+        return;
+    }
+    getExpenses();
+}
+
+void ExpensesState::chooseMonth(const QDate &month) {
+    if (!month.isValid() || !isAdmin())
+        return;
+    selectedMonth = report_rules::monthText(month);
+    if (branchChosen())
+        getExpenses();
+    else
+        emit changed();
+}
+
+QCoro::Task<void> ExpensesState::getExpenses() {
+    if (!branchChosen()) {
+        isLoadingRecords = false;
+        emit changed();
+        co_return;
+    }
+    const quint64 generation = ++_generation;
+    QPointer<ExpensesState> self(this);
+    isLoadingRecords = true;
+    recordsFailed = false;
+    canAdd = false;
+    records.clear();
+    todayTotal = 0;
+    emit changed();
+
+    const std::optional<QDate> month = report_rules::parseMonthText(selectedMonth);
+    const report_rules::MonthBounds bounds = report_rules::monthBounds(month->year(), month->month());
+    const QDate today = patient_tables::now().date();
+    QList<ReportRow> rows;
+    double total = 0;
+    bool failed = false;
+    try {
+        const QueryResult result = co_await MySQLService::instance().execute(
+            QStringLiteral("SELECT expenseId, expenseDate, purpose, amount, addedBy, branch\n"
+                           "FROM expenses\n"
+                           "WHERE branch = :branch\n"
+                           "AND expenseDate >= :startDate\n"
+                           "AND expenseDate < :endDate\n"),
+            {{QStringLiteral("branch"), selectedBranch},
+             {QStringLiteral("startDate"), bounds.start},
+             {QStringLiteral("endDate"), bounds.end}});
+        for (const QueryRow &row : result.rows) {
+            ReportRow map = rowAsMap(row);
+            if (rowDate(map) == today)
+                total += QLocale::c().toDouble(shownText(map, QStringLiteral("amount")));
+            rows.append(map);
+        }
+    } catch (const std::exception &e) {
+        qWarning("velmora: the expenses could not be loaded: %s", e.what());
+        failed = true;
+    }
+    if (!self || generation != _generation)
+        co_return;
+    if (!isAdmin())
+        rows.removeIf([&](const ReportRow &r) { return rowDate(r) != today; });
+    // Latest day first; the newest entry first within a day.
+    std::stable_sort(rows.begin(), rows.end(), [](const ReportRow &a, const ReportRow &b) {
+        const QDate da = rowDate(a), db = rowDate(b);
+        if (da != db)
+            return da > db;
+        return shownText(a, QStringLiteral("expenseId")).toLongLong() >
+               shownText(b, QStringLiteral("expenseId")).toLongLong();
+    });
+    records = rows;
+    todayTotal = total;
+    recordsFailed = failed;
+    isLoadingRecords = false;
+    canAdd = !failed;
+    emit changed();
+}
+
+std::optional<double> ExpensesState::parseAmount(const QString &text) {
+    static const QRegularExpression plain(QStringLiteral("^([0-9]{1,10})?(\\.[0-9]{0,2})?$"));
+    const QRegularExpressionMatch m = plain.match(text);
+    // At least one digit on either side of the point.
+    if (!m.hasMatch() || !text.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+        return std::nullopt;
+    QString normal = text;
+    if (normal.startsWith(QLatin1Char('.')))
+        normal.prepend(QLatin1Char('0'));
+    if (normal.endsWith(QLatin1Char('.')))
+        normal.chop(1);
+    bool ok = false;
+    const double value = QLocale::c().toDouble(normal, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString ExpensesState::filterAmount(const QString &text) {
+    QString out;
+    for (QChar c : text)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'))
+            out.append(c);
+    return out;
+}
+
+std::optional<ExpensesState::NewExpense> ExpensesState::readNewExpense(const QString &shownDate,
+                                                                       const QString &purpose,
+                                                                       const QString &amount,
+                                                                       const QString &branch) const {
+    const std::optional<QDate> date = report_rules::parseShortDate(shownDate);
+    const std::optional<double> value = parseAmount(amount);
+    if (!date || !value || branch.isEmpty() || branch == kNoBranch)
+        return std::nullopt;
+    // Everybody but the Admin records today's expenses only.
+    const QDate day = isAdmin() ? *date : patient_tables::now().date();
+    return NewExpense{day.toString(QStringLiteral("yyyy-MM-dd")), purpose, *value, branch};
+}
+
+QCoro::Task<void> ExpensesState::addExpenses(NewExpense expense) {
+    QPointer<ExpensesState> self(this);
+    isLoadingRecords = true;
+    emit changed();
+    const QString encoder = accInfo().textOrNull(QStringLiteral("name"));
+    bool ok = true;
+    try {
+        co_await MySQLService::instance().execute(
+            QStringLiteral("INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch) VALUES (:date, "
+                           ":purpose, :amount, :addedBy, :branch);"),
+            {{QStringLiteral("date"), expense.date},
+             {QStringLiteral("purpose"), expense.purpose},
+             {QStringLiteral("amount"), expense.amount},
+             {QStringLiteral("addedBy"), encoder},
+             {QStringLiteral("branch"), expense.branch}});
+    } catch (const std::exception &e) {
+        qWarning("velmora: an expense could not be added: %s", e.what());
+        ok = false;
+    }
+    if (!self)
+        co_return;
+    if (!ok)
+        emit message(QStringLiteral("An error has occurred"));
+    co_await getExpenses();
+    if (self && ok)
+        emit message(QStringLiteral("Recorded"));
+}
+
+QCoro::Task<void> ExpensesState::deleteExpenses(qint64 expenseId) {
+    QPointer<ExpensesState> self(this);
+    isLoadingRecords = true;
+    emit changed();
+    bool ok = true;
+    try {
+        co_await MySQLService::instance().execute(QStringLiteral("DELETE FROM expenses WHERE expenseId = :expenseId;"),
+                                                  {{QStringLiteral("expenseId"), expenseId}});
+    } catch (const std::exception &e) {
+        qWarning("velmora: an expense could not be deleted: %s", e.what());
+        ok = false;
+    }
+    if (!self)
+        co_return;
+    if (!ok)
+        emit message(QStringLiteral("An error has occurred"));
+    co_await getExpenses();
+    if (self && ok)
+        emit message(QStringLiteral("Record deleted"));
+}
+
+} // namespace velmora

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "dto/expenses.h"
+#include "dto/raw_sales.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+// The financial summary of one branch and one calendar month: the day totals
+// of the dental and the optical payments and of the expenses, and what follows
+// from them (total sales and revenue per day, the month's totals).
+class FinancialsState : public QObject {
+    Q_OBJECT
+public:
+    static const QString kNoBranch; // "Select Branch"
+
+    // Reads the role; `start` begins loading the branch list (not awaited).
+    explicit FinancialsState(QObject *parent = nullptr, bool start = true);
+
+    QString role;
+    QString monthText; // "MMMM yyyy"
+    int lastDay = 31;
+    QString selectedBranch = kNoBranch;
+    QStringList branchList{kNoBranch};
+    QList<RawSales> dentalSales;
+    QList<RawSales> opticalSales;
+    QList<RawSales> totalSales;
+    QList<RawSales> dailyRevenue;
+    QList<ExpensesRecords> dailyExpenses;
+    double highestSale = 0;
+    bool loadingBranches = true;
+    bool loadingData = true;
+    bool branchesFailed = false; // the branch list could not be read; getBranches tries again
+    bool dataFailed = false;     // the last load of the month failed; queries tries again
+    QString revenueString, totalSalesString, expensesString, dentalSalesString, opticalSalesString;
+
+    bool branchChosen() const { return selectedBranch != kNoBranch; }
+    // Moves whenever new figures are in place (the chart is drawn anew).
+    int figuresVersion() const { return _figuresVersion; }
+
+    // The month picker's range for this role.
+    QDate firstPickableMonth() const;
+    QDate lastPickableMonth() const;
+
+    QCoro::Task<void> getBranches();
+    // Loads the chosen month for the chosen branch. A load overtaken by a newer
+    // choice leaves the figures to the newer one.
+    QCoro::Task<void> queries();
+
+    // The drop-down's choice; starts `queries` (not awaited).
+    void chooseBranch(const QString &branch);
+    // The month picker's choice (any day of the month); loads when a branch is chosen.
+    void chooseMonth(const QDate &month);
+
+    // Day totals of both departments added per day, ascending by day.
+    static QList<RawSales> addDays(const QList<RawSales> &dental, const QList<RawSales> &optical);
+    // Per day with sales: that day's sales minus that day's expenses.
+    static QList<RawSales> revenueDays(const QList<RawSales> &totals, const QList<ExpensesRecords> &expenses);
+    static double highest(const QList<RawSales> &totals);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> runQueries();
+
+    quint64 _generation = 0;
+    int _figuresVersion = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "pages/day_list_page.h"
+
+#include <QDateTime>
+
+class QComboBox;
+class QLabel;
+
+namespace velmora {
+
+class PatientsFromSalesState;
+
+// Over the whole window from a day of the summary's chart: the patients
+// treated at the branch that day; a row opens the record in the department shown.
+class PatientsFromSales : public DayListPage {
+    Q_OBJECT
+public:
+    PatientsFromSales(const QString &branch, const QDateTime &date, QWidget *parent = nullptr);
+
+    PatientsFromSalesState *state() const { return _state; }
+
+private:
+    void rebuild();
+    void openPatient(int index);
+    void close();
+
+    PatientsFromSalesState *_state = nullptr;
+    QLabel *_title = nullptr;
+    QComboBox *_departments = nullptr;
+    bool _syncing = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,189 @@
+#include "pages/inventory/branch_stock_page.h"
+
+#include "pages/admin_ui.h"
+#include "pages/inventory/stock_page_parts.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/line_glyphs.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/notice.h"
+#include "utils/ui/page_parts.h"
+#include "utils/ui/spinner.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts texts,
+                                 QList<StockTable::Column> columns)
+    : QWidget(parent), _state(state), _texts(std::move(texts)) {
+    page_parts::setUpWhitePage(this, _texts.pageName);
+    _state->setParent(this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 0);
+    column->setSpacing(8);
+
+    auto *bar = new QHBoxLayout;
+    auto *branchLabel = new QLabel(QStringLiteral("Branch: "), this);
+    branchLabel->setFont(fonts::poppins(17, QFont::Medium));
+    _branchPicker = new QComboBox(this);
+    _branchPicker->setObjectName(QStringLiteral("branchPicker"));
+    _branchPicker->setFont(fonts::montserrat(15));
+    _branchPicker->setMinimumWidth(150);
+    _branchPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    _search = stock_parts::searchField(this);
+    QToolButton *searchButton = stock_parts::searchButton(this);
+    bar->addWidget(branchLabel);
+    bar->addWidget(_branchPicker);
+    bar->addSpacing(12);
+    bar->addWidget(_search, 1);
+    bar->addWidget(searchButton);
+    column->addLayout(bar);
+
+    _body = new QStackedWidget(this);
+    auto *empty = new QWidget(_body);
+    empty->setObjectName(QStringLiteral("emptyArea"));
+    _table = new StockTable(_body, QStringLiteral("stockTable"), std::move(columns), 52);
+    _body->addWidget(empty);
+    _body->addWidget(_table);
+    _body->addWidget(admin::centred(_body, new Spinner));
+    column->addWidget(_body, 1);
+
+    _addButton = admin::floatingAddButton(this, QStringLiteral("addStockButton"));
+
+    connect(_branchPicker, &QComboBox::activated, this,
+            [this](int index) { runChoose(_branchPicker->itemText(index)); });
+    connect(_search, &QLineEdit::textEdited, _state, &BranchStockState::setSearchText);
+    connect(_search, &QLineEdit::returnPressed, this, [this] { runSearch(); });
+    connect(searchButton, &QToolButton::clicked, this, [this] { runSearch(); });
+    connect(_addButton, &QPushButton::clicked, this, [this] { showAddDialog(); });
+    _table->onTap = [this](int row) {
+        if (_state->beginEdit(row))
+            showEditDialog();
+    };
+    _table->onLongPress = [this](int row) {
+        if (_state->beginDelete(row))
+            showDeleteDialog();
+    };
+
+    _state->setNoticeShower([this](QString text) { return showNotice(noticeHost(), std::move(text)); });
+    connect(_state, &BranchStockState::changed, this, &BranchStockPage::rebuild);
+    connect(_state, &BranchStockState::message, this, [this](const QString &text, bool defaultFont) {
+        const QFont plain = QApplication::font();
+        showMessageBar(this, text, defaultFont ? &plain : nullptr);
+    });
+    connect(_state, &BranchStockState::dialogDone, this, [this] {
+        if (_addDialog)
+            _addDialog->close();
+    });
+    rebuild();
+    _state->getBranches();
+}
+
+QWidget *BranchStockPage::noticeHost() {
+    if (_addDialog && _addDialog->isVisible())
+        return _addDialog;
+    return this;
+}
+
+void BranchStockPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    admin::placeFloating(_addButton);
+}
+
+void BranchStockPage::rebuild() {
+    page_parts::showChoices(_branchPicker, _state->branchOptions(),
+                            _state->branchOptions().isEmpty() ? std::nullopt
+                                                              : std::optional<QString>(_state->selectedBranch()));
+    if (_search->text() != _state->searchText())
+        _search->setText(_state->searchText());
+    if (!_state->branchChosen()) {
+        _body->setCurrentIndex(0);
+    } else if (!_state->rows().isEmpty()) {
+        _table->showRows(_state->rows());
+        _body->setCurrentIndex(1);
+    } else {
+        _body->setCurrentIndex(_state->isLoading() ? 2 : 0);
+    }
+    _addButton->setVisible(_state->branchChosen());
+    admin::placeFloating(_addButton);
+    if (_addDialog)
+        admin::setBusy(_addDialog, _state->isSaving());
+    rebuildAddDialog();
+}
+
+QCoro::Task<void> BranchStockPage::runChoose(QString branch) {
+    co_await _state->chooseBranch(std::move(branch));
+}
+
+QCoro::Task<void> BranchStockPage::runSearch() {
+    QPointer<BranchStockPage> self(this);
+    const bool noneFound = co_await _state->searchLines();
+    if (!self)
+        co_return;
+    setFocus(); // the search field lets go
+    if (noneFound)
+        showNoneFound();
+}
+
+QCoro::Task<void> BranchStockPage::runClearSearch() {
+    co_await _state->clearSearch();
+}
+
+void BranchStockPage::showNoneFound() {
+    DarkDialog *dialog = admin::pageDialog(this, QStringLiteral("noneFoundDialog"), QString(),
+                                           DarkDialog::Options{.upperCaseTitle = false});
+    dialog->addText(_texts.noneFound);
+    dialog->addAction(QStringLiteral("OK"), [this, dialog] {
+        dialog->close();
+        runClearSearch();
+    });
+    dialog->open();
+}
+
+void BranchStockPage::showEditDialog() {
+    DarkDialog *dialog = admin::pageDialog(this, QStringLiteral("editStockDialog"), _texts.editTitle,
+                                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+    dialog->setMinimumWidth(380);
+    for (const auto &[label, value] : editLines(_state->editing()))
+        stock_parts::addInfoLine(dialog, label, value);
+    QLineEdit *field = stock_parts::addQuantityLine(dialog, QStringLiteral("editQuantityField"));
+    field->setText(_state->editQuantityText());
+    connect(field, &QLineEdit::textEdited, _state, &BranchStockState::setEditQuantityText);
+    dialog->addAction(QStringLiteral("CANCEL"));
+    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this, dialog] {
+        const bool changed = _state->editChanged();
+        dialog->close();
+        if (changed)
+            runEdit();
+    }));
+    _editDialog = dialog;
+    dialog->open();
+    field->setFocus();
+    field->selectAll();
+}
+
+QCoro::Task<void> BranchStockPage::runEdit() {
+    co_await _state->submitEdit();
+}
+
+void BranchStockPage::showDeleteDialog() {
+    DarkDialog *dialog = admin::confirmDialog(this, QStringLiteral("confirmStockDeleteDialog"), _texts.deleteTitle,
+                                              _texts.deleteQuestion, DarkDialog::Options{}, [this] { runDelete(); });
+    dialog->open();
+}
+
+QCoro::Task<void> BranchStockPage::runDelete() {
+    co_await _state->deleteLine();
+}
+
+} // namespace velmora

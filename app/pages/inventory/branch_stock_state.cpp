@@ -1,0 +1,215 @@
+#include "pages/inventory/branch_stock_state.h"
+
+#include "infra/db_error.h"
+#include "infra/mysql_service.h"
+#include "pages/branches.h"
+#include "utils/shared_pref/preferences.h"
+
+#include <QPointer>
+
+namespace velmora {
+
+namespace {
+
+Preferences &accInfo() {
+    return AccInfo::acc ? *AccInfo::acc : AccInfo::init();
+}
+
+} // namespace
+
+BranchStockState::BranchStockState(Kind kind, QObject *parent)
+    : QObject(parent), _kind(std::move(kind)), _db(&MySQLService::instance()) {
+    Preferences &prefs = accInfo();
+    _isAdmin = prefs.textOrNull(QStringLiteral("role")) == QLatin1String("Admin");
+    _department = prefs.textOrNull(QStringLiteral("department"));
+}
+
+void BranchStockState::setSaving(bool saving) {
+    _isSaving = saving;
+    emit changed();
+}
+
+QCoro::Task<void> BranchStockState::notice(QString text) {
+    if (_showNotice)
+        co_await _showNotice(std::move(text));
+}
+
+QCoro::Task<void> BranchStockState::getBranches() {
+    QPointer<BranchStockState> self(this);
+    QStringList options;
+    bool failed = false;
+    if (_isAdmin) {
+        try {
+            options = co_await branchNames();
+        } catch (const std::exception &e) {
+            qWarning("velmora: the branches of the stock page could not be loaded: %s", e.what());
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        options.prepend(stock::kSelect);
+    } else if (_department == QLatin1String("Dental") || _department == QLatin1String("Optical")) {
+        const QString key = _department == QLatin1String("Dental") ? QStringLiteral("dentalPermissions")
+                                                                   : QStringLiteral("opticalPermissions");
+        options = accInfo().list(key).value_or(QStringList());
+        options.prepend(stock::kSelect);
+    }
+    _branchOptions = options;
+    emit changed();
+    if (failed)
+        emit message(stock::kGenericError, false);
+}
+
+QCoro::Task<void> BranchStockState::chooseBranch(QString branch) {
+    _selectedBranch = branch;
+    _searchText.clear();
+    emit changed();
+    if (branchChosen())
+        co_await getLines();
+}
+
+QCoro::Task<void> BranchStockState::getLines() {
+    co_await loadLines(QString());
+}
+
+QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
+    QPointer<BranchStockState> self(this);
+    const int seq = ++_loadSeq;
+    const QString branch = _selectedBranch;
+    _isLoading = true;
+    _rows.clear();
+    emit changed();
+    QString sql = QStringLiteral("SELECT %1\nFROM %2\nWHERE branch = :branch\n").arg(_kind.listColumns, _kind.table);
+    Params params{{QStringLiteral("branch"), branch}};
+    if (!searchPattern.isNull()) {
+        sql += QStringLiteral("AND %1 LIKE :search\n").arg(_kind.searchColumn);
+        params.insert(QStringLiteral("search"), searchPattern);
+    }
+    QList<stock::Row> rows;
+    bool failed = false;
+    try {
+        rows = stock::rowsOf(co_await db().execute(sql, params));
+    } catch (const std::exception &e) {
+        qWarning("velmora: the lines of %s could not be loaded: %s", qPrintable(_kind.table), e.what());
+        failed = true;
+    }
+    if (!self || seq != _loadSeq)
+        co_return false; // gone, or a later load took over
+    _rows = rows;
+    _isLoading = false;
+    emit changed();
+    if (failed)
+        emit message(stock::kGenericError, false);
+    co_return !failed;
+}
+
+QCoro::Task<bool> BranchStockState::searchLines() {
+    if (_searchText.isEmpty() || !branchChosen())
+        co_return false;
+    QPointer<BranchStockState> self(this);
+    // The text goes as typed: neither trimmed nor escaped.
+    const bool loaded = co_await loadLines(QStringLiteral("%") + _searchText + QStringLiteral("%"));
+    if (!self || !loaded)
+        co_return false; // a failure has been said
+    co_return _rows.isEmpty();
+}
+
+QCoro::Task<void> BranchStockState::clearSearch() {
+    _searchText.clear();
+    emit changed();
+    co_await getLines();
+}
+
+bool BranchStockState::beginEdit(int index) {
+    if (index < 0 || index >= _rows.size())
+        return false;
+    _editing = _rows.at(index);
+    _editQuantity = _editing.value(QStringLiteral("quantity"));
+    return true;
+}
+
+QCoro::Task<bool> BranchStockState::submitEdit() {
+    QPointer<BranchStockState> self(this);
+    const stock::Row line = _editing;
+    const auto quantity = stock::readQuantity(_editQuantity);
+    const auto shown = stock::readQuantity(line.value(QStringLiteral("quantity")));
+    bool wrote = false;
+    if (!quantity || !shown) {
+        co_await notice(stock::kReviewEntries);
+    } else {
+        QString refusal;
+        try {
+            // Only while the line still holds what the dialog showed: a sale or
+            // another desk in between is not undone.
+            const Params params{{QStringLiteral("quantity"), *quantity},
+                                {QStringLiteral("id"), line.value(_kind.idColumn).toLongLong()},
+                                {QStringLiteral("branch"), line.value(QStringLiteral("branch"))},
+                                {QStringLiteral("shown"), *shown}};
+            const QueryResult r = co_await db().execute(
+                QStringLiteral("UPDATE %1 SET quantity = :quantity WHERE %2 = :id AND branch = :branch AND "
+                               "quantity = :shown;")
+                    .arg(_kind.table, _kind.idColumn),
+                params);
+            if (r.affectedRows == 1) {
+                wrote = true;
+            } else {
+                const QueryResult now =
+                    co_await db().execute(QStringLiteral("SELECT quantity FROM %1 WHERE %2 = :id AND branch = :branch;")
+                                              .arg(_kind.table, _kind.idColumn),
+                                          params);
+                if (now.isEmpty())
+                    refusal = _kind.alreadyGone;
+                else if (now.first().text(QStringLiteral("quantity")) == QString::number(*quantity))
+                    wrote = true; // it already holds the new quantity
+                else
+                    refusal = _kind.changedMeanwhile;
+            }
+        } catch (const DbError &e) {
+            qWarning("velmora: a quantity of %s could not be edited: %s", qPrintable(_kind.table),
+                     qPrintable(e.message()));
+            refusal = stock::isValueRefused(e) ? stock::kReviewEntries : stock::kGenericError;
+        }
+        if (!self)
+            co_return wrote;
+        if (!refusal.isEmpty())
+            co_await notice(refusal);
+    }
+    if (!self)
+        co_return wrote;
+    co_await getLines();
+    if (self && wrote)
+        emit message(_kind.edited, true);
+    co_return wrote;
+}
+
+bool BranchStockState::beginDelete(int index) {
+    if (!_isAdmin || index < 0 || index >= _rows.size())
+        return false;
+    _deleting = _rows.at(index);
+    return true;
+}
+
+QCoro::Task<void> BranchStockState::deleteLine() {
+    if (!_isAdmin)
+        co_return;
+    QPointer<BranchStockState> self(this);
+    const stock::Row line = _deleting;
+    QString outcome;
+    try {
+        const QueryResult r = co_await db().execute(
+            QStringLiteral("DELETE FROM %1 WHERE %2 = :id AND branch = :branch;").arg(_kind.table, _kind.idColumn),
+            {{QStringLiteral("id"), line.value(_kind.idColumn).toLongLong()},
+             {QStringLiteral("branch"), line.value(QStringLiteral("branch"))}});
+        outcome = r.affectedRows == 1 ? _kind.deleted : _kind.alreadyGone;
+    } catch (const std::exception &e) {
+        qWarning("velmora: a line of %s could not be deleted: %s", qPrintable(_kind.table), e.what());
+        outcome = stock::kGenericError;
+    }
+    if (!self)
+        co_return;
+    const bool loaded = co_await loadLines(QString());
+    if (self && loaded)
+        emit message(outcome, false);
+}
+
+} // namespace velmora

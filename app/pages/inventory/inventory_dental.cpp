@@ -1,0 +1,181 @@
+#include "pages/inventory/inventory_dental.h"
+
+#include "pages/admin_ui.h"
+#include "pages/inventory/stock_page_parts.h"
+#include "pages/inventory/stock_table.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/notice.h"
+#include "utils/ui/page_parts.h"
+#include "utils/ui/spinner.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+InventoryDental::InventoryDental(QWidget *parent) : QWidget(parent), _state(new InventoryDentalState(this)) {
+    page_parts::setUpWhitePage(this, QStringLiteral("inventoryDental"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    _body = new QStackedWidget(this);
+    _body->addWidget(admin::centred(_body, new Spinner));
+    auto *content = new QWidget(_body);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(16, 12, 16, 0);
+    contentColumn->setSpacing(8);
+    auto *strip = new QHBoxLayout;
+    _search = stock_parts::searchField(content);
+    QToolButton *searchButton = stock_parts::searchButton(content);
+    strip->addWidget(_search, 1);
+    strip->addWidget(searchButton);
+    contentColumn->addLayout(strip);
+    _table = new StockTable(content, QStringLiteral("stockTable"),
+                            {{QStringLiteral("Items"), QStringLiteral("Items")},
+                             {QStringLiteral("Note"), QStringLiteral("Note"), true},
+                             {QStringLiteral("Quantity"), QStringLiteral("Quantity"), true, 13},
+                             {QStringLiteral("Capital"), QStringLiteral("Capital"), true, 13},
+                             {QStringLiteral("SRP"), QStringLiteral("SRP"), true, 13}},
+                            70);
+    contentColumn->addWidget(_table, 1);
+    _body->addWidget(content);
+    column->addWidget(_body);
+
+    _addButton = admin::floatingAddButton(this, QStringLiteral("addStockButton"));
+
+    connect(_search, &QLineEdit::textEdited, this, [this](const QString &t) { _state->searchText = t; });
+    auto search = [this] { _state->searchInventory(); };
+    connect(_search, &QLineEdit::returnPressed, this, search);
+    connect(searchButton, &QToolButton::clicked, this, search);
+    connect(_addButton, &QPushButton::clicked, this, [this] { showItemDialog(false); });
+    _table->onTap = [this](int row) {
+        if (_state->beginEdit(row))
+            showItemDialog(true);
+    };
+    _table->onLongPress = [this](int row) {
+        if (_state->beginDelete(row))
+            showDeleteDialog();
+    };
+
+    _state->setNoticeShower([this](QString text) { return showNotice(noticeHost(), std::move(text)); });
+    connect(_state, &InventoryDentalState::changed, this, &InventoryDental::rebuild);
+    connect(_state, &InventoryDentalState::searchDone, this, [this] { setFocus(); });
+    connect(_state, &InventoryDentalState::message, this, [this](const QString &t) { showMessageBar(this, t); });
+    connect(_state, &InventoryDentalState::dialogDone, this, [this] {
+        if (_dialog)
+            _dialog->close();
+    });
+    rebuild();
+    _state->getInventory();
+}
+
+QWidget *InventoryDental::noticeHost() {
+    if (_dialog && _dialog->isVisible())
+        return _dialog;
+    return this;
+}
+
+void InventoryDental::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    admin::placeFloating(_addButton);
+}
+
+void InventoryDental::rebuild() {
+    const bool nothing = _state->shownItems().isEmpty() && _state->allItems().isEmpty();
+    _body->setCurrentIndex(nothing ? 0 : 1);
+    if (!nothing)
+        _table->showRows(_state->shownItems());
+    if (_search->text() != _state->searchText)
+        _search->setText(_state->searchText);
+    admin::placeFloating(_addButton);
+    if (_dialog)
+        admin::setBusy(_dialog, _dialogEdits ? _state->isEditing() : _state->isAdding());
+}
+
+void InventoryDental::showItemDialog(bool editing) {
+    if (_dialog && _dialog->isVisible()) {
+        _dialog->raise();
+        return;
+    }
+    DarkDialog *dialog =
+        admin::pageDialog(this, editing ? QStringLiteral("editItemDialog") : QStringLiteral("addItemDialog"),
+                          editing ? QStringLiteral("Edit Item") : QStringLiteral("Add Item"),
+                          DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+    dialog->setMinimumWidth(380);
+    InventoryDentalState *s = _state;
+    using stock_parts::FieldKind;
+    struct FieldDef {
+        QString label, name;
+        FieldKind kind;
+        QString InventoryDentalState::*field;
+    };
+    const FieldDef fields[] = {
+        {QStringLiteral("Item"), QStringLiteral("itemField"), FieldKind::Letters, &InventoryDentalState::item},
+        {QStringLiteral("Note"), QStringLiteral("noteField"), FieldKind::Letters, &InventoryDentalState::note},
+        {QStringLiteral("Quantity"), QStringLiteral("quantityField"), FieldKind::Number,
+         &InventoryDentalState::quantity},
+        {QStringLiteral("Capital"), QStringLiteral("capitalField"), FieldKind::Money, &InventoryDentalState::capital},
+        {QStringLiteral("SRP"), QStringLiteral("srpField"), FieldKind::Money, &InventoryDentalState::srp},
+    };
+    static const QRegularExpression digits(QStringLiteral("[0-9]*"));
+    static const QRegularExpression money(QStringLiteral("([0-9]+\\.?[0-9]{0,2})?"));
+    QLineEdit *first = nullptr;
+    for (const FieldDef &def : fields) {
+        QLineEdit *field = stock_parts::addField(dialog, def.label, def.name, def.kind);
+        if (def.field == &InventoryDentalState::quantity)
+            field->setValidator(new QRegularExpressionValidator(digits, field));
+        else if (def.kind == FieldKind::Money)
+            field->setValidator(new QRegularExpressionValidator(money, field));
+        field->setText(s->*def.field);
+        connect(field, &QLineEdit::textEdited, dialog, [s, f = def.field](const QString &t) { s->*f = t; });
+        if (editing && def.field == &InventoryDentalState::item)
+            field->setReadOnly(true);
+        else if (!first)
+            first = field;
+    }
+    admin::dialogSpinner(dialog);
+    dialog->addAction(QStringLiteral("CANCEL"), [s, dialog] {
+        dialog->close();
+        s->clearFields();
+    });
+    admin::tintAction(dialog->addAction(editing ? QStringLiteral("EDIT") : QStringLiteral("SUBMIT"), [this, editing] {
+        if (editing)
+            runEdit();
+        else
+            runAdd();
+    }));
+
+    _dialog = dialog;
+    _dialogEdits = editing;
+    rebuild();
+    dialog->open();
+    if (first)
+        first->setFocus();
+}
+
+QCoro::Task<void> InventoryDental::runAdd() {
+    co_await _state->addItem();
+}
+QCoro::Task<void> InventoryDental::runEdit() {
+    co_await _state->editItem();
+}
+
+void InventoryDental::showDeleteDialog() {
+    DarkDialog *dialog = admin::confirmDialog(
+        this, QStringLiteral("confirmStockDeleteDialog"), QStringLiteral("CONFIRM ITEM DELETE"),
+        QStringLiteral("Are you sure you want to delete this item?"), DarkDialog::Options{}, [this] { runDelete(); });
+    dialog->open();
+}
+
+QCoro::Task<void> InventoryDental::runDelete() {
+    co_await _state->deleteItem();
+}
+
+} // namespace velmora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "pages/inventory/inventory_dental_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace velmora {
+
+class DarkDialog;
+class StockTable;
+
+// Page 4 of the main screen: the chain's dental supplies.
+class InventoryDental : public QWidget {
+    Q_OBJECT
+public:
+    explicit InventoryDental(QWidget *parent = nullptr);
+
+    InventoryDentalState *state() const { return _state; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    // The add dialog (`editing` false) or the edit dialog.
+    void showItemDialog(bool editing);
+    void showDeleteDialog();
+    QWidget *noticeHost();
+    QCoro::Task<void> runAdd();
+    QCoro::Task<void> runEdit();
+    QCoro::Task<void> runDelete();
+
+    InventoryDentalState *_state;
+    QStackedWidget *_body = nullptr;
+    QLineEdit *_search = nullptr;
+    StockTable *_table = nullptr;
+    QPushButton *_addButton = nullptr;
+    QPointer<DarkDialog> _dialog;
+    bool _dialogEdits = false;
+};
+
+} // namespace velmora

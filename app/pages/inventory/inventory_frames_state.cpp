@@ -1,0 +1,85 @@
+#include "pages/inventory/inventory_frames_state.h"
+
+#include "infra/db_error.h"
+#include "infra/mysql_service.h"
+
+#include <QPointer>
+
+namespace velmora {
+
+namespace {
+
+BranchStockState::Kind frameKind() {
+    return {.table = QStringLiteral("opticalInventoryFrame"),
+            .idColumn = QStringLiteral("frameID"),
+            .listColumns = QStringLiteral("frameID, brand, framenumber, type, quantity, price, branch"),
+            .searchColumn = QStringLiteral("framenumber"),
+            .edited = QStringLiteral("Frame edited."),
+            .deleted = QStringLiteral("Frame deleted."),
+            .alreadyGone = QStringLiteral("This frame is no longer in the list."),
+            .changedMeanwhile = QStringLiteral("This frame was changed meanwhile. Please look again.")};
+}
+
+} // namespace
+
+InventoryFramesState::InventoryFramesState(QObject *parent) : BranchStockState(frameKind(), parent) {}
+
+void InventoryFramesState::resetAdd() {
+    frameNumberText.clear();
+    brandText.clear();
+    typeText.clear();
+    priceText.clear();
+    quantityText.clear();
+    emit changed();
+}
+
+QCoro::Task<bool> InventoryFramesState::addFrame() {
+    if (isSaving())
+        co_return false;
+    QPointer<InventoryFramesState> self(this);
+    setSaving(true);
+    // Texts as typed, not trimmed: the frame number is the key the sale types.
+    const QString frameNumber = frameNumberText;
+    const QString brand = brandText;
+    const QString type = typeText;
+    const auto price = stock::readMoney(priceText);
+    const auto quantity = stock::readQuantity(quantityText);
+    bool wrote = false;
+    if (frameNumber.isEmpty() || brand.isEmpty() || type.isEmpty() || !price || !quantity || !branchChosen()) {
+        co_await notice(stock::kReviewEntries);
+    } else {
+        QString failure;
+        try {
+            co_await stock::executeAlone(
+                db(),
+                QStringLiteral("INSERT INTO opticalInventoryFrame(brand, framenumber, type, quantity, price, branch) "
+                               "VALUES(:brand, :framenumber, :type, :quantity, :price, :branch) "
+                               "ON DUPLICATE KEY UPDATE quantity = quantity + :quantity;"),
+                {{QStringLiteral("brand"), brand},
+                 {QStringLiteral("framenumber"), frameNumber},
+                 {QStringLiteral("type"), type},
+                 {QStringLiteral("quantity"), *quantity},
+                 {QStringLiteral("price"), *price},
+                 {QStringLiteral("branch"), selectedBranch()}});
+            wrote = true;
+        } catch (const DbError &e) {
+            qWarning("velmora: a frame could not be added: %s", qPrintable(e.message()));
+            failure = stock::isValueRefused(e) ? stock::kReviewEntries : stock::kGenericError;
+        }
+        if (!self)
+            co_return wrote;
+        if (!wrote)
+            co_await notice(failure);
+    }
+    if (!self)
+        co_return wrote;
+    setSaving(false);
+    emit dialogDone();
+    resetAdd();
+    if (wrote)
+        emit message(stock::kAdded, false);
+    co_await getLines();
+    co_return wrote;
+}
+
+} // namespace velmora

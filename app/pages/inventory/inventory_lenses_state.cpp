@@ -1,0 +1,92 @@
+#include "pages/inventory/inventory_lenses_state.h"
+
+#include "infra/db_error.h"
+#include "infra/mysql_service.h"
+
+#include <QPointer>
+
+namespace velmora {
+
+namespace {
+
+const QString kFillUp = QStringLiteral("Please fill up all the blanks.");
+const QString kInvalidNumbers = QStringLiteral("Invalid quantity and/or price.");
+
+BranchStockState::Kind lensKind() {
+    return {.table = QStringLiteral("opticalInventoryLens"),
+            .idColumn = QStringLiteral("LensID"),
+            .listColumns = QStringLiteral("LensID, type, grade, quantity, price, branch"),
+            .searchColumn = QStringLiteral("grade"),
+            .edited = QStringLiteral("Lens edited."),
+            .deleted = QStringLiteral("Lens deleted."),
+            .alreadyGone = QStringLiteral("This lens is no longer in the list."),
+            .changedMeanwhile = QStringLiteral("This lens was changed meanwhile. Please look again.")};
+}
+
+} // namespace
+
+InventoryLensesState::InventoryLensesState(QObject *parent) : BranchStockState(lensKind(), parent) {}
+
+void InventoryLensesState::resetAdd() {
+    lensType = coating = sphere = cylinder = addition = LensKey::notChosen();
+    priceText.clear();
+    quantityText.clear();
+    emit changed();
+}
+
+QCoro::Task<bool> InventoryLensesState::addLens() {
+    if (isSaving())
+        co_return false;
+    const std::optional<LensKey> lens = key();
+    if (!lens || priceText.isEmpty() || quantityText.isEmpty() || !branchChosen()) {
+        co_await notice(kFillUp);
+        co_return false;
+    }
+    QPointer<InventoryLensesState> self(this);
+    setSaving(true);
+    const auto quantity = stock::readQuantity(quantityText);
+    const auto price = stock::readMoney(priceText);
+    bool wrote = false;
+    if (!quantity || !price) {
+        setSaving(false);
+        co_await notice(kInvalidNumbers);
+    } else {
+        QString failure;
+        try {
+            // One statement on the line's unique key: two desks adding the same
+            // new lens at once make one line holding both amounts. An existing
+            // line keeps its price.
+            co_await stock::executeAlone(
+                db(),
+                QStringLiteral("INSERT INTO opticalInventoryLens(type, grade, quantity, price, branch) "
+                               "VALUES(:type, :grade, :quantity, :price, :branch) "
+                               "ON DUPLICATE KEY UPDATE quantity = quantity + :quantity;"),
+                {{QStringLiteral("type"), lens->type},
+                 {QStringLiteral("grade"), lens->grade},
+                 {QStringLiteral("quantity"), *quantity},
+                 {QStringLiteral("price"), *price},
+                 {QStringLiteral("branch"), selectedBranch()}});
+            wrote = true;
+        } catch (const DbError &e) {
+            qWarning("velmora: a lens could not be added: %s", qPrintable(e.message()));
+            failure = stock::isValueRefused(e) ? kInvalidNumbers : stock::kGenericError;
+        }
+        if (!self)
+            co_return wrote;
+        if (!wrote) {
+            setSaving(false);
+            co_await notice(failure);
+        } else {
+            setSaving(false);
+            emit message(stock::kAdded, false);
+        }
+    }
+    if (!self)
+        co_return wrote;
+    emit dialogDone();
+    resetAdd();
+    co_await getLines();
+    co_return wrote;
+}
+
+} // namespace velmora

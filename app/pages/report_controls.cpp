@@ -1,0 +1,74 @@
+#include "pages/report_controls.h"
+
+#include "utils/app_colors.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/line_glyphs.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QToolButton>
+
+namespace velmora::report_controls {
+
+QComboBox *plainDropDown(QWidget *parent, const QString &objectName, int pixelSize) {
+    auto *box = new QComboBox(parent);
+    box->setObjectName(objectName);
+    box->setFont(fonts::poppins(pixelSize, QFont::Light));
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setCursor(Qt::PointingHandCursor);
+    box->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; color: black; padding: 2px 6px; }"
+                                      "QComboBox::drop-down { border: none; width: 26px; }"
+                                      "QComboBox::down-arrow { image: url(%1); width: 18px; height: 18px; }"
+                                      "QComboBox QAbstractItemView { color: black; background: white;"
+                                      " selection-background-color: #EEEEEE; selection-color: black; }")
+                           .arg(QStringLiteral(":/images/dropdown_arrow.svg")));
+    return box;
+}
+
+QToolButton *pickerArrow(QWidget *parent, const QString &objectName, const QColor &color) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setIcon(line_glyphs::icon(line_glyphs::Figure::ChevronDown, color));
+    b->setIconSize(QSize(22, 22));
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QFrame *headerDivider(QWidget *parent) {
+    auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("headerDivider"));
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedHeight(2);
+    QColor c = AppColors::mainColor();
+    line->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, 64); border: none;")
+                            .arg(c.red())
+                            .arg(c.green())
+                            .arg(c.blue()));
+    return line;
+}
+
+QLabel *chartGlyph(QWidget *parent, const QColor &color, int size) {
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath path;
+    path.moveTo(6, 38);
+    path.lineTo(18, 22);
+    path.lineTo(28, 30);
+    path.lineTo(42, 10);
+    p.drawPath(path);
+    p.end();
+    auto *label = new QLabel(parent);
+    label->setPixmap(pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+} // namespace velmora::report_controls

@@ -1,0 +1,153 @@
+#include "pages/sales_today/sales_today.h"
+
+#include "pages/report_controls.h"
+#include "pages/patient_tables.h"
+#include "pages/sales_today/sales_today_state.h"
+#include "pages/view_record/view_record.h"
+#include "utils/app_colors.h"
+#include "utils/navigator.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/month_picker.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+
+namespace velmora {
+
+namespace {
+const QColor kGrey900(0x21, 0x21, 0x21);
+}
+
+// --- SalesToday ---------------------------------------------------------------------
+
+SalesToday::SalesToday(QWidget *parent) : SalesToday(parent, true) {}
+
+SalesToday::SalesToday(QWidget *parent, bool start)
+    : DayListPage(parent, QStringLiteral("salesToday"), kGrey900) {
+    _state = new SalesTodayState(this, false);
+    _total = addHeaderTitle(QStringLiteral("dayTotal"));
+    _date = new QLabel(_header);
+    _date->setObjectName(QStringLiteral("dateText"));
+    _date->setFont(fonts::poppins(19, QFont::Light));
+    _headerLayout->addWidget(_date);
+    _dateButton = report_controls::pickerArrow(_header, QStringLiteral("dateButton"), AppColors::calendarButton());
+    connect(_dateButton, &QToolButton::clicked, this, &SalesToday::pickDate);
+    _headerLayout->addWidget(_dateButton);
+
+    connect(_state, &SalesTodayState::changed, this, &SalesToday::rebuild);
+    connect(_state, &SalesTodayState::empty, this, [this] { showNoPatientsDialog(); });
+    connect(this, &DayListPage::retryRequested, _state, [this] { _state->getBranches(_state->pickedDate); });
+    connect(this, &DayListPage::rowClicked, this, &SalesToday::openBranch);
+    rebuild();
+    if (start) {
+        if (!_state->isAdmin())
+            _state->getBranchPermissions();
+        _state->getBranches();
+    }
+}
+
+void SalesToday::rebuild() {
+    const SalesTodayState &s = *_state;
+    _total->setVisible(s.isAdmin());
+    _total->setText(QStringLiteral("Total income this day: ") + s.totalText);
+    _date->setVisible(s.isAdmin());
+    _dateButton->setVisible(s.isAdmin());
+    _date->setText(s.dateText);
+    // Without the Admin's total the header is empty; it keeps its place.
+    showPhase(s.isLoading, s.loadFailed);
+    if (s.isLoading)
+        return;
+    clearRows();
+    for (int i = 0; i < s.branchRows.size(); ++i) {
+        const ReportRow &row = s.branchRows.at(i);
+        addBranchRow(i, shownText(row, QStringLiteral("branch")),
+                     s.showsBranchTotals() ? shownText(row, QStringLiteral("total")) : QString());
+    }
+    finishRows();
+}
+
+void SalesToday::pickDate() {
+    QPointer<SalesToday> self(this);
+    // Opens on today, not on the day picked before.
+    velmora::pickDate(this, patient_tables::now().date(), [self](QDate day) {
+        if (self)
+            self->_state->pickDay(day);
+    });
+}
+
+void SalesToday::openBranch(int index) {
+    if (_state->selectBranch(index).isEmpty())
+        return;
+    Navigator *nav = Navigator::instance();
+    if (!nav)
+        return;
+    auto *page = new SalesTodayBranch(_state->pickedDate);
+    QPointer<SalesTodayState> state(_state);
+    connect(page, &SalesTodayBranch::closedWith, _state, [state](std::optional<QDateTime> date) {
+        if (state)
+            state->branchPageClosed(date);
+    });
+    nav->push(page);
+}
+
+// --- SalesTodayBranch -----------------------------------------------------------------
+
+SalesTodayBranch::SalesTodayBranch(std::optional<QDateTime> date, QWidget *parent)
+    : DayListPage(parent, QStringLiteral("salesTodayBranch"), kGrey900) {
+    _state = new SalesTodayBranchState(std::move(date), this, false);
+    connect(addBackArrow(), &QToolButton::clicked, this, &SalesTodayBranch::goBack);
+    _title = addHeaderTitle(QStringLiteral("branchTitle"));
+    connect(_state, &SalesTodayBranchState::changed, this, &SalesTodayBranch::rebuild);
+    connect(_state, &SalesTodayBranchState::empty, this, [this] { showNoPatientsDialog(); });
+    connect(this, &DayListPage::retryRequested, _state, [this] { _state->getPatientsToday(); });
+    connect(this, &DayListPage::rowClicked, this, &SalesTodayBranch::openPatient);
+    rebuild();
+    _state->getPatientsToday();
+}
+
+void SalesTodayBranch::rebuild() {
+    const SalesTodayBranchState &s = *_state;
+    _title->setText(s.showsIncome() ? QStringLiteral("Branch income today: ") + s.totalText : s.selectedBranch);
+    showPhase(s.isLoading, s.loadFailed);
+    if (s.isLoading)
+        return;
+    clearRows();
+    const QDateTime now = patient_tables::now();
+    for (int i = 0; i < s.patientRows.size(); ++i) {
+        const ReportRow &row = s.patientRows.at(i);
+        const std::optional<int> age =
+            SalesTodayBranchState::calculateAge(row.value(QStringLiteral("birthdate")), now);
+        addPatientRow(i, shownText(row, QStringLiteral("name")),
+                      patientSubtitle(row, age ? QString::number(*age) : QStringLiteral("-")),
+                      s.dental() ? shownText(row, QStringLiteral("ortho")) : QString());
+    }
+    finishRows();
+}
+
+void SalesTodayBranch::openPatient(int index) {
+    if (_state->selectPatient(index).isEmpty())
+        return;
+    Navigator *nav = Navigator::instance();
+    if (!nav)
+        return;
+    auto *record = new ViewRecord;
+    QPointer<SalesTodayBranchState> state(_state);
+    connect(record, &QObject::destroyed, _state, [state] {
+        if (state)
+            state->getPatientsToday();
+    });
+    nav->push(record);
+}
+
+void SalesTodayBranch::goBack() {
+    emit closedWith(_state->date);
+    Navigator *nav = Navigator::instance();
+    if (nav && nav->top() == this)
+        nav->pop();
+    else
+        close();
+}
+
+} // namespace velmora

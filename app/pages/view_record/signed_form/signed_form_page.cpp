@@ -1,0 +1,431 @@
+#include "pages/view_record/signed_form/signed_form_page.h"
+
+#include "pages/view_record/record_icons.h"
+#include "pages/view_record/signed_form/signed_form_pdf.h"
+#include "utils/app_colors.h"
+#include "utils/navigator.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/page_parts.h"
+#include "utils/ui/signature_pad.h"
+#include "utils/ui/spinner.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+using signed_form::Cell;
+using signed_form::MessageFont;
+using signed_form::TextBlock;
+
+namespace {
+
+constexpr int kSignatureWidth = 250;
+constexpr int kPadHeight = 100;
+constexpr int kValueCellWidth = 150;
+constexpr int kClearWidth = 40;
+
+// A one-line heading that ends with an ellipsis when it is wider than its room.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
+QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr) {
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    return l;
+}
+
+QFrame *line(int thickness, QWidget *parent = nullptr) {
+    auto *f = new QFrame(parent);
+    f->setFixedHeight(thickness);
+    f->setAutoFillBackground(true);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Window, AppColors::mainColor());
+    f->setPalette(pal);
+    return f;
+}
+
+QFont headingFont() { return fonts::poppins(18); }
+QFont bodyFont() { return fonts::poppins(16); }
+
+} // namespace
+
+SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidget(parent), _state(state) {
+    _state->setParent(this);
+    page_parts::setUpWhitePage(this, QStringLiteral("signedForm_") + _state->form().key);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Header row: back arrow, title, space, (name,) action slot.
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(10, 10, 16, 8);
+    row->setSpacing(10);
+    auto *back = new QToolButton(header);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
+    back->setIconSize(QSize(26, 26));
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, &SignedFormPage::goBack);
+    row->addWidget(back, 0, Qt::AlignVCenter);
+    QLabel *title = label(_state->texts().title, fonts::poppins(23), AppColors::mainColor(), header);
+    title->setObjectName(QStringLiteral("formTitle"));
+    row->addWidget(title, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    if (_state->form().nameInHeader) {
+        auto *name = new ElidedLabel(header);
+        name->setObjectName(QStringLiteral("headerName"));
+        name->setText(_state->patient().pxName);
+        name->setFont(headingFont());
+        name->setToolTip(_state->patient().pxName);
+        name->setMinimumWidth(80);
+        name->setMaximumWidth(300);
+        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        // Right-aligned up to its width: the name reads against the action slot.
+        name->setFixedWidth(std::clamp(name->fontMetrics().horizontalAdvance(name->text()) + 4, 80, 300));
+        row->addWidget(name, 0, Qt::AlignVCenter);
+    }
+
+    _action = new QStackedWidget(header);
+    _action->setObjectName(QStringLiteral("actionSlot"));
+    _actionSpinner = new Spinner(_action);
+    _actionSpinner->setObjectName(QStringLiteral("actionSpinner"));
+    _actionSpinner->setFixedSize(20, 20);
+    auto *spinnerBox = new QWidget(_action);
+    auto *spinnerLayout = new QHBoxLayout(spinnerBox);
+    spinnerLayout->setContentsMargins(0, 0, 0, 0);
+    spinnerLayout->addWidget(_actionSpinner, 0, Qt::AlignCenter);
+    _save = new QPushButton(QStringLiteral("Save"), _action);
+    _save->setObjectName(QStringLiteral("saveButton"));
+    _save->setCursor(Qt::PointingHandCursor);
+    _save->setFont(fonts::poppins(16));
+    _save->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
+                                        " border-radius: 5px; padding: 4px 14px; }"
+                                        "QPushButton:hover { background: rgba(0, 0, 0, 12); }")
+                             .arg(AppColors::mainColor().name()));
+    connect(_save, &QPushButton::clicked, this, &SignedFormPage::pressSave);
+    _send = new QToolButton(_action);
+    _send->setObjectName(QStringLiteral("sendButton"));
+    _send->setIcon(record_icons::icon(record_icons::Kind::Mail, AppColors::mainColor(), 28));
+    _send->setIconSize(QSize(28, 28));
+    _send->setAutoRaise(true);
+    _send->setCursor(Qt::PointingHandCursor);
+    _send->setToolTip(QStringLiteral("Send to the patient's e-mail"));
+    connect(_send, &QToolButton::clicked, this, &SignedFormPage::pressSend);
+    _actionEmpty = new QWidget(_action);
+    _action->addWidget(spinnerBox);
+    _action->addWidget(_save);
+    _action->addWidget(_send);
+    _action->addWidget(_actionEmpty);
+    _action->setFixedSize(90, 40);
+    row->addWidget(_action, 0, Qt::AlignVCenter);
+    outer->addWidget(header);
+    outer->addWidget(line(2, this));
+
+    _body = new QStackedWidget(this);
+    _bodySpinner = new Spinner(_body);
+    _bodySpinner->setObjectName(QStringLiteral("bodySpinner"));
+    auto *spinnerPage = new QWidget(_body);
+    auto *spinnerPageLayout = new QVBoxLayout(spinnerPage);
+    spinnerPageLayout->addWidget(_bodySpinner, 0, Qt::AlignCenter);
+    _scroll = new QScrollArea(_body);
+    _scroll->setObjectName(QStringLiteral("formBody"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _body->addWidget(spinnerPage);
+    _body->addWidget(_scroll);
+    outer->addWidget(_body, 1);
+
+    connect(_state, &SignedFormState::changed, this, &SignedFormPage::rebuild);
+    connect(_state, &SignedFormState::message, this, &SignedFormPage::showMessage);
+    // The mail program may take a while to answer: one press at a time, and it shows.
+    connect(_state, &SignedFormState::sendingChanged, this, [this](bool sending) {
+        _send->setEnabled(!sending);
+        _send->setCursor(sending ? Qt::BusyCursor : Qt::PointingHandCursor);
+    });
+    rebuild();
+    _state->load();
+}
+
+void SignedFormPage::rebuild() {
+    if (_state->isLoading) {
+        _action->setCurrentIndex(0);
+        _body->setCurrentIndex(0);
+        return;
+    }
+    _action->setCurrentWidget(_state->canSend() ? static_cast<QWidget *>(_send)
+                              : _state->canSave() ? static_cast<QWidget *>(_save)
+                                                  : _actionEmpty);
+    // Fresh content: stored pictures where they exist, new (empty) pads elsewhere.
+    const int scrolled = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
+    QWidget *old = _scroll->takeWidget();
+    _scroll->setWidget(buildContent());
+    if (old)
+        old->deleteLater();
+    _body->setCurrentIndex(1);
+    if (_scroll->verticalScrollBar())
+        _scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget *SignedFormPage::buildContent() {
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("formContent"));
+    content->setAutoFillBackground(true);
+    QPalette pal = content->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    content->setPalette(pal);
+    auto *column = new QVBoxLayout(content);
+    // Room at the end, so that the signature row can be scrolled above the message bar.
+    column->setContentsMargins(20, 20, 20, 70);
+    column->setSpacing(0);
+    const signed_form::Description &form = _state->form();
+    int index = 0;
+    for (const TextBlock &b : _state->texts().blocks) {
+        ++index;
+        if (!b.onScreen)
+            continue;
+        if (b.screenGap > 0)
+            column->addSpacing(int(b.screenGap));
+        switch (b.kind) {
+        case TextBlock::Kind::Text: {
+            const bool heading = b.style != TextBlock::Style::Body;
+            QLabel *l = nullptr;
+            if (heading && form.elideHeadings) {
+                l = new ElidedLabel(content);
+                l->setText(_state->filled(b.text));
+                l->setFont(headingFont());
+                l->setToolTip(l->text());
+            } else {
+                l = label(_state->filled(b.text), heading ? headingFont() : bodyFont(), Qt::black, content);
+                l->setWordWrap(true);
+            }
+            l->setObjectName(QStringLiteral("text_%1").arg(index));
+            column->addWidget(l);
+            break;
+        }
+        case TextBlock::Kind::Field: {
+            const signed_form::Field *field = nullptr;
+            for (const signed_form::Field &f : form.fields)
+                if (f.column == b.field)
+                    field = &f;
+            if (!b.text.isEmpty())
+                column->addWidget(label(_state->filled(b.text), bodyFont(), Qt::black, content));
+            auto *edit = new QLineEdit(content);
+            edit->setObjectName(QStringLiteral("field_") + b.field);
+            edit->setFont(bodyFont());
+            edit->setText(_state->fieldValue(b.field));
+            if (field) {
+                edit->setPlaceholderText(field->label);
+                if (field->maxLength > 0)
+                    edit->setMaxLength(field->maxLength);
+            }
+            // Signed: the field shows its value and takes no input.
+            const bool locked = _state->isSigned;
+            edit->setReadOnly(locked);
+            edit->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
+            edit->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
+            connect(edit, &QLineEdit::textChanged, this,
+                    [this, column = b.field](const QString &text) { _state->setFieldValue(column, text); });
+            column->addWidget(edit);
+            break;
+        }
+        case TextBlock::Kind::Signatures:
+            column->addWidget(buildSignatureRow());
+            break;
+        }
+    }
+    column->addStretch(1);
+    return content;
+}
+
+QWidget *SignedFormPage::buildSignatureRow() {
+    const signed_form::SignatureRow &spec = _state->form().signatureRow;
+    auto *rowWidget = new QWidget;
+    rowWidget->setObjectName(QStringLiteral("signatureRow"));
+    auto *row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const Qt::Alignment align = spec.alignTop ? Qt::AlignTop : Qt::AlignBottom;
+    _patientPad = nullptr;
+    _dentistPad = nullptr;
+    row->addStretch(1);
+    for (qsizetype i = 0; i < spec.cells.size(); ++i) {
+        if (i > 0) {
+            if (spec.gaps.isEmpty())
+                row->addStretch(1);
+            else
+                row->addSpacing(spec.gaps.value(i - 1));
+        }
+        QWidget *cell = nullptr;
+        switch (spec.cells[i]) {
+        case Cell::PatientName:
+            cell = valueCell(_state->patient().pxName, QStringLiteral("Patient Name"), QStringLiteral("patientNameText"));
+            break;
+        case Cell::Date:
+            cell = valueCell(signed_form::formatSignDate(_state->signDate), QStringLiteral("Date"),
+                             QStringLiteral("signDateText"));
+            break;
+        case Cell::PatientSignature:
+            cell = signatureCell(false);
+            break;
+        case Cell::DentistSignature:
+            cell = signatureCell(true);
+            break;
+        }
+        row->addWidget(cell, 0, align);
+    }
+    row->addStretch(1);
+    return rowWidget;
+}
+
+QWidget *SignedFormPage::signatureCell(bool dentist) {
+    const signed_form::Description &form = _state->form();
+    const std::optional<QByteArray> &stored = dentist ? _state->dentistSignature : _state->patientSignature;
+    const QString caption = dentist             ? QStringLiteral("Dentist Signature")
+                            : form.twoSignatures ? QStringLiteral("Patient/Parent/Guardian Signature")
+                                                 : QStringLiteral("Patient's Signature");
+    auto *group = new QWidget;
+    group->setObjectName(dentist ? QStringLiteral("dentistCell") : QStringLiteral("patientCell"));
+    auto *h = new QHBoxLayout(group);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    auto *cell = new QWidget(group);
+    cell->setFixedWidth(kSignatureWidth);
+    auto *v = new QVBoxLayout(cell);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    SignaturePad *pad = nullptr;
+    if (stored) {
+        auto *picture = new QLabel(cell);
+        picture->setObjectName(dentist ? QStringLiteral("dentistSignature") : QStringLiteral("patientSignature"));
+        picture->setFixedSize(kSignatureWidth, kPadHeight);
+        QPixmap pixmap;
+        pixmap.loadFromData(*stored);
+        picture->setPixmap(pixmap.scaled(kSignatureWidth, kPadHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture->setAlignment(Qt::AlignCenter);
+        v->addWidget(picture);
+    } else {
+        pad = new SignaturePad(cell, QSize(kSignatureWidth, kPadHeight));
+        pad->setObjectName(dentist ? QStringLiteral("dentistPad") : QStringLiteral("patientPad"));
+        v->addWidget(pad);
+        (dentist ? _dentistPad : _patientPad) = pad;
+    }
+    v->addSpacing(3);
+    v->addWidget(line(1, cell));
+    v->addSpacing(2);
+    QLabel *c = label(caption, bodyFont(), AppColors::mainColor(), cell);
+    c->setAlignment(Qt::AlignHCenter);
+    c->setWordWrap(true);
+    v->addWidget(c);
+    v->addSpacing(15);
+    h->addWidget(cell, 0, Qt::AlignTop);
+    if (form.signatureRow.clearButtonGap > 0)
+        h->addSpacing(form.signatureRow.clearButtonGap);
+    if (pad) {
+        auto *clear = new QToolButton(group);
+        clear->setObjectName(dentist ? QStringLiteral("clearDentistPad") : QStringLiteral("clearPatientPad"));
+        clear->setIcon(record_icons::icon(record_icons::Kind::Close, AppColors::mainColor()));
+        clear->setIconSize(QSize(22, 22));
+        clear->setFixedSize(kClearWidth, kClearWidth);
+        clear->setCursor(Qt::PointingHandCursor);
+        clear->setToolTip(QStringLiteral("Clear"));
+        clear->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; background: transparent; }"
+                                            "QToolButton:hover { background: rgba(0, 0, 0, 16); }"));
+        connect(clear, &QToolButton::clicked, pad, &SignaturePad::clear);
+        h->addWidget(clear, 0, Qt::AlignTop);
+    } else {
+        h->addSpacing(kClearWidth);
+    }
+    return group;
+}
+
+QWidget *SignedFormPage::valueCell(const QString &value, const QString &caption, const QString &name) {
+    auto *cell = new QWidget;
+    cell->setFixedWidth(kValueCellWidth);
+    auto *v = new QVBoxLayout(cell);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addSpacing(83);
+    QLabel *text = label(value, bodyFont(), AppColors::mainColor(), cell);
+    text->setObjectName(name);
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    text->setWordWrap(true);
+    v->addWidget(text);
+    v->addWidget(line(1, cell));
+    v->addSpacing(2);
+    QLabel *c = label(caption, bodyFont(), AppColors::mainColor(), cell);
+    c->setAlignment(Qt::AlignHCenter);
+    v->addWidget(c);
+    v->addSpacing(15);
+    return cell;
+}
+
+void SignedFormPage::pressSave() {
+    if (!_state->canSave())
+        return;
+    const bool two = _state->form().twoSignatures;
+    const bool patientEmpty = !_patientPad || _patientPad->isEmpty();
+    const bool dentistEmpty = two && (!_dentistPad || _dentistPad->isEmpty());
+    if (auto problem = _state->validate(patientEmpty, dentistEmpty)) {
+        showMessage(*problem, MessageFont::Montserrat);
+        return;
+    }
+    const QByteArray patient = _patientPad->toPng();
+    std::optional<QByteArray> dentist;
+    if (two)
+        dentist = _dentistPad ? _dentistPad->toPng() : _state->dentistSignature.value_or(QByteArray());
+    _state->save(patient, dentist); // runs on by itself; a second press meanwhile is ignored
+}
+
+void SignedFormPage::pressSend() { _state->send(); }
+
+void SignedFormPage::showMessage(const QString &text, MessageFont font) {
+    if (font == MessageFont::Montserrat) {
+        showMessageBar(this, text);
+    } else {
+        const QFont plain = QApplication::font();
+        showMessageBar(this, text, &plain);
+    }
+}
+
+void SignedFormPage::goBack() {
+    Navigator *navigator = Navigator::instance();
+    if (navigator && navigator->top() == this)
+        navigator->pop();
+    else
+        close();
+}
+
+} // namespace velmora

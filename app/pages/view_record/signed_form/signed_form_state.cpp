@@ -1,0 +1,261 @@
+#include "pages/view_record/signed_form/signed_form_state.h"
+
+#include "infra/db_error.h"
+#include "infra/mail_handoff.h"
+#include "infra/mysql_service.h"
+#include "model/signature_text.h"
+#include "pages/view_record/signed_form/signed_form_pdf.h"
+
+#include <QDate>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QRegularExpression>
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcSignedForm, "velmora.forms")
+
+namespace velmora {
+
+using signed_form::MessageFont;
+
+namespace {
+
+constexpr unsigned kDuplicateKey = 1062;
+const QString kLoadFailed = QStringLiteral("An error has occurred");
+const QString kInvalidEmail = QStringLiteral("Patient's e-mail is invalid.");
+const QString kNoMailApp = QStringLiteral("Error. Please make sure email app is set up and logged in.");
+const QString kSendFailed = QStringLiteral("An error has occurred.");
+
+// A stored signature as PNG bytes; anything that is not a picture fails the load.
+QByteArray storedPicture(const QString &text, const char *which) {
+    const QByteArray bytes = decodeSignatureText(text);
+    QImage picture;
+    if (!picture.loadFromData(bytes) || picture.isNull())
+        throw std::runtime_error(std::string("the stored ") + which + " signature is not a picture");
+    return bytes;
+}
+
+// "yyyy-MM-dd" is that day at local midnight; a text with a time of day is taken too.
+QDateTime storedDate(const QString &text) {
+    const QString t = text.trimmed();
+    QDateTime at;
+    if (t.size() == 10) {
+        const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            at = QDateTime(day, QTime(0, 0));
+    } else {
+        at = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!at.isValid())
+            at = QDateTime::fromString(t, Qt::ISODate);
+    }
+    if (!at.isValid())
+        throw std::runtime_error("the stored date cannot be read: " + t.left(40).toStdString());
+    return at;
+}
+
+} // namespace
+
+SignedFormState::SignedFormState(signed_form::Description form, FormPatient patient, QObject *parent)
+    : QObject(parent), _form(std::move(form)), _texts(signed_form::Texts::load(_form.key)),
+      _patient(std::move(patient)) {}
+
+void SignedFormState::setDocumentFontPath(const QString &path) { signed_form::setDocumentFontPath(path); }
+
+QString SignedFormState::filled(const QString &text) const {
+    QString out;
+    out.reserve(text.size() + 32);
+    static const QRegularExpression place(QStringLiteral("\\{(pxName|field:([A-Za-z0-9_]+))\\}"));
+    qsizetype at = 0;
+    // One pass: a value that itself holds "{pxName}" is not filled in again.
+    for (auto it = place.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += text.mid(at, m.capturedStart() - at);
+        out += m.captured(1) == QLatin1String("pxName") ? _patient.pxName : fieldValue(m.captured(2));
+        at = m.capturedEnd();
+    }
+    out += text.mid(at);
+    return out;
+}
+
+QCoro::Task<void> SignedFormState::load() {
+    QPointer<SignedFormState> self(this);
+    if (!isLoading) {
+        isLoading = true;
+        emit changed();
+    }
+    bool failed = false;
+    QueryResult result;
+    try {
+        result = co_await MySQLService::instance().execute(signed_form::selectStatement(_form),
+                                                           {{QStringLiteral("pxID"), _patient.pxID}});
+    } catch (const std::exception &e) {
+        qCWarning(lcSignedForm, "%s: the form could not be loaded: %s", qPrintable(_form.table), e.what());
+        failed = true;
+    }
+    if (!self)
+        co_return; // closed meanwhile: the result is dropped
+    if (!failed) {
+        // Everything is read first and taken over only when all of it could be read.
+        try {
+            std::optional<QByteArray> patientPicture, dentistPicture;
+            QHash<QString, QString> fields = _fields;
+            QDateTime date = QDateTime::currentDateTime();
+            if (!result.isEmpty()) {
+                const QueryRow &row = result.first();
+                if (const SqlText &s = row.value(QStringLiteral("pxSignature")))
+                    patientPicture = storedPicture(*s, "patient");
+                if (_form.twoSignatures) {
+                    if (const SqlText &s = row.value(QStringLiteral("dentistSignature")))
+                        dentistPicture = storedPicture(*s, "dentist");
+                }
+                for (const signed_form::Field &field : _form.fields)
+                    fields.insert(field.column, row.value(field.column).value_or(QString()));
+                if (const SqlText &d = row.value(QStringLiteral("signDate")))
+                    date = storedDate(*d);
+            }
+            patientSignature = patientPicture;
+            dentistSignature = dentistPicture;
+            _fields = fields;
+            signDate = date;
+            if (patientPicture)
+                isSigned = true;
+            if (_form.afterLoad && !result.isEmpty())
+                _form.afterLoad(*this, result.first());
+        } catch (const std::exception &e) {
+            qCWarning(lcSignedForm, "%s: the form could not be read: %s", qPrintable(_form.table), e.what());
+            failed = true;
+        }
+    }
+    if (!signDate.isValid())
+        signDate = QDateTime::currentDateTime(); // the date cell always has a date
+    loadFailed = failed;
+    isLoading = false;
+    _saving = false;
+    emit changed();
+    if (failed)
+        fail(kLoadFailed, MessageFont::Montserrat);
+}
+
+std::optional<QString> SignedFormState::validate(bool patientPadEmpty, bool dentistPadEmpty) const {
+    if (_form.twoSignatures) {
+        if (patientPadEmpty || dentistPadEmpty)
+            return _form.messages.padsEmpty;
+    } else if (patientPadEmpty) {
+        return _form.messages.patientPadEmpty;
+    }
+    for (const signed_form::Field &field : _form.fields) {
+        const QString value = fieldValue(field.column);
+        if (!field.emptyMessage.isEmpty() && value.isEmpty()) // blanks are not empty
+            return field.emptyMessage;
+        if (field.check) {
+            if (auto problem = field.check(value))
+                return problem;
+        }
+    }
+    return std::nullopt;
+}
+
+QString SignedFormState::saveFailureText(const DbError &error) const {
+    const QString text = error.message();
+    static const QRegularExpression tooLong(QStringLiteral("Data too long for column '([^']*)'"));
+    const auto m = tooLong.match(text);
+    if (m.hasMatch()) {
+        const QString column = m.captured(1);
+        if (column.compare(QLatin1String("pxSignature"), Qt::CaseInsensitive) == 0 ||
+            column.compare(QLatin1String("dentistSignature"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Signature is too large. Please sign in a smaller scale.");
+        QString label = column;
+        for (const signed_form::Field &field : _form.fields)
+            if (field.column.compare(column, Qt::CaseInsensitive) == 0)
+                label = field.label;
+        return QStringLiteral("The text of \"%1\" is too long.").arg(label);
+    }
+    if (error.errorNumber() == kDuplicateKey)
+        return QStringLiteral("This form has already been signed for this patient.");
+    return QStringLiteral("An error occurred: ") + text;
+}
+
+QCoro::Task<void> SignedFormState::save(QByteArray patientPicture, std::optional<QByteArray> dentistPicture) {
+    if (!canSave())
+        co_return;
+    QPointer<SignedFormState> self(this);
+    _saving = true;
+    isLoading = true;
+    emit changed();
+
+    Params params{{QStringLiteral("pxID"), _patient.pxID},
+                  {_form.patientParam, patientPicture}, // rendered as its signature text
+                  {QStringLiteral("signDate"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))}};
+    if (_form.twoSignatures)
+        params.insert(_form.dentistParam, dentistPicture.value_or(QByteArray()));
+    for (const signed_form::Field &field : _form.fields)
+        params.insert(field.param, fieldValue(field.column));
+
+    std::optional<QString> failure;
+    bool duplicate = false;
+    try {
+        co_await MySQLService::instance().execute(signed_form::insertStatement(_form), params);
+    } catch (const DbError &e) {
+        qCWarning(lcSignedForm, "%s: the form could not be saved: %s", qPrintable(_form.table), qPrintable(e.message()));
+        duplicate = e.errorNumber() == kDuplicateKey;
+        failure = saveFailureText(e);
+    } catch (const std::exception &e) {
+        qCWarning(lcSignedForm, "%s: the form could not be saved: %s", qPrintable(_form.table), e.what());
+        failure = QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return; // closed meanwhile: a stored row stays stored, nothing is shown
+    if (failure) {
+        _saving = false;
+        isLoading = false;
+        emit padsCleared();
+        emit changed();
+        if (_form.messages.saveFailure)
+            fail(*_form.messages.saveFailure, _form.messages.saveFailureFont);
+        else
+            fail(*failure, MessageFont::Default);
+        if (duplicate)
+            load(); // the row signed elsewhere is shown and locks the form
+        co_return;
+    }
+    load(); // not awaited: the message shows while the reload runs
+    emit message(_form.messages.saveSuccess, _form.messages.saveSuccessFont);
+}
+
+QByteArray SignedFormState::buildPdf() const { return signed_form::buildDocument(*this); }
+
+QCoro::Task<void> SignedFormState::send() {
+    if (!isValidEmail(_patient.pxEmail)) {
+        fail(kInvalidEmail, MessageFont::Montserrat);
+        co_return;
+    }
+    if (_sending || !canSend())
+        co_return;
+    QPointer<SignedFormState> self(this);
+    _sending = true;
+    emit sendingChanged(true);
+    QString error;
+    try {
+        const QByteArray document = buildPdf();
+        co_await mail::sendDocument(document, _texts.fileTitle, _patient.pxName, _patient.pxEmail);
+    } catch (const pdf::PdfError &e) {
+        error = e.message();
+    } catch (const mail::MailError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!error.isEmpty()) {
+        std::printf("Error: %s\n", qPrintable(error));
+        std::fflush(stdout);
+    }
+    if (!self)
+        co_return;
+    _sending = false;
+    emit sendingChanged(false);
+    if (!error.isEmpty())
+        fail(error.contains(mail::kNoEmailClients) ? kNoMailApp : kSendFailed, MessageFont::Montserrat);
+}
+
+} // namespace velmora

@@ -1,0 +1,25 @@
+#include "pages/view_record/signed_forms.h"
+
+#include "pages/view_record/dental_forms/braces_removal_form.h"
+#include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/optical_forms/replacement_form.h"
+#include "pages/view_record/optical_forms/warranty_form.h"
+#include "pages/view_record/record_hooks.h"
+
+namespace velmora {
+
+namespace {
+template <class Screen> RecordHooks::FormFactory factory() {
+    return [](const FormPatient &patient) -> QWidget * { return new Screen(patient); };
+}
+} // namespace
+
+void registerSignedForms() {
+    RecordHooks &hooks = RecordHooks::instance();
+    hooks.form(RecordForm::InformedConsent) = factory<InformedConsent>();
+    hooks.form(RecordForm::BracesRemoval) = factory<BracesRemovalForm>();
+    hooks.form(RecordForm::Warranty) = factory<WarrantyForm>();
+    hooks.form(RecordForm::Replacement) = factory<ReplacementForm>();
+}
+
+} // namespace velmora

@@ -1,0 +1,274 @@
+#include "utils/line_chart.h"
+
+#include "model/report_rules.h"
+#include "utils/app_colors.h"
+#include "utils/ui/fonts.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+constexpr double kMarginLeft = 18;
+constexpr double kMarginRight = 18;
+constexpr double kMarginTop = 18;
+constexpr double kLabelBand = 32;
+constexpr double kLineWidth = 3.5;
+constexpr double kDot = 3.5;
+
+template <class Rec> QList<QPointF> pointsOf(const QList<Rec> &list) {
+    QList<QPointF> out;
+    out.reserve(list.size());
+    for (const Rec &r : list)
+        out.append(QPointF(double(r.day.value_or(0)), r.total.value_or(0)));
+    return out;
+}
+
+// A smooth curve through every point: Catmull-Rom segments as cubic Béziers,
+// their control points kept within each segment's height so the curve does
+// not swing above or below its neighbouring points.
+QPainterPath curveThrough(const QList<QPointF> &p) {
+    QPainterPath path;
+    if (p.isEmpty())
+        return path;
+    path.moveTo(p.first());
+    for (qsizetype i = 0; i + 1 < p.size(); ++i) {
+        const QPointF p0 = i > 0 ? p[i - 1] : p[i];
+        const QPointF p1 = p[i];
+        const QPointF p2 = p[i + 1];
+        const QPointF p3 = i + 2 < p.size() ? p[i + 2] : p2;
+        QPointF c1 = p1 + (p2 - p0) / 6.0;
+        QPointF c2 = p2 - (p3 - p1) / 6.0;
+        const double lo = std::min(p1.y(), p2.y());
+        const double hi = std::max(p1.y(), p2.y());
+        c1.setY(std::clamp(c1.y(), lo, hi));
+        c2.setY(std::clamp(c2.y(), lo, hi));
+        path.cubicTo(c1, c2, p2);
+    }
+    return path;
+}
+
+// The order of the tooltip's lines.
+constexpr VLLineChart::Series kTooltipOrder[] = {VLLineChart::Dental, VLLineChart::Optical, VLLineChart::Sales,
+                                                 VLLineChart::Expenses, VLLineChart::Revenue};
+
+} // namespace
+
+VLLineChart::VLLineChart(Data data, QWidget *parent) : QWidget(parent), _data(std::move(data)) {
+    setObjectName(QStringLiteral("lineChart"));
+    setMouseTracking(true);
+    setMinimumHeight(200);
+    setCursor(Qt::CrossCursor);
+}
+
+QList<QPointF> VLLineChart::spots(Series series) const {
+    switch (series) {
+    case Dental: return pointsOf(_data.dentalSales);
+    case Optical: return pointsOf(_data.opticalSales);
+    case Expenses: return pointsOf(_data.dailyExpenses);
+    case Sales: return pointsOf(_data.totalSales);
+    case Revenue: return pointsOf(_data.dailyRevenue);
+    default: return {};
+    }
+}
+
+QColor VLLineChart::seriesColor(Series series) {
+    switch (series) {
+    case Dental: return AppColors::dentalColor();
+    case Optical: return AppColors::opticalColor();
+    case Expenses: return AppColors::expensesColor();
+    case Sales: return AppColors::totalSalesColor();
+    case Revenue: return AppColors::revenueColor();
+    default: return Qt::white;
+    }
+}
+
+QString VLLineChart::seriesLabel(Series series) {
+    switch (series) {
+    case Dental: return QStringLiteral("Dental: ");
+    case Optical: return QStringLiteral("Optical: ");
+    case Expenses: return QStringLiteral("Expenses: ");
+    case Sales: return QStringLiteral("Sales: ");
+    case Revenue: return QStringLiteral("Revenue: ");
+    default: return {};
+    }
+}
+
+QRectF VLLineChart::plotArea() const {
+    return QRectF(kMarginLeft, kMarginTop, std::max(1.0, width() - kMarginLeft - kMarginRight),
+                  std::max(1.0, height() - kMarginTop - kLabelBand));
+}
+
+QPointF VLLineChart::toScreen(const QPointF &spot) const {
+    const QRectF area = plotArea();
+    const double spanX = std::max(1, _data.lastDay - 1);
+    const double x = area.left() + (spot.x() - 1.0) / spanX * area.width();
+    // An empty vertical range puts every point on the bottom line.
+    const double y = _data.highestSale > 0 ? area.bottom() - spot.y() / _data.highestSale * area.height()
+                                           : area.bottom();
+    return {x, y};
+}
+
+double VLLineChart::reach() const {
+    const double dayWidth = plotArea().width() / std::max(1, _data.lastDay - 1);
+    return std::max(12.0, dayWidth * 0.75);
+}
+
+QList<VLLineChart::Spot> VLLineChart::touchedAt(const QPointF &pos) const {
+    struct Candidate {
+        Spot spot;
+        double distance;
+    };
+    QList<Candidate> found;
+    const double limit = reach();
+    for (int s = 0; s < SeriesCount; ++s) {
+        const QList<QPointF> points = spots(Series(s));
+        std::optional<Candidate> best;
+        for (const QPointF &p : points) {
+            const double d = std::fabs(toScreen(p).x() - pos.x());
+            if (d <= limit && (!best || d < best->distance))
+                best = Candidate{{Series(s), p.x(), p.y()}, d};
+        }
+        if (best)
+            found.append(*best);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.distance < b.distance; });
+    QList<Spot> out;
+    for (const Candidate &c : found)
+        out.append(c.spot);
+    return out;
+}
+
+QStringList VLLineChart::tooltipLines(const QList<Spot> &touched) {
+    QStringList lines;
+    for (Series s : kTooltipOrder)
+        for (const Spot &spot : touched)
+            if (spot.series == s)
+                lines.append(seriesLabel(s) + QString::number(spot.y, 'f', 2));
+    return lines;
+}
+
+QDateTime VLLineChart::tapDate(const QList<Spot> &touched) const {
+    if (touched.isEmpty())
+        return {};
+    const std::optional<QDate> month = report_rules::parseMonthText(_data.monthText);
+    if (!month)
+        return {};
+    const QDate day(month->year(), month->month(), int(touched.first().x));
+    if (!day.isValid())
+        return {};
+    return day.startOfDay();
+}
+
+void VLLineChart::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = plotArea();
+
+    // Only the bottom edge of the border.
+    QColor border = AppColors::mainColorFix();
+    border.setAlphaF(0.25);
+    p.setPen(QPen(border, 4));
+    p.drawLine(QPointF(area.left(), area.bottom()), QPointF(area.right(), area.bottom()));
+
+    // A label under every whole day, first and last included.
+    p.setPen(Qt::white);
+    p.setFont(fonts::poppins(12, QFont::Light));
+    const QFontMetricsF metrics(p.font());
+    const double labelTop = area.bottom() + 10;
+    for (int day = 1; day <= _data.lastDay; ++day) {
+        const QString text = QString::number(day);
+        const double x = toScreen(QPointF(day, 0)).x();
+        const double w = metrics.horizontalAdvance(text);
+        p.drawText(QRectF(x - w / 2 - 2, labelTop, w + 4, kLabelBand - 10), Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+
+    for (int s = 0; s < SeriesCount; ++s) {
+        QList<QPointF> screen;
+        for (const QPointF &pt : spots(Series(s)))
+            screen.append(toScreen(pt));
+        if (screen.isEmpty())
+            continue;
+        const QColor color = seriesColor(Series(s));
+        p.setPen(QPen(color, kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(curveThrough(screen));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (const QPointF &pt : screen)
+            p.drawEllipse(pt, kDot, kDot);
+    }
+
+    if (_hover.isEmpty())
+        return;
+    // The marked points, and the values in one box above them.
+    for (const Spot &spot : _hover) {
+        const QPointF pt = toScreen(QPointF(spot.x, spot.y));
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(seriesColor(spot.series));
+        p.drawEllipse(pt, kDot + 2, kDot + 2);
+    }
+    p.setFont(fonts::montserrat(13, QFont::DemiBold));
+    const QFontMetricsF fm(p.font());
+    QList<QPair<QString, QColor>> lines;
+    for (Series s : kTooltipOrder)
+        for (const Spot &spot : _hover)
+            if (spot.series == s)
+                lines.append({seriesLabel(s) + QString::number(spot.y, 'f', 2), seriesColor(s)});
+    double boxWidth = 0;
+    for (const auto &l : lines)
+        boxWidth = std::max(boxWidth, fm.horizontalAdvance(l.first));
+    boxWidth += 20;
+    const double lineHeight = fm.height() + 2;
+    const double boxHeight = lines.size() * lineHeight + 12;
+    const QPointF anchor = toScreen(QPointF(_hover.first().x, 0));
+    double left = std::clamp(anchor.x() - boxWidth / 2, 2.0, std::max(2.0, width() - boxWidth - 2));
+    QRectF box(left, 4, boxWidth, boxHeight);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x42, 0x42, 0x42, 235));
+    p.drawRoundedRect(box, 6, 6);
+    double y = box.top() + 6;
+    for (const auto &l : lines) {
+        p.setPen(l.second);
+        p.drawText(QRectF(box.left(), y, box.width(), lineHeight), Qt::AlignCenter, l.first);
+        y += lineHeight;
+    }
+}
+
+void VLLineChart::mouseMoveEvent(QMouseEvent *event) {
+    _hover = touchedAt(event->position());
+    update();
+}
+
+void VLLineChart::mousePressEvent(QMouseEvent *event) {
+    _pressed = event->button() == Qt::LeftButton;
+    _hover = touchedAt(event->position());
+    update();
+}
+
+void VLLineChart::mouseReleaseEvent(QMouseEvent *event) {
+    if (!_pressed || event->button() != Qt::LeftButton)
+        return;
+    _pressed = false;
+    const QList<Spot> touched = touchedAt(event->position());
+    _hover = touched;
+    update();
+    if (touched.isEmpty() || !onDayTapped)
+        return;
+    const QDateTime day = tapDate(touched);
+    if (day.isValid())
+        onDayTapped(_data.branch, day);
+}
+
+void VLLineChart::leaveEvent(QEvent *) {
+    _hover.clear();
+    update();
+}
+
+} // namespace velmora

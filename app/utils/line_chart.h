@@ -1,0 +1,91 @@
+#pragma once
+
+#include "dto/expenses.h"
+#include "dto/raw_sales.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+// One month of one branch as five curved lines over the days of the month:
+// dental, optical, expenses, total sales and revenue (drawn in that order).
+// x runs from 1 to lastDay and y from 0 to highestSale, fixed by those values
+// alone; points outside are drawn beyond the plot area. Hovering shows the
+// values of the nearest day; a completed tap near a point hands its day on.
+// Painted here rather than with Qt Charts: Charts clips every series to its
+// plot area, and this chart must draw the points that lie outside it.
+class VLLineChart : public QWidget {
+    Q_OBJECT
+public:
+    struct Data {
+        QList<RawSales> dentalSales;
+        QList<RawSales> opticalSales;
+        QList<RawSales> totalSales;
+        QList<RawSales> dailyRevenue;
+        QList<ExpensesRecords> dailyExpenses;
+        double highestSale = 0;
+        int lastDay = 31;
+        QString branch;
+        QString monthText; // "MMMM yyyy"
+    };
+    // Series in drawing order.
+    enum Series { Dental, Optical, Expenses, Sales, Revenue, SeriesCount };
+    struct Spot {
+        Series series;
+        double x;
+        double y;
+    };
+
+    explicit VLLineChart(Data data, QWidget *parent = nullptr);
+
+    const Data &data() const { return _data; }
+    // The points of one series: one per record, in the list's order.
+    QList<QPointF> spots(Series series) const;
+    static QColor seriesColor(Series series);
+    static QString seriesLabel(Series series); // "Dental: ", ...
+
+    // The area the axis ranges map onto.
+    QRectF plotArea() const;
+    QPointF toScreen(const QPointF &spot) const;
+
+    // For each series its point nearest to `pos` horizontally, if within reach;
+    // nearest first, at equal distance in drawing order.
+    QList<Spot> touchedAt(const QPointF &pos) const;
+    // The tooltip's lines for touched points, always in the order Dental,
+    // Optical, Sales, Expenses, Revenue: "Sales: 350.50".
+    static QStringList tooltipLines(const QList<Spot> &touched);
+    // The local midnight of the day of the first touched point, in the chart's
+    // month; invalid when nothing was touched or the month cannot be read.
+    QDateTime tapDate(const QList<Spot> &touched) const;
+
+    // Called after a completed tap that touched a point: the branch and the day.
+    std::function<void(const QString &branch, const QDateTime &day)> onDayTapped;
+
+    // What the tooltip shows now; empty when none.
+    const QList<Spot> &shownSpots() const { return _hover; }
+
+    QSize sizeHint() const override { return {600, 300}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    double reach() const;
+
+    Data _data;
+    QList<Spot> _hover;
+    bool _pressed = false;
+};
+
+} // namespace velmora

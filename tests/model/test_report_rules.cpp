@@ -1,0 +1,266 @@
+// The calendar and money rules of the reports, the month picker's bounds, and
+// the line chart's points, tooltip and tap (no database).
+#include "model/report_rules.h"
+#include "pages/expenses_state.h"
+#include "pages/sales_today/sales_today_state.h"
+#include "utils/app_colors.h"
+#include "utils/line_chart.h"
+#include "utils/ui/month_picker.h"
+
+#include <QPushButton>
+#include <QtTest>
+#include <ctime>
+
+using namespace velmora;
+namespace rr = velmora::report_rules;
+
+class TestReportRules : public QObject {
+    Q_OBJECT
+
+    static VLLineChart::Data march2025() {
+        VLLineChart::Data d;
+        d.dentalSales = {{3, 100.0}, {7, 200.0}};
+        d.opticalSales = {{7, 150.5}};
+        d.totalSales = {{3, 100.0}, {7, 350.5}};
+        d.dailyRevenue = {{3, -50.0}, {7, 350.5}};
+        d.dailyExpenses = {{3, 150.0}, {20, 900.0}};
+        d.highestSale = 350.5;
+        d.lastDay = 31;
+        d.branch = QStringLiteral("North");
+        d.monthText = QStringLiteral("March 2025");
+        return d;
+    }
+
+private slots:
+    void initTestCase() {
+        // A zone with daylight saving: the clock goes forward on 8 March 2026
+        // and back on 1 November 2026.
+        qputenv("TZ", "America/New_York");
+        tzset();
+    }
+
+    void dayBoundsFollowTheLocalCalendar_data() {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("hours");
+        QTest::newRow("ordinary") << QDate(2026, 3, 4) << 24;
+        QTest::newRow("clock forward") << QDate(2026, 3, 8) << 23;
+        QTest::newRow("clock back") << QDate(2026, 11, 1) << 25;
+    }
+    void dayBoundsFollowTheLocalCalendar() {
+        QFETCH(QDate, day);
+        QFETCH(int, hours);
+        const rr::DayBounds b = rr::dayBounds(day);
+        QCOMPARE(b.start.date(), day);
+        QCOMPARE(b.start.time(), QTime(0, 0));
+        QCOMPARE(b.end.date(), day.addDays(1));
+        QCOMPARE(b.end.time(), QTime(0, 0));
+        QCOMPARE(b.start.secsTo(b.end), qint64(hours) * 3600);
+        // Any moment of the day gives the same day.
+        QCOMPARE(rr::dayBounds(QDateTime(day, QTime(23, 59, 59))).start, b.start);
+    }
+
+    void months_data() {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("February, leap year") << 2024 << 2 << 29 << "2024-02-01" << "2024-03-01";
+        QTest::newRow("February, other year") << 2025 << 2 << 28 << "2025-02-01" << "2025-03-01";
+        QTest::newRow("February 2100, no leap") << 2100 << 2 << 28 << "2100-02-01" << "2100-03-01";
+        QTest::newRow("December") << 2025 << 12 << 31 << "2025-12-01" << "2026-01-01";
+        QTest::newRow("April") << 2025 << 4 << 30 << "2025-04-01" << "2025-05-01";
+    }
+    void months() {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, days);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QCOMPARE(rr::daysInMonth(year, month), days);
+        const rr::MonthBounds b = rr::monthBounds(year, month);
+        QCOMPARE(b.start, start);
+        QCOMPARE(b.end, end);
+        const QString text = rr::monthText(QDate(year, month, 17));
+        QCOMPARE(rr::parseMonthText(text), QDate(year, month, 1));
+    }
+
+    void texts() {
+        QCOMPARE(rr::monthText(QDate(2025, 5, 3)), QString("May 2025"));
+        QCOMPARE(rr::longDate(QDate(2025, 3, 4)), QString("March 4, 2025"));
+        QCOMPARE(rr::shortDate(QDate(2025, 3, 4)), QString("Mar 4, 2025"));
+        QCOMPARE(rr::parseShortDate("Mar 4, 2025"), QDate(2025, 3, 4));
+        QCOMPARE(rr::monthDay(QDate(2025, 3, 4)), QString("March 4"));
+        QCOMPARE(rr::headerDate(QDate(2025, 3, 7)), QString("March 07, 2025"));
+        QVERIFY(!rr::parseMonthText("Smarch 2025"));
+    }
+
+    void money_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("php");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("zero") << 0.0 << "PHP 0.00" << "0";
+        QTest::newRow("negative revenue") << -150.0 << "PHP -150.00" << "-150";
+        QTest::newRow("no grouping in PHP") << 1234.75 << "PHP 1234.75" << "1,234.75";
+        QTest::newRow("million") << 1000000.0 << "PHP 1000000.00" << "1,000,000";
+        QTest::newRow("three decimals") << 0.1236 << "PHP 0.12" << "0.124";
+        QTest::newRow("trailing zeros") << 2.0004 << "PHP 2.00" << "2";
+        QTest::newRow("half") << 12.5 << "PHP 12.50" << "12.5";
+        QTest::newRow("tiny negative") << -0.001 << "PHP 0.00" << "-0.001";
+        QTest::newRow("rounds to zero") << -0.0004 << "PHP 0.00" << "0";
+    }
+    void money() {
+        QFETCH(double, amount);
+        QFETCH(QString, php);
+        QFETCH(QString, plain);
+        QCOMPARE(rr::moneyText(amount), php);
+        QCOMPARE(rr::decimalText(amount), plain);
+    }
+
+    void sumTexts() {
+        QCOMPARE(SalesTodayState::sumText(std::nullopt), QString("0"));
+        QCOMPARE(SalesTodayState::sumText(QString("1234.75")), QString("1,234.75"));
+        QCOMPARE(SalesTodayState::sumText(QString("not a number")), QString("0"));
+    }
+
+    void amounts_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");     // what the field keeps
+        QTest::addColumn<double>("stored");    // -1: refused
+        QTest::newRow("twelve and a point") << "12." << "12." << 12.0;
+        QTest::newRow("a point and five") << ".5" << ".5" << 0.5;
+        QTest::newRow("two decimals") << "1500.25" << "1500.25" << 1500.25;
+        QTest::newRow("empty") << "" << "" << -1.0;
+        QTest::newRow("lone point") << "." << "." << -1.0;
+        QTest::newRow("two points") << "1.2.3" << "1.2.3" << -1.0;
+        QTest::newRow("letters and minus dropped") << "-4a5" << "45" << 45.0;
+        QTest::newRow("exponent dropped") << "1e5" << "15" << 15.0;
+        QTest::newRow("three decimals do not fit") << "1.234" << "1.234" << -1.0;
+        QTest::newRow("largest that fits") << "9999999999.99" << "9999999999.99" << 9999999999.99;
+        QTest::newRow("too large") << "10000000000" << "10000000000" << -1.0;
+    }
+    void amounts() {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(double, stored);
+        QCOMPARE(ExpensesState::filterAmount(typed), kept);
+        const std::optional<double> value = ExpensesState::parseAmount(kept);
+        if (stored < 0)
+            QVERIFY(!value);
+        else
+            QCOMPARE(value, std::optional<double>(stored));
+    }
+
+    void pickerBounds_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QDate>("first");
+        QTest::newRow("Branch Head") << "Branch Head" << QDate(2025, 1, 1);
+        QTest::newRow("Admin") << "Admin" << QDate(2018, 1, 1);
+    }
+    void pickerBounds() {
+        QFETCH(QString, role);
+        QFETCH(QDate, first);
+        QCOMPARE(rr::firstPickableMonth(role), first);
+        const QDate today(2026, 12, 16);
+        const QDate last = rr::lastPickableMonth(today);
+        QCOMPARE(last, QDate(2027, 12, 1));
+        // 365 days after the last day of February of a leap year is in March.
+        QCOMPARE(rr::lastPickableMonth(QDate(2027, 3, 1)), QDate(2028, 2, 1));
+
+        MonthPicker picker(nullptr, today, first, last);
+        QCOMPARE(picker.chosen(), QDate(2026, 12, 1)); // opens on the current month
+        picker.showYear(1990);
+        QCOMPARE(picker.shownYear(), first.year());
+        QVERIFY(!picker.findChild<QWidget *>("previousYear")->isEnabled());
+        picker.showYear(first.year());
+        picker.choose(1);
+        QCOMPARE(picker.chosen(), first);
+        QVERIFY(!picker.canChoose(first.year() - 1, 12));
+        picker.showYear(2027);
+        QVERIFY(picker.findChild<QPushButton *>("month_12")->isEnabled());
+        picker.showYear(2028);
+        QCOMPARE(picker.shownYear(), 2027);
+        picker.showYear(2027);
+        QVERIFY(!picker.canChoose(2028, 1));
+        picker.choose(12);
+        QCOMPARE(picker.chosen(), QDate(2027, 12, 1));
+        // A month out of range is not taken.
+        MonthPicker early(nullptr, today, QDate(2026, 6, 1), last);
+        early.showYear(2026);
+        early.choose(5);
+        QCOMPARE(early.chosen(), QDate(2026, 12, 1));
+        QVERIFY(!early.findChild<QPushButton *>("month_5")->isEnabled());
+    }
+
+    void chartSeries() {
+        VLLineChart chart(march2025());
+        chart.resize(620, 300);
+        // One point per record, no zeros filled in for the days between.
+        QCOMPARE(chart.spots(VLLineChart::Dental), (QList<QPointF>{{3, 100}, {7, 200}}));
+        QCOMPARE(chart.spots(VLLineChart::Expenses), (QList<QPointF>{{3, 150}, {20, 900}}));
+        QCOMPARE(chart.seriesColor(VLLineChart::Revenue), AppColors::revenueColor());
+        QCOMPARE(chart.seriesColor(VLLineChart::Expenses), AppColors::expensesColor());
+        const QRectF area = chart.plotArea();
+        // x from 1 to lastDay, y from 0 to highestSale, not widened.
+        QCOMPARE(chart.toScreen({1, 0}), area.bottomLeft());
+        QCOMPARE(chart.toScreen({31, 350.5}), area.topRight());
+        QVERIFY(chart.toScreen({20, 900}).y() < area.top());   // above the best sales day
+        QVERIFY(chart.toScreen({3, -50}).y() > area.bottom()); // below the zero line
+
+        VLLineChart::Data flat = march2025();
+        flat.highestSale = 0;
+        VLLineChart noSales(flat);
+        noSales.resize(620, 300);
+        QCOMPARE(noSales.toScreen({20, 900}).y(), noSales.plotArea().bottom());
+    }
+
+    void chartTouchAndTap() {
+        VLLineChart chart(march2025());
+        chart.resize(620, 300);
+        const double x7 = chart.toScreen({7, 0}).x();
+        const QList<VLLineChart::Spot> touched = chart.touchedAt(QPointF(x7 + 2, 150));
+        QCOMPARE(touched.size(), 4); // dental, optical, sales and revenue have day 7; expenses none near
+        QCOMPARE(VLLineChart::tooltipLines(touched),
+                 (QStringList{"Dental: 200.00", "Optical: 150.50", "Sales: 350.50", "Revenue: 350.50"}));
+        QCOMPARE(chart.tapDate(touched), QDateTime(QDate(2025, 3, 7), QTime(0, 0)));
+
+        // Day 3: every line but optical; the tooltip keeps its fixed order.
+        const QList<VLLineChart::Spot> day3 = chart.touchedAt(chart.toScreen({3, 0}));
+        QCOMPARE(VLLineChart::tooltipLines(day3),
+                 (QStringList{"Dental: 100.00", "Sales: 100.00", "Expenses: 150.00", "Revenue: -50.00"}));
+        // An expense day without sales is reached too.
+        QCOMPARE(VLLineChart::tooltipLines(chart.touchedAt(chart.toScreen({20, 0}))),
+                 QStringList{"Expenses: 900.00"});
+
+        // A completed tap hands the branch and the day on; a tap on an empty
+        // stretch hands nothing on.
+        QStringList taps;
+        chart.onDayTapped = [&](const QString &branch, const QDateTime &day) {
+            taps << branch + " " + day.toString("yyyy-MM-dd HH:mm");
+        };
+        chart.show();
+        QTest::mouseClick(&chart, Qt::LeftButton, {}, chart.toScreen({7, 200}).toPoint());
+        QTest::mouseClick(&chart, Qt::LeftButton, {}, chart.toScreen({13, 0}).toPoint());
+        QCOMPARE(taps, QStringList{"North 2025-03-07 00:00"});
+        // A press alone only shows the tooltip.
+        QTest::mousePress(&chart, Qt::LeftButton, {}, chart.toScreen({3, 0}).toPoint());
+        QCOMPARE(chart.shownSpots().size(), 4);
+        QCOMPARE(taps.size(), 1);
+    }
+
+    void chartWithoutLines() {
+        VLLineChart::Data d;
+        d.lastDay = 28;
+        d.monthText = QStringLiteral("February 2025");
+        VLLineChart chart(d);
+        chart.resize(620, 300);
+        for (int s = 0; s < VLLineChart::SeriesCount; ++s)
+            QVERIFY(chart.spots(VLLineChart::Series(s)).isEmpty());
+        QVERIFY(chart.touchedAt(chart.toScreen({10, 0})).isEmpty());
+        QCOMPARE(chart.toScreen({28, 0}).x(), chart.plotArea().right());
+        QVERIFY(!chart.grab().isNull()); // paints without points
+    }
+};
+
+QTEST_MAIN(TestReportRules)
+#include "test_report_rules.moc"

@@ -1,0 +1,283 @@
+// VELMORA_TEST_NEEDS_DB: the dental supplies page against the real database:
+// the list with its filler row, the search on the page, the add that merges by
+// name, the edit another desk overtakes, the administrator's deletion, the
+// failures, two desks adding one new item at once, and the page's controls.
+#include "pages/inventory/inventory_dental.h"
+#include "utils/ui/message_bar.h"
+#include "support/db_fixture.h"
+#include "stock_test_support.h"
+#include "../admin_root_session.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) {
+    co_await std::move(task);
+}
+} // namespace
+
+class TestInventoryDental : public QObject {
+    Q_OBJECT
+    QTemporaryDir _dir;
+    std::unique_ptr<TestDatabase> _db;
+    QStringList _notices;
+
+    std::unique_ptr<InventoryDentalState> loaded() {
+        auto s = std::make_unique<InventoryDentalState>();
+        s->setNoticeShower(noticeLog(&_notices));
+        await(s->getInventory());
+        return s;
+    }
+    QStringList items() {
+        return rowsOf(*_db,
+                      QStringLiteral("SELECT CONCAT(Items, '|', IFNULL(Note, 'NULL'), '|', Quantity, '|', Capital,"
+                                     " '|', SRP) FROM dentalInventory ORDER BY ItemID"));
+    }
+    static void fill(InventoryDentalState &s, const QStringList &f) {
+        s.item = f[0];
+        s.note = f[1];
+        s.quantity = f[2];
+        s.capital = f[3];
+        s.srp = f[4];
+    }
+
+private slots:
+    void initTestCase() { _db = startStockTest(_dir, QStringLiteral("dental")); }
+    void init() {
+        _db->admin(QStringLiteral("DELETE FROM dentalInventory;"
+                                  "INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) VALUES"
+                                  " ('Gloves', 'box of 100', 10, 250, 300), ('Bond', 'syringe', 4, 900.5, 1200);"));
+        signInAs(QStringLiteral("Supervisor"), QStringLiteral("Dental"));
+        _notices.clear();
+    }
+    void cleanup() { closeAllDialogs(); }
+    void cleanupTestCase() { _db.reset(); }
+
+    void listEndsInTheFillerRow() {
+        auto s = loaded();
+        QCOMPARE(columnOf(s->shownItems(), "Items"), (QStringList{"Gloves", "Bond", ""}));
+        QVERIFY(InventoryDentalState::isFiller(s->shownItems().last()));
+        QVERIFY(!s->beginEdit(2));
+        _db->admin("DELETE FROM dentalInventory");
+        await(s->getInventory());
+        QCOMPARE(s->shownItems().size(), 1); // the headers and the blank row only
+    }
+
+    void search_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("letter case and blanks") << "  gLo " << QStringList{"Gloves", ""};
+        QTest::newRow("the note is not searched") << "syringe" << QStringList{""};
+        QTest::newRow("empty shows all") << "" << QStringList{"Gloves", "Bond", ""};
+    }
+    void search() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        auto s = loaded();
+        s->searchText = "bond";
+        s->searchInventory();
+        s->searchText = text;
+        s->searchInventory();
+        QCOMPARE(columnOf(s->shownItems(), "Items"), shown);
+        // A load shows every item again, whatever the field holds.
+        await(s->getInventory());
+        QCOMPARE(s->shownItems().size(), 3);
+    }
+
+    void add_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList before{"Gloves|box of 100|10|250.00|300.00", "Bond|syringe|4|900.50|1200.00"};
+        QTest::newRow("new item") << QStringList{"Floss", "mint", "12", "30.5", "45."} << ""
+                                  << "Added to inventory." << before + QStringList{"Floss|mint|12|30.50|45.00"};
+        QTest::newRow("existing name merges, the rest kept")
+            << QStringList{"Gloves", "other", "5", "1", "2"} << ""
+            << "Updated inventory." << QStringList{"Gloves|box of 100|15|250.00|300.00", before[1]};
+        QTest::newRow("other letter case merges") << QStringList{"GLOVES", "x", "0", "1", "2"} << ""
+                                                  << "Updated inventory." << before;
+        QTest::newRow("a leading blank is a new item")
+            << QStringList{" Gloves", "x", "1", "1", "2"} << ""
+            << "Added to inventory." << before + QStringList{" Gloves|x|1|1.00|2.00"};
+        QTest::newRow("a field empty") << QStringList{"Floss", "", "1", "1", "2"} << "Please review your entries."
+                                       << "" << before;
+        QTest::newRow("blanks count as filled") << QStringList{"Floss", " ", "1", "1", "2"} << ""
+                                                << "Added to inventory." << before + QStringList{"Floss| |1|1.00|2.00"};
+        QTest::newRow("quantity beyond the column")
+            << QStringList{"Floss", "x", "99999999999", "1", "2"} << "Please review your entries."
+            << "" << before;
+        QTest::newRow("sum beyond the column")
+            << QStringList{"Gloves", "x", "2147483647", "1", "2"} << "Please review your entries."
+            << "" << before;
+    }
+    void add() {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, notice);
+        QFETCH(QString, bar);
+        QFETCH(QStringList, stored);
+        auto s = loaded();
+        fill(*s, typed);
+        QSignalSpy closed(s.get(), &InventoryDentalState::dialogDone);
+        QSignalSpy messages(s.get(), &InventoryDentalState::message);
+        QCOMPARE(await(s->addItem()), !bar.isEmpty());
+        QCOMPARE(_notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
+        QCOMPARE(closed.count(), bar.isEmpty() ? 0 : 1);
+        QCOMPARE(messages.count(), bar.isEmpty() ? 0 : 1);
+        if (!bar.isEmpty())
+            QCOMPARE(messages.at(0).at(0).toString(), bar);
+        // A refused add keeps the texts for another try; a done one empties them.
+        QCOMPARE(s->item, bar.isEmpty() ? typed[0] : QString());
+        QVERIFY(!s->isAdding());
+        QCOMPARE(items(), stored);
+    }
+
+    void edit() {
+        auto s = loaded();
+        QVERIFY(s->beginEdit(1));
+        QCOMPARE((QStringList{s->item, s->note, s->quantity, s->capital, s->srp}),
+                 (QStringList{"Bond", "syringe", "4", "900.50", "1200.00"}));
+        s->item = "Renamed"; // the field is read-only; the loaded name is written back
+        s->quantity = "2";
+        s->note = "two syringes";
+        QSignalSpy messages(s.get(), &InventoryDentalState::message);
+        QVERIFY(await(s->editItem()));
+        QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Item updated."));
+        QCOMPARE(items().last(), QStringLiteral("Bond|two syringes|2|900.50|1200.00"));
+        QVERIFY(s->item.isEmpty());
+    }
+
+    void staleEditRefused() {
+        auto s = loaded();
+        QVERIFY(s->beginEdit(0));
+        _db->admin("UPDATE dentalInventory SET Quantity = Quantity - 3 WHERE Items = 'Gloves'");
+        s->quantity = "20";
+        QVERIFY(!await(s->editItem()));
+        QCOMPARE(_notices, QStringList{"This item was changed meanwhile. Please look again."});
+        QCOMPARE(items().first(), QStringLiteral("Gloves|box of 100|7|250.00|300.00"));
+        QCOMPARE(columnOf(s->shownItems(), "Quantity").first(), QStringLiteral("7"));
+
+        // An item whose note was never written (NULL) still edits.
+        _db->admin("UPDATE dentalInventory SET Note = NULL WHERE Items = 'Bond'");
+        await(s->getInventory());
+        QVERIFY(s->beginEdit(1));
+        s->note = "new";
+        QVERIFY(await(s->editItem()));
+        QCOMPARE(items().last(), QStringLiteral("Bond|new|4|900.50|1200.00"));
+    }
+
+    void deletion() {
+        auto supervisor = loaded();
+        QVERIFY(!supervisor->beginDelete(0));
+        signInAs("Admin", "Dental");
+        auto s = loaded();
+        QVERIFY(!s->beginDelete(2)); // the filler row
+        QVERIFY(s->beginDelete(0));
+        QSignalSpy messages(s.get(), &InventoryDentalState::message);
+        await(s->deleteItem());
+        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("Item deleted."));
+        QCOMPARE(items().size(), 1);
+        await(s->deleteItem());
+        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("This item is no longer in the list."));
+    }
+
+    void failures() {
+        signInAs("Admin", "Dental");
+        auto s = loaded();
+        QVERIFY(s->beginDelete(0));
+        QSignalSpy messages(s.get(), &InventoryDentalState::message);
+        _db->admin("RENAME TABLE dentalInventory TO suppliesAway");
+        await(s->getInventory());
+        QVERIFY(!s->isLoading());
+        QCOMPARE(s->shownItems().size(), 1); // the spinner gives way to the empty table
+        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("An error has occurred."));
+        fill(*s, {"Floss", "x", "1", "1", "2"});
+        QVERIFY(!await(s->addItem()));
+        QCOMPARE(_notices, QStringList{"An error has occurred."});
+        QCOMPARE(s->item, QStringLiteral("Floss"));
+        QVERIFY(!s->isAdding());
+        const int before = messages.count();
+        await(s->deleteItem());
+        QCOMPARE(messages.count(), before + 1);
+        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("An error has occurred."));
+        _db->admin("RENAME TABLE suppliesAway TO dentalInventory");
+    }
+
+    void twoDesksAddOneNewItem() {
+        MySQLService second(_db->settings());
+        auto a = loaded();
+        auto b = loaded();
+        b->useDatabase(second);
+        fill(*a, {"Floss", "mint", "3", "30", "45"});
+        fill(*b, {"floss", "plain", "4", "31", "46"});
+        RootSession holder(_db->name());
+        holder.lock("INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) VALUES('Floss', '', 0, 0, 0)");
+        auto doneA = startTask([&] { return ignoreResult(a->addItem()); });
+        auto doneB = startTask([&] { return ignoreResult(b->addItem()); });
+        spin(300);
+        QVERIFY(!*doneA && !*doneB);
+        holder.run("ROLLBACK");
+        QTRY_VERIFY_WITH_TIMEOUT(*doneA && *doneB, 10000);
+        QCOMPARE(_notices, QStringList{});
+        const QStringList floss = rowsOf(*_db, "SELECT Quantity FROM dentalInventory WHERE Items = 'Floss'");
+        QCOMPARE(floss, QStringList{"7"});
+    }
+
+    void pageControls() {
+        signInAs("Admin", "Dental");
+        QWidget window;
+        window.resize(825, 750);
+        auto *page = new InventoryDental(&window);
+        page->resize(window.size());
+        window.show();
+        auto *table = page->findChild<QTableWidget *>("stockTable");
+        QTRY_VERIFY(table->isVisible());
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->rowHeight(0), 70);
+
+        // The filler row reacts to neither a tap nor a long press.
+        const QPoint filler = table->visualItemRect(table->item(2, 0)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, filler);
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, filler);
+        QTest::qWait(700);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, filler);
+        QVERIFY(!openDialog("editItemDialog") && !openDialog("confirmStockDeleteDialog"));
+
+        // A tap on an item opens the edit dialog with its name locked.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(1, 0)).center());
+        QTRY_VERIFY(openDialog("editItemDialog"));
+        QDialog *edit = openDialog("editItemDialog");
+        QVERIFY(edit->findChild<QLineEdit *>("itemField")->isReadOnly());
+        QCOMPARE(edit->findChild<QLineEdit *>("srpField")->text(), QStringLiteral("1200.00"));
+        QVERIFY(edit->findChild<QPushButton *>("action_EDIT"));
+        edit->close();
+
+        // The add dialog opens with what the edit left (closed from outside).
+        page->findChild<QPushButton *>("addStockButton")->click();
+        QTRY_VERIFY(openDialog("addItemDialog"));
+        QDialog *add = openDialog("addItemDialog");
+        QCOMPARE(add->findChild<QLineEdit *>("itemField")->text(), QStringLiteral("Bond"));
+        auto *qty = add->findChild<QLineEdit *>("quantityField");
+        qty->clear();
+        QTest::keyClicks(qty, "1a.2");
+        QCOMPARE(qty->text(), QStringLiteral("12")); // digits only
+        auto *capital = add->findChild<QLineEdit *>("capitalField");
+        capital->clear();
+        QTest::keyClicks(capital, "12.345");
+        QCOMPARE(capital->text(), QStringLiteral("12.34"));
+        add->findChild<QPushButton *>("action_SUBMIT")->click();
+        QTRY_COMPARE(currentMessageBarText(page), QStringLiteral("Updated inventory."));
+        QTRY_VERIFY(!openDialog("addItemDialog"));
+        QCOMPARE(items()[1], QStringLiteral("Bond|syringe|16|900.50|1200.00"));
+    }
+};
+
+QTEST_MAIN(TestInventoryDental)
+#include "test_inventory_dental.moc"

@@ -1,0 +1,370 @@
+// VELMORA_TEST_NEEDS_DB: the day's sales per branch and per patient, and the
+// patients of today per branch, against the real database: day bounds (also
+// across a clock change), roles, the branch hand-over, reloads, failed loads.
+#include "pages/patient_tables.h"
+#include "pages/patients_today/patients_today.h"
+#include "pages/patients_today/patients_today_state.h"
+#include "pages/sales_today/sales_today.h"
+#include "pages/sales_today/sales_today_state.h"
+#include "pages/view_record/view_record.h"
+#include "utils/navigator.h"
+#include "report_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <ctime>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+// "branch=total" of each row, in the server's order.
+QStringList branchTotals(const QList<ReportRow> &rows) {
+    QStringList out;
+    for (const ReportRow &r : rows)
+        out << shownText(r, "branch") + "=" + shownText(r, "total");
+    return out;
+}
+QStringList names(const QList<ReportRow> &rows) {
+    QStringList out;
+    for (const ReportRow &r : rows)
+        out << shownText(r, "name");
+    out.sort();
+    return out;
+}
+std::optional<QString> storedFilter() { return Preferences::store().text("bFilter"); }
+
+} // namespace
+
+class TestDayLists : public QObject {
+    Q_OBJECT
+    ReportFixture _f;
+
+    // Entries of the 4th of March 2026 at North (1,000 at midnight and 234.5)
+    // and South (0.25), one at midnight of the 5th, and one of another
+    // department; East has none.
+    void seedMarch4() {
+        _f.branches({"North", "South", "East"});
+        const int ana = _f.patient(true, "Ana", "North");
+        const int ben = _f.patient(true, "Ben", "North/South");
+        const int opal = _f.patient(false, "Opal", "North");
+        _f.entry(true, ana, "'2026-03-04 00:00:00'", "1000", "North");
+        _f.entry(true, ana, "'2026-03-04 15:00:00'", "234.5", "North");
+        _f.entry(true, ben, "'2026-03-04 23:59:59'", "0.25", "South");
+        _f.entry(true, ben, "'2026-03-05 00:00:00'", "77", "North");
+        _f.entry(false, opal, "'2026-03-04 10:00:00'", "500", "North");
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TZ", "America/New_York");
+        tzset();
+        _f.open("daylists");
+    }
+    void init() { _f.emptyTables(); }
+    void cleanup() {
+        closeAllDialogs();
+        patient_tables::setClock({});
+    }
+    void cleanupTestCase() { _f.close(); }
+
+    void salesByRole_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("dayTotal");
+        QTest::addColumn<bool>("rowTotalsShown");
+        const QStringList all{"North=1234.50", "South=0.25", "East=0.00"};
+        QTest::newRow("Admin") << "Admin" << all << "1,234.75" << true;
+        QTest::newRow("Branch Head: either department's branches")
+            << "Branch Head" << QStringList{"North=1234.50", "South=0.25"} << "" << true;
+        QTest::newRow("Receptionist") << "Receptionist" << all << "1,234.75" << false;
+    }
+    void salesByRole() {
+        QFETCH(QString, role);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, dayTotal);
+        QFETCH(bool, rowTotalsShown);
+        seedMarch4();
+        signIn(role, "Dental", QStringList{"North"}, QStringList{"South", "North"});
+        patient_tables::setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(18, 0)); });
+        SalesToday page(nullptr, true);
+        page.resize(825, 750);
+        page.show();
+        SalesTodayState *s = page.state();
+        QVERIFY(waitFor([&] { return !s->isLoading; }));
+        QStringList sorted = branchTotals(s->branchRows);
+        QCOMPARE(QSet<QString>(sorted.begin(), sorted.end()), QSet<QString>(rows.begin(), rows.end()));
+        QCOMPARE(s->totalText, dayTotal);
+        QCOMPARE(s->dateText, QString("March 4, 2026"));
+        const bool admin = role == "Admin";
+        QCOMPARE(page.findChild<QLabel *>("dayTotal")->isVisible(), admin);
+        QCOMPARE(page.findChild<QToolButton *>("dateButton")->isVisible(), admin);
+        if (admin)
+            QCOMPARE(page.findChild<QLabel *>("dayTotal")->text(), QString("Total income this day: 1,234.75"));
+        QCOMPARE(page.findChildren<QLabel *>("branchTotal").size(), rowTotalsShown ? rows.size() : 0);
+    }
+
+    // The day runs from local midnight to the next local midnight, also when
+    // the clock changes that night; a day without entries lists every branch
+    // at the database's zero.
+    void pickedDays_data() {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("no entries") << QDate(2026, 3, 10) << QStringList{"North=0.00", "South=0.00"} << "0";
+        QTest::newRow("23-hour day") << QDate(2026, 3, 8) << QStringList{"North=10.00", "South=0.00"} << "10";
+        QTest::newRow("25-hour day") << QDate(2026, 11, 1) << QStringList{"North=0.00", "South=20.00"} << "20";
+    }
+    void pickedDays() {
+        QFETCH(QDate, day);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, total);
+        _f.branches({"North", "South"});
+        const int ana = _f.patient(true, "Ana", "North");
+        _f.entry(true, ana, "'2026-03-08 23:30:00'", "10", "North");
+        _f.entry(true, ana, "'2026-03-09 00:30:00'", "99", "North"); // inside 24 hours from the 8th
+        _f.entry(true, ana, "'2026-11-01 23:30:00'", "20", "South"); // beyond 24 hours from the 1st
+        signIn("Admin", "Dental");
+        SalesTodayState s(nullptr, false);
+        s.pickDay(day);
+        QVERIFY(waitFor([&] { return !s.isLoading; }));
+        QStringList got = branchTotals(s.branchRows);
+        got.sort();
+        QCOMPARE(got, rows);
+        QCOMPARE(s.totalText, total);
+        QCOMPARE(s.dateText, QLocale(QLocale::English).toString(day, "MMM d, yyyy"));
+    }
+
+    // Two days picked one after the other: the rows are those of the second.
+    void latestPickWins() {
+        seedMarch4();
+        signIn("Admin", "Dental");
+        SalesTodayState s(nullptr, false);
+        s.pickDay(QDate(2026, 3, 4));
+        s.pickDay(QDate(2026, 3, 5));
+        QVERIFY(waitFor([&] { return !s.isLoading; }));
+        spin(300);
+        QCOMPARE(s.totalText, QString("77"));
+        QVERIFY(branchTotals(s.branchRows).contains("North=77.00"));
+    }
+
+    void noBranchesLeft() {
+        _f.branches({"North"});
+        signIn("Branch Head", "Dental", QStringList{"Gone"}, std::nullopt);
+        SalesToday page(nullptr, true);
+        QVERIFY(waitFor([&] { return !page.state()->isLoading; }));
+        QVERIFY(page.state()->branchRows.isEmpty());
+        QCOMPARE(openDialogs("noPatientsDialog").size(), 1);
+    }
+
+    // A branch opens its patients of the picked day; the key goes once read;
+    // back hands the day back and the list reloads for it. Without a picked
+    // day, back does not reload.
+    void branchPageAndBack() {
+        seedMarch4();
+        signIn("Admin", "Dental");
+        patient_tables::setClock([] { return QDateTime(QDate(2026, 3, 20), QTime(9, 0)); });
+        Navigator nav;
+        auto *sales = new SalesToday(nullptr, true);
+        nav.push(sales);
+        nav.show();
+        SalesTodayState *s = sales->state();
+        QVERIFY(waitFor([&] { return !s->isLoading; }));
+        QSignalSpy loads(s, &SalesTodayState::changed);
+
+        sales->state()->pickDay(QDate(2026, 3, 4));
+        QVERIFY(waitFor([&] { return !s->isLoading; }));
+        const int north = int(std::find_if(s->branchRows.begin(), s->branchRows.end(),
+                                           [](const ReportRow &r) { return shownText(r, "branch") == "North"; }) -
+                              s->branchRows.begin());
+        emit sales->rowClicked(north);
+        auto *branch = qobject_cast<SalesTodayBranch *>(nav.top());
+        QVERIFY(branch);
+        QCOMPARE(branch->state()->selectedBranch, QString("North"));
+        QVERIFY(waitFor([&] { return !branch->state()->isLoading; }));
+        QVERIFY(!storedFilter());
+        QCOMPARE(names(branch->state()->patientRows), QStringList{"Ana"}); // Ben's 5 March entry is the next day
+        QCOMPARE(branch->findChild<QLabel *>("branchTitle")->text(), QString("Branch income today: 1,234.5"));
+
+        // The record opens from a patient and, closed, the same branch loads again.
+        emit branch->rowClicked(0);
+        QVERIFY(qobject_cast<ViewRecord *>(nav.top()));
+        nav.pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(branch->state()->isLoading);
+        QVERIFY(waitFor([&] { return !branch->state()->isLoading; }));
+        QCOMPARE(branch->state()->selectedBranch, QString("North"));
+        QCOMPARE(names(branch->state()->patientRows), QStringList{"Ana"});
+
+        loads.clear();
+        branch->findChild<QToolButton *>("backButton")->click();
+        QCOMPARE(nav.top(), sales);
+        QVERIFY(s->isLoading); // reloads for the picked day
+        QVERIFY(waitFor([&] { return !s->isLoading; }));
+        QCOMPARE(s->totalText, QString("1,234.75"));
+
+        // Without a picked day: no reload on the way back.
+        auto *fresh = new SalesToday(nullptr, true);
+        nav.replace(fresh);
+        QVERIFY(waitFor([&] { return !fresh->state()->isLoading; }));
+        emit fresh->rowClicked(0);
+        auto *other = qobject_cast<SalesTodayBranch *>(nav.top());
+        QVERIFY(other);
+        QVERIFY(waitFor([&] { return !other->state()->isLoading; }));
+        QCOMPARE(openDialogs("noPatientsDialog").size(), 1); // nothing on the 20th
+        closeAllDialogs();
+        other->findChild<QToolButton *>("backButton")->click();
+        QVERIFY(!fresh->state()->isLoading);
+    }
+
+    void branchPageRoles() {
+        seedMarch4();
+        signIn("Receptionist", "Optical");
+        Preferences::store().setText("bFilter", "North");
+        SalesTodayBranch page(QDateTime(QDate(2026, 3, 4), QTime(12, 0)));
+        QVERIFY(waitFor([&] { return !page.state()->isLoading; }));
+        QCOMPARE(page.findChild<QLabel *>("branchTitle")->text(), QString("North"));
+        QCOMPARE(names(page.state()->patientRows), QStringList{"Opal"});
+        QCOMPARE(page.findChild<QLabel *>("patientTrailing")->text(), QString()); // no ortho code
+        // Age by days / 365: born 10 March 2000, seen 5 March 2025.
+        QCOMPARE(SalesTodayBranchState::calculateAge(QString("2000-03-10"), QDateTime(QDate(2025, 3, 5), QTime(9, 0))),
+                 std::optional<int>(25));
+    }
+
+    // A failed load ends with the message and TRY AGAIN, the back arrow shown.
+    void salesFailures() {
+        seedMarch4();
+        signIn("Admin", "Dental");
+        Preferences::store().setText("bFilter", "North");
+        _f.hide("TreatmentRecord");
+        SalesToday sales(nullptr, true);
+        SalesTodayBranch branch(QDateTime(QDate(2026, 3, 4), QTime(12, 0)));
+        sales.show();
+        branch.show();
+        QVERIFY(waitFor([&] { return !sales.state()->isLoading && !branch.state()->isLoading; }));
+        QVERIFY(sales.state()->loadFailed && branch.state()->loadFailed);
+        QVERIFY(openDialogs("noPatientsDialog").isEmpty());
+        QVERIFY(branch.findChild<QToolButton *>("backButton")->isVisible());
+        QVERIFY(branch.findChild<QLabel *>("loadError")->isVisible());
+        QVERIFY(sales.findChild<QLabel *>("loadError")->isVisible());
+        _f.restore("TreatmentRecord");
+        branch.findChild<QPushButton *>("retryButton")->click();
+        sales.findChild<QPushButton *>("retryButton")->click();
+        QVERIFY(waitFor([&] { return !sales.state()->isLoading && !branch.state()->isLoading; }));
+        QVERIFY(!sales.state()->loadFailed && !branch.state()->loadFailed);
+        QCOMPARE(names(branch.state()->patientRows), QStringList{"Ana"});
+    }
+
+    // --- patients of today (the server's day) ---
+
+    void branchesOfToday_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("Admin: every branch") << "Admin" << "Dental" << QStringList{"East", "North", "South"};
+        QTest::newRow("Optical: the optical list only") << "Doctor" << "Optical" << QStringList{"North"};
+        QTest::newRow("Dental: the dental list only") << "Doctor" << "Dental" << QStringList{"South"};
+        QTest::newRow("no list for the department") << "Receptionist" << "Dental" << QStringList{};
+    }
+    void branchesOfToday() {
+        QFETCH(QString, role);
+        QFETCH(QString, department);
+        QFETCH(QStringList, expected);
+        _f.branches({"North", "South", "East"});
+        const bool noList = QByteArray(QTest::currentDataTag()).startsWith("no list");
+        signIn(role, department, noList ? std::nullopt : std::optional<QStringList>({"South"}), QStringList{"North"});
+        PatientsToday page(nullptr, true);
+        QVERIFY(waitFor([&] { return !page.state()->isLoading; }));
+        QStringList got;
+        for (const ReportRow &r : page.state()->branchRows)
+            got << shownText(r, "branch");
+        got.sort();
+        QCOMPARE(got, expected);
+        QCOMPARE(openDialogs("noPatientsDialog").size(), expected.isEmpty() ? 1 : 0);
+    }
+
+    void patientsOfToday_data() {
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<QStringList>("expected"); // name|age|trailing
+        QTest::newRow("dental") << "Dental" << QStringList{"Ana|0|", "Ben|36|N-O"};
+        QTest::newRow("optical") << "Optical" << QStringList{"Opal|36|"};
+    }
+    void patientsOfToday() {
+        QFETCH(QString, department);
+        QFETCH(QStringList, expected);
+        _f.branches({"North", "South"});
+        const int ana = _f.patient(true, "Ana", "North/South", "", QString()); // no birth date, no ortho
+        const int ben = _f.patient(true, "Ben", "North", "1990-01-01", "N-O");
+        const int cy = _f.patient(true, "Cy", "North");
+        const int opal = _f.patient(false, "Opal", "North", "1990-01-01");
+        _f.entry(true, ana, "CURDATE()", "0", "North"); // the server's midnight
+        _f.entry(true, ana, "NOW()", "5", "North");     // twice: listed once
+        _f.entry(true, ben, "NOW()", "5", "North");
+        _f.entry(true, cy, "CURDATE() - INTERVAL 1 SECOND", "5", "North"); // yesterday
+        _f.entry(true, cy, "NOW()", "5", "South");                         // another branch
+        _f.entry(false, opal, "NOW()", "5", "North");
+        patient_tables::setClock([] { return QDateTime(QDate(2026, 6, 1), QTime(9, 0)); });
+        signIn("Doctor", department, QStringList{"North"}, QStringList{"North"});
+        Preferences::store().setText("bFilter", "North");
+
+        Navigator nav;
+        auto *page = new PxTodayBranch;
+        nav.push(page);
+        nav.show();
+        QCOMPARE(page->state()->selectedBranch, QString("North"));
+        QVERIFY(waitFor([&] { return !page->state()->isLoading; }));
+        QVERIFY(!storedFilter());
+        QStringList got;
+        for (const ReportRow &r : page->state()->patientRows)
+            got << shownText(r, "name") + "|" + shownText(r, "age") + "|" + shownText(r, "ortho");
+        got.sort();
+        QCOMPARE(got, expected);
+        QCOMPARE(page->findChild<QLabel *>("branchTitle")->text(), QString("North"));
+
+        // The record, closed, reloads the same branch.
+        emit page->rowClicked(0);
+        QVERIFY(qobject_cast<ViewRecord *>(nav.top()));
+        nav.pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(page->state()->isLoading);
+        QVERIFY(waitFor([&] { return !page->state()->isLoading; }));
+        QCOMPARE(page->state()->patientRows.size(), expected.size());
+    }
+
+    void todayHandOverAndFailures() {
+        _f.branches({"North"});
+        signIn("Admin", "Dental");
+        Navigator nav;
+        auto *list = new PatientsToday(nullptr, true);
+        nav.push(list);
+        nav.show();
+        QVERIFY(waitFor([&] { return !list->state()->isLoading; }));
+        _f.hide("TreatmentRecord");
+        emit list->rowClicked(0);
+        QCOMPARE(storedFilter(), std::optional<QString>("North"));
+        auto *branch = qobject_cast<PxTodayBranch *>(nav.top());
+        QVERIFY(branch);
+        QVERIFY(waitFor([&] { return !branch->state()->isLoading; }));
+        QVERIFY(branch->state()->loadFailed);
+        QVERIFY(branch->findChild<QToolButton *>("backButton")->isVisible());
+        QVERIFY(branch->findChild<QLabel *>("loadError")->isVisible());
+        _f.restore("TreatmentRecord");
+        branch->findChild<QPushButton *>("retryButton")->click();
+        QVERIFY(waitFor([&] { return !branch->state()->isLoading; }));
+        QVERIFY(!branch->state()->loadFailed);
+        QCOMPARE(openDialogs("noPatientsDialog").size(), 1);
+        closeAllDialogs();
+        // Back: the branch list loads again.
+        branch->findChild<QToolButton *>("backButton")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(nav.top(), list);
+        QVERIFY(list->state()->isLoading);
+        QVERIFY(waitFor([&] { return !list->state()->isLoading; }));
+    }
+};
+
+QTEST_MAIN(TestDayLists)
+#include "test_day_lists.moc"

@@ -1,0 +1,270 @@
+// VELMORA_TEST_NEEDS_DB: the expense book against the real database: what each
+// role sees of a month, the month bounds, adding (amounts, dates, branch) and
+// deleting by the pressed row's key, and failed statements.
+#include "model/report_rules.h"
+#include "pages/expenses.h"
+#include "pages/expenses_state.h"
+#include "pages/patient_tables.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/message_bar.h"
+#include "report_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+QStringList recordDates(const ExpensesState &s) {
+    QStringList out;
+    for (const ReportRow &r : s.records)
+        out << shownText(r, "expenseDate") + " " + shownText(r, "amount");
+    return out;
+}
+
+} // namespace
+
+class TestExpenses : public QObject {
+    Q_OBJECT
+    ReportFixture _f;
+
+    QStringList stored() {
+        QStringList out;
+        for (const auto &r : _f.db().admin("SELECT expenseDate, purpose, amount, addedBy, branch FROM expenses "
+                                           "ORDER BY expenseId"))
+            out << QStringList{*r[0], *r[1], *r[2], *r[3], *r[4]}.join('|');
+        return out;
+    }
+    std::unique_ptr<Expenses> loadedPage(const QString &branch) {
+        auto page = std::make_unique<Expenses>(nullptr, true);
+        page->resize(825, 750);
+        page->show();
+        if (!waitFor([&] { return !page->state()->isLoadingBranches; }))
+            return nullptr;
+        page->state()->chooseBranch(branch);
+        if (!waitFor([&] { return !page->state()->isLoadingRecords; }))
+            return nullptr;
+        return page;
+    }
+
+private slots:
+    void initTestCase() { _f.open("expenses"); }
+    void init() {
+        _f.emptyTables();
+        _f.branches({"North", "South"});
+        patient_tables::setClock([] { return QDateTime(QDate(2026, 3, 15), QTime(10, 0)); });
+    }
+    void cleanup() {
+        closeAllDialogs();
+        patient_tables::setClock({});
+    }
+    void cleanupTestCase() { _f.close(); }
+
+    void monthByRole_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("totalShown");
+        const QStringList today{"2026-03-15 50.50", "2026-03-15 100.00"};
+        QTest::newRow("Admin: the whole month, latest first")
+            << "Admin" << (today + QStringList{"2026-03-10 20.00", "2026-03-01 5.00"}) << true;
+        QTest::newRow("Branch Head: today's, with their total") << "Branch Head" << today << true;
+        QTest::newRow("Receptionist: today's, no total") << "Receptionist" << today << false;
+        QTest::newRow("Supervisor: today's, no total") << "Supervisor" << today << false;
+    }
+    void monthByRole() {
+        QFETCH(QString, role);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, totalShown);
+        for (const auto &[date, amount, branch] : QList<std::tuple<QString, QString, QString>>{
+                 {"2026-03-01", "5", "North"},
+                 {"2026-03-15", "100", "North"},
+                 {"2026-03-10", "20", "North"},
+                 {"2026-03-15", "50.5", "North"},
+                 {"2026-02-28", "1", "North"},
+                 {"2026-04-01", "2", "North"},
+                 {"2026-03-15", "7", "South"}})
+            _f.expense(date, amount, branch);
+        signIn(role, "Dental", QStringList{"North", "South", "North"});
+        auto page = loadedPage("North");
+        QVERIFY(page);
+        const ExpensesState &s = *page->state();
+        // The Admin's come from the table, the others' from the list, each once.
+        QCOMPARE(s.branchOptions, (QStringList{"Select Branch", "North", "South"}));
+        QCOMPARE(recordDates(s), rows);
+        QCOMPARE(s.todayTotal, 150.5);
+        QCOMPARE(page->findChild<QLabel *>("todayTotal")->isVisible(), totalShown);
+        QCOMPARE(page->findChild<QLabel *>("todayTotal")->text(), QString("Today: 150.50"));
+        QCOMPARE(page->table()->rowCount(), rows.size());
+        QCOMPARE(page->table()->item(0, 0)->text(), QString("March 15"));
+        QCOMPARE(page->findChild<QPushButton *>("addExpenseButton")->isVisible(), true);
+        QCOMPARE(page->findChild<QWidget *>("monthButton")->isVisible(), role == "Admin");
+    }
+
+    void branchOptionsWithoutDepartment() {
+        signIn("Receptionist", "None", QStringList{"North"}, QStringList{"South"});
+        ExpensesState s(nullptr, false);
+        await(s.getBranches());
+        QVERIFY(s.branchOptions.isEmpty());
+        signIn("Receptionist", "Optical", QStringList{"North"}, QStringList{"South", "South"});
+        ExpensesState optical(nullptr, false);
+        await(optical.getBranches());
+        QCOMPARE(optical.branchOptions, (QStringList{"Select Branch", "South"}));
+    }
+
+    // December runs up to, not including, the first of January; a past month
+    // has no rows of today.
+    void december() {
+        for (const QString &d : {"2025-11-30", "2025-12-01", "2025-12-31", "2026-01-01"})
+            _f.expense(d, "10", "North");
+        signIn("Admin", "Dental");
+        auto page = loadedPage("North");
+        QVERIFY(page);
+        page->state()->chooseMonth(QDate(2025, 12, 1));
+        QVERIFY(waitFor([&] { return !page->state()->isLoadingRecords; }));
+        QCOMPARE(recordDates(*page->state()), (QStringList{"2025-12-31 10.00", "2025-12-01 10.00"}));
+        QCOMPARE(page->findChild<QLabel *>("monthText")->text(), QString("December 2025"));
+        QCOMPARE(page->findChild<QLabel *>("todayTotal")->text(), QString("Today: 0.00"));
+    }
+
+    void add_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("date");   // the Date field
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<QString>("typed");  // typed into Amount
+        QTest::addColumn<QString>("branch"); // chosen in the page
+        QTest::addColumn<QString>("row");    // stored; empty: nothing stored, the dialog stays
+        QTest::newRow("twelve and a point") << "Admin" << "" << "Rent" << "12." << "North"
+                                            << "2026-03-15|Rent|12.00|Ana Admin|North";
+        QTest::newRow("a point and five, empty purpose") << "Admin" << "" << "" << ".5" << "North"
+                                                         << "2026-03-15||0.50|Ana Admin|North";
+        QTest::newRow("letters cannot be typed") << "Admin" << "" << "Ink" << "-3x4" << "North"
+                                                 << "2026-03-15|Ink|34.00|Ana Admin|North";
+        QTest::newRow("an Admin's chosen day") << "Admin" << "Jan 2, 1999" << "Old" << "1" << "South"
+                                               << "1999-01-02|Old|1.00|Ana Admin|South";
+        QTest::newRow("others record today") << "Receptionist" << "Jan 2, 1999" << "Pens" << "3" << "North"
+                                             << "2026-03-15|Pens|3.00|Ana Admin|North";
+        QTest::newRow("empty amount") << "Admin" << "" << "Rent" << "" << "North" << "";
+        QTest::newRow("lone point") << "Admin" << "" << "Rent" << "." << "North" << "";
+        QTest::newRow("two points") << "Admin" << "" << "Rent" << "1.2.3" << "North" << "";
+        QTest::newRow("more than the column holds") << "Admin" << "" << "Rent" << "123456789012" << "North" << "";
+        QTest::newRow("three decimals") << "Admin" << "" << "Rent" << "1.005" << "North" << "";
+    }
+    void add() {
+        QFETCH(QString, role);
+        QFETCH(QString, date);
+        QFETCH(QString, purpose);
+        QFETCH(QString, typed);
+        QFETCH(QString, branch);
+        QFETCH(QString, row);
+        signIn(role, "Dental", QStringList{"North", "South"});
+        Preferences::store().setText("name", "Ana Admin");
+        auto page = loadedPage(branch);
+        QVERIFY(page);
+        QStringList messages;
+        connect(page->state(), &ExpensesState::message, this, [&](const QString &m) { messages << m; });
+
+        page->findChild<QPushButton *>("addExpenseButton")->click();
+        QList<QDialog *> dialogs = openDialogs("addExpensesDialog");
+        QCOMPARE(dialogs.size(), 1);
+        QDialog *dialog = dialogs.first();
+        auto *dateField = dialog->findChild<QLineEdit *>("dateField");
+        QCOMPARE(dateField->text(), QString("Mar 15, 2026"));
+        QVERIFY(dateField->isReadOnly());
+        QCOMPARE(dialog->findChild<QLineEdit *>("branchField")->text(), branch);
+        if (!date.isEmpty())
+            dateField->setText(date); // as the Admin's picker writes it
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("purposeField"), purpose);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("amountField"), typed);
+        dialog->findChild<QPushButton *>("action_ADD")->click();
+        if (row.isEmpty()) {
+            QVERIFY(dialog->isVisible());
+            spin(200);
+            QVERIFY(stored().isEmpty());
+            QVERIFY(messages.isEmpty());
+            return;
+        }
+        QVERIFY(waitFor([&] { return messages.contains("Recorded"); }));
+        QCOMPARE(stored(), QStringList{row});
+        QVERIFY(openDialogs("addExpensesDialog").isEmpty());
+        QCOMPARE(currentMessageBarText(page.get()), QString("Recorded"));
+    }
+
+    // No expense goes to the placeholder branch, whatever the dialog says.
+    void placeholderBranchRefused() {
+        signIn("Admin", "Dental");
+        ExpensesState s(nullptr, false);
+        QVERIFY(!s.readNewExpense("Mar 15, 2026", "Rent", "10", "Select Branch"));
+        QVERIFY(!s.readNewExpense("Mar 15, 2026", "Rent", "10", ""));
+        QVERIFY(!s.readNewExpense("not a date", "Rent", "10", "North"));
+        QVERIFY(s.readNewExpense("Mar 15, 2026", "Rent", "10", "North"));
+        auto page = loadedPage("North");
+        page->state()->chooseBranch("Select Branch");
+        QVERIFY(!page->findChild<QPushButton *>("addExpenseButton")->isVisible());
+        QVERIFY(!page->findChild<QLabel *>("todayTotal")->isVisible());
+    }
+
+    void failedInsert() {
+        signIn("Admin", "Dental");
+        auto page = loadedPage("North");
+        QVERIFY(page);
+        QStringList messages;
+        connect(page->state(), &ExpensesState::message, this, [&](const QString &m) { messages << m; });
+        _f.hide("expenses");
+        await(page->state()->addExpenses({"2026-03-15", "Rent", 10, "North"}));
+        QCOMPARE(messages, QStringList{"An error has occurred"});
+        QVERIFY(page->state()->recordsFailed); // the reload failed too: the error and TRY AGAIN show
+        QVERIFY(page->findChild<QLabel *>("loadError")->isVisible());
+        _f.restore("expenses");
+        page->findChild<QPushButton *>("retryButton")->click();
+        QVERIFY(waitFor([&] { return !page->state()->isLoadingRecords; }));
+        QVERIFY(!page->state()->recordsFailed);
+        QVERIFY(page->findChild<QPushButton *>("addExpenseButton")->isVisible());
+    }
+
+    // A long press names its row by key: of two rows alike, the pressed one goes.
+    void deleteByLongPress() {
+        _f.expense("2026-03-15", "10", "North", "Same");
+        _f.expense("2026-03-15", "10", "North", "Same");
+        _f.expense("2026-03-14", "10", "North", "Other");
+        signIn("Admin", "Dental");
+        auto page = loadedPage("North");
+        QVERIFY(page);
+        QStringList messages;
+        connect(page->state(), &ExpensesState::message, this, [&](const QString &m) { messages << m; });
+        const QString pressedId = shownText(page->state()->records.at(1), "expenseId");
+
+        page->longPressRow(1);
+        QList<QDialog *> confirm = openDialogs("confirmExpenseDeleteDialog");
+        QCOMPARE(confirm.size(), 1);
+        QCOMPARE(confirm.first()->findChild<QLabel *>("dialogText")->text(),
+                 QString("Are you sure you want to delete this record?"));
+        confirm.first()->findChild<QPushButton *>("action_CANCEL")->click();
+        QCOMPARE(_f.db().adminValue("SELECT COUNT(*) FROM expenses"), QString("3"));
+
+        // The press itself, held on the row.
+        const QRect cell = page->table()->visualItemRect(page->table()->item(1, 1));
+        QTest::mousePress(page->table()->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(waitFor([] { return !openDialogs("confirmExpenseDeleteDialog").isEmpty(); }, 3000));
+        QTest::mouseRelease(page->table()->viewport(), Qt::LeftButton, {}, cell.center());
+        openDialogs("confirmExpenseDeleteDialog").first()->findChild<QPushButton *>("action_YES")->click();
+        QVERIFY(waitFor([&] { return messages.contains("Record deleted"); }));
+        QCOMPARE(_f.db().adminValue("SELECT COUNT(*) FROM expenses WHERE expenseId = " + pressedId), QString("0"));
+        QCOMPARE(_f.db().adminValue("SELECT COUNT(*) FROM expenses"), QString("2"));
+        QCOMPARE(page->state()->records.size(), 2);
+
+        // Nobody else deletes.
+        signIn("Branch Head", "Dental", QStringList{"North"});
+        auto other = loadedPage("North");
+        QVERIFY(other);
+        other->longPressRow(0);
+        QVERIFY(openDialogs("confirmExpenseDeleteDialog").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestExpenses)
+#include "test_expenses.moc"

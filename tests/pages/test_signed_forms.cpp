@@ -1,0 +1,514 @@
+// The four signed forms against the real database: unsigned, saved, locked and
+// sent; their messages; load and save failures; the one-signed-row rule; and
+// each form's PDF read back with poppler. VELMORA_TEST_NEEDS_DB
+#include "infra/mail_handoff.h"
+#include "infra/mysql_service.h"
+#include "model/signature_text.h"
+#include "pages/view_record/dental_forms/braces_removal_form.h"
+#include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/optical_forms/replacement_form.h"
+#include "pages/view_record/optical_forms/warranty_form.h"
+#include "pages/view_record/signed_form/signed_form_pdf.h"
+#include "support/db_fixture.h"
+#include "support/pdf_reader.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+
+using namespace velmora;
+using test::PdfReader;
+
+namespace {
+
+enum class Which { Consent, Braces, Warranty, Replacement };
+
+struct FormCase {
+    QString table;
+    bool two;
+    QString saved;          // the success message
+    std::optional<QString> anyFailure; // the one text of every save failure, if the form has one
+    int pages;              // 0: a flowing PDF
+    QList<QStringList> anchors; // texts expected on each page, in order
+};
+
+FormCase caseOf(Which w) {
+    switch (w) {
+    case Which::Consent:
+        return {"consent", true, "Save successful!", QStringLiteral("An error has occurred"), 3,
+                {{"TREATMENT CONSENT FORM", "TREATMENT TO BE DONE:", "I understand and consent to have",
+                  "CROWNS (CAPS) & BRIDGES:"},
+                 {"ENDODONTICS (ROOT CANAL):", "DENTURES:", "I understand that dentistry is not",
+                  "I hereby authorize any of the"},
+                 {"Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}}};
+    case Which::Braces:
+        return {"bracesRemovalForm", true, "Form saved successfully!", std::nullopt, 0,
+                {{"CONSENT TO BRACES REMOVAL", "I, Ana Cruz, knowingly and voluntarily request",
+                  "Velmora Dental and Optical Center (the “Center”)", "I assure the Center that I",
+                  "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026"}}};
+    case Which::Warranty:
+        return {"opticalWarrantyForm", false, "Form saved successfully!", std::nullopt, 1,
+                {{"One-Year Comprehensive Lens Warranty", "Our optical center offers a one-year",
+                  "Terms and Conditions:", "1. Coverage Details", "4. Claim Process",
+                  "By purchasing lenses from our optical", "Ana Cruz Patient Name", "Patient's Signature",
+                  "Mar 05, 2026 Date"}}};
+    case Which::Replacement:
+        return {"opticalReplacementForm", false, "Form saved successfully!", std::nullopt, 1,
+                {{"Acknowledgment and Consent Form for Replacement Eyeglasses", "Name of Patient: Ana Cruz",
+                  "I, the undersigned, hereby confirm that", "I acknowledge that the replacement eyeglasses",
+                  "By signing this form, I release", "Ana Cruz Patient Name", "Patient's Signature",
+                  "Mar 05, 2026 Date"}}};
+    }
+    return {};
+}
+
+SignedFormPage *makeForm(Which w, const FormPatient &p) {
+    switch (w) {
+    case Which::Consent:
+        return new InformedConsent(p);
+    case Which::Braces:
+        return new BracesRemovalForm(p);
+    case Which::Warranty:
+        return new WarrantyForm(p);
+    case Which::Replacement:
+        return new ReplacementForm(p);
+    }
+    return nullptr;
+}
+
+void sign(SignaturePad *pad, int y = 50) { pad->addStroke({{20, double(y)}, {120, double(y - 20)}, {220, double(y)}}); }
+
+QByteArray padPicture() {
+    SignaturePad pad;
+    sign(&pad);
+    return pad.toPng();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Which)
+
+class TestSignedForms : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestDatabase> _db;
+    std::unique_ptr<SignedFormPage> _page;
+    QTemporaryDir _out;
+    QList<QStringList> _launches;
+    mail::LaunchOutcome _launchOutcome;
+    static constexpr int kPx = 7;
+
+    FormPatient patient(const QString &email = QStringLiteral("ana.cruz@mail.com")) const {
+        return FormPatient{QStringLiteral("Ana Cruz"), email, kPx, 30};
+    }
+
+    void open(Which w, const FormPatient &p) {
+        _page.reset(makeForm(w, p));
+        _page->resize(825, 750);
+        _page->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!_page->formState().isLoading, 20000);
+    }
+    void open(Which w) { open(w, patient()); }
+
+    template <class T> T *child(const char *name) const { return _page->findChild<T *>(QString::fromLatin1(name)); }
+    bool shown(const char *name) const {
+        QWidget *w = child<QWidget>(name);
+        return w && w->isVisible();
+    }
+    QString bar() const { return currentMessageBarText(_page.get()); }
+    int rows(const QString &table) const {
+        return _db->adminValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = %2").arg(table).arg(kPx)).toInt();
+    }
+    void storeRow(const FormCase &c, const std::optional<QString> &patient, const std::optional<QString> &dentist,
+                  const QString &date = QStringLiteral("'2026-03-05'")) {
+        auto q = [](const std::optional<QString> &v) { return v ? QLatin1Char('\'') + *v + QLatin1Char('\'') : QStringLiteral("NULL"); };
+        if (c.two)
+            _db->admin(QStringLiteral("INSERT INTO %1 (PatientID, pxSignature, dentistSignature, signDate) VALUES (%2, %3, %4, %5)")
+                           .arg(c.table).arg(kPx).arg(q(patient), q(dentist), date));
+        else
+            _db->admin(QStringLiteral("INSERT INTO %1 (PatientID, pxSignature, signDate) VALUES (%2, %3, %4)")
+                           .arg(c.table).arg(kPx).arg(q(patient), date));
+    }
+    void storeSigned(const FormCase &c) {
+        const QString png = encodeSignatureText(padPicture());
+        storeRow(c, png, png);
+    }
+
+    static void forms() {
+        QTest::addColumn<Which>("which");
+        QTest::addRow("informed consent") << Which::Consent;
+        QTest::addRow("braces removal") << Which::Braces;
+        QTest::addRow("warranty") << Which::Warranty;
+        QTest::addRow("replacement") << Which::Replacement;
+    }
+
+private slots:
+    void initTestCase() {
+        fonts::load();
+        _db = std::make_unique<test::TestDatabase>(QStringLiteral("forms"));
+        MySQLService::instance().setSettings(_db->settings());
+        mail::setDocumentFolder(_out.filePath(QStringLiteral("documents")));
+    }
+    void init() {
+        for (const char *t : {"consent", "bracesRemovalForm", "opticalWarrantyForm", "opticalReplacementForm"})
+            _db->admin(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        _launches.clear();
+        _launchOutcome = mail::LaunchOutcome{true, 0, false, {}};
+        mail::setLauncher([this](QString program, QStringList args) -> QCoro::Task<mail::LaunchOutcome> {
+            _launches.append(QStringList{program} + args);
+            co_return _launchOutcome;
+        });
+    }
+    void cleanup() {
+        _page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mail::setLauncher({});
+        SignedFormState::setDocumentFontPath({});
+    }
+    void cleanupTestCase() {
+        _page.reset();
+        _db.reset();
+    }
+
+    // No row: pads, today's date and "Save"; the checks in order; a save stores
+    // one row, shows its message and, after the reload, locks the form.
+    void unsignedSaveLock_data() { forms(); }
+    void unsignedSaveLock() {
+        QFETCH(Which, which);
+        const FormCase c = caseOf(which);
+        open(which);
+        QVERIFY(shown("saveButton"));
+        QVERIFY(!shown("sendButton"));
+        QVERIFY(_page->patientPad());
+        QCOMPARE(bool(_page->dentistPad()), c.two);
+        QCOMPARE(child<QLabel>("signDateText")->text(), signed_form::formatSignDate(QDateTime::currentDateTime()));
+        const QString padMessage = c.two ? "Please affix all required signatures" : "Patient signature is required";
+
+        // Empty, signed then cleared, and (two signatures) only one pad signed.
+        child<QPushButton>("saveButton")->click();
+        QCOMPARE(bar(), padMessage);
+        sign(_page->patientPad());
+        child<QToolButton>("clearPatientPad")->click();
+        QVERIFY(_page->patientPad()->isEmpty());
+        child<QPushButton>("saveButton")->click();
+        QCOMPARE(bar(), padMessage);
+        sign(_page->patientPad());
+        if (c.two) {
+            showMessageBar(_page.get(), QStringLiteral("-"));
+            child<QPushButton>("saveButton")->click();
+            QCOMPARE(bar(), padMessage);
+            QVERIFY(!_page->patientPad()->isEmpty()); // the strokes stay
+            sign(_page->dentistPad(), 60);
+        }
+        QCOMPARE(rows(c.table), 0);
+
+        // Pressed twice at once: one row.
+        _page->pressSave();
+        _page->pressSave();
+        QTRY_COMPARE(bar(), c.saved);
+        QTRY_VERIFY_WITH_TIMEOUT(!_page->formState().isLoading && _page->formState().isSigned, 20000);
+        QCOMPARE(rows(c.table), 1);
+        QCOMPARE(_db->adminValue(QStringLiteral("SELECT signDate FROM %1").arg(c.table)),
+                 QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QVERIFY(_db->adminValue(QStringLiteral("SELECT pxSignature FROM %1").arg(c.table))
+                    .startsWith(QStringLiteral("[137, 80, 78, 71, 13, 10, 26, 10")));
+        if (c.two)
+            QVERIFY(_db->adminValue(QStringLiteral("SELECT dentistSignature FROM %1").arg(c.table)).startsWith("[137, 80"));
+        QVERIFY(shown("sendButton"));
+        QVERIFY(!shown("saveButton"));
+        QVERIFY(!_page->patientPad() && !_page->dentistPad());
+        QVERIFY(!child<QWidget>("clearPatientPad"));
+        QVERIFY(shown("patientSignature"));
+
+        // Reopened: locked at once.
+        open(which);
+        QVERIFY(_page->formState().isSigned);
+        QVERIFY(shown("sendButton"));
+        QCOMPARE(child<QLabel>("signDateText")->text(), signed_form::formatSignDate(QDateTime::currentDateTime()));
+    }
+
+    // A stored row: its pictures and date; the send button hands the PDF to the
+    // mail program, addressed to the patient; poppler reads it back.
+    void sendsThePdf_data() { forms(); }
+    void sendsThePdf() {
+        QFETCH(Which, which);
+        const FormCase c = caseOf(which);
+        storeSigned(c);
+        open(which);
+        QCOMPARE(child<QLabel>("signDateText")->text(), QStringLiteral("Mar 05, 2026"));
+        QVERIFY(shown("patientSignature"));
+        QVERIFY(shown("sendButton"));
+        child<QToolButton>("sendButton")->click();
+        QTRY_COMPARE(_launches.size(), 1);
+        const QStringList call = _launches.first();
+        QCOMPARE(call.value(0), QStringLiteral("xdg-email"));
+        QCOMPARE(call.value(1), QStringLiteral("--attach"));
+        QCOMPARE(call.value(3), QStringLiteral("ana.cruz@mail.com"));
+        QVERIFY(call.value(2).endsWith(QStringLiteral(" - Ana Cruz.pdf")));
+
+        const PdfReader pdf(call.value(2));
+        const int pages = c.pages ? c.pages : 1;
+        QCOMPARE(pdf.pageCount(), pages);
+        for (int p = 0; p < c.anchors.size(); ++p) {
+            const QString text = pdf.pageText(p + 1);
+            int at = 0;
+            for (const QString &anchor : c.anchors[p]) {
+                const int found = text.indexOf(anchor, at);
+                QVERIFY2(found >= 0, qPrintable(QStringLiteral("page %1 lacks \"%2\" (after %3): %4")
+                                                    .arg(p + 1).arg(anchor).arg(at).arg(text)));
+                at = found;
+            }
+        }
+        if (which == Which::Consent)
+            QVERIFY(!pdf.text().contains(QStringLiteral("Ana Cruz"))); // no patient value in that document
+        QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
+        const double margin = c.pages ? pdf::kFixedMargin : pdf::kFlowMargin;
+        for (const auto &w : pdf.words())
+            QVERIFY2(w.box.left() >= margin - 1 && w.box.right() <= pdf::kPageWidth - margin + 1 &&
+                         w.box.top() >= margin - 1 && w.box.bottom() <= pdf::kPageHeight - margin + 1,
+                     qPrintable(w.text));
+        QCOMPARE(bar(), QString()); // nothing to report
+    }
+
+    // The send step's failures, each with its message; nothing is sent.
+    void sendFailures_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("exitCode"); // of the mail program; -1: it is missing
+        QTest::addColumn<bool>("badFont");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("launches");
+        QTest::addRow("no address") << "null" << 0 << false << "Patient's e-mail is invalid." << 0;
+        QTest::addRow("address with line break") << "a@b.co\n" << 0 << false << "Patient's e-mail is invalid." << 0;
+        QTest::addRow("no mail program") << "a@b.co" << -1 << false
+                                         << "Error. Please make sure email app is set up and logged in." << 1;
+        QTest::addRow("no client (exit 3)") << "a@b.co" << 3 << false
+                                            << "Error. Please make sure email app is set up and logged in." << 1;
+        QTest::addRow("mail program failed") << "a@b.co" << 4 << false << "An error has occurred." << 1;
+        QTest::addRow("font unreadable") << "a@b.co" << 0 << true << "An error has occurred." << 0;
+    }
+    void sendFailures() {
+        QFETCH(QString, email);
+        QFETCH(int, exitCode);
+        QFETCH(bool, badFont);
+        QFETCH(QString, message);
+        QFETCH(int, launches);
+        storeSigned(caseOf(Which::Warranty));
+        _launchOutcome.started = exitCode >= 0;
+        _launchOutcome.exitCode = exitCode >= 0 ? std::optional<int>(exitCode) : std::nullopt;
+        if (badFont)
+            SignedFormState::setDocumentFontPath(_out.filePath(QStringLiteral("missing.ttf")));
+        open(Which::Warranty, patient(email));
+        _page->pressSend();
+        QTRY_COMPARE(bar(), message);
+        QCOMPARE(_launches.size(), launches);
+        QVERIFY(_page->formState().isSigned); // nothing else changes
+        QVERIFY(shown("sendButton"));
+    }
+
+    // Two-signature forms locked by the patient's signature alone: the dentist
+    // pad stays, and the document cannot be made without it.
+    void patientSignatureOnly_data() {
+        QTest::addColumn<Which>("which");
+        QTest::addRow("informed consent") << Which::Consent;
+        QTest::addRow("braces removal") << Which::Braces;
+    }
+    void patientSignatureOnly() {
+        QFETCH(Which, which);
+        storeRow(caseOf(which), encodeSignatureText(padPicture()), std::nullopt);
+        open(which);
+        QVERIFY(_page->formState().isSigned);
+        QVERIFY(shown("sendButton"));
+        QVERIFY(_page->dentistPad());
+        QVERIFY(shown("clearDentistPad"));
+        _page->pressSend();
+        QTRY_COMPARE(bar(), QStringLiteral("An error has occurred."));
+        QCOMPARE(_launches.size(), 0);
+    }
+
+    // A load that fails says so and offers no "Save": a form that could not be
+    // read is never signed over.
+    void loadFailures_data() {
+        QTest::addColumn<Which>("which");
+        QTest::addColumn<QString>("stored"); // empty: the SELECT fails
+        for (auto [w, name] : {std::pair{Which::Consent, "informed consent"}, {Which::Braces, "braces removal"},
+                               {Which::Warranty, "warranty"}, {Which::Replacement, "replacement"}}) {
+            QTest::addRow("%s, empty list", name) << w << "[]";
+            QTest::addRow("%s, not a number", name) << w << "[137, 80, x]";
+            QTest::addRow("%s, numbers but no picture", name) << w << "[1, 2, 3]";
+            QTest::addRow("%s, failing select", name) << w << "";
+        }
+    }
+    void loadFailures() {
+        QFETCH(Which, which);
+        QFETCH(QString, stored);
+        const FormCase c = caseOf(which);
+        if (stored.isEmpty())
+            _db->admin(QStringLiteral("RENAME TABLE %1 TO %1_gone").arg(c.table));
+        else
+            storeRow(c, stored, encodeSignatureText(padPicture()));
+        open(which);
+        if (stored.isEmpty())
+            _db->admin(QStringLiteral("RENAME TABLE %1_gone TO %1").arg(c.table));
+        QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
+        QVERIFY(_page->formState().loadFailed);
+        QVERIFY(!shown("saveButton"));
+        QVERIFY(!shown("sendButton"));
+        QVERIFY(!_page->formState().isSigned);
+        QVERIFY(child<QLabel>("signDateText")); // the body shows, with today's date
+        _page->pressSave();
+        QCOMPARE(rows(c.table), stored.isEmpty() ? 0 : 1);
+    }
+
+    // A signed row is preferred over a stray unsigned one, whatever their order.
+    void signedRowWins() {
+        const FormCase c = caseOf(Which::Warranty);
+        storeRow(c, std::nullopt, std::nullopt, QStringLiteral("'2026-01-01'"));
+        storeSigned(c);
+        open(Which::Warranty);
+        QVERIFY(_page->formState().isSigned);
+        QCOMPARE(child<QLabel>("signDateText")->text(), QStringLiteral("Mar 05, 2026"));
+    }
+
+    // An unsigned row shows as unsigned (its date kept); saving adds the signed row.
+    void unsignedRowThenSave() {
+        const FormCase c = caseOf(Which::Replacement);
+        storeRow(c, std::nullopt, std::nullopt, QStringLiteral("NULL"));
+        open(Which::Replacement);
+        QVERIFY(!_page->formState().isSigned);
+        QVERIFY(shown("saveButton"));
+        sign(_page->patientPad());
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(rows(c.table), 2);
+    }
+
+    // A second signed row is refused by the database, even when another
+    // station signed while this form was open; the form then shows that row.
+    void secondSignedRowRefused_data() {
+        QTest::addColumn<Which>("which");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("warranty") << Which::Warranty << "This form has already been signed for this patient.";
+        QTest::addRow("informed consent") << Which::Consent << "An error has occurred";
+    }
+    void secondSignedRowRefused() {
+        QFETCH(Which, which);
+        QFETCH(QString, message);
+        const FormCase c = caseOf(which);
+        open(which);
+        storeSigned(c);
+        sign(_page->patientPad());
+        if (c.two)
+            sign(_page->dentistPad());
+        _page->pressSave();
+        QTRY_COMPARE(bar(), message);
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(rows(c.table), 1);
+        QVERIFY(shown("sendButton"));
+    }
+
+    // Too long for its column: a signature column gives the signature message
+    // (or the form's one failure text); the form stays unsigned, pads empty.
+    void tooLongSignature_data() { forms(); }
+    void tooLongSignature() {
+        QFETCH(Which, which);
+        const FormCase c = caseOf(which);
+        _db->admin(QStringLiteral("ALTER TABLE %1 MODIFY pxSignature VARCHAR(40) NULL").arg(c.table));
+        open(which);
+        sign(_page->patientPad());
+        if (c.two)
+            sign(_page->dentistPad());
+        _page->pressSave();
+        QTRY_COMPARE(bar(), c.anyFailure.value_or(QStringLiteral("Signature is too large. Please sign in a smaller scale.")));
+        _db->admin(QStringLiteral("ALTER TABLE %1 MODIFY pxSignature MEDIUMTEXT NULL").arg(c.table));
+        QCOMPARE(rows(c.table), 0);
+        QVERIFY(!_page->formState().isLoading);
+        QVERIFY(shown("saveButton"));
+        QVERIFY(_page->patientPad()->isEmpty());
+        if (c.two)
+            QVERIFY(_page->dentistPad()->isEmpty());
+        // Signed again, the next press stores it.
+        sign(_page->patientPad());
+        if (c.two)
+            sign(_page->dentistPad());
+        _page->pressSave();
+        QTRY_COMPARE(bar(), c.saved);
+    }
+
+    // A field too long for its column names the field; other errors carry the
+    // server's text.
+    void otherSaveFailures() {
+        signed_form::Description d = WarrantyFormState::description();
+        d.fields.append({QStringLiteral("note"), QStringLiteral("note"), QStringLiteral("Remarks")});
+        _db->admin(QStringLiteral("ALTER TABLE opticalWarrantyForm ADD note VARCHAR(5) NULL"));
+        QList<QPair<QString, signed_form::MessageFont>> messages;
+        {
+            SignedFormState state(d, patient());
+            connect(&state, &SignedFormState::message, this,
+                    [&](const QString &t, signed_form::MessageFont f) { messages.append({t, f}); });
+            test::await(state.load());
+            state.setFieldValue(QStringLiteral("note"), QStringLiteral("far too long"));
+            test::await(state.save(padPicture(), std::nullopt));
+            QCOMPARE(messages.last().first, QStringLiteral("The text of \"Remarks\" is too long."));
+            QCOMPARE(messages.last().second, signed_form::MessageFont::Default);
+            QVERIFY(!state.isSigned && !state.isLoading && state.canSave());
+
+            _db->admin(QStringLiteral("ALTER TABLE opticalWarrantyForm DROP COLUMN note"));
+            state.setFieldValue(QStringLiteral("note"), QStringLiteral("ok"));
+            test::await(state.save(padPicture(), std::nullopt));
+            QVERIFY2(messages.last().first.startsWith(QStringLiteral("An error occurred: Unknown column 'note'")),
+                     qPrintable(messages.last().first));
+        }
+        QCOMPARE(rows(QStringLiteral("opticalWarrantyForm")), 0);
+    }
+
+    // Closed while its load or its save runs: nothing is shown and nothing that
+    // is gone is touched; a save that reached the server stays stored.
+    void closedWhileRunning() {
+        storeSigned(caseOf(Which::Braces));
+        _page.reset(new BracesRemovalForm(patient()));
+        _page.reset(); // the load is still running
+        test::spin(300);
+
+        _db->admin(QStringLiteral("DELETE FROM opticalWarrantyForm"));
+        open(Which::Warranty);
+        sign(_page->patientPad());
+        _page->pressSave();
+        QVERIFY(_page->formState().isLoading);
+        _page.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("opticalWarrantyForm")), 1, 10000);
+        test::spin(300);
+    }
+
+    // The optical forms read and write by the optical patient's number only.
+    void opticalNumberOnly() {
+        storeSigned(caseOf(Which::Consent)); // a dental patient with the same number
+        open(Which::Warranty);
+        QVERIFY(!_page->formState().isSigned);
+        QVERIFY(shown("saveButton"));
+    }
+
+    // Texts from the one source: the braces form puts the name into its first
+    // paragraph exactly as handed over, an empty name included.
+    void nameInText() {
+        open(Which::Braces, FormPatient{QString(), QStringLiteral("a@b.co"), kPx, 0});
+        bool found = false;
+        for (QLabel *l : _page->findChildren<QLabel *>())
+            found = found || l->text().startsWith(QStringLiteral("I, , knowingly and voluntarily request"));
+        QVERIFY(found);
+        open(Which::Replacement, FormPatient{QStringLiteral("{pxName} <b>x</b>"), QStringLiteral("a@b.co"), kPx, 0});
+        found = false;
+        for (QLabel *l : _page->findChildren<QLabel *>())
+            found = found || (l->text() == QStringLiteral("Name of Patient: {pxName} <b>x</b>") &&
+                              l->textFormat() == Qt::PlainText);
+        QVERIFY(found);
+    }
+};
+
+QTEST_MAIN(TestSignedForms)
+#include "test_signed_forms.moc"

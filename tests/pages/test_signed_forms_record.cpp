@@ -1,0 +1,105 @@
+// VELMORA_TEST_NEEDS_DB: the signed forms open from the record's real buttons,
+// with the record's patient, and the back arrow returns to the record.
+#include "infra/mysql_service.h"
+#include "pages/view_record/signed_form/signed_form_page.h"
+#include "pages/view_record/signed_forms.h"
+#include "pages/view_record/view_record.h"
+#include "support/db_fixture.h"
+#include "support/record_fixture.h"
+#include "utils/navigator.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace velmora;
+using velmora::test::shownDialog;
+using velmora::test::signIn;
+
+class TestSignedFormsRecord : public QObject {
+    Q_OBJECT
+    QTemporaryDir _prefsDir;
+    std::unique_ptr<test::TestDatabase> _db;
+    std::unique_ptr<Navigator> _nav;
+
+    ViewRecord *openRecord() {
+        _nav = std::make_unique<Navigator>();
+        _nav->resize(900, 750);
+        _nav->push(new QWidget);
+        _nav->show();
+        auto *record = new ViewRecord(nullptr, std::nullopt);
+        _nav->push(record);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!record->state()->isLoading, 15000); }();
+        return record;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_prefsDir.isValid());
+        _db = test::openRecordDatabase(_prefsDir, QStringLiteral("formsrecord"));
+        _db->admin(QStringLiteral(
+            "INSERT INTO branches(branch) VALUES('Main');"
+            "INSERT INTO patientinfo(name, nickname, sex, birthdate, age, nationality, homeaddress, mobilenumber,"
+            " emailaddress, chiefcomplaint, remarks, package, ortho, branch)"
+            " VALUES('Dina Dental', 'D', 'Female', '1990-01-01', 36, 'Filipino', 'x', '0917', 'dina@example.com',"
+            " 'None', 'None', 'None', 'X', 'Main');"
+            "INSERT INTO opticalPatientInfo(name, nickname, sex, birthdate, age, nationality, homeaddress,"
+            " mobilenumber, emailaddress, chiefcomplaint, remarks, package, branch)"
+            " VALUES('Otto Optical', 'O', 'Male', '1980-01-01', 46, 'Filipino', 'y', '0918', 'otto@example.com',"
+            " 'None', 'None', 'None', 'Main');"));
+        registerSignedForms();
+    }
+    void cleanup() {
+        _nav.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void cleanupTestCase() { _db.reset(); }
+
+    void opensFromTheRecord_data() {
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<QStringList>("path"); // buttons pressed, in order
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("informed consent") << "Dental" << QStringList{"action_informedConsent"}
+                                          << "signedForm_informed_consent" << "Dina Dental";
+        QTest::addRow("braces removal") << "Dental" << QStringList{"action_contractsAndForms", "form_bracesRemoval"}
+                                        << "signedForm_braces_removal" << "Dina Dental";
+        QTest::addRow("warranty") << "Optical" << QStringList{"action_warranty"} << "signedForm_warranty"
+                                  << "Otto Optical";
+        QTest::addRow("replacement") << "Optical" << QStringList{"action_replacement"} << "signedForm_replacement"
+                                     << "Otto Optical";
+    }
+    void opensFromTheRecord() {
+        QFETCH(QString, department);
+        QFETCH(QStringList, path);
+        QFETCH(QString, page);
+        QFETCH(QString, name);
+        signIn(QStringLiteral("Admin"), department, QStringLiteral("1"));
+        ViewRecord *record = openRecord();
+        QTest::mouseClick(record->findChild<QToolButton *>("actionButton"), Qt::LeftButton);
+        auto *first = record->findChild<QToolButton *>(path.first());
+        QVERIFY(first && first->isEnabled());
+        QTest::mouseClick(first, Qt::LeftButton);
+        if (path.size() > 1) {
+            QTRY_VERIFY_WITH_TIMEOUT(shownDialog("formsDialog"), 2000);
+            auto *button = shownDialog("formsDialog")->findChild<QPushButton *>(path.last());
+            QVERIFY(button && button->isEnabled());
+            button->click();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(_nav->top()->objectName(), page, 3000);
+        auto *form = qobject_cast<SignedFormPage *>(_nav->top());
+        QVERIFY(form);
+        QCOMPARE(form->formState().patient().pxName, name);
+        QCOMPARE(form->formState().patient().pxID, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->formState().isLoading, 15000);
+        QVERIFY(form->findChild<QPushButton *>("saveButton")->isVisible());
+        form->findChild<QToolButton *>("backButton")->click();
+        QCOMPARE(_nav->top(), record);
+    }
+};
+
+QTEST_MAIN(TestSignedFormsRecord)
+#include "test_signed_forms_record.moc"

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velmora::test {
+
+// A TCP proxy on 127.0.0.1 in front of a server port, for fault tests: it can
+// hold the bytes of either direction (the other side sees a stalled peer) or
+// cut its connections. It runs on a thread of its own, so it keeps forwarding
+// while the test thread blocks. Faults apply to the connections open when they
+// are ordered; later connections pass normally, so a side connection to the
+// same server still gets through.
+//
+//   FaultProxy proxy(serverPort);
+//   settings.port = proxy.port();
+//   ... proxy.stallUpstream(); ... proxy.resume(); ... proxy.cutAll();
+class FaultProxy {
+public:
+    explicit FaultProxy(int targetPort, const QString &targetHost = QStringLiteral("127.0.0.1"));
+    ~FaultProxy();
+    FaultProxy(const FaultProxy &) = delete;
+    FaultProxy &operator=(const FaultProxy &) = delete;
+
+    int port() const { return _port; }
+
+    // Client to server bytes of the open connections are held.
+    void stallUpstream();
+    // Server to client bytes of the open connections are held.
+    void stallDownstream();
+    // Both directions.
+    void stallAll();
+    // Lets held bytes of the open connections through again.
+    void resume();
+    // Closes every open connection at once.
+    void cutAll();
+    // On each open connection: the next client to server bytes go through,
+    // then the server's answer is held (the request arrives, its reply never).
+    void stallRepliesAfterNextRequest();
+    // On each open connection: the next client to server bytes go through,
+    // then the connection is cut.
+    void cutAfterNextRequest();
+
+    // Connections accepted so far, and open now.
+    int accepted() const { return _accepted.load(); }
+    int open() const;
+
+private:
+    struct Link;
+    enum class Order { StallUp, StallDown, StallAll, Resume, Cut, StallRepliesAfterNext, CutAfterNext };
+    void order(Order o);
+    void loop();
+    void wake();
+
+    QString _host;
+    int _targetPort;
+    int _port = 0;
+    int _listen = -1;
+    int _wake[2] = {-1, -1};
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _accepted{0};
+    mutable std::mutex _mutex;
+    std::vector<std::shared_ptr<Link>> _links; // guarded by _mutex
+    std::thread _thread;
+};
+
+} // namespace velmora::test
