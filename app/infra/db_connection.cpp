@@ -47,9 +47,12 @@ constexpr auto kSpin = std::chrono::microseconds(3);
 // milliseconds apart. Waking a sleeping worker costs more than a round trip on
 // a virtual machine, and yielding costs the other threads nothing.
 constexpr auto kWorkerStaysAwake = std::chrono::microseconds(3000);
-// The UI thread, after handing a command over: a local statement answers in a
-// few round trips; a longer one is collected by the event loop.
-constexpr auto kUiStaysAwake = std::chrono::microseconds(1000);
+// The UI thread does not wait awake after handing a command over: the answer
+// always comes through its event loop, so a coroutine never finishes inside the
+// call that started it (a screen that starts its load while it is being made
+// gets its signals after it has connected them, and a state set right after
+// the call is not overtaken by the answer).
+constexpr auto kUiStaysAwake = std::chrono::microseconds(0);
 std::atomic<qint64> uiWaitAwakeMicros{kUiStaysAwake.count()};
 
 inline void cpuRelax() {

@@ -82,10 +82,9 @@ public:
                                                              std::vector<Step> steps);
 
     // How long the UI thread waits awake for an answer before it leaves the
-    // answer to its event loop (a fraction of a millisecond by default). With
-    // zero an answer from the server arrives through the event loop, so a
-    // caller suspends before it finishes: tests use that to hold a request in
-    // flight deterministically.
+    // answer to its event loop. Zero, the default, sends every answer from the
+    // server through the event loop, so a caller always suspends before it
+    // finishes; a benchmark may try a short wait.
     static void setUiWaitAwake(std::chrono::microseconds wait);
 
     // A command is queued or running.
