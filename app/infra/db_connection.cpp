@@ -47,12 +47,13 @@ constexpr auto kSpin = std::chrono::microseconds(3);
 // milliseconds apart. Waking a sleeping worker costs more than a round trip on
 // a virtual machine, and yielding costs the other threads nothing.
 constexpr auto kWorkerStaysAwake = std::chrono::microseconds(3000);
-// The UI thread does not wait awake after handing a command over: the answer
-// always comes through its event loop, so a coroutine never finishes inside the
-// call that started it (a screen that starts its load while it is being made
-// gets its signals after it has connected them, and a state set right after
-// the call is not overtaken by the answer).
-constexpr auto kUiStaysAwake = std::chrono::microseconds(0);
+// The UI thread, after handing a command over, waits awake (yielding) for a
+// local statement's few round trips. An answer it takes this way still reaches
+// the caller through the event loop, as an event already waiting there (no
+// sleep, no wake-up), so a coroutine never finishes inside the call that
+// started it: a screen that starts its load while it is being made gets its
+// signals after it has connected them.
+constexpr auto kUiStaysAwake = std::chrono::microseconds(1000);
 std::atomic<qint64> uiWaitAwakeMicros{kUiStaysAwake.count()};
 
 inline void cpuRelax() {
@@ -552,7 +553,10 @@ QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> conn
                       return !handover->phase.compare_exchange_strong(expected, Handover::Posted,
                                                                       std::memory_order_acq_rel);
                   }))
-        done->complete(std::move(handover->outcome)); // it was ready
+        postToUi([done, handover] { // it was ready: the caller resumes from the event loop
+            if (!done->isDone())
+                done->complete(std::move(handover->outcome));
+        });
     CommandOutcome out = co_await CompletionAwaiter<CommandOutcome>(done, timeoutMs, [timeoutMs] {
         CommandOutcome t;
         t.timedOut = true;
@@ -695,7 +699,10 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
                       return !run->phase.compare_exchange_strong(expected, Handover::Posted,
                                                                  std::memory_order_acq_rel);
                   }))
-        done->complete(run->firstOutcomes(run->ran.load(std::memory_order_acquire))); // it was ready
+        postToUi([done, run] { // it was ready: the caller resumes from the event loop
+            if (!done->isDone())
+                done->complete(run->firstOutcomes(run->ran.load(std::memory_order_acquire)));
+        });
     co_return co_await CompletionAwaiter<Outcomes>(done);
 }
 

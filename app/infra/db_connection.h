@@ -82,9 +82,10 @@ public:
                                                              std::vector<Step> steps);
 
     // How long the UI thread waits awake for an answer before it leaves the
-    // answer to its event loop. Zero, the default, sends every answer from the
-    // server through the event loop, so a caller always suspends before it
-    // finishes; a benchmark may try a short wait.
+    // answer to be posted to its event loop (1 ms by default). Either way the
+    // caller suspends first and resumes from the event loop; with zero the
+    // answer is never taken awake, so a request stays in flight until the
+    // loop runs, which tests use to hold one deterministically.
     static void setUiWaitAwake(std::chrono::microseconds wait);
 
     // A command is queued or running.
