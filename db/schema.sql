@@ -15,8 +15,8 @@ SET NAMES utf8mb4;
 --     its connection): name search, branch filters, frame numbers, branch and
 --     item names compare without regard to letter case.  The only exception is
 --     the user name (users.username, permissions.username), which is
---     utf8mb4_bin so that a user name matches byte for byte, letter case and
---     accents included.
+--     utf8mb4_nopad_bin so that a user name matches byte for byte, letter case,
+--     accents and trailing blanks included.
 --   * Generated keys are AUTO_INCREMENT; a newer row always gets a higher key
 --     (the patient list pages on PatientID, sign-in takes the newest
 --     app_versions row by id).
@@ -68,15 +68,16 @@ CREATE TABLE IF NOT EXISTS branches (
     UNIQUE KEY uq_branches_branch (branch)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
--- One row per account.  username compares byte for byte (utf8mb4_bin): two
--- names that differ only in letter case are two accounts, and every statement
+-- One row per account.  username compares byte for byte (utf8mb4_nopad_bin,
+-- which unlike utf8mb4_bin does not pad trailing blanks): two names that differ
+-- only in letter case or in a trailing blank are two accounts, and every statement
 -- that names a user touches that user alone.
 -- password holds an Argon2id hash ('$argon2id$v=19$m=...,t=...,p=...$salt$hash')
 -- or, for an account stored before hashing, the password as typed until its
 -- next sign-in replaces it by the hash.
 CREATE TABLE IF NOT EXISTS users (
     userID   INT UNSIGNED NOT NULL AUTO_INCREMENT,  -- keeps the list in creation order
-    username VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL,
+    username VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL,
     name     VARCHAR(255) NOT NULL,                 -- display name, copied into the session at sign-in
     role     VARCHAR(32)  NOT NULL,                 -- 'Admin','Supervisor','Branch Head','Doctor','Receptionist'
     password VARCHAR(255) NOT NULL,
@@ -93,7 +94,7 @@ CREATE TABLE IF NOT EXISTS permissions (
     permissionID INT UNSIGNED NOT NULL AUTO_INCREMENT,
     department   VARCHAR(16)  NOT NULL,             -- 'Dental' or 'Optical'
     branch       VARCHAR(100) NOT NULL,             -- a branches.branch name
-    username     VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL,
+    username     VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL,
     PRIMARY KEY (permissionID),
     KEY idx_permissions_username (username),
     KEY idx_permissions_branch (branch)

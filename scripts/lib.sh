@@ -15,10 +15,11 @@ vl_die() {
   exit 1
 }
 
-# Packages, fonts and the build folder, then the build itself.
+# Packages, fonts and the build folder, then the build of the program and the
+# tool (the tests are left to scripts/test).
 vl_setup_and_build() {
   "$VELMORA_REPO/scripts/setup" "$VELMORA_BUILD"
-  cmake --build "$VELMORA_BUILD"
+  cmake --build "$VELMORA_BUILD" --target velmora velmora-tool
   [[ -x $VELMORA_TOOL ]] || vl_die "the build made no $VELMORA_TOOL"
 }
 

@@ -61,6 +61,7 @@
 #include <QPixmap>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -103,6 +104,15 @@ QCoro::Task<void> runInto(QCoro::Task<QString> task, Outcome &out) {
     out.done = true;
     if (out.loop)
         out.loop->quit();
+}
+
+// A contract of patient 2 signed in the old wording (before 6 January 2026).
+QCoro::Task<QString> insertOldContract(QByteArray signature) {
+    co_await velmora::MySQLService::instance().execute(
+        QStringLiteral("INSERT INTO orthoContract (PatientID, pxSignature, signDate, totalPackage, downpayment, monthly,"
+                       " treatmentTime) VALUES (2, :sig, '2025-11-20', '55000', '10000', '1500', '24 months');"),
+        {{QStringLiteral("sig"), signature}});
+    co_return QString();
 }
 
 // Runs `task` to its end on a local event loop.
@@ -1007,10 +1017,47 @@ int screenshots(int argc, char **argv, const QString &outdir) {
                 QString name;
                 int pxID;
             };
-            const QList<Shot> forms{{RecordForm::InformedConsent, QStringLiteral("informed_consent"), 1},
-                                    {RecordForm::BracesRemoval, QStringLiteral("braces_removal"), 1},
-                                    {RecordForm::Warranty, QStringLiteral("warranty"), 1},
-                                    {RecordForm::Replacement, QStringLiteral("replacement"), 1}};
+            QList<Shot> forms{{RecordForm::InformedConsent, QStringLiteral("informed_consent"), 1},
+                              {RecordForm::BracesRemoval, QStringLiteral("braces_removal"), 1},
+                              {RecordForm::Warranty, QStringLiteral("warranty"), 1},
+                              {RecordForm::Replacement, QStringLiteral("replacement"), 1}};
+            // --- the seven further dental forms (and an old-wording contract of
+            // patient 2, for which the orthodontic informed consent applies) ---
+            forms << Shot{RecordForm::Refusal, QStringLiteral("refusal"), 1}
+                  << Shot{RecordForm::Endodontics, QStringLiteral("endodontics"), 1}
+                  << Shot{RecordForm::Surgery, QStringLiteral("surgery"), 1}
+                  << Shot{RecordForm::Prosthesis, QStringLiteral("prosthesis"), 1}
+                  << Shot{RecordForm::Cosmetic, QStringLiteral("cosmetic"), 1}
+                  << Shot{RecordForm::Orthodontics, QStringLiteral("ortho_contract"), 1}
+                  << Shot{RecordForm::Orthodontics, QStringLiteral("ortho_contract_old"), 2}
+                  << Shot{RecordForm::OrthoInformedConsent, QStringLiteral("ortho_informed_consent"), 2};
+            const QHash<QString, QString> demoFields{
+                {QStringLiteral("dentistName"), QStringLiteral("Maria Reyes")},
+                {QStringLiteral("recommTreatment"), QStringLiteral("Root canal treatment of tooth 36")},
+                {QStringLiteral("treatmentPurpose"), QStringLiteral("To keep the tooth and end the infection")},
+                {QStringLiteral("treatmentBenefits"), QStringLiteral("Relief of pain; the tooth stays in place")},
+                {QStringLiteral("treatmentRefuseRisks"), QStringLiteral("Spread of the infection, loss of the tooth")},
+                {QStringLiteral("fee"), QStringLiteral("8500")},
+                {QStringLiteral("packageCost"), QStringLiteral("24000.5")},
+                {QStringLiteral("toothNumber"), QStringLiteral("11, 12, 21, 22")},
+                {QStringLiteral("totalPackage"), QStringLiteral("65000")},
+                {QStringLiteral("downpayment"), QStringLiteral("15000")},
+                {QStringLiteral("monthly"), QStringLiteral("1500")},
+                {QStringLiteral("treatmentTime"), QStringLiteral("24 months")}};
+            {
+                SignaturePad pad(nullptr, QSize(250, 100));
+                QList<QPointF> stroke;
+                for (int x = 0; x <= 200; x += 4)
+                    stroke << QPointF(25 + x, 50 + 20 * std::cos(x / 15.0));
+                pad.addStroke(stroke);
+                try {
+                    runToEnd(insertOldContract(pad.toPng()));
+                } catch (const std::exception &e) {
+                    std::fprintf(stderr, "velmora-tool: the old contract: %s\n", e.what());
+                    ok = false;
+                }
+            }
+            // --- end of the seven further forms' set-up ---
             int n = 21;
             for (const Shot &shot : forms) {
                 auto &make = RecordHooks::instance().form(shot.form);
@@ -1030,6 +1077,19 @@ int screenshots(int argc, char **argv, const QString &outdir) {
                     wait(100);
                 };
                 ok = waitForData(root, shot.name, [page] { return page->formState().isLoading; }) && ok;
+                if (page->formState().isSigned) { // stored beforehand: signed only
+                    ok = save(root.grab(), dir, QStringLiteral("%1_form_%2_top.png").arg(n++).arg(shot.name)) && ok;
+                } else {
+                    // The staff's entries, typed into the form's fields.
+                    for (const auto &field : page->formState().form().fields) {
+                        const QString name = QStringLiteral("field_") + field.column;
+                        if (auto *line = page->findChild<QLineEdit *>(name))
+                            line->setText(demoFields.value(field.column));
+                        else if (auto *box = page->findChild<QPlainTextEdit *>(name))
+                            box->setPlainText(demoFields.value(field.column));
+                    }
+                    ok = save(root.grab(), dir, QStringLiteral("%1_form_%2_top.png").arg(n++).arg(shot.name)) && ok;
+                }
                 toEnd();
                 ok = save(root.grab(), dir, QStringLiteral("%1_form_%2_unsigned.png").arg(n++).arg(shot.name)) && ok;
                 for (SignaturePad *pad : {page->patientPad(), page->dentistPad()}) {
@@ -1040,7 +1100,8 @@ int screenshots(int argc, char **argv, const QString &outdir) {
                         stroke << QPointF(25 + x, 55 + 25 * std::sin(x / 18.0) * (pad == page->dentistPad() ? -1 : 1));
                     pad->addStroke(stroke);
                 }
-                page->pressSave();
+                if (!page->formState().isSigned)
+                    page->pressSave();
                 ok = waitForData(root, shot.name, [page] { return page->formState().isLoading; }) && ok;
                 wait(300);
                 toEnd();

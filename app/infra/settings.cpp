@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <QtGlobal>
 #include <optional>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -29,9 +30,10 @@ constexpr Key kDriveFolder{"drive_folder", "VELMORA_DRIVE_FOLDER"};
 constexpr Key kCredentials{"drive_credentials", "VELMORA_DRIVE_CREDENTIALS"};
 constexpr Key kDriveApiRoot{"drive_api_root", "VELMORA_DRIVE_API_ROOT"};
 constexpr Key kDriveTokenUri{"drive_token_uri", "VELMORA_DRIVE_TOKEN_URI"};
+constexpr Key kUpdateKey{"update_public_key", "VELMORA_UPDATE_PUBLIC_KEY"};
 
 constexpr Key kAll[] = {kHost, kPort, kUser, kPassword, kName, kCa, kConnectivity, kDriveFolder, kCredentials,
-                         kDriveApiRoot, kDriveTokenUri};
+                         kDriveApiRoot, kDriveTokenUri, kUpdateKey};
 
 std::optional<Settings> &currentSlot() {
     static std::optional<Settings> slot;
@@ -50,6 +52,7 @@ void assign(Settings &s, const QString &key, const QString &value) {
     else if (key == QLatin1String(kCredentials.file)) s.credentialsFile = value;
     else if (key == QLatin1String(kDriveApiRoot.file)) s.driveApiRoot = value;
     else if (key == QLatin1String(kDriveTokenUri.file)) s.driveTokenUri = value;
+    else if (key == QLatin1String(kUpdateKey.file)) s.updatePublicKey = value;
 }
 
 QString valueOf(const Settings &s, const Key &k) {
@@ -64,12 +67,11 @@ QString valueOf(const Settings &s, const Key &k) {
     if (key == QLatin1String(kDriveFolder.file)) return s.driveFolder;
     if (key == QLatin1String(kCredentials.file)) return s.credentialsFile;
     if (key == QLatin1String(kDriveApiRoot.file)) return s.driveApiRoot;
+    if (key == QLatin1String(kUpdateKey.file)) return s.updatePublicKey;
     return s.driveTokenUri;
 }
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
 } // namespace
 
@@ -85,15 +87,10 @@ Settings Settings::load(const QString &path) {
     Settings s;
     QFile file(path);
     if (file.exists()) {
-        bool trusted = true;
-        if (file.permissions() & kOthers) {
-            if (!file.setPermissions(kOwnerOnly)) {
-                trusted = false;
-                qWarning("Settings file %s can be read by others and its mode cannot be narrowed; "
-                         "its database password is ignored", qPrintable(path));
-            }
-        }
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // Read first, judged after: the lines count only if the file may be trusted.
+        QList<std::pair<QString, QString>> lines;
+        bool readable = file.open(QIODevice::ReadOnly | QIODevice::Text);
+        if (readable) {
             QTextStream in(&file);
             while (!in.atEnd()) {
                 const QString line = in.readLine().trimmed();
@@ -102,11 +99,29 @@ Settings Settings::load(const QString &path) {
                 const qsizetype eq = line.indexOf(u'=');
                 if (eq <= 0)
                     continue;
-                const QString key = line.left(eq).trimmed();
-                if (!trusted && key == QLatin1String(kPassword.file))
-                    continue;
-                assign(s, key, line.mid(eq + 1).trimmed());
+                lines.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
             }
+        }
+        const QFileInfo info(path);
+        const QFile::Permissions mode = info.permissions();
+        bool holdsPassword = false;
+        for (const auto &[key, value] : lines)
+            holdsPassword = holdsPassword || key == QLatin1String(kPassword.file);
+        if (!readable)
+            s.fileProblem = QStringLiteral("The settings file %1 cannot be read.").arg(path);
+        else if (info.ownerId() != ::getuid())
+            s.fileProblem = QStringLiteral("The settings file %1 belongs to another user; it was not used.").arg(path);
+        else if (mode & (QFile::WriteGroup | QFile::WriteOther))
+            s.fileProblem = QStringLiteral("The settings file %1 can be changed by other users; it was not used "
+                                           "(chmod 600 it).").arg(path);
+        else if (holdsPassword && (mode & (QFile::ReadGroup | QFile::ReadOther)))
+            s.fileProblem = QStringLiteral("The settings file %1 holds the database password and can be read by "
+                                           "other users; it was not used (chmod 600 it).").arg(path);
+        if (!s.fileProblem.isEmpty()) {
+            qWarning("velmora: %s", qPrintable(s.fileProblem));
+        } else {
+            for (const auto &[key, value] : lines)
+                assign(s, key, value);
         }
     }
     for (const Key &k : kAll) {

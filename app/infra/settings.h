@@ -25,12 +25,19 @@ struct Settings {
     // (the API root of the service, the token address named in the credentials).
     QString driveApiRoot;
     QString driveTokenUri;
+    // The Ed25519 public key (base64 or hex) that update downloads must be
+    // signed with; empty: downloads are not signature-checked.
+    QString updatePublicKey;
+    // Why the settings file was not used (it names the file); empty when it was
+    // used or there is none.
+    QString fileProblem;
 
     // The settings file: $VELMORA_SETTINGS, else <config dir>/velmora/settings.conf.
     static QString defaultPath();
-    // Reads `path` (missing is fine) and then the environment. A file that others
-    // may read has its mode narrowed to the owner; when that is impossible its
-    // password is ignored and a warning names the file.
+    // Reads `path` (missing is fine) and then the environment. The file is used
+    // only when it belongs to this user and neither group nor others may write
+    // it, nor read it when it holds the password; otherwise it is refused as a
+    // whole, `fileProblem` says why and a warning names the file.
     static Settings load(const QString &path = defaultPath());
     // Writes the file with mode 0600. Returns false with `error` set on failure.
     bool save(const QString &path, QString *error = nullptr) const;

@@ -1,4 +1,5 @@
 #include "pages/admin_ui.h"
+#include "utils/ui/message_bar.h"
 
 #include "utils/app_colors.h"
 #include "utils/ui/line_glyphs.h"
@@ -104,7 +105,10 @@ QPushButton *floatingAddButton(QWidget *parent, const QString &objectName) {
 
 void placeFloating(QPushButton *button) {
     QWidget *parent = button->parentWidget();
-    button->move(parent->width() - button->width() - 20, parent->height() - button->height() - 20);
+    const int bottom = parent->height() - 20;
+    // Above the message bar while one shows: the bar never covers the button.
+    const int lift = messageBarLift(button, bottom);
+    button->move(parent->width() - button->width() - 20, bottom - button->height() - lift);
     button->raise();
 }
 
@@ -130,22 +134,11 @@ DarkDialog *confirmDialog(QWidget *page, const QString &objectName, const QStrin
     return dialog;
 }
 
-Spinner *dialogSpinner(DarkDialog *dialog) {
-    auto *spinner = new Spinner(dialog);
-    spinner->setObjectName(QStringLiteral("dialogSpinner"));
-    spinner->hide();
-    dialog->body()->addWidget(spinner, 0, Qt::AlignRight);
-    return spinner;
-}
+Spinner *dialogSpinner(DarkDialog *dialog) { return dialog->busySpinner(); }
 
 void setBusy(DarkDialog *dialog, bool busy) {
-    if (!dialog)
-        return;
-    if (auto *spinner = dialog->findChild<Spinner *>(QStringLiteral("dialogSpinner")))
-        spinner->setVisible(busy);
-    for (auto *button : dialog->findChildren<QPushButton *>())
-        if (button->objectName().startsWith(QLatin1String("action_")))
-            button->setVisible(!busy);
+    if (dialog)
+        dialog->setBusy(busy);
 }
 
 QLineEdit *dialogField(QWidget *parent, const QString &objectName, Glyph glyph) {
@@ -247,6 +240,7 @@ ListPage::ListPage(QWidget *parent, const QString &objectName, const QString &li
     _stack->addWidget(scroll);
 
     _addButton = floatingAddButton(this, addButtonName);
+    watchMessageBar(this, [this] { placeAddButton(); });
 }
 
 void ListPage::resizeEvent(QResizeEvent *event) {

@@ -6,6 +6,7 @@
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/ui/popup_inside.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/page_parts.h"
@@ -521,6 +522,7 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     _branches->setObjectName(QStringLiteral("branchDropdown"));
     _branches->setFont(fonts::poppins(14));
     _branches->setMinimumHeight(40);
+    keepPopupInsideWindow(_branches);
     branchRow->addWidget(branchLabel);
     branchRow->addWidget(_branches, 1);
     top->addLayout(branchRow, 1);

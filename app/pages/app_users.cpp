@@ -2,9 +2,11 @@
 
 #include "infra/db_error.h"
 #include "infra/mysql_service.h"
+#include "pages/insert_failure.h"
 #include "infra/password.h"
 #include "pages/login_page.h"
 #include "utils/navigator.h"
+#include "utils/ui/word_capitals.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
@@ -119,7 +121,7 @@ QCoro::Task<QString> AppUsersState::addNewUser() {
                         {QStringLiteral("username"), _newUsername}};
     const QString plain = _newPassword;
     QPointer<AppUsersState> self(this);
-    enum class Outcome { Added, Taken, Failed } outcome = Outcome::Added;
+    enum class Outcome { Added, Taken, Full, Failed } outcome = Outcome::Added;
     try {
         Params withHash = params;
         withHash.insert(QStringLiteral("password"), co_await password::hash(plain));
@@ -128,8 +130,10 @@ QCoro::Task<QString> AppUsersState::addNewUser() {
                 "INSERT INTO users (role, name, username, password) VALUES (:role, :name, :username, :password);"),
             withHash);
     } catch (const DbError &e) {
-        outcome = e.errorNumber() == kDuplicateKey ? Outcome::Taken : Outcome::Failed;
-        if (outcome == Outcome::Failed)
+        outcome = e.errorNumber() == kDuplicateKey ? Outcome::Taken
+                  : insertFailedForSpace(e)        ? Outcome::Full
+                                                   : Outcome::Failed;
+        if (outcome != Outcome::Taken)
             qWarning("velmora: a user could not be added: %s", qPrintable(e.message()));
     } catch (const std::exception &e) {
         qWarning("velmora: a user could not be added: %s", e.what());
@@ -144,9 +148,9 @@ QCoro::Task<QString> AppUsersState::addNewUser() {
     }
     clearNewUser();
     emit dialogDone(Dialog::NewUser);
-    if (outcome == Outcome::Failed) {
+    if (outcome == Outcome::Full || outcome == Outcome::Failed) {
         redraw();
-        emit message(QStringLiteral("Maximum users reached."));
+        emit message(outcome == Outcome::Full ? QStringLiteral("Maximum users reached.") : kGenericError);
         co_return QString();
     }
     emit message(QStringLiteral("New user added."));
@@ -452,6 +456,7 @@ void AppUsers::showAlertDialogAddUser() {
     };
     QLineEdit *name = addField(QStringLiteral("nameField"), QStringLiteral("Name"), admin::Glyph::Person,
                                _state->newName(), &AppUsersState::setNewName);
+    name->setValidator(new WordCapitals(name)); // each word capitalised as it is typed
     addField(QStringLiteral("usernameField"), QStringLiteral("Username"), admin::Glyph::Person, _state->newUsername(),
              &AppUsersState::setNewUsername);
     QLineEdit *pass = addField(QStringLiteral("passwordField"), QStringLiteral("Password"), admin::Glyph::Lock,

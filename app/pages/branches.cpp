@@ -2,6 +2,7 @@
 
 #include "infra/db_error.h"
 #include "infra/mysql_service.h"
+#include "pages/insert_failure.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
@@ -87,14 +88,19 @@ QCoro::Task<QString> BranchesState::addBranch() {
     // The unique key on the name decides: a twin added meanwhile, from here or
     // from another station, is refused by the server and one row stays.
     QPointer<BranchesState> self(this);
-    enum class Outcome { Added, Exists, Failed } outcome = Outcome::Added;
+    enum class Outcome { Added, Exists, Full, Failed } outcome = Outcome::Added;
     try {
         co_await MySQLService::instance().execute(QStringLiteral("INSERT INTO branches (branch) VALUES (:newBranch)"),
                                                   {{QStringLiteral("newBranch"), name}});
     } catch (const DbError &e) {
-        outcome = e.errorNumber() == kDuplicateKey ? Outcome::Exists : Outcome::Failed;
-        if (outcome == Outcome::Failed)
+        outcome = e.errorNumber() == kDuplicateKey ? Outcome::Exists
+                  : insertFailedForSpace(e)        ? Outcome::Full
+                                                   : Outcome::Failed;
+        if (outcome != Outcome::Exists)
             qWarning("velmora: a branch could not be added: %s", qPrintable(e.message()));
+    } catch (const std::exception &e) {
+        qWarning("velmora: a branch could not be added: %s", e.what());
+        outcome = Outcome::Failed;
     }
     if (!self)
         co_return QString();
@@ -103,11 +109,12 @@ QCoro::Task<QString> BranchesState::addBranch() {
         co_return QStringLiteral("Branch already exists.");
     }
     _branchName.clear();
-    if (outcome == Outcome::Failed) {
+    if (outcome == Outcome::Full || outcome == Outcome::Failed) {
         _isAdding = false;
         emit dialogDone();
         emit changed();
-        emit message(QStringLiteral("Maximum branches reached."));
+        emit message(outcome == Outcome::Full ? QStringLiteral("Maximum branches reached.")
+                                              : QStringLiteral("An error has occurred."));
         co_return QString();
     }
     emit dialogDone();

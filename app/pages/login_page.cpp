@@ -1,4 +1,5 @@
 #include "pages/login_page.h"
+#include "infra/settings.h"
 
 #include "infra/connectivity.h"
 #include "infra/db_error.h"
@@ -30,6 +31,12 @@ namespace velmora {
 namespace {
 
 const QString kGenericError = QStringLiteral("An error has occurred.");
+
+// A refused settings file is the likely cause of a failed sign-in: say so.
+QString failureText() {
+    const QString &problem = Settings::current().fileProblem;
+    return problem.isEmpty() ? kGenericError : problem;
+}
 
 LoginPageState::Resolver &resolverSlot() {
     static LoginPageState::Resolver resolver;
@@ -164,13 +171,13 @@ QCoro::Task<void> LoginPageState::login(QString username, QString password) {
         if (!self)
             co_return;
         stop(Outcome::Failed, false);
-        emit message(kGenericError);
+        emit message(failureText());
     } catch (const std::exception &e) {
         qWarning("velmora: sign-in failed: %s", e.what());
         if (!self)
             co_return;
         stop(Outcome::Failed, false);
-        emit message(kGenericError);
+        emit message(failureText());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "pages/inventory/inventory_frames.h"
 #include "pages/inventory/inventory_lenses.h"
 #include "pages/new_patient.h"
+#include "utils/navigator.h"
 #include "utils/side_menu.h"
 
 #include <QHBoxLayout>
@@ -35,8 +36,9 @@ QString MainScreenState::pagePrefix(int index) {
     }
 }
 
-MainScreen::MainScreen(QWidget *parent) : QWidget(parent) {
+MainScreen::MainScreen(QWidget *parent, int page) : QWidget(parent) {
     setObjectName(QStringLiteral("mainScreen"));
+    _state.selectedIndex = page;
     _row = new QHBoxLayout(this);
     _row->setContentsMargins(0, 0, 0, 0);
     _row->setSpacing(0);
@@ -91,6 +93,24 @@ QWidget *MainScreen::buildPage(int index, const QString &key) {
     }
     page->setProperty("pageKey", key);
     return page;
+}
+
+MainScreen *MainScreen::showPatientList() {
+    Navigator *nav = Navigator::instance();
+    if (!nav)
+        return nullptr;
+    MainScreen *main = nullptr;
+    for (int i = nav->count() - 1; i >= 0 && !main; --i)
+        main = qobject_cast<MainScreen *>(nav->widget(i));
+    if (!main) {
+        main = new MainScreen(nullptr, 1);
+        nav->replaceAll(main);
+        return main;
+    }
+    while (nav->top() && nav->top() != main)
+        nav->pop();
+    main->changePage(1);
+    return main;
 }
 
 void MainScreen::changePage(int index) {

@@ -29,7 +29,14 @@ struct MainScreenState {
 class MainScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit MainScreen(QWidget *parent = nullptr);
+    // `page`: the index of the page shown first (the welcome page by default).
+    explicit MainScreen(QWidget *parent = nullptr, int page = 0);
+
+    // The patient list as the main screen's own page, with the side menu: the
+    // main screen under every screen opened over it comes back (a new one when
+    // there is none). After a registration or a deletion; the user is never
+    // left on a list without the menu and Logout.
+    static MainScreen *showPatientList();
 
     const MainScreenState &state() const { return _state; }
     SideMenu *sideMenu() const { return _sideMenu; }

@@ -2,10 +2,12 @@
 
 #include "infra/connectivity.h"
 #include "infra/mysql_service.h"
-#include "pages/all_patients.h"
+#include "pages/main_screen.h"
 #include "pages/patient_tables.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
+#include "utils/ui/date_picker.h"
+#include "utils/ui/word_capitals.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
@@ -190,22 +192,6 @@ QCoro::Task<void> NewPatientState::submitNewPx() {
 
 namespace {
 
-// Each word starts with a capital letter as it is typed; pasted or later
-// edited text is left as it is.
-class WordCapitals : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &pos) const override {
-        if (pos > 0 && pos <= input.size()) {
-            const QChar typed = input.at(pos - 1);
-            const bool wordStart = pos == 1 || input.at(pos - 2).isSpace();
-            if (wordStart && typed.isLower())
-                input[pos - 1] = typed.toUpper();
-        }
-        return Acceptable;
-    }
-};
-
 QLabel *formLabel(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setFont(fonts::montserrat(15));
@@ -281,15 +267,25 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
         edit->setMinimumHeight(40);
         if (capitals)
             edit->setValidator(new WordCapitals(edit));
-        if (!icon.isEmpty()) {
+        // The room a leading icon takes (the line edit's own small icon, its
+        // 6 px frame and a quarter icon of gap), so that every text of the
+        // form starts at the same place.
+        const int side = edit->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, edit);
+        const int textStart = side + 6 + side / 4;
+        if (!icon.isEmpty())
             edit->addAction(QIcon(glyph(icon, dpr)), QLineEdit::LeadingPosition);
-        } else {
-            // The room a leading icon takes (the line edit's own small icon,
-            // its 6 px frame and a quarter icon of gap), so that every text
-            // of the form starts at the same place.
-            const int side = edit->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, edit);
-            edit->setTextMargins(side + 6 + side / 4, 0, 0, 0);
-        }
+        // The text sits a little low, under the small caption that names the
+        // field once the placeholder has gone.
+        edit->setTextMargins(icon.isEmpty() ? textStart : 0, 9, 0, 0);
+        auto *caption = new QLabel(label, edit);
+        caption->setObjectName(objectName + QStringLiteral("Caption"));
+        caption->setFont(fonts::montserrat(10));
+        caption->setStyleSheet(QStringLiteral("color: #757575; background: transparent;"));
+        caption->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        caption->adjustSize();
+        caption->move(textStart + 4, 2);
+        caption->setVisible(!edit->text().isEmpty());
+        connect(edit, &QLineEdit::textChanged, caption, [caption](const QString &text) { caption->setVisible(!text.isEmpty()); });
         connect(edit, &QLineEdit::textChanged, this, [this, member](const QString &text) { _state->*member = text; });
         fields->addWidget(edit);
         return edit;
@@ -416,26 +412,11 @@ void NewPatient::rebuild() {
 void NewPatient::pickBirthdate() {
     if (QWidget *f = focusWidget())
         f->clearFocus();
-    QDialog picker(this);
-    picker.setObjectName(QStringLiteral("birthdatePicker"));
-    picker.setWindowTitle(QStringLiteral("Birthdate"));
-    auto *layout = new QVBoxLayout(&picker);
-    auto *calendar = new QCalendarWidget(&picker);
-    calendar->setObjectName(QStringLiteral("birthdateCalendar"));
-    calendar->setDateRange(QDate(1900, 1, 1), QDate(2100, 1, 1));
-    calendar->setSelectedDate(_state->birthdate);
-    calendar->setStyleSheet(QStringLiteral("QCalendarWidget QAbstractItemView { selection-background-color: %1; }"
-                                           "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }")
-                                .arg(AppColors::mainColorFix().name()));
-    layout->addWidget(calendar);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Ok, &picker);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, &picker, &QDialog::accept);
     QPointer<NewPatient> self(this);
-    if (picker.exec() == QDialog::Accepted && self) {
-        _state->birthdate = calendar->selectedDate();
+    const std::optional<QDate> picked = DatePicker::pick(this, _state->birthdate, QDate(1900, 1, 1),
+                                                         QDate(2100, 1, 1), QStringLiteral("birthdatePicker"));
+    if (picked && self) {
+        _state->birthdate = *picked;
         rebuild();
     }
 }
@@ -450,9 +431,8 @@ void NewPatient::showAlertDialogSuccess() {
     dialog->addText(QStringLiteral("New patient created!"));
     QPushButton *ok = dialog->addAction(QStringLiteral("OK"), [dialog] {
         dialog->accept();
-        // The list on its own, without the side menu; the main screen goes.
-        if (Navigator *nav = Navigator::instance())
-            nav->replaceAll(new AllPatients);
+        // The patient list, as the main screen's page beside the side menu.
+        MainScreen::showPatientList();
     });
     ok->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColorFix().name()));
     dialog->open();

@@ -58,19 +58,11 @@ QString LinuxFileSelector::openFile(QWidget *parent, const QString &title, const
 
 // --- package information --------------------------------------------------------
 
-QString LinuxPackageInfo::version() const {
-    const QString fromEnv = qEnvironmentVariable("VELMORA_APP_VERSION");
-    return fromEnv.isEmpty() ? QStringLiteral(VELMORA_VERSION) : fromEnv;
-}
+QString LinuxPackageInfo::version() const { return QStringLiteral(VELMORA_VERSION); }
 
 QString LinuxPackageInfo::platformName() const { return QStringLiteral("linux"); }
 
-QString LinuxPackageInfo::updateFileName(const QString &extension) const {
-    QString name = QStringLiteral("vl_linux_update");
-    if (!extension.isEmpty())
-        name += QLatin1Char('.') + extension;
-    return name;
-}
+QString LinuxPackageInfo::updateFileName() const { return QStringLiteral("vl_linux_update.tar.gz"); }
 
 // --- paths ------------------------------------------------------------------------
 

@@ -37,10 +37,13 @@ public:
 
 class LinuxPackageInfo : public PackageInfo {
 public:
-    // The version compiled into the library; $VELMORA_APP_VERSION over it.
+    // The version compiled into the library; nothing at run time changes it
+    // (tests register a package information of their own).
     QString version() const override;
     QString platformName() const override;
-    QString updateFileName(const QString &extension) const override;
+    // "vl_linux_update.tar.gz": the release archive, which the desktop's opener
+    // shows in an archive tool rather than running it.
+    QString updateFileName() const override;
 };
 
 class LinuxPaths : public Paths {

@@ -48,9 +48,10 @@ public:
     virtual QString version() const = 0;
     // The platform name under which app_versions records this build ("mac", "linux").
     virtual QString platformName() const = 0;
-    // The file name the update download is saved under, given the download's
-    // own extension (without dot, may be empty).
-    virtual QString updateFileName(const QString &extension) const = 0;
+    // The file name the update download is saved under. Its extension is the
+    // platform's own installer type, never taken from the download's address
+    // (an address ending in ".desktop" or ".sh" must not become a launcher).
+    virtual QString updateFileName() const = 0;
 };
 
 // 5. Paths.

@@ -1,6 +1,7 @@
 #include "utils/update_dialog.h"
 
 #include "infra/completion.h"
+#include "infra/settings.h"
 #include "platform/platform.h"
 #include "utils/app_colors.h"
 #include "utils/ui/fonts.h"
@@ -21,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <sodium.h>
+#include <stdexcept>
 
 namespace velmora {
 
@@ -36,6 +39,12 @@ QString &openerSlot() {
 std::function<void(int)> &exitSlot() {
     static std::function<void(int)> handler = [](int code) { QCoreApplication::exit(code); };
     return handler;
+}
+
+void initSodium() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw std::runtime_error("libsodium could not be initialised");
 }
 
 // Every spelling of the address in `text` becomes its safe form.
@@ -64,20 +73,40 @@ void logFailure(const QString &error, const char *step) {
                                 QLatin1String(step);
 }
 
-QString extensionOf(const QUrl &url) {
-    const QString suffix = QFileInfo(url.path()).suffix();
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,16}$"));
-    return plain.match(suffix).hasMatch() ? suffix : QString();
+// The address of the detached signature: the same address with ".sig" after
+// its path (a query, as a signed address carries, stays).
+QUrl signatureAddress(const QUrl &url) {
+    QUrl sig = url;
+    sig.setPath(url.path() + QStringLiteral(".sig"));
+    return sig;
 }
 
-// Downloads `url` into `target`; returns the error text, empty on success.
-// Runs to its end even when `context` goes away (the file is then kept).
-QCoro::Task<QString> downloadFile(QUrl url, QString target, QObject *context,
-                                  std::function<void(qint64, qint64)> onProgress) {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        co_return QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
+// Decodes the settings' update key (base64 or hex of 32 bytes); empty when it
+// is no Ed25519 public key.
+QByteArray decodePublicKey(const QString &text) {
+    const QByteArray raw = text.trimmed().toLatin1();
+    QByteArray key;
+    if (raw.size() == 2 * crypto_sign_PUBLICKEYBYTES)
+        key = QByteArray::fromHex(raw);
+    if (key.size() != crypto_sign_PUBLICKEYBYTES) {
+        const auto decoded = QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);
+        key = decoded ? decoded.decoded : QByteArray();
+    }
+    return key.size() == crypto_sign_PUBLICKEYBYTES ? key : QByteArray();
+}
 
+// A signature file holds the 64 signature bytes, raw or in base64.
+QByteArray decodeSignature(const QByteArray &body) {
+    if (body.size() == crypto_sign_BYTES)
+        return body;
+    const auto decoded = QByteArray::fromBase64Encoding(body.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded && decoded.decoded.size() == crypto_sign_BYTES ? decoded.decoded : QByteArray();
+}
+
+// Runs one GET; the body goes to `sink` as it arrives (false from the sink
+// aborts). Returns the error text, empty on success.
+QCoro::Task<QString> fetch(QUrl url, std::function<bool(const QByteArray &)> sink, qint64 *received,
+                           QObject *context, std::function<void(qint64, qint64)> onProgress) {
     // The frame ends inside the reply's own finished() (an abort or time-out
     // included, which still use the reply afterwards): the manager, which owns
     // the reply, and the reply itself are therefore deleted later, never here.
@@ -91,14 +120,14 @@ QCoro::Task<QString> downloadFile(QUrl url, QString target, QObject *context,
     QNetworkReply *raw = reply.get();
 
     qint64 written = 0;
-    QString writeError;
+    bool refused = false;
     QPointer<QObject> alive(context);
     auto drain = [&] {
         const QByteArray chunk = raw->readAll();
-        if (chunk.isEmpty() || !writeError.isEmpty())
+        if (chunk.isEmpty() || refused)
             return;
-        if (file.write(chunk) != chunk.size()) {
-            writeError = QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
+        if (!sink(chunk)) {
+            refused = true;
             raw->abort();
             return;
         }
@@ -117,9 +146,10 @@ QCoro::Task<QString> downloadFile(QUrl url, QString target, QObject *context,
     if (!raw->isFinished())
         co_await CompletionAwaiter<bool>(finished);
     drain();
+    *received = written;
 
-    if (!writeError.isEmpty())
-        co_return writeError;
+    if (refused)
+        co_return QStringLiteral("refused"); // the sink keeps its own reason
     if (raw->url().scheme() != QLatin1String("https"))
         co_return QStringLiteral("the download was redirected away from https");
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -136,6 +166,64 @@ QCoro::Task<QString> downloadFile(QUrl url, QString target, QObject *context,
     const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() != written)
         co_return QStringLiteral("the download was incomplete (%1 of %2 bytes)").arg(written).arg(length.toLongLong());
+    co_return QString();
+}
+
+// The detached signature at `url`; the error text, empty on success.
+QCoro::Task<QString> fetchSignature(QUrl url, QByteArray *signature, QObject *context) {
+    QByteArray body;
+    qint64 received = 0;
+    const QString error = co_await fetch(
+        url,
+        [&body](const QByteArray &chunk) {
+            body += chunk;
+            return body.size() <= 4096;
+        },
+        &received, context, {});
+    if (error == QLatin1String("refused"))
+        co_return QStringLiteral("the update's signature file is too large");
+    if (!error.isEmpty())
+        co_return QStringLiteral("the update's signature could not be downloaded: ") + error;
+    *signature = decodeSignature(body);
+    if (signature->isEmpty())
+        co_return QStringLiteral("the update's signature file holds no Ed25519 signature");
+    co_return QString();
+}
+
+// Downloads `url` into `target`; returns the error text, empty on success.
+// With a key, the whole file must match `signature` before it replaces the
+// old one. Runs to its end even when `context` goes away (the file is then kept).
+QCoro::Task<QString> downloadFile(QUrl url, QString target, QByteArray publicKey, QByteArray signature,
+                                  QObject *context, std::function<void(qint64, qint64)> onProgress) {
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        co_return QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
+    QString writeError;
+    QByteArray whole; // kept only when a signature must be checked
+    const bool signedDownload = !publicKey.isEmpty();
+    qint64 written = 0;
+    const QString error = co_await fetch(
+        url,
+        [&](const QByteArray &chunk) {
+            if (file.write(chunk) != chunk.size()) {
+                writeError = QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
+                return false;
+            }
+            if (signedDownload)
+                whole += chunk;
+            return true;
+        },
+        &written, context, std::move(onProgress));
+    if (!writeError.isEmpty())
+        co_return writeError;
+    if (!error.isEmpty())
+        co_return error;
+    if (signedDownload &&
+        crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+                                    reinterpret_cast<const unsigned char *>(whole.constData()),
+                                    static_cast<unsigned long long>(whole.size()),
+                                    reinterpret_cast<const unsigned char *>(publicKey.constData())) != 0)
+        co_return QStringLiteral("the update's signature does not match the downloaded file");
     if (!file.commit())
         co_return QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
     co_return QString();
@@ -168,17 +256,33 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
     QString target;
     const char *step = "UpdateDialogState::startDownload: checking the address";
     try {
+        const QString keyText = Settings::current().updatePublicKey;
+        const QByteArray publicKey = decodePublicKey(keyText);
+        QByteArray signature;
         if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-            error = QStringLiteral("only https addresses can be downloaded");
-        } else {
+            error = QStringLiteral("the recorded download address is not an https address; an administrator must "
+                                   "record the update's https address for this version");
+        } else if (!keyText.trimmed().isEmpty() && publicKey.isEmpty()) {
+            error = QStringLiteral("the update signing key in the settings (update_public_key) is not an Ed25519 "
+                                   "public key; an administrator must correct it");
+        } else if (!publicKey.isEmpty()) {
+            // The signature first: without it the file is not worth fetching.
+            step = "UpdateDialogState::startDownload: downloading the signature";
+            initSodium();
+            error = co_await fetchSignature(signatureAddress(url), &signature, this);
+            if (!self)
+                co_return; // nothing fetched that could be opened
+        }
+        if (error.isEmpty()) {
             step = "UpdateDialogState::startDownload: creating the application-support folder";
             const QString folder = platform::Registry::paths().applicationSupportDir();
             if (folder.isEmpty() || !QDir().mkpath(folder)) {
                 error = QStringLiteral("the folder %1 could not be created").arg(folder);
             } else {
                 step = "UpdateDialogState::startDownload: downloading into the folder";
-                target = QDir(folder).filePath(platform::Registry::packageInfo().updateFileName(extensionOf(url)));
-                error = co_await downloadFile(url, target, this, [this](qint64 received, qint64 total) {
+                target = QDir(folder).filePath(platform::Registry::packageInfo().updateFileName());
+                error = co_await downloadFile(url, target, publicKey, signature, this,
+                                              [this](qint64 received, qint64 total) {
                     if (total <= 0)
                         return; // no total: the indicator stays where it is
                     _progress = qBound(0.0, double(received) / double(total), 1.0);

@@ -15,7 +15,7 @@ class FixedPackageInfo : public PackageInfo {
 public:
     QString version() const override { return "9.9.9"; }
     QString platformName() const override { return "test"; }
-    QString updateFileName(const QString &) const override { return "x"; }
+    QString updateFileName() const override { return "x"; }
 };
 } // namespace
 
@@ -36,30 +36,17 @@ private slots:
         QVERIFY(dynamic_cast<LinuxPackageInfo *>(&Registry::packageInfo()));
     }
 
-    void packageInfo_data() {
-        QTest::addColumn<QString>("extension");
-        QTest::addColumn<QString>("fileName");
-        QTest::newRow("no extension") << "" << "vl_linux_update";
-        QTest::newRow("AppImage") << "AppImage" << "vl_linux_update.AppImage";
-        QTest::newRow("gz") << "gz" << "vl_linux_update.gz";
-    }
-    void packageInfo() {
-        QFETCH(QString, extension);
-        QFETCH(QString, fileName);
+    // The version is the build's: the environment cannot lower it to skip the
+    // mandatory update. The update's file type is the platform's own.
+    void packageInfoIsFixedByTheBuild() {
         LinuxPackageInfo info;
         QCOMPARE(info.platformName(), QStringLiteral("linux"));
-        QCOMPARE(info.updateFileName(extension), fileName);
-    }
-
-    void versionFromTheBuildOrTheEnvironment() {
-        LinuxPackageInfo info;
-        qunsetenv("VELMORA_APP_VERSION");
+        QCOMPARE(info.updateFileName(), QStringLiteral("vl_linux_update.tar.gz"));
         const QString built = info.version();
         QVERIFY(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(built).hasMatch());
-        qputenv("VELMORA_APP_VERSION", "2.5.1");
-        QCOMPARE(info.version(), QStringLiteral("2.5.1"));
-        qunsetenv("VELMORA_APP_VERSION");
+        qputenv("VELMORA_APP_VERSION", "0.0.1");
         QCOMPARE(info.version(), built);
+        qunsetenv("VELMORA_APP_VERSION");
     }
 
     void applicationSupportDirIsCreated() {

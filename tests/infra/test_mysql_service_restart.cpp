@@ -59,12 +59,17 @@ private slots:
         MySQLService service(settingsFrom(_dir + QStringLiteral("/env")));
         QCOMPARE(*await(service.execute(QStringLiteral("SELECT COUNT(*) FROM users"))).first().at(0),
                  QStringLiteral("0"));
+        const int madeBefore = service.connectionsMade();
         const unsigned long before = service.currentThreadId();
+        QVERIFY(before != 0);
         QVERIFY(localdb(QStringLiteral("restart"), _dir));
-        QCOMPARE(*await(service.execute(QStringLiteral("SELECT 2"))).first().at(0), QStringLiteral("2"));
-        QVERIFY(service.currentThreadId() != 0);
-        QVERIFY(service.connectionsMade() >= 2);
-        Q_UNUSED(before);
+        // The caller sees its answer; under it the dead connection was replaced
+        // by one new connection, and the statement ran on that one (a restarted
+        // server counts its thread ids afresh, so the ids alone prove nothing).
+        const auto row = await(service.execute(QStringLiteral("SELECT 2, CONNECTION_ID()"))).first();
+        QCOMPARE(*row.at(0), QStringLiteral("2"));
+        QCOMPARE(service.connectionsMade(), madeBefore + 1);
+        QCOMPARE(row.at(1)->toULong(), service.currentThreadId());
     }
 
     // A server whose own mode is lax still refuses a value it would cut.

@@ -227,6 +227,9 @@ private slots:
         QTest::newRow("other letter case is another account")
             << "Big Bob" << "Bob" << "pw 2" << "Receptionist" << "" << "New user added."
             << QStringList{"root", "bob", "Bob"};
+        QTest::newRow("a trailing blank is another account")
+            << "Bob Two" << "bob " << "pw 3" << "Doctor" << "" << "New user added."
+            << QStringList{"root", "bob", "bob "};
         QTest::newRow("refused insert") << QString(300, u'n') << "long" << "pw" << "Doctor" << ""
                                         << "Maximum users reached." << before;
     }
@@ -266,6 +269,22 @@ private slots:
         } else {
             QCOMPARE(state->userList().size(), 2); // not reloaded, nothing new
         }
+    }
+
+    // "Maximum users reached." only when the server says the value does not fit;
+    // any other refused insert is an error, not a cap.
+    void otherInsertFailureIsNoCap() {
+        addUser("root", "Admin", "x");
+        auto state = loaded("Admin", "root");
+        _db->admin(QStringLiteral("CREATE TRIGGER refuse_user BEFORE INSERT ON users FOR EACH ROW "
+                                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused for the test'"));
+        QSignalSpy messages(state.get(), &AppUsersState::message);
+        enterNewUser(*state, "Ana", "ana", "pw", QString("Doctor"));
+        QCOMPARE(await(state->addNewUser()), QString());
+        _db->admin(QStringLiteral("DROP TRIGGER refuse_user"));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("An error has occurred."));
+        QCOMPARE(storedUsers(), QStringList{"root"});
     }
 
     // One SUBMIT while a save runs starts nothing; two stations saving the same

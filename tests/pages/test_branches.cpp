@@ -107,6 +107,22 @@ private slots:
             QCOMPARE(state.branchRows(), existing); // not reloaded
     }
 
+    // "Maximum branches reached." only when the server says the value does not
+    // fit; any other refused insert is an error, not a cap.
+    void otherInsertFailureIsNoCap() {
+        _db->admin(QStringLiteral("CREATE TRIGGER refuse_branch BEFORE INSERT ON branches FOR EACH ROW "
+                                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused for the test'"));
+        BranchesState state;
+        await(state.getBranches());
+        QSignalSpy messages(&state, &BranchesState::message);
+        state.setBranchName(QStringLiteral("Pasig"));
+        QCOMPARE(await(state.addBranch()), QString());
+        _db->admin(QStringLiteral("DROP TRIGGER refuse_branch"));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("An error has occurred."));
+        QVERIFY(storedBranches().isEmpty());
+    }
+
     // Twins: one press while a save runs starts nothing, and two stations adding
     // the same name at once store one row; the later one hears "already".
     void twins() {
@@ -208,6 +224,23 @@ private slots:
         QVERIFY(state.branchRows().isEmpty());
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), QString("An error has occurred."));
+    }
+
+    // While a message shows at the bottom of the window, the round add button
+    // stands above it (a click on it is never lost under the bar), and it goes
+    // back down when the bar has gone.
+    void addButtonClearOfTheMessageBar() {
+        QWidget window;
+        auto *page = showInWindow<Branches>(window);
+        auto *add = page->findChild<QPushButton *>(QStringLiteral("addBranchButton"));
+        QVERIFY(add);
+        QTRY_VERIFY(add->isVisible());
+        const QPoint resting = add->pos();
+        showMessageBar(page, QStringLiteral("New branch added."), nullptr, 600);
+        auto *bar = window.findChild<QWidget *>(QStringLiteral("messageBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(add->mapTo(&window, QPoint(0, add->height())).y() <= bar->geometry().top());
+        QTRY_COMPARE(add->pos(), resting);
     }
 
     // The controls: who sees the add and delete buttons, and that they do what

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
+#include <sodium.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -205,6 +206,47 @@ private slots:
         QCOMPARE(prefs().textOrNull("username"), QStringLiteral("maria"));
         QCOMPARE(signIn("maria", hash)->lastOutcome(), Outcome::InvalidCredentials);
         QCOMPARE(signIn("maria", "s3cret zoë")->lastOutcome(), Outcome::InvalidCredentials);
+    }
+
+    // An empty password never signs in, whatever is stored; a stored hash that
+    // asks for more passes or memory than a sign-in may cost is refused without
+    // being computed, and the refusal is logged. The program's own hash of the
+    // same password signs in.
+    void refusedPasswords_data() {
+        QTest::addColumn<QString>("stored"); // "own:<pw>", "passes", "memory" or a plain value
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("signsIn");
+        QTest::addRow("empty legacy value, empty typed") << "" << "" << false;
+        QTest::addRow("empty legacy value, typed") << "" << "x" << false;
+        QTest::addRow("own hash of the empty password") << "own:" << "" << false;
+        QTest::addRow("hash with 20 passes") << "passes" << "pw" << false;
+        QTest::addRow("hash with 300 MiB") << "memory" << "pw" << false;
+        QTest::addRow("own hash") << "own:pw" << "pw" << true;
+    }
+    void refusedPasswords() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, signsIn);
+        QVERIFY(sodium_init() >= 0);
+        auto costly = [](unsigned long long passes, size_t bytes) {
+            char out[crypto_pwhash_STRBYTES];
+            if (crypto_pwhash_str_alg(out, "pw", 2, passes, bytes, crypto_pwhash_ALG_ARGON2ID13) != 0)
+                qFatal("hash failed");
+            return QString::fromLatin1(out);
+        };
+        QString value = stored;
+        if (stored.startsWith("own:"))
+            value = await(password::hash(stored.mid(4)));
+        else if (stored == "passes")
+            value = costly(20, 8192);
+        else if (stored == "memory")
+            value = costly(1, size_t(300) << 20);
+        if (stored == "passes" || stored == "memory")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stored password hash asks for more"));
+        addVersion(*_db, "linux", kVersion, "https://dl/x");
+        addUser(*_db, "ana", "Doctor", value);
+        QCOMPARE(signIn("ana", typed)->lastOutcome(), signsIn ? Outcome::SignedIn : Outcome::InvalidCredentials);
+        QCOMPARE(storedPassword(*_db, "ana"), value); // a refused value is never rewritten
     }
 
     // The department and the permission keys by role and permission rows.

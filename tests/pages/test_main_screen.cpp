@@ -235,11 +235,16 @@ private slots:
         for (int i = 1; i <= 3; ++i)
             state.changePage(7);
         QCOMPARE(state.pageKey(), QString("branches_3"));
-        // Any other index shows the welcome page.
-        for (int index : {12, -1}) {
-            std::unique_ptr<QWidget> page(MainScreen::buildPage(index, "home_9"));
-            QVERIFY(qobject_cast<HomePage *>(page.get()));
-            QCOMPARE(pageKey(page.get()), QString("home_9"));
+        // Any other index shows the welcome page, keyed as the welcome page.
+        storeAccount({});
+        MainScreen screen;
+        screen.show();
+        const QStringList keys{"home_1", "home_2"};
+        for (int i = 0; i < 2; ++i) {
+            screen.changePage(i == 0 ? 12 : -1);
+            settle();
+            QVERIFY(qobject_cast<HomePage *>(screen.currentPage()));
+            QCOMPARE(pageKey(screen.currentPage()), keys[i]);
         }
     }
 

@@ -1,6 +1,8 @@
 // VELMORA_TEST_NEEDS_DB: registration against the real server, offscreen.
 #include "pages/all_patients.h"
 #include "pages/new_patient.h"
+#include "pages/main_screen.h"
+#include "utils/side_menu.h"
 #include "pages/patient_tables.h"
 #include "support/patient_registry.h"
 #include "utils/navigator.h"
@@ -300,12 +302,20 @@ private slots:
         QVERIFY(ok);
         QPointer<QWidget> oldScreen(mainScreen);
         ok->click();
+        // The list comes as the main screen's page, with the side menu and its
+        // Logout beside it: nothing strands the user.
         QCOMPARE(nav.count(), 1);
-        QVERIFY(qobject_cast<AllPatients *>(nav.top()));
+        auto *main = qobject_cast<MainScreen *>(nav.top());
+        QVERIFY(main);
+        QCOMPARE(main->state().selectedIndex, 1);
+        QVERIFY(main->sideMenu()->isVisible());
+        QVERIFY(main->findChild<QWidget *>("menu_logout"));
+        auto *list = qobject_cast<AllPatients *>(main->currentPage());
+        QVERIFY(list);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!oldScreen);
-        QTRY_VERIFY(!static_cast<AllPatients *>(nav.top())->state()->isLoading());
-        QCOMPARE(static_cast<AllPatients *>(nav.top())->model()->patientCount(), 1);
+        QTRY_VERIFY(!list->state()->isLoading());
+        QCOMPARE(list->model()->patientCount(), 1);
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QCoro/QCoroTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -134,6 +135,42 @@ private slots:
         QGuiApplication::clipboard()->setText(pasted);
         charged->paste();
         QCOMPARE(charged->text(), afterPasting);
+    }
+
+    // An amount beyond what the columns hold (ten digits before the point) is
+    // refused as it is typed, and the notice says the limit; the rest is kept.
+    void amountBeyondTheColumnsIsRefused() {
+        showAddRecordDialog(_record.get(), context("Dental", true));
+        QDialog *dialog = shownDialog("addRecordDialog");
+        QVERIFY(dialog);
+        auto *charged = child<QLineEdit>(dialog, "chargedField");
+        charged->setFocus();
+        QTest::keyClicks(charged, "-123456789012.5");
+        QCOMPARE(charged->text(), QStringLiteral("-1234567890.5"));
+        QCOMPARE(draftsOf(_record.get())->charged, QStringLiteral("-1234567890.5"));
+        QTRY_COMPARE(currentNoticeText(dialog),
+                     QStringLiteral("An amount has at most 10 digits before the decimal point."));
+    }
+
+    // The entry and sale dialogs close on a click outside them, not on one
+    // inside; the Date caption stays above the day.
+    void entryDialogsCloseOnAClickOutside() {
+        const QList<std::pair<const char *, std::function<void()>>> dialogs{
+            {"addRecordDialog", [this] { showAddRecordDialog(_record.get(), context("Dental", true)); }},
+            {"frameSaleDialog", [this] { showFrameSaleDialog(_record.get(), context("Optical", true)); }},
+            {"lensSaleDialog", [this] { showLensSaleDialog(_record.get(), context("Optical", true)); }},
+        };
+        for (const auto &[name, open] : dialogs) {
+            open();
+            QDialog *dialog = shownDialog(name);
+            QVERIFY2(dialog, name);
+            QCOMPARE(child<QLabel>(dialog, "dateFieldLabel")->text(), QStringLiteral("Date"));
+            QVERIFY(child<QLabel>(dialog, "dateFieldLabel")->isVisible());
+            QTest::mouseClick(child<QLineEdit>(dialog, "dateField"), Qt::LeftButton);
+            QVERIFY2(shownDialog(name), name);
+            QTest::mouseClick(_record.get(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTRY_VERIFY2(!shownDialog(name), name);
+        }
     }
 
     // Cancel keeps what was typed for the next opening; SUBMIT writes the
@@ -289,7 +326,8 @@ private slots:
         QVERIFY(!amount->isVisible());
         QVERIFY(!child<QLabel>(dialog, "frameAvailable")->isVisible());
         quantity->setText("1");
-        QVERIFY(amount->text() != QStringLiteral("150.0"));
+        // No lookup holds for North: the amount is not refilled from South's price.
+        QCOMPARE(amount->text(), QStringLiteral("300.0"));
         // Sold at North, where the frame is not stocked: refused, and nothing written.
         QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QStringLiteral("Frame not found"), 10000);

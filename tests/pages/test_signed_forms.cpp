@@ -1,11 +1,18 @@
-// The four signed forms against the real database: unsigned, saved, locked and
+// The signed forms against the real database: unsigned, saved, locked and
 // sent; their messages; load and save failures; the one-signed-row rule; and
 // each form's PDF read back with poppler. VELMORA_TEST_NEEDS_DB
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/braces_removal_form.h"
+#include "pages/view_record/dental_forms/endodontics_form.h"
+#include "pages/view_record/dental_forms/cosmetic_form.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/dental_forms/old_ortho_px_consent_form.h"
+#include "pages/view_record/dental_forms/orthodontic_treatment_contract.h"
+#include "pages/view_record/dental_forms/prosthesis_consent_form.h"
+#include "pages/view_record/dental_forms/surgery_form.h"
+#include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/optical_forms/replacement_form.h"
 #include "pages/view_record/optical_forms/warranty_form.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
@@ -16,7 +23,9 @@
 
 #include <QDate>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -28,7 +37,7 @@ using test::PdfReader;
 
 namespace {
 
-enum class Which { Consent, Braces, Warranty, Replacement };
+enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics, Surgery, Prosthesis, Cosmetic, Contract, OrthoConsent };
 
 struct FormCase {
     QString table;
@@ -37,6 +46,8 @@ struct FormCase {
     std::optional<QString> anyFailure; // the one text of every save failure, if the form has one
     int pages;              // 0: a flowing PDF
     QList<QStringList> anchors; // texts expected on each page, in order
+    QList<QPair<QString, QString>> fill; // what the staff type into the fields before "Save"
+    QString prepare;                     // SQL run before the form opens (rows it depends on)
 };
 
 FormCase caseOf(Which w) {
@@ -65,6 +76,105 @@ FormCase caseOf(Which w) {
                   "I, the undersigned, hereby confirm that", "I acknowledge that the replacement eyeglasses",
                   "By signing this form, I release", "Ana Cruz Patient Name", "Patient's Signature",
                   "Mar 05, 2026 Date"}}};
+    case Which::Refusal:
+        return {"refusalForm", false, "Form saved successfully!", std::nullopt, 0,
+                {{"REFUSAL OF RECOMMENDED TREATMENT", "Patient's Name: Ana Cruz", "Date: Mar 05, 2026", "Dr.: ",
+                  "You possess both the right and", "has recommended the following treatment to me:",
+                  "for the purpose of:", "The possible benefits of proceeding", "could include but not limited to:",
+                  "These potential risks and complications could", "I have chosen to refuse this",
+                  "I certify that I have read", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}},
+                {{"dentistName", "Reyes"}, {"recommTreatment", "Root canal"}, {"treatmentPurpose", "Keep the tooth"},
+                 {"treatmentBenefits", "No pain"}, {"treatmentRefuseRisks", "Loss of the tooth"}}};
+    case Which::Endodontics:
+        return {"endodonticsForm", true, "Form saved successfully!", std::nullopt, 0,
+                {{"CONSENT TO PERFORM ENDODONTICS (ROOT CANAL TREATMENT)", "Patient Name: Ana Cruz", "Fee: ",
+                  "This authorization and consent for treatment", "The dentist has advised me that",
+                  "• A certain percentage of root canals", "• Post-operative discomfort, swelling, restricted jaw opening",
+                  "• Breakage of root canal instrument during", "• Perforation of the root canal instruments",
+                  "• Premature loss of tooth due to", "• Root canal treatment heavily depends on",
+                  "• Successful completion of the root canal", "• In most cases, a crown and",
+                  "The endodontic fee is PHP", "I have read and understood all", "Patient/Parent/Guardian Signature",
+                  "Dentist Signature", "Mar 05, 2026"}},
+                {{"fee", "2500.5"}}};
+    case Which::Surgery:
+        return {"surgeryForm", true, "Form saved successfully!", std::nullopt, 0,
+                {{"TOOTH EXTRACTION / SURGERY CONSENT FORM", "Patient's Name: Ana Cruz", "Age: 30", "Date: Mar 05, 2026",
+                  "Dr. ", "After careful oral examination, a review", "I have been informed of the",
+                  "I understand that during and following", "I understand that during surgery injury",
+                  "I have provided complete and accurate", "I hereby declare that I have",
+                  "In connection herewith, I waive any", "Patient/Parent/Guardian Signature", "Dentist Signature",
+                  "Mar 05, 2026"}},
+                {{"dentistName", "Reyes"}}};
+    case Which::Prosthesis:
+        return {"prosthesisForm", false, "Form saved successfully!", std::nullopt, 2,
+                {{"Dental Prosthesis Consent", "Name of Patient: Ana Cruz", "Date: Mar 05, 2026", "Package Cost: 12000.5",
+                  "1. This will include all cost", "2. 50% downpayment is required to",
+                  "3. Prices/cost shall be kept confidential", "4. There shall be NO",
+                  "5. Any corrections, alterations, change of", "6. The dentist shall not be",
+                  "7. The center/dentist shall not be", "8. The dentist shall not be",
+                  "9. The center/dentist reserves the right", "Patient's Signature", "Mar 05, 2026", "Date"},
+                 {"Patient's Signature", "Mar 05, 2026", "Date"}},
+                {{"packageCost", "12000.5"}}};
+    case Which::Cosmetic:
+        return {"cosmeticForm", true, "Form saved successfully!", std::nullopt, 2,
+                {{"COSMETIC TREATMENT", "(INCLUDING BLEACHING, WHITENING, BONDING AND VENEER)", "Patient: Ana Cruz",
+                  "Dentist: Dr. Reyes", "Tooth No.(s): 11, 12", "I UNDERSTAND that treatment of my",
+                  "1. Reduction or roughening of tooth structure", "In making preparation of teeth for",
+                  "2. Sensitivity of the teeth", "Even though, in the majority of",
+                  "3. Chipping, breaking or loosening of the veneer", "No matter how well done, this",
+                  "4. Sensitive or allergic reactions", "Even though this is an unusual", "5. Esthetics/Appearance",
+                  "Every effort possible will be made"},
+                 {"6. Longevity", "It is impossible to place any", "7.", "It is the patient’s responsibility to",
+                  "INFORMED CONSENT TO TREATMENT:", "I have been given the opportunity", "authorize Dr. Reyes and/or",
+                  "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}},
+                {{"dentistName", "Reyes"}, {"toothNumber", "11, 12"}}};
+    case Which::Contract: // a row of 5 March 2026: the new wording and its document
+        return {"orthoContract", false, "Contract saved successfully!", std::nullopt, 5,
+                {{"ORTHODONTIC TREATMENT CONTRACT", "This document serves as a binding",
+                  "A. TREATMENT PLAN AND FINANCIAL TERMS", "Your orthodontic treatment plan is customized",
+                  "Total Package Price: 85000", "Down Payment: 15000.5", "Payment per Appointment: 2500",
+                  "Estimated Duration: about 2 years", "All fees shall be kept confidential",
+                  "Filling (pasta): Fees may vary depending", "Oral Prophylaxis (cleaning): To be done",
+                  "Extraction (bunot): All extractions carry certain", "The following are excluded from the",
+                  "Patients who wish to have their", "If a patient wishes to change"},
+                 {"B. PATIENT OBLIGATIONS", "You agree to attend all scheduled", "The total braces package is fixed.",
+                  "Patients who miss three (3) consecutive", "The Center will not be held",
+                  "Patients must continue paying monthly fee", "C. LOSS OR DAMAGE FEES",
+                  "Charges apply for damage or loss", "Metal Bracket (Loose): P100 | Lost: P500",
+                  "Ceramic (Loose): P200 | Lost: P800", "Self-ligating (Loose): P200 | Lost: P1,500",
+                  "Sapphire (Loose): P200 | Lost: P2000", "Damaged Wire/Bite Raiser: P200", "Lost Accessory: P500",
+                  "Lost Appliance: P1,000", "Consumables for off-schedule re-cementation: P200",
+                  "Consumables for adjustment after contract: P300", "D. REFUNDS AND TERMINATION",
+                  "No refunds shall be issued for", "The Center reserves the right to"},
+                 {"The Center further reserves the right", "The Patient has missed six (6)",
+                  "The treatment has reached the maximum", "The Patient refuses to pay the",
+                  "The Patient has sought or received", "The Center shall not be held", "E. INFORMED CONSENT",
+                  "Orthodontic treatment has benefits such as", "Decalcification, Decay or Gum Disease: Tooth",
+                  "Loose brackets can occur due to", "Root Shortening: In some patients, the",
+                  "Allergies: Allergic reactions to orthodontic materials",
+                  "Additional Treatment: Unforeseen circumstances may arise"},
+                 {"Good Oral Hygiene: Periodontal health (the", "Relapse Tendency: Completed orthodontic treatment does",
+                  "Jaw Joint Problems: Issues may occasionally", "Loss of Tooth Vitality: Sometimes a",
+                  "Post-Adjustment Pain: After an orthodontic adjustment,", "Unfavorable Growth: Atypical tooth development or",
+                  "Adjunctive Dental Care: Because of variations", "Perfection is Our Goal: While we",
+                  "F. ACKNOWLEDGEMENT AND CONSENT", "The Patient acknowledges and agrees that"},
+                 {"I certify that I have read", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}},
+                {{"totalPackage", "85000"}, {"downpayment", "15000.5"}, {"monthly", "2500"},
+                 {"treatmentTime", "about 2 years"}}};
+    case Which::OrthoConsent: // for a patient whose contract has the old wording
+        return {"oldOrthoPxConsent", false, "Form saved successfully!", std::nullopt, 2,
+                {{"INFORMED CONSENT", "Orthodontic treatment has benefits such as",
+                  "Decalcification, Decay or Gum Disease: Tooth", "Loose brackets can occur due to",
+                  "Root Shortening: In some patients, the", "Allergies: Allergic reactions to orthodontic materials",
+                  "Additional Treatment: Unforeseen circumstances may arise", "Good Oral Hygiene: Periodontal health (the",
+                  "Relapse Tendency: Completed orthodontic treatment does", "Jaw Joint Problems: Issues may occasionally"},
+                 {"Loss of Tooth Vitality: Sometimes a", "Post-Adjustment Pain: After an orthodontic adjustment,",
+                  "Unfavorable Growth: Atypical tooth development or", "Adjunctive Dental Care: Because of variations",
+                  "Perfection is Our Goal: While we", "ACKNOWLEDGEMENT AND CONSENT",
+                  "The Patient acknowledges and agrees that", "I certify that I have read", "Ana Cruz Patient Name",
+                  "Patient's Signature", "Mar 05, 2026 Date"}},
+                {},
+                QStringLiteral("INSERT IGNORE INTO orthoContract (PatientID, pxSignature, signDate) VALUES (7, '[1]', '2025-11-20')")};
     }
     return {};
 }
@@ -79,6 +189,20 @@ SignedFormPage *makeForm(Which w, const FormPatient &p) {
         return new WarrantyForm(p);
     case Which::Replacement:
         return new ReplacementForm(p);
+    case Which::Refusal:
+        return new RefusalForm(p);
+    case Which::Endodontics:
+        return new EndodonticsForm(p);
+    case Which::Surgery:
+        return new SurgeryForm(p);
+    case Which::Prosthesis:
+        return new ProsthesisForm(p);
+    case Which::Cosmetic:
+        return new CosmeticForm(p);
+    case Which::Contract:
+        return new OrthodonticContract(p);
+    case Which::OrthoConsent:
+        return new OldOrthoPxConsent(p);
     }
     return nullptr;
 }
@@ -109,6 +233,8 @@ class TestSignedForms : public QObject {
     }
 
     void open(Which w, const FormPatient &p) {
+        if (const QString sql = caseOf(w).prepare; !sql.isEmpty())
+            _db->admin(sql);
         _page.reset(makeForm(w, p));
         _page->resize(825, 750);
         _page->show();
@@ -138,6 +264,8 @@ class TestSignedForms : public QObject {
     void storeSigned(const FormCase &c) {
         const QString png = encodeSignatureText(padPicture());
         storeRow(c, png, png);
+        for (const auto &[column, text] : c.fill) // the fields as a save stores them
+            _db->admin(QStringLiteral("UPDATE %1 SET %2 = '%3'").arg(c.table, column, text));
     }
 
     static void forms() {
@@ -146,6 +274,33 @@ class TestSignedForms : public QObject {
         QTest::addRow("braces removal") << Which::Braces;
         QTest::addRow("warranty") << Which::Warranty;
         QTest::addRow("replacement") << Which::Replacement;
+        QTest::addRow("refusal") << Which::Refusal;
+        QTest::addRow("endodontics") << Which::Endodontics;
+        QTest::addRow("surgery") << Which::Surgery;
+        QTest::addRow("prosthesis") << Which::Prosthesis;
+        QTest::addRow("cosmetic") << Which::Cosmetic;
+        QTest::addRow("orthodontic contract") << Which::Contract;
+        QTest::addRow("orthodontic informed consent") << Which::OrthoConsent;
+    }
+
+    // Types into a field as the staff do (a line or a box, by its name).
+    void type(const QString &column, const QString &text) {
+        const QString name = QStringLiteral("field_") + column;
+        if (auto *line = _page->findChild<QLineEdit *>(name)) {
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClicks(line, text);
+        } else if (auto *box = _page->findChild<QPlainTextEdit *>(name)) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, text);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no field ") + column));
+        }
+    }
+    void fill(const FormCase &c) {
+        for (const auto &[column, text] : c.fill)
+            type(column, text);
     }
 
 private slots:
@@ -156,7 +311,9 @@ private slots:
         mail::setDocumentFolder(_out.filePath(QStringLiteral("documents")));
     }
     void init() {
-        for (const char *t : {"consent", "bracesRemovalForm", "opticalWarrantyForm", "opticalReplacementForm"})
+        for (const char *t : {"consent", "bracesRemovalForm", "opticalWarrantyForm", "opticalReplacementForm",
+                              "refusalForm", "endodonticsForm", "surgeryForm", "prosthesisForm", "cosmeticForm",
+                              "orthoContract", "oldOrthoPxConsent"})
             _db->admin(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         _launches.clear();
         _launchOutcome = mail::LaunchOutcome{true, 0, false, {}};
@@ -189,6 +346,7 @@ private slots:
         QCOMPARE(bool(_page->dentistPad()), c.two);
         QCOMPARE(child<QLabel>("signDateText")->text(), signed_form::formatSignDate(QDateTime::currentDateTime()));
         const QString padMessage = c.two ? "Please affix all required signatures" : "Patient signature is required";
+        fill(c);
 
         // Empty, signed then cleared, and (two signatures) only one pad signed.
         child<QPushButton>("saveButton")->click();
@@ -225,6 +383,11 @@ private slots:
         QVERIFY(!_page->patientPad() && !_page->dentistPad());
         QVERIFY(!child<QWidget>("clearPatientPad"));
         QVERIFY(shown("patientSignature"));
+        for (const auto &[column, text] : c.fill) { // stored as typed, shown locked
+            QCOMPARE(_db->adminValue(QStringLiteral("SELECT %1 FROM %2").arg(column, c.table)), text);
+            QWidget *field = child<QWidget>(qPrintable(QStringLiteral("field_") + column));
+            QVERIFY(field && field->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
 
         // Reopened: locked at once.
         open(which);
@@ -253,10 +416,14 @@ private slots:
         QVERIFY(call.value(2).endsWith(QStringLiteral(" - Ana Cruz.pdf")));
 
         const PdfReader pdf(call.value(2));
-        const int pages = c.pages ? c.pages : 1;
-        QCOMPARE(pdf.pageCount(), pages);
+        // A fixed document has its pages; a flow runs on as far as it needs,
+        // so its anchors are looked for across all its pages.
+        if (c.pages)
+            QCOMPARE(pdf.pageCount(), c.pages);
+        else
+            QVERIFY(pdf.pageCount() >= 1);
         for (int p = 0; p < c.anchors.size(); ++p) {
-            const QString text = pdf.pageText(p + 1);
+            const QString text = c.pages ? pdf.pageText(p + 1) : pdf.text();
             int at = 0;
             for (const QString &anchor : c.anchors[p]) {
                 const int found = text.indexOf(anchor, at);
@@ -401,6 +568,7 @@ private slots:
         QFETCH(QString, message);
         const FormCase c = caseOf(which);
         open(which);
+        fill(c);
         storeSigned(c);
         sign(_page->patientPad());
         if (c.two)
@@ -420,6 +588,7 @@ private slots:
         const FormCase c = caseOf(which);
         _db->admin(QStringLiteral("ALTER TABLE %1 MODIFY pxSignature VARCHAR(40) NULL").arg(c.table));
         open(which);
+        fill(c);
         sign(_page->patientPad());
         if (c.two)
             sign(_page->dentistPad());
@@ -432,6 +601,8 @@ private slots:
         QVERIFY(_page->patientPad()->isEmpty());
         if (c.two)
             QVERIFY(_page->dentistPad()->isEmpty());
+        for (const auto &[column, text] : c.fill) // the fields keep what was typed
+            QCOMPARE(_page->formState().fieldValue(column), text);
         // Signed again, the next press stores it.
         sign(_page->patientPad());
         if (c.two)

@@ -67,6 +67,13 @@ private slots:
                                           << "signedForm_informed_consent" << "Dina Dental";
         QTest::addRow("braces removal") << "Dental" << QStringList{"action_contractsAndForms", "form_bracesRemoval"}
                                         << "signedForm_braces_removal" << "Dina Dental";
+        for (const auto &[button, page] : {std::pair{"orthodontics", "ortho_contract_new"},
+                                           {"orthoInformedConsent", "ortho_informed_consent"},
+                                           {"endodontics", "endodontics"}, {"surgery", "surgery"},
+                                           {"cosmetic", "cosmetic"}, {"prosthesis", "prosthesis"},
+                                           {"refusal", "refusal"}})
+            QTest::addRow("%s", button) << "Dental" << QStringList{"action_contractsAndForms", QStringLiteral("form_") + button}
+                                        << QStringLiteral("signedForm_") + page << "Dina Dental";
         QTest::addRow("warranty") << "Optical" << QStringList{"action_warranty"} << "signedForm_warranty"
                                   << "Otto Optical";
         QTest::addRow("replacement") << "Optical" << QStringList{"action_replacement"} << "signedForm_replacement"
@@ -95,7 +102,13 @@ private slots:
         QCOMPARE(form->formState().patient().pxName, name);
         QCOMPARE(form->formState().patient().pxID, 1);
         QTRY_VERIFY_WITH_TIMEOUT(!form->formState().isLoading, 15000);
-        QVERIFY(form->findChild<QPushButton *>("saveButton")->isVisible());
+        // Each form offers "Save"; the consent for old contracts does not apply
+        // to a patient without a contract and says so.
+        if (page == QLatin1String("signedForm_ortho_informed_consent"))
+            QVERIFY(form->findChild<QLabel *>("notApplicable")->isVisible());
+        else
+            QVERIFY(form->findChild<QPushButton *>("saveButton")->isVisible());
+        QCOMPARE(form->formState().pxAge, department == QLatin1String("Dental") ? 36 : 46); // the record's age
         form->findChild<QToolButton *>("backButton")->click();
         QCOMPARE(_nav->top(), record);
     }

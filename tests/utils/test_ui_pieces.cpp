@@ -1,11 +1,15 @@
 // The shared dialog, notice and message bar on the offscreen platform.
+#include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
+#include "utils/ui/popup_inside.h"
 #include "utils/ui/spinner.h"
 #include "support/db_fixture.h"
 
 #include <QElapsedTimer>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -137,9 +141,71 @@ private slots:
         delete child;
     }
 
+    // A drop-down with a long choice, at the right edge of its window, opens
+    // inside the window.
+    void dropDownOpensInsideItsWindow() {
+        QWidget frame;
+        frame.setGeometry(100, 100, 400, 300);
+        auto *combo = new QComboBox(&frame);
+        combo->addItems({"All", "Northern Mindanao Regional Referral Clinic Annex, Second Floor"});
+        combo->setGeometry(300, 10, 90, 30);
+        keepPopupInsideWindow(combo);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        combo->showPopup();
+        QWidget *popup = combo->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        const QRect inside(frame.mapToGlobal(QPoint(0, 0)), frame.size());
+        QVERIFY2(inside.contains(popup->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                    .arg(popup->x()).arg(popup->y())
+                                                                    .arg(popup->width()).arg(popup->height())));
+        combo->hidePopup();
+    }
+
+    // Busy, the spinner takes the actions' place: the dialog keeps its size and
+    // its controls stay where they were, before, during and after.
+    void busyDialogKeepsItsSize() {
+        DarkDialog dialog(window(), QStringLiteral("Confirm Branch Delete"));
+        dialog.addText(QStringLiteral("Are you sure you want to delete this branch?"));
+        dialog.addAction(QStringLiteral("CANCEL"));
+        QPushButton *yes = dialog.addAction(QStringLiteral("YES"), [] {});
+        dialog.busySpinner();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *title = dialog.findChild<QLabel *>(QStringLiteral("dialogTitle"));
+        QCOMPARE(title->height(), title->sizeHint().height()); // one line, not broken
+        QVERIFY(title->width() >= title->sizeHint().width());
+        const QSize size = dialog.size();
+        const QRect text = dialog.findChild<QLabel *>(QStringLiteral("dialogText"))->geometry();
+        for (bool busy : {true, false, true, false}) {
+            dialog.setBusy(busy);
+            QCoreApplication::processEvents();
+            QCOMPARE(dialog.size(), size);
+            QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("dialogText"))->geometry(), text);
+            QCOMPARE(dialog.busySpinner()->isVisible(), busy);
+            QCOMPARE(yes->isVisible(), !busy);
+        }
+    }
+
+    // The arc is drawn in the main colour unless another is given: the colours
+    // of the drawn pixels say so, not the widget's name.
     void spinnerDefaultsToMainColor() {
-        Spinner spinner;
-        QCOMPARE(spinner.objectName(), QStringLiteral("spinner"));
+        auto inkColours = [](Spinner &spinner) {
+            spinner.resize(40, 40);
+            QImage image(spinner.size(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            spinner.render(&image, QPoint(), QRegion(), QWidget::RenderFlags()); // the arc alone
+            QSet<QRgb> opaque;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) == 255)
+                        opaque.insert(image.pixel(x, y) | 0xff000000u);
+            return opaque;
+        };
+        Spinner plain;
+        QCOMPARE(inkColours(plain), QSet<QRgb>{AppColors::mainColor().rgb()});
+        Spinner red(nullptr, QColor(Qt::red));
+        QCOMPARE(inkColours(red), QSet<QRgb>{QColor(Qt::red).rgb()});
     }
 };
 

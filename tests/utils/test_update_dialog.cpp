@@ -1,5 +1,6 @@
 // The update download against a local https server with a certificate made
 // for the run: progress, failures, retry, refusal to close, and "CLOSE".
+#include "infra/settings.h"
 #include "platform/linux_platform.h"
 #include "platform/platform.h"
 #include "utils/ui/notice.h"
@@ -39,6 +40,7 @@ public:
     QSslCertificate certificate;
     QSslKey key;
     QByteArray body;
+    QByteArray signature; // served for any "*.sig" path; 404 when empty
     QStringList requests; // request lines as received
     int flakyCalls = 0;
     quint16 plainPort = 0; // where "tohttp" sends the client
@@ -82,7 +84,11 @@ private:
             h += "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
             socket->write(h);
         };
-        if (name == "missing" || (name == "flaky" && flakyCalls++ == 0)) {
+        if (path.split('?').first().endsWith(".sig")) {
+            header(signature.isEmpty() ? 404 : 200, signature.isEmpty() ? "Not Found" : "OK", signature.size());
+            socket->write(signature);
+            socket->disconnectFromHost();
+        } else if (name == "missing" || (name == "flaky" && flakyCalls++ == 0)) {
             header(404, "Not Found", 9);
             socket->write("not found");
             socket->disconnectFromHost();
@@ -145,7 +151,21 @@ class TestUpdateDialog : public QObject {
     QString url(const QString &path) const {
         return QStringLiteral("https://127.0.0.1:%1/%2").arg(_server.serverPort()).arg(path);
     }
-    QString target() const { return _paths->dir + QStringLiteral("/vl_linux_update.AppImage"); }
+    QString target() const { return _paths->dir + QStringLiteral("/vl_linux_update.tar.gz"); }
+    static QByteArray run(const QStringList &args, const QByteArray &input = {}) {
+        QProcess p;
+        p.start("openssl", args);
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            qFatal("openssl %s failed", qPrintable(args.join(' ')));
+        return p.readAllStandardOutput();
+    }
+    static void useUpdateKey(const QString &key) {
+        Settings s = Settings::current();
+        s.updatePublicKey = key;
+        Settings::setCurrent(s);
+    }
     QStringList folderEntries() const {
         return QDir(_paths->dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
@@ -242,7 +262,7 @@ private slots:
         QVERIFY(dialog.downloadedDialog());
         QTRY_VERIFY(dialog.downloadedDialog()->isVisible());
         QVERIFY(!updateNow(dialog)->isVisible());
-        QCOMPARE(folderEntries(), QStringList{"vl_linux_update.AppImage"});
+        QCOMPARE(folderEntries(), QStringList{"vl_linux_update.tar.gz"});
     }
 
     // Without a total size the indicator stays at 0% until the end.
@@ -268,7 +288,7 @@ private slots:
         QTest::addColumn<QString>("reason"); // a part of the notice's text
         QTest::addRow("404") << "missing.AppImage" << "404";
         QTest::addRow("cut short") << "short.AppImage" << "";
-        QTest::addRow("plain http") << "http" << "https";
+        QTest::addRow("plain http") << "http" << "not an https address; an administrator must record";
         QTest::addRow("stalled transfer times out") << "stall.AppImage" << "timed out";
         QTest::addRow("redirect to plain http") << "tohttp.AppImage" << "";
         QTest::addRow("redirect to a missing file") << "tohttps.AppImage" << "404";
@@ -309,6 +329,92 @@ private slots:
         }
         QTest::qWait(50);
         QVERIFY(!_plain.hasPendingConnections()); // a redirect to plain http is never followed
+    }
+
+    // The saved file's type is the platform's own, whatever the address ends in:
+    // a script named ".desktop" or ".sh" never reaches the opener as one.
+    void fileTypeIgnoresTheAddress() {
+        for (const QString &path : {"full.desktop", "full.sh?x=.desktop", "full"}) {
+            UpdateDialog dialog(url(path), _page.get());
+            velmora::test::await(dialog.state()->startDownload());
+            QCOMPARE(dialog.state()->downloadedFile(), target());
+            QCOMPARE(folderEntries(), QStringList{"vl_linux_update.tar.gz"});
+        }
+    }
+
+    // With a signing key in the settings, the file must carry a valid detached
+    // signature (the address plus ".sig", signed with openssl as the README
+    // says); anything else fails and leaves the older download untouched.
+    void signedDownloads_data() {
+        QTest::addColumn<QString>("signature"); // "good", "base64", "other file", "none", "garbage"
+        QTest::addColumn<QString>("key");       // "right", "other", "malformed"
+        QTest::addColumn<QString>("reason");    // empty: the download succeeds
+        QTest::addRow("good signature") << "good" << "right" << "";
+        QTest::addRow("good signature in base64") << "base64" << "right" << "";
+        QTest::addRow("signature of another file") << "other file" << "right" << "does not match";
+        QTest::addRow("other key") << "good" << "other" << "does not match";
+        QTest::addRow("no signature") << "none" << "right" << "signature could not be downloaded";
+        QTest::addRow("not a signature") << "garbage" << "right" << "no Ed25519 signature";
+        QTest::addRow("malformed key") << "good" << "malformed" << "update_public_key";
+    }
+    void signedDownloads() {
+        QFETCH(QString, signature);
+        QFETCH(QString, key);
+        QFETCH(QString, reason);
+        const QString pem = _tmp.filePath("update-key.pem");
+        const QString otherPem = _tmp.filePath("other-key.pem");
+        const QString bodyFile = _tmp.filePath("body.bin");
+        if (!QFile::exists(pem)) {
+            run({"genpkey", "-algorithm", "ed25519", "-out", pem});
+            run({"genpkey", "-algorithm", "ed25519", "-out", otherPem});
+            QFile f(bodyFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(_server.body);
+        }
+        auto publicKey = [&](const QString &file) {
+            return QString::fromLatin1(run({"pkey", "-in", file, "-pubout", "-outform", "DER"}).right(32).toBase64());
+        };
+        auto sign = [&](const QString &file) {
+            return run({"pkeyutl", "-sign", "-inkey", pem, "-rawin", "-in", file});
+        };
+        const QByteArray good = sign(bodyFile);
+        QCOMPARE(good.size(), 64);
+        if (signature == "good")
+            _server.signature = good;
+        else if (signature == "base64")
+            _server.signature = good.toBase64() + "\n";
+        else if (signature == "other file")
+            _server.signature = sign(pem);
+        else if (signature == "garbage")
+            _server.signature = "not a signature";
+        else
+            _server.signature.clear();
+        useUpdateKey(key == "right" ? publicKey(pem) : key == "other" ? publicKey(otherPem) : "abc");
+
+        QDir().mkpath(_paths->dir);
+        {
+            QFile old(target());
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an older download");
+        }
+        UpdateDialog dialog(url("full.tar.gz?token=t"), _page.get());
+        dialog.open();
+        QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
+        velmora::test::await(dialog.state()->startDownload());
+        useUpdateKey({});
+        _server.signature.clear();
+        if (reason.isEmpty()) {
+            QCOMPARE(failed.count(), 0);
+            QCOMPARE(QFileInfo(target()).size(), qint64(_server.body.size()));
+            QVERIFY(_server.requests.first().startsWith("GET /full.tar.gz.sig?token=t "));
+        } else {
+            QCOMPARE(failed.count(), 1);
+            const QString error = failed.first().first().toString();
+            QVERIFY2(error.contains(reason), qPrintable(error));
+            QCOMPARE(QFileInfo(target()).size(), qint64(17)); // never opened, never replaced
+            QVERIFY(!dialog.downloadedDialog());
+            QVERIFY(updateNow(dialog)->isVisible());
+        }
     }
 
     void retryAfterFailureReplacesFile() {

@@ -18,7 +18,8 @@ using namespace record_dialog_parts;
 class AddRecordDialog : public DarkDialog {
 public:
     AddRecordDialog(QWidget *record, RecordContext context)
-        : DarkDialog(record, QStringLiteral("Add Record"), Options{false, false, false}), _record(record),
+        : DarkDialog(record, QStringLiteral("Add Record"),
+                     Options{.upperCaseTitle = false, .closeOnOutsideClick = true, .opensChildWindows = true}), _record(record),
           _context(std::move(context)), _drafts(draftsOf(record)) {
         setObjectName(QStringLiteral("addRecordDialog"));
         // The dental dialog labels its fields in the default font, the optical one in Montserrat.

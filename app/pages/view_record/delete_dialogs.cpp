@@ -1,4 +1,4 @@
-#include "pages/all_patients.h"
+#include "pages/main_screen.h"
 #include "pages/view_record/record_dialog_parts.h"
 #include "pages/view_record/record_dialogs.h"
 #include "utils/navigator.h"
@@ -35,7 +35,7 @@ QCoro::Task<void> deletePatientNow(QPointer<QWidget> record, RecordContext conte
         messageBar(record, out.message);
         co_return;
     }
-    nav->replaceAll(new AllPatients);
+    MainScreen::showPatientList(); // the record goes; the list shows beside the side menu
     messageBar(nav, out.message);
 }
 

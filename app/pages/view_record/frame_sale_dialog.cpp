@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,7 +24,16 @@ public:
         : SaleDialog(record, std::move(context), QStringLiteral("Add Frame"), QStringLiteral("frameSaleDialog")) {
         _number = addField(this, QStringLiteral("Frame Number"), QStringLiteral("frameNumberField"),
                            _drafts->frameNumber, fonts::montserrat(14));
-        body()->addWidget(makeSearchButton(QStringLiteral("frameSearch")), 0, Qt::AlignRight);
+        // The search button stands at the end of the Frame Number field.
+        {
+            const int at = body()->indexOf(_number);
+            body()->removeWidget(_number);
+            auto *row = new QHBoxLayout;
+            row->setSpacing(4);
+            row->addWidget(_number, 1);
+            row->addWidget(makeSearchButton(QStringLiteral("frameSearch")), 0, Qt::AlignBottom);
+            body()->insertLayout(at, row);
+        }
 
         _type = new QLabel(this);
         _type->setObjectName(QStringLiteral("frameType"));
@@ -39,7 +49,6 @@ public:
 
         addQuantityAndAmount(QStringLiteral("frame"), _drafts->frameQuantity, _drafts->frameAmount);
         _quantity->setInputMethodHints(Qt::ImhDigitsOnly);
-        installAmountFilter(_amount, _context.isAdmin);
 
         connect(_number, &QLineEdit::textChanged, this, [this](const QString &t) {
             _drafts->frameNumber = t;

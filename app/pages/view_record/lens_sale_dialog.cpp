@@ -42,6 +42,9 @@ public:
         _addLabel = new QLabel(QStringLiteral("Add "), this);
         _add = addChoice(this, LensKey::addOptions(), _drafts->lensAdd, QStringLiteral("lensAdd"));
         QToolButton *search = makeSearchButton(QStringLiteral("lensSearch"));
+        // The captions keep their whole text: the choices give way, never the words.
+        gradeLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        _addLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         gradeRow->addWidget(gradeLabel);
         gradeRow->addWidget(_sphere);
         gradeRow->addWidget(new QLabel(QStringLiteral("Dsph  = "), this));

@@ -2,6 +2,8 @@
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
 #include "utils/navigator.h"
+#include "utils/ui/elided_label.h"
+#include "utils/ui/word_capitals.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/spinner.h"
@@ -121,10 +123,9 @@ public:
         _complaint = field(QStringLiteral("Complaint: "), _values.contact.complaint, QStringLiteral("complaintField"), false);
         _remarks = field(QStringLiteral("Remarks: "), _values.contact.remarks, QStringLiteral("remarksField"), false);
         _package = field(QStringLiteral("Package: "), _values.contact.package, QStringLiteral("packageField"), false);
+        for (QLineEdit *words : {_complaint, _remarks, _package})
+            words->setValidator(new WordCapitals(words)); // each word capitalised as it is typed
 
-        _spinner = new Spinner(this);
-        _spinner->setVisible(false);
-        body()->addWidget(_spinner, 0, Qt::AlignRight);
 
         if (_context.isAdmin) {
             addAction(dental ? QStringLiteral("Copy to Optical   ") : QStringLiteral("Copy to Dental   "), [this] {
@@ -138,6 +139,7 @@ public:
         }
         addAction(QStringLiteral("Close"));
         _submit = addAction(QStringLiteral("Submit"), [this] { submit(); });
+        _spinner = busySpinner(); // beside the actions: the dialog keeps its size
         resize(520, 640);
     }
 
@@ -325,7 +327,8 @@ private:
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
             QLabel *icon = glyphLabel(row, line_glyphs::Figure::House);
-            auto *label = new QLabel(name, row);
+            auto *label = new ElidedLabel(name, row); // a long name ends in an ellipsis, never mid-character
+            label->setObjectName(QStringLiteral("branchName"));
             label->setFont(fonts::montserrat(15));
             const QString color = remove ? QStringLiteral("#e53935") : QStringLiteral("#43a047");
             auto *button = smallButton(row, QString(),
@@ -415,9 +418,10 @@ public:
         body()->addWidget(_question);
         _spinner = new Spinner(this, Qt::white);
         _spinner->setVisible(false);
-        body()->addWidget(_spinner, 0, Qt::AlignCenter);
+        _spinner->setFixedSize(28, 28);
         auto *row = new QHBoxLayout;
         row->addStretch(1);
+        row->addWidget(_spinner); // where the buttons stand while busy: the dialog keeps its size
         _no = smallButton(this, QStringLiteral("No"), QStringLiteral("action_No"), "white");
         _yes = smallButton(this, QStringLiteral("Yes"), QStringLiteral("action_Yes"), "white");
         row->addWidget(_no);

@@ -6,13 +6,13 @@
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/ui/date_picker.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/line_glyphs.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/spinner.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -22,6 +22,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTimer>
+#include <QValidator>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -42,16 +44,54 @@ RecordDrafts *draftsOf(QWidget *record) {
     return drafts;
 }
 
-void installAmountFilter(QLineEdit *field, bool isAdmin) {
-    QObject::connect(field, &QLineEdit::textChanged, field, [field, isAdmin](const QString &text) {
-        const QString kept = record_actions::filterAmount(text, isAdmin);
-        if (kept != text) {
-            const int cursor = qMin(field->cursorPosition(), int(kept.size()));
-            field->setText(kept);
-            field->setCursorPosition(cursor);
-        }
-    });
+namespace {
+// The amount columns hold 12 digits, 2 of them after the point.
+constexpr int kAmountWholeDigits = 10;
+
+int wholeDigits(const QString &amount) {
+    int digits = 0;
+    for (const QChar c : amount) {
+        if (c == u'.')
+            break;
+        if (c.isDigit())
+            ++digits;
+    }
+    return digits;
 }
+} // namespace
+
+// Typed and pasted text is cut to what an amount may hold, and a change beyond
+// what the columns hold is refused with a notice that says the limit. The
+// field itself rewrites the text, so everything listening to it hears only
+// the kept text.
+class AmountValidator : public QValidator {
+public:
+    AmountValidator(QLineEdit *field, bool isAdmin) : QValidator(field), _field(field), _isAdmin(isAdmin) {}
+
+    State validate(QString &input, int &pos) const override {
+        const QString kept = record_actions::filterAmount(input, _isAdmin);
+        if (wholeDigits(kept) > kAmountWholeDigits) {
+            QPointer<QLineEdit> field(_field);
+            QTimer::singleShot(0, field, [field] {
+                if (field)
+                    showNotice(field, QStringLiteral("An amount has at most %1 digits before the decimal point.")
+                                          .arg(kAmountWholeDigits));
+            });
+            return Invalid; // the field keeps what it had
+        }
+        if (kept != input) {
+            pos = qMin(pos, int(kept.size()));
+            input = kept;
+        }
+        return Acceptable;
+    }
+
+private:
+    QLineEdit *_field;
+    bool _isAdmin;
+};
+
+void installAmountFilter(QLineEdit *field, bool isAdmin) { field->setValidator(new AmountValidator(field, isAdmin)); }
 
 namespace record_dialog_parts {
 
@@ -100,6 +140,11 @@ QLineEdit *addField(DarkDialog *dialog, const QString &label, const QString &obj
 }
 
 QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin) {
+    // The caption stays above the field: a placeholder would vanish behind the day.
+    auto *caption = new QLabel(QStringLiteral("Date"), dialog);
+    caption->setObjectName(QStringLiteral("dateFieldLabel"));
+    caption->setFont(fonts::montserrat(14));
+    dialog->body()->addWidget(caption);
     auto *row = new QHBoxLayout;
     QLabel *icon = glyphLabel(dialog, line_glyphs::Figure::Calendar);
     auto *field = new QLineEdit(shownDay(drafts->day), dialog);
@@ -116,20 +161,12 @@ QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin) 
         setGlyph(pick, line_glyphs::Figure::ChevronDown);
         QPointer<RecordDrafts> d(drafts);
         QObject::connect(pick, &QToolButton::clicked, dialog, [dialog, field, d] {
-            QDialog picker(dialog);
-            picker.setObjectName(QStringLiteral("datePickerDialog"));
-            auto *layout = new QVBoxLayout(&picker);
-            auto *calendar = new QCalendarWidget(&picker);
-            calendar->setMinimumDate(QDate(1900, 1, 1));
-            calendar->setMaximumDate(QDate(2100, 1, 1));
-            calendar->setSelectedDate(QDate::currentDate());
-            layout->addWidget(calendar);
-            QObject::connect(calendar, &QCalendarWidget::activated, &picker, &QDialog::accept);
-            auto *ok = new QPushButton(QStringLiteral("OK"), &picker);
-            QObject::connect(ok, &QPushButton::clicked, &picker, &QDialog::accept);
-            layout->addWidget(ok);
-            if (picker.exec() == QDialog::Accepted && d) {
-                d->day = calendar->selectedDate();
+            // Opens on the current day; CANCEL or Escape changes nothing.
+            const std::optional<QDate> picked = DatePicker::pick(
+                dialog, QDate::currentDate(), QDate(1900, 1, 1), QDate(2100, 1, 1),
+                QStringLiteral("datePickerDialog"));
+            if (picked && d) {
+                d->day = *picked;
                 field->setText(shownDay(d->day));
             }
         });
@@ -145,6 +182,13 @@ QComboBox *addChoice(QWidget *parent, const QStringList &choices, const QString 
     combo->addItems(choices);
     combo->setStyleSheet(kFieldStyle);
     combo->setFont(fonts::montserrat(17));
+    // Never narrower than its longest choice (up to a long branch name), so
+    // that "+1.00" or "-0.25" is read whole at the dialog's size.
+    qsizetype longest = 1;
+    for (const QString &c : choices)
+        longest = qMax(longest, c.size());
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(int(qMin<qsizetype>(longest, 24)) + 1); // average widths run narrow
     const int at = choices.indexOf(current);
     combo->setCurrentIndex(at < 0 ? 0 : at);
     return combo;
@@ -167,22 +211,8 @@ void keepOfferedBranch(RecordDrafts *drafts, const QStringList &choices) {
 
 void Actions::setBusy(bool busy) {
     if (dialog) {
-        dialog->setRefuseClose(busy);
-        if (busy && (!spinner || spinner->isHidden()))
-            idleSize = dialog->size();
-    }
-    if (cancel)
-        cancel->setVisible(!busy);
-    if (submit)
-        submit->setVisible(!busy);
-    if (spinner)
-        spinner->setVisible(busy);
-    // The spinner's row makes the dialog taller while busy; afterwards it
-    // returns to the size it had, so that its fields do not move under the pointer.
-    if (dialog && !busy && idleSize.isValid()) {
-        if (dialog->layout())
-            dialog->layout()->activate(); // the minimum size without the spinner
-        dialog->resize(idleSize);
+        dialog->setRefuseClose(busy); // no Escape or close while the save runs
+        dialog->setBusy(busy);        // the spinner stands where the actions stood
     }
 }
 
@@ -190,11 +220,9 @@ Actions addCancelSubmit(DarkDialog *dialog, std::function<void()> cancel, std::f
                         const QString &submitText) {
     Actions a;
     a.dialog = dialog;
-    a.spinner = new Spinner(dialog, AppColors::mainColor());
-    a.spinner->setVisible(false);
-    dialog->body()->addWidget(a.spinner, 0, Qt::AlignRight);
     a.cancel = dialog->addAction(QStringLiteral("CANCEL"), std::move(cancel));
     a.submit = dialog->addAction(submitText, std::move(submit));
+    a.spinner = dialog->busySpinner();
     return a;
 }
 
@@ -217,7 +245,9 @@ void messageBar(QWidget *record, const QString &text, bool defaultFont) {
 }
 
 SaleDialog::SaleDialog(QWidget *record, RecordContext context, const QString &title, const QString &objectName)
-    : DarkDialog(record, title, Options{false, false, false}), _context(std::move(context)),
+    : DarkDialog(record, title,
+                 Options{.upperCaseTitle = false, .closeOnOutsideClick = true, .opensChildWindows = true}),
+      _context(std::move(context)),
       _drafts(draftsOf(record)) {
     setObjectName(objectName);
     addDateField(this, _drafts, _context.isAdmin);
@@ -244,7 +274,9 @@ void SaleDialog::addNotFound(const QString &text, const QString &objectName) {
 void SaleDialog::addQuantityAndAmount(const QString &prefix, const QString &quantity, const QString &amount) {
     const QFont labelFont = fonts::montserrat(14);
     _quantity = addField(this, QStringLiteral("Quantity"), prefix + QStringLiteral("QuantityField"), quantity, labelFont);
+    _quantity->setMaxLength(9); // the stock columns are INT: nine digits always fit
     _amount = addField(this, QStringLiteral("Amount Charged"), prefix + QStringLiteral("AmountField"), amount, labelFont);
+    installAmountFilter(_amount, _context.isAdmin);
     _amountLabel = findChild<QLabel *>(prefix + QStringLiteral("AmountFieldLabel"));
 }
 

@@ -11,6 +11,7 @@
 #include "utils/ui/long_press.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/rounded_mask.h"
 #include "utils/ui/spinner.h"
 
 #include <QDialog>
@@ -308,6 +309,8 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
         placeActionButton();
     });
 
+    watchMessageBar(this, [this] { placeActionButton(); });
+
     rebuild();
     // Started here and not awaited: the state reports its own failures.
     _state->firstInit();
@@ -579,6 +582,7 @@ void ViewRecord::showFormsDialog() {
     dialog->setAttribute(Qt::WA_DeleteOnClose, true);
     dialog->setAttribute(Qt::WA_TranslucentBackground, true);
     dialog->setAttribute(Qt::WA_NoMouseReplay, true); // the click outside closes it and goes no further
+    keepRoundedMask(dialog, 16); // round without a compositor too
     auto *outer = new QVBoxLayout(dialog);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QFrame(dialog);
@@ -670,7 +674,9 @@ void ViewRecord::placeActionButton() {
     _actionButton->adjustSize();
     const QSize size = _actionButton->sizeHint();
     _actionButton->resize(size);
-    _actionButton->move(width() - size.width() - 24, height() - size.height() - 24);
+    const int bottom = height() - 24;
+    // Above the message bar while one shows: the bar never covers the button.
+    _actionButton->move(width() - size.width() - 24, bottom - size.height() - messageBarLift(_actionButton, bottom));
     _actionButton->raise();
 }
 

@@ -229,6 +229,33 @@ private:
     HAlign _align;
 };
 
+// A block set `indent` points in from the left; splits as the block does.
+class IndentBlock : public Block {
+public:
+    IndentBlock(BlockPtr item, double indent) : _item(std::move(item)), _indent(indent) {}
+
+    QSizeF measure(QPainter &painter, double maxWidth) const override {
+        const QSizeF size = _item->measure(painter, std::max(0.0, maxWidth - _indent));
+        return {size.width() + _indent, size.height()};
+    }
+    void paint(QPainter &painter, double x, double y, double width) const override {
+        _item->paint(painter, x + _indent, y, std::max(0.0, width - _indent));
+    }
+    Split split(QPainter &painter, double width, double height) const override {
+        const Split inner = _item->split(painter, std::max(0.0, width - _indent), height);
+        auto wrap = [this](const BlockPtr &b) -> BlockPtr {
+            return b ? std::make_shared<IndentBlock>(b, _indent) : nullptr;
+        };
+        if (inner.first == _item)
+            return {shared_from_this(), nullptr};
+        return {wrap(inner.first), inner.rest == _item ? shared_from_this() : wrap(inner.rest)};
+    }
+
+private:
+    BlockPtr _item;
+    double _indent;
+};
+
 class RowBlock : public Block {
 public:
     RowBlock(Blocks items, RowSpread spread, VAlign align)
@@ -301,6 +328,7 @@ BlockPtr image(const QImage &picture, double maxWidth, double maxHeight) {
 BlockPtr divider(double width, double thickness, QColor color) {
     return std::make_shared<DividerBlock>(width, thickness, std::move(color));
 }
+BlockPtr indented(BlockPtr item, double indent) { return std::make_shared<IndentBlock>(std::move(item), indent); }
 BlockPtr column(const Blocks &items, HAlign align) { return std::make_shared<ColumnBlock>(items, align); }
 BlockPtr row(const Blocks &items, RowSpread spread, VAlign align) {
     return std::make_shared<RowBlock>(items, spread, align);

@@ -95,6 +95,8 @@ BlockPtr gap(double height);
 BlockPtr image(const QImage &picture, double maxWidth, double maxHeight);
 // A horizontal line.
 BlockPtr divider(double width, double thickness = 1, QColor color = Qt::black);
+// A block set `indent` points in from the left (list items).
+BlockPtr indented(BlockPtr item, double indent);
 // Blocks one below the other, aligned left, centred on one another, or right.
 BlockPtr column(const Blocks &items, HAlign align = HAlign::Left);
 // Blocks side by side across the whole width, the free space spread as told.

@@ -1,7 +1,9 @@
 #include "utils/ui/dark_dialog.h"
 
 #include "utils/ui/fonts.h"
+#include "utils/ui/spinner.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,11 +18,19 @@ DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options)
     fonts::load();
     // A dialog that a click outside closes is a popup: the toolkit then sends
     // that click to the dialog, which closes, and the click goes no further.
-    if (_options.closeOnOutsideClick && !_options.refuseClose) {
+    const bool outsideCloses = _options.closeOnOutsideClick && !_options.refuseClose;
+    if (outsideCloses && !_options.opensChildWindows) {
         setWindowFlags(Qt::Popup);
         setAttribute(Qt::WA_NoMouseReplay, true);
     }
-    setModal(true);
+    if (outsideCloses && _options.opensChildWindows) {
+        // Not modal, so that the click outside reaches the program at all; the
+        // filter closes the dialog on it and lets it go no further.
+        setModal(false);
+        qApp->installEventFilter(this);
+    } else {
+        setModal(true);
+    }
     setMinimumWidth(280);
     setWindowTitle(title);
     setFont(fonts::montserrat(14));
@@ -40,7 +50,8 @@ DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options)
     auto *titleLabel = new QLabel(_options.upperCaseTitle ? title.toUpper() : title, this);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     titleLabel->setFont(fonts::montserrat(20, QFont::Medium));
-    titleLabel->setWordWrap(true);
+    // One line: the dialog widens to its title rather than breaking it.
+    titleLabel->setWordWrap(false);
     titleLabel->setVisible(!title.isEmpty());
     outer->addWidget(titleLabel);
 
@@ -48,10 +59,13 @@ DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options)
     _body->setSpacing(10);
     outer->addLayout(_body, 1);
 
-    _actions = new QHBoxLayout;
+    _actionRow = new QWidget(this);
+    _actionRow->setObjectName(QStringLiteral("dialogActions"));
+    _actions = new QHBoxLayout(_actionRow);
+    _actions->setContentsMargins(0, 0, 0, 0);
     _actions->setSpacing(8);
     _actions->addStretch(1);
-    outer->addLayout(_actions);
+    outer->addWidget(_actionRow);
 }
 
 void DarkDialog::addText(const QString &text) {
@@ -76,7 +90,27 @@ QPushButton *DarkDialog::addAction(const QString &text, std::function<void()> on
     else
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
     _actions->addWidget(button);
+    // The row keeps the height of its tallest action, shown or hidden.
+    _actionRow->setMinimumHeight(qMax(_actionRow->minimumHeight(), button->sizeHint().height()));
     return button;
+}
+
+Spinner *DarkDialog::busySpinner() {
+    if (!_spinner) {
+        _spinner = new Spinner(_actionRow);
+        _spinner->setObjectName(QStringLiteral("dialogSpinner"));
+        _spinner->setFixedSize(28, 28);
+        _spinner->hide();
+        _actions->insertWidget(1, _spinner, 0, Qt::AlignVCenter);
+        _actionRow->setMinimumHeight(qMax(_actionRow->minimumHeight(), 28));
+    }
+    return _spinner;
+}
+
+void DarkDialog::setBusy(bool busy) {
+    busySpinner()->setVisible(busy);
+    for (QPushButton *button : _actionRow->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        button->setVisible(!busy);
 }
 
 void DarkDialog::reject() {
@@ -85,7 +119,24 @@ void DarkDialog::reject() {
     QDialog::reject();
 }
 
-bool DarkDialog::eventFilter(QObject *watched, QEvent *event) { return QDialog::eventFilter(watched, event); }
+bool DarkDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (_options.opensChildWindows && _options.closeOnOutsideClick && !_options.refuseClose && isVisible() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        watched->isWidgetType()) {
+        // Inside: this dialog, or a window this dialog opened (its parent chain
+        // leads here). Anything else is outside: the dialog closes, the click ends.
+        for (QWidget *w = static_cast<QWidget *>(watched); w; w = w->parentWidget())
+            if (w == this)
+                return QDialog::eventFilter(watched, event);
+        if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != this)
+            return QDialog::eventFilter(watched, event); // another modal window is in charge
+        if (_spinner && _spinner->isVisible())
+            return true; // busy: the click goes nowhere, the dialog stays until its work ends
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void DarkDialog::closeEvent(QCloseEvent *event) {
     if (_options.refuseClose) {

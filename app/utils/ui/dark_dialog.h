@@ -6,10 +6,13 @@
 #include <functional>
 
 class QHBoxLayout;
+class QWidget;
 class QPushButton;
 class QVBoxLayout;
 
 namespace velmora {
+
+class Spinner;
 
 // The dialog kind every screen uses: background 0xFF212121, white "Montserrat"
 // text. A confirmation title is shown in upper case; actions are laid out from
@@ -21,6 +24,10 @@ public:
         bool upperCaseTitle = true;
         bool closeOnOutsideClick = false; // a click outside the dialog closes it
         bool refuseClose = false;         // escape, outside click and window close are refused
+        // The dialog opens windows of its own (a date picker, a drop-down): an
+        // outside click is then caught by the dialog instead of making it a
+        // popup, which any click in those windows would close.
+        bool opensChildWindows = false;
     };
 
     DarkDialog(QWidget *parent, const QString &title, Options options);
@@ -34,6 +41,13 @@ public:
     QPushButton *addAction(const QString &text, std::function<void()> onClick = {}, int result = QDialog::Rejected);
 
     void setRefuseClose(bool refuse) { _options.refuseClose = refuse; }
+
+    // The spinner of a busy dialog (objectName "dialogSpinner"), made at the
+    // first call: it stands in the action row, which keeps its height, so the
+    // dialog neither grows nor moves its controls while busy.
+    Spinner *busySpinner();
+    // Busy: the actions give their place to the spinner; not busy: the reverse.
+    void setBusy(bool busy);
     void reject() override;
 
 protected:
@@ -45,6 +59,8 @@ private:
     Options _options;
     QVBoxLayout *_body = nullptr;
     QHBoxLayout *_actions = nullptr;
+    QWidget *_actionRow = nullptr;
+    Spinner *_spinner = nullptr;
 };
 
 } // namespace velmora

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 namespace velmora {
 
@@ -16,6 +18,30 @@ namespace {
 
 const QString kBarName = QStringLiteral("messageBar");
 const QString kTextName = QStringLiteral("messageBarText");
+
+struct Watcher {
+    QPointer<QObject> receiver;
+    std::function<void()> onChange;
+};
+
+std::vector<Watcher> &watchers() {
+    static std::vector<Watcher> list;
+    return list;
+}
+
+// Deferred: the bar's own geometry is settled by then, and a watcher may
+// safely re-lay its page.
+void notifyWatchers() {
+    QTimer::singleShot(0, [] {
+        auto &list = watchers();
+        list.erase(std::remove_if(list.begin(), list.end(), [](const Watcher &w) { return !w.receiver; }),
+                   list.end());
+        const std::vector<Watcher> now = list;
+        for (const Watcher &w : now)
+            if (w.receiver)
+                w.onChange();
+    });
+}
 
 // The bar lies over the bottom of its window and follows the window's size.
 class MessageBar : public QFrame {
@@ -48,6 +74,7 @@ public:
         _label->setObjectName(QString());
         hide();
         deleteLater();
+        notifyWatchers();
     }
 
 protected:
@@ -62,8 +89,14 @@ private:
         QWidget *window = parentWidget();
         const int width = window->width();
         const int height = qMax(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+        const QRect before = geometry();
         setGeometry(0, window->height() - height, width, height);
+        if (geometry().height() != before.height() || !_placed)
+            notifyWatchers();
+        _placed = true;
     }
+
+    bool _placed = false;
 
     QLabel *_label = nullptr;
 };
@@ -89,6 +122,21 @@ void showMessageBar(QWidget *context, const QString &text, const QFont *font, in
         old->dismiss();
     fonts::load();
     new MessageBar(window, text, font ? *font : fonts::montserrat(14), durationMs);
+}
+
+int messageBarLift(const QWidget *widget, int bottom, int gap) {
+    if (!widget || !widget->parentWidget())
+        return 0;
+    QWidget *window = widget->window();
+    MessageBar *bar = currentBar(window);
+    if (!bar || !bar->isVisible())
+        return 0;
+    const int bottomInWindow = widget->parentWidget()->mapTo(window, QPoint(0, bottom)).y();
+    return qMax(0, bottomInWindow + gap - bar->geometry().top());
+}
+
+void watchMessageBar(QObject *receiver, std::function<void()> onChange) {
+    watchers().push_back({receiver, std::move(onChange)});
 }
 
 QString currentMessageBarText(QWidget *context) {

@@ -2,6 +2,9 @@
 
 #include <QFont>
 #include <QString>
+#include <functional>
+
+class QObject;
 
 class QWidget;
 
@@ -14,5 +17,14 @@ void showMessageBar(QWidget *context, const QString &text, const QFont *font = n
 
 // The text of the bar shown now in the window of `context`, empty when none.
 QString currentMessageBarText(QWidget *context);
+
+// How far `widget`, whose bottom edge is `bottom` in its parent's coordinates,
+// must rise to stay `gap` pixels clear of the bar shown in its window (0 when
+// none shows). Round buttons low in a page use it so that the bar never covers
+// them and a click meant for them is never lost.
+int messageBarLift(const QWidget *widget, int bottom, int gap = 12);
+// Calls `onChange` whenever a bar appears, changes its height or goes, for as
+// long as `receiver` lives.
+void watchMessageBar(QObject *receiver, std::function<void()> onChange);
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace velmora::signed_form {
@@ -47,7 +48,22 @@ Texts Texts::load(const QString &key) {
             b.style = TextBlock::Style::Body;
         else
             bad(key, QStringLiteral("unknown style ") + style);
+        b.id = o.value(QLatin1String("id")).toString();
         b.text = o.value(QLatin1String("text")).toString();
+        if (const QString ref = o.value(QLatin1String("ref")).toString(); !ref.isEmpty()) {
+            const QString other = ref.section(QLatin1Char('#'), 0, 0);
+            const QString id = ref.section(QLatin1Char('#'), 1);
+            if (other == key)
+                bad(key, QStringLiteral("a reference to its own texts: ") + ref);
+            bool found = false;
+            for (const TextBlock &source : Texts::load(other).blocks)
+                if (!id.isEmpty() && source.id == id) {
+                    b.text = source.text;
+                    found = true;
+                }
+            if (!found)
+                bad(key, QStringLiteral("no text for the reference ") + ref);
+        }
         b.field = o.value(QLatin1String("field")).toString();
         const double both = o.value(QLatin1String("gap")).toDouble(0);
         b.screenGap = o.value(QLatin1String("screenGap")).toDouble(both);
@@ -56,6 +72,9 @@ Texts Texts::load(const QString &key) {
         b.onScreen = o.value(QLatin1String("screen")).toBool(true);
         b.inPdf = o.value(QLatin1String("pdf")).toBool(true);
         b.page = o.value(QLatin1String("page")).toInt(1);
+        b.indent = o.value(QLatin1String("indent")).toDouble(0);
+        b.screenSize = o.value(QLatin1String("screenSize")).toInt(0);
+        b.inlineLabel = o.value(QLatin1String("inline")).toBool(false);
         if (b.kind == TextBlock::Kind::Text && b.text.isEmpty())
             bad(key, QStringLiteral("a text block without text"));
         texts.blocks.append(b);
@@ -63,6 +82,12 @@ Texts Texts::load(const QString &key) {
     if (texts.title.isEmpty() || texts.blocks.isEmpty())
         bad(key, QStringLiteral("no title or no blocks"));
     return texts;
+}
+
+QString moneyPrefix(const QString &text) {
+    static const QRegularExpression amount(QStringLiteral("^\\d+\\.?\\d{0,2}"));
+    const auto m = amount.match(text);
+    return m.hasMatch() ? m.captured(0) : QString();
 }
 
 QString selectStatement(const Description &form) {

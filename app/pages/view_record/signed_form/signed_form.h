@@ -2,7 +2,9 @@
 
 #include "utils/pdf/pdf_layout.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
+#include <QVariantMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -22,7 +24,7 @@ namespace velmora::signed_form {
 
 enum class PdfKind { Flowing, Fixed };
 enum class Cell { PatientName, PatientSignature, DentistSignature, Date };
-enum class MessageFont { Montserrat, Default };
+enum class MessageFont { Montserrat, MontserratBlack, Default }; // MontserratBlack: weight 900
 
 // An input field of the form, filled from its column by the load and bound as
 // text in the INSERT.
@@ -34,7 +36,16 @@ struct Field {
     int maxLength = 0;     // what the screen lets the user type; 0: no limit
     // A further check run after the empty check; a message fails the save.
     std::function<std::optional<QString>(const QString &)> check;
+    int lines = 0;          // > 0: a multi-line box of that many visible lines
+    bool counter = false;   // the box shows its count of characters (out of maxLength) while unsigned
+    bool money = false;     // keeps only the leading amount of its text (moneyPrefix), typed or pasted
+    int width = 0;          // its width on the screen; 0: the whole width
+    bool keepOnNull = false; // a NULL column leaves the field as it was
 };
+
+// The longest leading part of `text` that is an amount: digits, then at most
+// one point and at most two decimals. Empty when `text` begins with no digit.
+QString moneyPrefix(const QString &text);
 
 struct Messages {
     QString saveSuccess = QStringLiteral("Form saved successfully!");
@@ -44,6 +55,8 @@ struct Messages {
     MessageFont saveFailureFont = MessageFont::Default;
     QString patientPadEmpty = QStringLiteral("Patient signature is required");
     QString padsEmpty = QStringLiteral("Please affix all required signatures");
+    MessageFont checkFont = MessageFont::Montserrat;        // the checks of "Save"
+    MessageFont invalidEmailFont = MessageFont::Montserrat; // "Patient's e-mail is invalid."
 };
 
 // The row of signature, name and date cells at the end of the screen and of the PDF.
@@ -57,6 +70,10 @@ struct SignatureRow {
 };
 
 enum class PdfTitleStyle { Title16Bold, Heading };
+// Where the patient's name stands in the header: nowhere; between the title
+// and the action slot; on a line of its own under the title row; or on a second
+// row with the action slot (the title alone on the first).
+enum class HeaderName { None, BesideTitle, BelowTitle, WithAction };
 
 struct Description {
     QString key;    // the texts' resource name
@@ -73,6 +90,14 @@ struct Description {
     PdfTitleStyle pdfTitle = PdfTitleStyle::Heading;
     bool elideHeadings = false;    // screen headings too long for the width end with an ellipsis
     bool nameInHeader = false;     // the patient's name between the title and the action slot
+    HeaderName headerName = HeaderName::None; // (nameInHeader stands for BesideTitle)
+    int screenHeadingSize = 18;    // the screen's headings ("Poppins", black)
+    bool screenHeadingBold = false;
+    double pdfHeadingSize = 12;    // the PDF's headings (bold or regular as pdfHeadingBold)
+    // The PDF's paragraphs and the texts of its name and date blocks; the
+    // signature blocks' captions stay 10 pt.
+    pdf::TextStyle pdfBody{10, false};
+    bool fieldsFirst = false;      // "Save" checks the fields before the pads
 
     // The statements. Left empty, they are made from the table, the signatures
     // and the fields: the load reads the patient's rows with a signed row first,
@@ -83,6 +108,13 @@ struct Description {
     // Departures: run after the common load has read `row` (the chosen row) and
     // before the screen is shown again; may throw to fail the load.
     std::function<void(SignedFormState &, const QueryRow &row)> afterLoad;
+    // Values of the INSERT beyond the signatures, the date and the fields.
+    std::function<void(const SignedFormState &, QVariantMap &params)> extraParams;
+    // Run first by every load: whether the form applies to the patient at all
+    // (may throw to fail the load, which then counts as not applying). A form
+    // that does not apply shows `notApplicable` alone and offers nothing.
+    QCoro::Task<bool> (*applies)(SignedFormState &) = nullptr;
+    QString notApplicable;
 };
 
 // The texts of a form, read from its resource. A block is a paragraph, a
@@ -92,6 +124,7 @@ struct TextBlock {
     enum class Kind { Text, Field, Signatures };
     enum class Style { Title, Heading, Body };
     Kind kind = Kind::Text;
+    QString id;            // names the block for other forms' "ref"
     Style style = Style::Body;
     QString text;          // may hold "{pxName}" and "{field:<column>}"
     QString field;         // Kind::Field: the field's column
@@ -101,6 +134,9 @@ struct TextBlock {
     bool onScreen = true;
     bool inPdf = true;
     int page = 1;          // fixed PDFs: the page it is printed on
+    double indent = 0;     // set in from the left (list items), on the screen and in the PDF
+    int screenSize = 0;    // its font size on the screen; 0: that of its style
+    bool inlineLabel = false; // Kind::Field: the text stands beside the input, not above it
 };
 
 struct Texts {
@@ -108,7 +144,9 @@ struct Texts {
     QString fileTitle; // the document's file name begins with it
     QList<TextBlock> blocks;
 
-    // Reads ":/forms/<key>.json". Throws std::runtime_error naming what is wrong.
+    // Reads ":/forms/<key>.json". A block may take its text from a block of
+    // another form's texts ("ref": "<key>#<id>"), so that two forms share one
+    // wording. Throws std::runtime_error naming what is wrong.
     static Texts load(const QString &key);
 };
 

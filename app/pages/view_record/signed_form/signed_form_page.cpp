@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScrollArea>
@@ -73,8 +74,35 @@ QFrame *line(int thickness, QWidget *parent = nullptr) {
     return f;
 }
 
+QFont headingFont(const signed_form::Description &form, int size = 0) {
+    return fonts::poppins(size > 0 ? size : form.screenHeadingSize, form.screenHeadingBold ? QFont::Bold : QFont::Normal);
+}
 QFont headingFont() { return fonts::poppins(18); }
-QFont bodyFont() { return fonts::poppins(16); }
+QFont bodyFont(int size = 0) { return fonts::poppins(size > 0 ? size : 16); }
+
+// A multi-line box that takes at most `limit` characters, typed or pasted.
+class LimitedBox : public QPlainTextEdit {
+public:
+    LimitedBox(int limit, QWidget *parent) : QPlainTextEdit(parent), _limit(limit) {
+        setTabChangesFocus(true);
+        connect(this, &QPlainTextEdit::textChanged, this, [this] {
+            if (_limit <= 0)
+                return;
+            const QString text = toPlainText();
+            if (text.size() <= _limit)
+                return;
+            QTextCursor cursor = textCursor();
+            const int at = std::min<int>(cursor.position(), _limit);
+            setPlainText(text.left(_limit));
+            cursor = textCursor();
+            cursor.setPosition(at);
+            setTextCursor(cursor);
+        });
+    }
+
+private:
+    int _limit;
+};
 
 } // namespace
 
@@ -103,7 +131,22 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     title->setObjectName(QStringLiteral("formTitle"));
     row->addWidget(title, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    if (_state->form().nameInHeader) {
+    const signed_form::HeaderName namePlace =
+        _state->form().nameInHeader ? signed_form::HeaderName::BesideTitle : _state->form().headerName;
+    QHBoxLayout *actionRow = row;
+    QWidget *secondRow = nullptr;
+    if (namePlace == signed_form::HeaderName::BelowTitle || namePlace == signed_form::HeaderName::WithAction) {
+        secondRow = new QWidget(this);
+        auto *second = new QHBoxLayout(secondRow);
+        second->setContentsMargins(namePlace == signed_form::HeaderName::BelowTitle ? 45 : 16, 0, 16, 8);
+        QLabel *name = label(_state->patient().pxName, headingFont(), Qt::black, secondRow);
+        name->setObjectName(QStringLiteral("headerName"));
+        second->addWidget(name, 0, Qt::AlignVCenter);
+        second->addStretch(1);
+        if (namePlace == signed_form::HeaderName::WithAction)
+            actionRow = second;
+    }
+    if (namePlace == signed_form::HeaderName::BesideTitle) {
         auto *name = new ElidedLabel(header);
         name->setObjectName(QStringLiteral("headerName"));
         name->setText(_state->patient().pxName);
@@ -149,8 +192,10 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     _action->addWidget(_send);
     _action->addWidget(_actionEmpty);
     _action->setFixedSize(90, 40);
-    row->addWidget(_action, 0, Qt::AlignVCenter);
+    actionRow->addWidget(_action, 0, Qt::AlignVCenter);
     outer->addWidget(header);
+    if (secondRow)
+        outer->addWidget(secondRow);
     outer->addWidget(line(2, this));
 
     _body = new QStackedWidget(this);
@@ -191,6 +236,24 @@ void SignedFormPage::rebuild() {
     // Fresh content: stored pictures where they exist, new (empty) pads elsewhere.
     const int scrolled = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
     QWidget *old = _scroll->takeWidget();
+    _liveTexts.clear();
+    if (!_state->applies) {
+        // The form does not apply to this patient: one centred line, nothing to do.
+        _patientPad = nullptr;
+        _dentistPad = nullptr;
+        auto *none = new QWidget;
+        auto *v = new QVBoxLayout(none);
+        QLabel *l = label(_state->form().notApplicable, bodyFont(), Qt::black, none);
+        l->setObjectName(QStringLiteral("notApplicable"));
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
+        v->addWidget(l, 1);
+        _scroll->setWidget(none);
+        if (old)
+            old->deleteLater();
+        _body->setCurrentIndex(1);
+        return;
+    }
     _scroll->setWidget(buildContent());
     if (old)
         old->deleteLater();
@@ -228,39 +291,27 @@ QWidget *SignedFormPage::buildContent() {
                 l->setFont(headingFont());
                 l->setToolTip(l->text());
             } else {
-                l = label(_state->filled(b.text), heading ? headingFont() : bodyFont(), Qt::black, content);
+                l = label(_state->filled(b.text), heading ? headingFont(form, b.screenSize) : bodyFont(b.screenSize),
+                          Qt::black, content);
                 l->setWordWrap(true);
             }
             l->setObjectName(QStringLiteral("text_%1").arg(index));
-            column->addWidget(l);
-            break;
-        }
-        case TextBlock::Kind::Field: {
-            const signed_form::Field *field = nullptr;
-            for (const signed_form::Field &f : form.fields)
-                if (f.column == b.field)
-                    field = &f;
-            if (!b.text.isEmpty())
-                column->addWidget(label(_state->filled(b.text), bodyFont(), Qt::black, content));
-            auto *edit = new QLineEdit(content);
-            edit->setObjectName(QStringLiteral("field_") + b.field);
-            edit->setFont(bodyFont());
-            edit->setText(_state->fieldValue(b.field));
-            if (field) {
-                edit->setPlaceholderText(field->label);
-                if (field->maxLength > 0)
-                    edit->setMaxLength(field->maxLength);
+            if (b.text.contains(QLatin1String("{field:")))
+                _liveTexts.append({l, b.text});
+            if (b.indent > 0) {
+                auto *box = new QWidget(content);
+                auto *h = new QHBoxLayout(box);
+                h->setContentsMargins(int(b.indent), 0, 0, 0);
+                h->addWidget(l);
+                column->addWidget(box);
+            } else {
+                column->addWidget(l);
             }
-            // Signed: the field shows its value and takes no input.
-            const bool locked = _state->isSigned;
-            edit->setReadOnly(locked);
-            edit->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
-            edit->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
-            connect(edit, &QLineEdit::textChanged, this,
-                    [this, column = b.field](const QString &text) { _state->setFieldValue(column, text); });
-            column->addWidget(edit);
             break;
         }
+        case TextBlock::Kind::Field:
+            column->addWidget(buildField(b, content));
+            break;
         case TextBlock::Kind::Signatures:
             column->addWidget(buildSignatureRow());
             break;
@@ -268,6 +319,107 @@ QWidget *SignedFormPage::buildContent() {
     }
     column->addStretch(1);
     return content;
+}
+
+void SignedFormPage::fieldEdited(const QString &column, const QString &text) {
+    _state->setFieldValue(column, text);
+    for (const LiveText &t : std::as_const(_liveTexts))
+        if (t.label && t.text.contains(QStringLiteral("{field:%1}").arg(column)))
+            t.label->setText(_state->filled(t.text));
+}
+
+QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
+    const signed_form::Description &form = _state->form();
+    const signed_form::Field *field = nullptr;
+    for (const signed_form::Field &f : form.fields)
+        if (f.column == b.field)
+            field = &f;
+    auto *box = new QWidget(content);
+    QBoxLayout *layout = b.inlineLabel ? static_cast<QBoxLayout *>(new QHBoxLayout(box))
+                                       : static_cast<QBoxLayout *>(new QVBoxLayout(box));
+    layout->setContentsMargins(int(b.indent), 0, 0, 0);
+    layout->setSpacing(b.inlineLabel ? 0 : 4);
+    if (!b.text.isEmpty()) {
+        QLabel *l = label(_state->filled(b.text), bodyFont(), Qt::black, box);
+        l->setObjectName(QStringLiteral("label_") + b.field);
+        l->setWordWrap(!b.inlineLabel);
+        layout->addWidget(l, 0, b.inlineLabel ? Qt::AlignVCenter : Qt::Alignment());
+    }
+    const bool locked = _state->isSigned;
+    const QString column = b.field;
+    if (field && field->lines > 0) {
+        auto *edit = new LimitedBox(field->maxLength, box);
+        edit->setFont(bodyFont());
+        // Exactly that many visible lines; a longer text scrolls inside.
+        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * field->lines + 16);
+        edit->setPlainText(_state->fieldValue(column));
+        edit->setPlaceholderText(field->label);
+        edit->setReadOnly(locked);
+        edit->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #9E9E9E; border-radius: 4px; }"
+                                           "QPlainTextEdit:focus { border: 2px solid %1; }")
+                                .arg(AppColors::mainColor().name()));
+        QLabel *count = nullptr;
+        if (field->counter && field->maxLength > 0 && !locked) {
+            count = label(QString(), fonts::poppins(12), QColor(0x61, 0x61, 0x61), box);
+            count->setObjectName(QStringLiteral("counter_") + column);
+            count->setAlignment(Qt::AlignRight);
+        }
+        auto update = [this, edit, count, column, limit = field->maxLength] {
+            if (count)
+                count->setText(QStringLiteral("%1/%2").arg(edit->toPlainText().size()).arg(limit));
+            if (_state->fieldValue(column) != edit->toPlainText())
+                fieldEdited(column, edit->toPlainText());
+        };
+        connect(edit, &QPlainTextEdit::textChanged, this, update);
+        update();
+        edit->setObjectName(QStringLiteral("field_") + column);
+        edit->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
+        edit->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
+        layout->addWidget(edit);
+        if (count)
+            layout->addWidget(count);
+        return box;
+    }
+    auto *edit = new QLineEdit(box);
+    edit->setObjectName(QStringLiteral("field_") + column);
+    edit->setFont(bodyFont());
+    edit->setText(_state->fieldValue(column));
+    if (field) {
+        if (b.inlineLabel)
+            edit->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid #9E9E9E;"
+                                               " background: transparent; padding: 2px 0; }"
+                                               "QLineEdit:focus { border-bottom: 1px solid #616161; }"));
+        else
+            edit->setPlaceholderText(field->label);
+        if (field->maxLength > 0)
+            edit->setMaxLength(field->maxLength);
+        if (field->width > 0)
+            edit->setFixedWidth(field->width);
+    }
+    // Signed: the field shows its value and takes no input.
+    edit->setReadOnly(locked);
+    edit->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
+    edit->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
+    const bool money = field && field->money;
+    connect(edit, &QLineEdit::textChanged, this, [this, edit, column, money](const QString &text) {
+        if (money) {
+            // Typed or pasted: only the leading amount stays.
+            const QString kept = signed_form::moneyPrefix(text);
+            if (kept != text) {
+                const int at = std::min<int>(edit->cursorPosition(), kept.size());
+                const QSignalBlocker block(edit);
+                edit->setText(kept);
+                edit->setCursorPosition(at);
+                fieldEdited(column, kept);
+                return;
+            }
+        }
+        fieldEdited(column, text);
+    });
+    layout->addWidget(edit, 0, b.inlineLabel ? Qt::AlignVCenter : Qt::Alignment());
+    if (b.inlineLabel)
+        layout->addStretch(1);
+    return box;
 }
 
 QWidget *SignedFormPage::buildSignatureRow() {
@@ -399,7 +551,7 @@ void SignedFormPage::pressSave() {
     const bool patientEmpty = !_patientPad || _patientPad->isEmpty();
     const bool dentistEmpty = two && (!_dentistPad || _dentistPad->isEmpty());
     if (auto problem = _state->validate(patientEmpty, dentistEmpty)) {
-        showMessage(*problem, MessageFont::Montserrat);
+        showMessage(*problem, _state->form().messages.checkFont);
         return;
     }
     const QByteArray patient = _patientPad->toPng();
@@ -414,6 +566,9 @@ void SignedFormPage::pressSend() { _state->send(); }
 void SignedFormPage::showMessage(const QString &text, MessageFont font) {
     if (font == MessageFont::Montserrat) {
         showMessageBar(this, text);
+    } else if (font == MessageFont::MontserratBlack) {
+        const QFont black = fonts::montserrat(14, QFont::Black);
+        showMessageBar(this, text, &black);
     } else {
         const QFont plain = QApplication::font();
         showMessageBar(this, text, &plain);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -45,6 +46,14 @@ private:
     QWidget *valueCell(const QString &value, const QString &caption, const QString &name);
     void showMessage(const QString &text, signed_form::MessageFont font);
     void goBack();
+    QWidget *buildField(const signed_form::TextBlock &b, QWidget *content);
+    void fieldEdited(const QString &column, const QString &text);
+    // Texts that show a field's value follow it while it is typed.
+    struct LiveText {
+        QPointer<QLabel> label;
+        QString text;
+    };
+    QList<LiveText> _liveTexts;
 
     SignedFormState *_state;
     QStackedWidget *_action = nullptr;

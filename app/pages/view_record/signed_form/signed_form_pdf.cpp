@@ -38,9 +38,10 @@ pdf::BlockPtr buildSignatureSection(const QString &caption, const QByteArray &pn
                        pdf::HAlign::Centre);
 }
 
-pdf::BlockPtr buildValueSection(const QString &value, const QString &caption, const pdf::DocumentFont &font) {
-    return pdf::column({pdf::gap(37), pdf::text(value, font, pdfBodyStyle(), pdf::HAlign::Centre), pdf::divider(100),
-                        pdf::text(caption, font, pdfBodyStyle(), pdf::HAlign::Centre)},
+pdf::BlockPtr buildValueSection(const QString &value, const QString &caption, const pdf::DocumentFont &font,
+                                const pdf::TextStyle &style) {
+    return pdf::column({pdf::gap(37), pdf::text(value, font, style, pdf::HAlign::Centre), pdf::divider(100),
+                        pdf::text(caption, font, style, pdf::HAlign::Centre)},
                        pdf::HAlign::Centre);
 }
 
@@ -59,7 +60,7 @@ QByteArray buildDocument(const SignedFormState &state) {
         for (Cell cell : form.signatureRow.cells) {
             switch (cell) {
             case Cell::PatientName:
-                cells << buildValueSection(state.patient().pxName, kNameCaption, font);
+                cells << buildValueSection(state.patient().pxName, kNameCaption, font, form.pdfBody);
                 break;
             case Cell::PatientSignature:
                 cells << buildSignatureSection(form.twoSignatures ? QStringLiteral("Patient/Parent/Guardian Signature")
@@ -70,7 +71,7 @@ QByteArray buildDocument(const SignedFormState &state) {
                 cells << buildSignatureSection(QStringLiteral("Dentist Signature"), *state.dentistSignature, font);
                 break;
             case Cell::Date:
-                cells << buildValueSection(date, kDateCaption, font);
+                cells << buildValueSection(date, kDateCaption, font, form.pdfBody);
                 break;
             }
         }
@@ -87,18 +88,20 @@ QByteArray buildDocument(const SignedFormState &state) {
         pdf::Blocks &page = pages[index];
         if (b.pdfGap > 0)
             page << pdf::gap(b.pdfGap);
+        auto set = [&](pdf::BlockPtr block) { page << (b.indent > 0 ? pdf::indented(std::move(block), b.indent) : block); };
+        const pdf::TextStyle heading{form.pdfHeadingSize, form.pdfHeadingBold};
         switch (b.kind) {
         case TextBlock::Kind::Text: {
-            const pdf::TextStyle style = b.style == TextBlock::Style::Body      ? pdfBodyStyle()
-                                         : b.style == TextBlock::Style::Heading ? pdfHeadingStyle(form.pdfHeadingBold)
+            const pdf::TextStyle style = b.style == TextBlock::Style::Body      ? form.pdfBody
+                                         : b.style == TextBlock::Style::Heading ? heading
                                          : form.pdfTitle == PdfTitleStyle::Title16Bold
                                              ? pdfTitleStyle()
-                                             : pdfHeadingStyle(form.pdfHeadingBold);
-            page << pdf::text(state.filled(b.text), font, style);
+                                             : heading;
+            set(pdf::text(state.filled(b.text, true), font, style));
             break;
         }
         case TextBlock::Kind::Field:
-            page << pdf::text(state.filled(b.text) + state.fieldValue(b.field), font, pdfBodyStyle());
+            set(pdf::text(state.filled(b.text, true) + state.fieldValue(b.field), font, form.pdfBody));
             break;
         case TextBlock::Kind::Signatures:
             page << closingRow();

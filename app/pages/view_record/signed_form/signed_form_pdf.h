@@ -22,7 +22,8 @@ pdf::TextStyle pdfTitleStyle();
 // the caption in 10 pt, centred on one another.
 pdf::BlockPtr buildSignatureSection(const QString &caption, const QByteArray &png, const pdf::DocumentFont &font);
 // A gap of 37, the text, a divider 100 wide and the caption, centred.
-pdf::BlockPtr buildValueSection(const QString &value, const QString &caption, const pdf::DocumentFont &font);
+pdf::BlockPtr buildValueSection(const QString &value, const QString &caption, const pdf::DocumentFont &font,
+                                const pdf::TextStyle &style = pdfBodyStyle());
 
 // "MMM dd, yyyy" in English month names.
 QString formatSignDate(const QDateTime &date);

@@ -58,20 +58,33 @@ QDateTime storedDate(const QString &text) {
 
 SignedFormState::SignedFormState(signed_form::Description form, FormPatient patient, QObject *parent)
     : QObject(parent), _form(std::move(form)), _texts(signed_form::Texts::load(_form.key)),
-      _patient(std::move(patient)) {}
+      _patient(std::move(patient)) {
+    pxAge = _patient.pxAge;
+}
 
 void SignedFormState::setDocumentFontPath(const QString &path) { signed_form::setDocumentFontPath(path); }
 
-QString SignedFormState::filled(const QString &text) const {
+QString SignedFormState::filled(const QString &text, bool forPdf) const {
     QString out;
     out.reserve(text.size() + 32);
-    static const QRegularExpression place(QStringLiteral("\\{(pxName|field:([A-Za-z0-9_]+))\\}"));
+    static const QRegularExpression place(
+        QStringLiteral("\\{(pxName|pxAge|signDate|bullet|field:([A-Za-z0-9_]+))\\}"));
     qsizetype at = 0;
     // One pass: a value that itself holds "{pxName}" is not filled in again.
     for (auto it = place.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         out += text.mid(at, m.capturedStart() - at);
-        out += m.captured(1) == QLatin1String("pxName") ? _patient.pxName : fieldValue(m.captured(2));
+        const QString what = m.captured(1);
+        if (what == QLatin1String("pxName"))
+            out += _patient.pxName;
+        else if (what == QLatin1String("pxAge"))
+            out += QString::number(pxAge);
+        else if (what == QLatin1String("signDate"))
+            out += signed_form::formatSignDate(signDate);
+        else if (what == QLatin1String("bullet"))
+            out += forPdf ? QStringLiteral("•") : QStringLiteral("●");
+        else
+            out += fieldValue(m.captured(2));
         at = m.capturedEnd();
     }
     out += text.mid(at);
@@ -86,6 +99,30 @@ QCoro::Task<void> SignedFormState::load() {
     }
     bool failed = false;
     QueryResult result;
+    if (_form.applies) {
+        bool applying = false;
+        try {
+            applying = co_await _form.applies(*this);
+        } catch (const std::exception &e) {
+            qCWarning(lcSignedForm, "%s: whether the form applies could not be read: %s", qPrintable(_form.table),
+                      e.what());
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        if (failed || !applying) {
+            // Nothing of the form is shown or offered: not even its date.
+            applies = false;
+            loadFailed = failed;
+            isLoading = false;
+            _saving = false;
+            emit changed();
+            if (failed)
+                fail(kLoadFailed, MessageFont::Montserrat);
+            co_return;
+        }
+        applies = true;
+    }
     try {
         result = co_await MySQLService::instance().execute(signed_form::selectStatement(_form),
                                                            {{QStringLiteral("pxID"), _patient.pxID}});
@@ -109,11 +146,15 @@ QCoro::Task<void> SignedFormState::load() {
                     if (const SqlText &s = row.value(QStringLiteral("dentistSignature")))
                         dentistPicture = storedPicture(*s, "dentist");
                 }
-                for (const signed_form::Field &field : _form.fields)
-                    fields.insert(field.column, row.value(field.column).value_or(QString()));
+                for (const signed_form::Field &field : _form.fields) {
+                    const SqlText &value = row.value(field.column);
+                    if (value || !field.keepOnNull)
+                        fields.insert(field.column, value.value_or(QString()));
+                }
                 if (const SqlText &d = row.value(QStringLiteral("signDate")))
                     date = storedDate(*d);
             }
+            pxAge = _patient.pxAge; // a form's hook may take a stored one
             patientSignature = patientPicture;
             dentistSignature = dentistPicture;
             _fields = fields;
@@ -138,11 +179,18 @@ QCoro::Task<void> SignedFormState::load() {
 }
 
 std::optional<QString> SignedFormState::validate(bool patientPadEmpty, bool dentistPadEmpty) const {
-    if (_form.twoSignatures) {
-        if (patientPadEmpty || dentistPadEmpty)
-            return _form.messages.padsEmpty;
-    } else if (patientPadEmpty) {
-        return _form.messages.patientPadEmpty;
+    auto pads = [&]() -> std::optional<QString> {
+        if (_form.twoSignatures) {
+            if (patientPadEmpty || dentistPadEmpty)
+                return _form.messages.padsEmpty;
+        } else if (patientPadEmpty) {
+            return _form.messages.patientPadEmpty;
+        }
+        return std::nullopt;
+    };
+    if (!_form.fieldsFirst) {
+        if (auto problem = pads())
+            return problem;
     }
     for (const signed_form::Field &field : _form.fields) {
         const QString value = fieldValue(field.column);
@@ -153,6 +201,8 @@ std::optional<QString> SignedFormState::validate(bool patientPadEmpty, bool dent
                 return problem;
         }
     }
+    if (_form.fieldsFirst)
+        return pads();
     return std::nullopt;
 }
 
@@ -191,6 +241,8 @@ QCoro::Task<void> SignedFormState::save(QByteArray patientPicture, std::optional
         params.insert(_form.dentistParam, dentistPicture.value_or(QByteArray()));
     for (const signed_form::Field &field : _form.fields)
         params.insert(field.param, fieldValue(field.column));
+    if (_form.extraParams)
+        _form.extraParams(*this, params);
 
     std::optional<QString> failure;
     bool duplicate = false;
@@ -227,7 +279,7 @@ QByteArray SignedFormState::buildPdf() const { return signed_form::buildDocument
 
 QCoro::Task<void> SignedFormState::send() {
     if (!isValidEmail(_patient.pxEmail)) {
-        fail(kInvalidEmail, MessageFont::Montserrat);
+        fail(kInvalidEmail, _form.messages.invalidEmailFont);
         co_return;
     }
     if (_sending || !canSend())

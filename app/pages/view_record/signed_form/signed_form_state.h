@@ -37,6 +37,10 @@ public:
     bool isSigned = false;
     // The last load failed: the form shows what it has but offers no "Save".
     bool loadFailed = false;
+    // The form applies to the patient (forms with a test of their own; else always).
+    bool applies = true;
+    // The age the form shows and stores: the handed one, unless a load set another.
+    int pxAge = 0;
     // The stored date, or the moment of loading when there is none.
     QDateTime signDate;
     std::optional<QByteArray> patientSignature; // PNG bytes
@@ -47,8 +51,8 @@ public:
     void setFieldValue(const QString &column, const QString &text) { _fields.insert(column, text); }
 
     // "Save" is offered (and pressing it does something).
-    bool canSave() const { return !isLoading && !isSigned && !loadFailed && !_saving; }
-    bool canSend() const { return !isLoading && isSigned; }
+    bool canSave() const { return !isLoading && !isSigned && !loadFailed && applies && !_saving; }
+    bool canSend() const { return !isLoading && isSigned && applies; }
     // The document is being made or handed to the mail program.
     bool isSending() const { return _sending; }
 
@@ -67,8 +71,9 @@ public:
     // std::exception) when it cannot be built.
     QByteArray buildPdf() const;
 
-    // A text of the form with "{pxName}" and "{field:<column>}" filled in.
-    QString filled(const QString &text) const;
+    // A text of the form with "{pxName}", "{pxAge}", "{signDate}" and
+    // "{field:<column>}" filled in; "{bullet}" is "●" on the screen, "•" in the PDF.
+    QString filled(const QString &text, bool forPdf = false) const;
 
     // For tests: where the document font is read from.
     static void setDocumentFontPath(const QString &path);

@@ -1,0 +1,565 @@
+// What each of the dental consents and the orthodontic contract does beyond the
+// common signed form: its own checks and their order, its fields and filters,
+// the texts that follow the typing, stored values that win over handed ones,
+// and the documents read back with poppler. VELMORA_TEST_NEEDS_DB
+#include "infra/mail_handoff.h"
+#include "infra/mysql_service.h"
+#include "model/signature_text.h"
+#include "pages/view_record/dental_forms/cosmetic_form.h"
+#include "pages/view_record/dental_forms/endodontics_form.h"
+#include "pages/view_record/dental_forms/old_ortho_px_consent_form.h"
+#include "pages/view_record/dental_forms/orthodontic_treatment_contract.h"
+#include "model/ortho_contract_version.h"
+#include "pages/view_record/dental_forms/prosthesis_consent_form.h"
+#include "pages/view_record/dental_forms/refusal_form.h"
+#include "pages/view_record/dental_forms/surgery_form.h"
+#include "pages/view_record/signed_form/signed_form_pdf.h"
+#include "support/db_fixture.h"
+#include "support/pdf_reader.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace velmora;
+using test::PdfReader;
+
+namespace {
+
+void sign(SignaturePad *pad, int y = 50) { pad->addStroke({{20, double(y)}, {120, double(y - 20)}, {220, double(y)}}); }
+
+QByteArray padPicture() {
+    SignaturePad pad;
+    sign(&pad);
+    return pad.toPng();
+}
+
+} // namespace
+
+class TestSignedFormDepartures : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestDatabase> _db;
+    std::unique_ptr<SignedFormPage> _page;
+    QTemporaryDir _out;
+    QList<QStringList> _launches;
+    static constexpr int kPx = 9;
+
+    FormPatient patient(int age = 30) const {
+        return FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana.cruz@mail.com"), kPx, age};
+    }
+    template <class Form> Form *open(const FormPatient &p) {
+        auto *form = new Form(p);
+        _page.reset(form);
+        _page->resize(825, 750);
+        _page->show();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!_page->formState().isLoading, 20000); }();
+        return form;
+    }
+    template <class Form> Form *open() { return open<Form>(patient()); }
+
+    template <class T> T *child(const QString &name) const { return _page->findChild<T *>(name); }
+    bool shown(const QString &name) const {
+        QWidget *w = child<QWidget>(name);
+        return w && w->isVisible();
+    }
+    QString bar() const { return currentMessageBarText(_page.get()); }
+    void clearBar() { showMessageBar(_page.get(), QStringLiteral("-")); }
+    QString signature() const { return encodeSignatureText(padPicture()); }
+    int rows(const QString &table) const {
+        return _db->adminValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = %2").arg(table).arg(kPx)).toInt();
+    }
+    // Types into a line or a box as the staff do, after what it holds.
+    void type(const QString &column, const QString &text) {
+        const QString name = QStringLiteral("field_") + column;
+        if (auto *line = child<QLineEdit>(name)) {
+            line->setFocus();
+            line->end(false);
+            QTest::keyClicks(line, text);
+        } else if (auto *box = child<QPlainTextEdit>(name)) {
+            box->setFocus();
+            box->moveCursor(QTextCursor::End);
+            QTest::keyClicks(box, text);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no field ") + column));
+        }
+    }
+    // The texts of the screen's labels, in order.
+    QStringList labels() const {
+        QStringList out;
+        for (QLabel *l : _page->findChildren<QLabel *>())
+            if (l->isVisible())
+                out << l->text();
+        return out;
+    }
+    bool hasLabel(const QString &text) const { return labels().contains(text); }
+    bool hasLabelStarting(const QString &text) const {
+        for (const QString &l : labels())
+            if (l.startsWith(text))
+                return true;
+        return false;
+    }
+    // Presses the send button and reads the document back.
+    std::unique_ptr<PdfReader> sendAndRead() {
+        _launches.clear();
+        _page->pressSend();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(_launches.size(), 1, 20000); }();
+        if (_launches.isEmpty())
+            return nullptr;
+        return std::make_unique<PdfReader>(_launches.first().value(2));
+    }
+    static void inOrder(const QString &text, const QStringList &anchors) {
+        qsizetype at = 0;
+        for (const QString &anchor : anchors) {
+            const qsizetype found = text.indexOf(anchor, at);
+            QVERIFY2(found >= 0, qPrintable(QStringLiteral("lacks \"%1\": %2").arg(anchor, text)));
+            at = found;
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        fonts::load();
+        _db = std::make_unique<test::TestDatabase>(QStringLiteral("formdep"));
+        MySQLService::instance().setSettings(_db->settings());
+        mail::setDocumentFolder(_out.filePath(QStringLiteral("documents")));
+    }
+    void init() {
+        for (const char *t : {"refusalForm", "endodonticsForm", "surgeryForm", "prosthesisForm", "cosmeticForm",
+                              "orthoContract", "oldOrthoPxConsent"})
+            _db->admin(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        _launches.clear();
+        mail::setLauncher([this](QString program, QStringList args) -> QCoro::Task<mail::LaunchOutcome> {
+            _launches.append(QStringList{program} + args);
+            co_return mail::LaunchOutcome{true, 0, false, {}};
+        });
+    }
+    void cleanup() {
+        _page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mail::setLauncher({});
+    }
+    void cleanupTestCase() {
+        _page.reset();
+        _db.reset();
+    }
+
+    // The refusal: pad, then the dentist, then the four texts; the boxes stop at
+    // 500 characters and count them until signed; the dentist's name follows
+    // the typing; the screen's "Dr. : " is "Dr.: " in the document.
+    void refusal() {
+        open<RefusalForm>();
+        QVERIFY(hasLabel(QStringLiteral("Dr.  has recommended the following treatment to me:")));
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
+        sign(_page->patientPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please input dentist name"));
+        type("dentistName", "  ");
+        QVERIFY(hasLabel(QStringLiteral("Dr.    has recommended the following treatment to me:")));
+        type("dentistName", "Reyes");
+        QVERIFY(hasLabel(QStringLiteral("Dr.   Reyes has recommended the following treatment to me:")));
+        for (const char *box : {"recommTreatment", "treatmentPurpose", "treatmentBenefits"})
+            type(box, "x");
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please input treatment details"));
+        QCOMPARE(rows("refusalForm"), 0);
+
+        // A paste beyond 500 is cut at 500; the counter follows.
+        auto *risks = child<QPlainTextEdit>("field_treatmentRefuseRisks");
+        risks->setFocus();
+        risks->insertPlainText(QString(499, QLatin1Char('r')) + QStringLiteral("ST"));
+        QCOMPARE(risks->toPlainText().size(), 500);
+        QVERIFY(risks->toPlainText().endsWith(QLatin1String("rS")));
+        QCOMPARE(child<QLabel>("counter_treatmentRefuseRisks")->text(), QStringLiteral("500/500"));
+        QTest::keyClicks(risks, "z");
+        QCOMPARE(risks->toPlainText().size(), 500);
+
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT dentistName FROM refusalForm"), QStringLiteral("  Reyes"));
+        QCOMPARE(_db->adminValue("SELECT CHAR_LENGTH(treatmentRefuseRisks) FROM refusalForm"), QStringLiteral("500"));
+        QVERIFY(!child<QLabel>("counter_recommTreatment")); // signed: no counters
+        QVERIFY(child<QWidget>("field_recommTreatment")->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        const auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        inOrder(pdf->text(), {QStringLiteral("Dr.: Reyes"), QStringLiteral("Dr. Reyes has recommended")});
+        QVERIFY(!pdf->text().contains(QStringLiteral("Dr. :")));
+    }
+
+    // The money filter keeps the longest leading amount of what is typed or
+    // pasted; a text that does not begin with a digit leaves nothing.
+    void moneyFilter_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted"); // what a paste of the whole text keeps
+        QTest::addColumn<QString>("keyed");  // what typing it key by key keeps
+        QTest::addRow("third decimal") << "12.345" << "12.34" << "12.34";
+        QTest::addRow("letter after digits") << "150a" << "150" << "150";
+        QTest::addRow("second point") << "1.2.3" << "1.2" << "1.23";
+        QTest::addRow("ends in a point") << "150." << "150." << "150.";
+        QTest::addRow("one decimal") << "150.5" << "150.5" << "150.5";
+        QTest::addRow("leading zeros") << "007" << "007" << "007";
+        QTest::addRow("begins with a point") << ".5" << "" << "5";
+        QTest::addRow("begins with a letter") << "a12" << "" << "12";
+        QTest::addRow("other digits") << "١٢" << "" << "";
+    }
+    void moneyFilter() {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, keyed);
+        QCOMPARE(signed_form::moneyPrefix(typed), pasted);
+        open<EndodonticsForm>();
+        auto *fee = child<QLineEdit>("field_fee");
+        fee->setFocus();
+        fee->insert(typed); // as a paste
+        QCOMPARE(fee->text(), pasted);
+        QCOMPARE(_page->formState().fieldValue("fee"), pasted);
+        fee->clear();
+        for (QChar c : typed) // as typed
+            fee->insert(QString(c));
+        QCOMPARE(fee->text(), keyed);
+        QCOMPARE(_page->formState().fieldValue("fee"), keyed);
+    }
+
+    // Endodontics: the signatures before the fee; the fee paragraph follows the
+    // typing; the list marker differs between screen and document; the name
+    // stands with the action slot under the title; a NULL fee keeps the field.
+    void endodontics() {
+        open<EndodonticsForm>();
+        QCOMPARE(child<QLabel>("headerName")->text(), QStringLiteral("Ana Cruz"));
+        QVERIFY(hasLabelStarting(QStringLiteral("●\tA certain percentage of root canals")));
+        type("fee", "1500");
+        QVERIFY(hasLabel(QStringLiteral(
+            "The endodontic fee is PHP1500 and does not cover alloy, plastic restoration or crown.")));
+        sign(_page->patientPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
+        child<QLineEdit>("field_fee")->clear();
+        sign(_page->dentistPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please input the fee amount"));
+        type("fee", "80.");
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT fee FROM endodonticsForm"), QStringLiteral("80."));
+        QCOMPARE(child<QLineEdit>("field_fee")->text(), QStringLiteral("80."));
+        const auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        inOrder(pdf->text(), {QStringLiteral("Patient Name: Ana Cruz"), QStringLiteral("Fee: 80."),
+                              QStringLiteral("• A certain percentage"), QStringLiteral("The endodontic fee is PHP80. and")});
+        QVERIFY(!pdf->text().contains(QStringLiteral("●")));
+
+        // A row without a fee leaves what the field holds.
+        _db->admin("DELETE FROM endodonticsForm");
+        _db->admin(QStringLiteral("INSERT INTO endodonticsForm (PatientID, signDate) VALUES (%1, NULL)").arg(kPx));
+        EndodonticsFormState state(patient());
+        state.setFieldValue("fee", "75");
+        test::await(state.getEndodonticsForm());
+        QVERIFY(!state.loadFailed && !state.isSigned);
+        QCOMPARE(state.fieldValue("fee"), QStringLiteral("75"));
+    }
+
+    // Surgery: the signatures before the dentist's name; the name follows the
+    // typing; the save stores the handed name and the shown age; a stored age
+    // wins over the handed one, NULL gives the handed one, and one that is not
+    // a number fails the load.
+    void surgery() {
+        open<SurgeryForm>(patient(41));
+        QVERIFY(hasLabel(QStringLiteral("Age: 41")));
+        QVERIFY(hasLabel(QStringLiteral("Dr.  "))); // two blanks on the screen
+        QVERIFY(hasLabelStarting(QStringLiteral("After careful oral examination")));
+        type("dentistName", "Reyes");
+        sign(_page->patientPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
+        child<QLineEdit>("field_dentistName")->clear();
+        sign(_page->dentistPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please enter dentist name"));
+        type("dentistName", "M. Reyes");
+        bool follows = false;
+        for (const QString &l : labels())
+            follows = follows || l.contains(QStringLiteral("Dr. M. Reyes has advised me that I require an extraction"));
+        QVERIFY(follows);
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT CONCAT_WS('|', patientName, dentistName, age) FROM surgeryForm"),
+                 QStringLiteral("Ana Cruz|M. Reyes|41"));
+        const auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        inOrder(pdf->text(), {QStringLiteral("Age: 41"), QStringLiteral("Dr. M. Reyes After careful"),
+                              QStringLiteral("Dr. M. Reyes has advised me")});
+
+        // Grown older since: the stored age stays.
+        open<SurgeryForm>(patient(42));
+        QVERIFY(hasLabel(QStringLiteral("Age: 41")));
+        QCOMPARE(_page->formState().pxAge, 41);
+
+        _db->admin("UPDATE surgeryForm SET age = NULL");
+        open<SurgeryForm>(patient(42));
+        QVERIFY(hasLabel(QStringLiteral("Age: 42")));
+
+        _db->admin("ALTER TABLE surgeryForm MODIFY age VARCHAR(8) NULL");
+        _db->admin("UPDATE surgeryForm SET age = 'ten'");
+        open<SurgeryForm>(patient(42));
+        _db->admin("UPDATE surgeryForm SET age = NULL");
+        _db->admin("ALTER TABLE surgeryForm MODIFY age INT NULL");
+        QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
+        QVERIFY(_page->formState().loadFailed);
+    }
+
+    // Prosthesis: the pad before the cost; the cost stored and printed as
+    // typed; every text of its document but the title and the signature
+    // caption at 12 pt; a NULL cost prints its label alone.
+    void prosthesis() {
+        open<ProsthesisForm>();
+        type("packageCost", "900");
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
+        child<QLineEdit>("field_packageCost")->clear();
+        sign(_page->patientPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please enter package cost"));
+        type("packageCost", "4500.5");
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT packageCost FROM prosthesisForm"), QStringLiteral("4500.5"));
+        auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        QCOMPARE(pdf->pageCount(), 2);
+        const auto sizeOf = [&](const QString &word) {
+            for (const auto &w : pdf->words())
+                if (w.text == word)
+                    return w.box.height();
+            return 0.0;
+        };
+        const double body = sizeOf(QStringLiteral("Package"));
+        const double caption = sizeOf(QStringLiteral("Patient's"));
+        const double title = sizeOf(QStringLiteral("Prosthesis"));
+        QVERIFY2(body > caption * 1.1 && title > body * 1.1,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(title).arg(body).arg(caption)));
+        QVERIFY(pdf->pageText(1).contains(QStringLiteral("Package Cost: 4500.5")));
+
+        _db->admin("UPDATE prosthesisForm SET packageCost = NULL");
+        open<ProsthesisForm>();
+        QCOMPARE(child<QLineEdit>("field_packageCost")->text(), QString());
+        pdf = sendAndRead();
+        QVERIFY(pdf);
+        inOrder(pdf->pageText(1), {QStringLiteral("Package Cost:"), QStringLiteral("1. This will include")});
+        QVERIFY(!pdf->pageText(1).contains(QStringLiteral("4500")));
+    }
+
+    // Cosmetic: the inputs are checked before the pads; each clear button
+    // clears its own pad; the consent paragraph follows the dentist's name;
+    // the document names no patient in its closing row.
+    void cosmetic() {
+        open<CosmeticForm>();
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please fill up all fields"));
+        type("dentistName", " ");
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please fill up all fields"));
+        type("toothNumber", "upper front");
+        clearBar();
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
+        QVERIFY(hasLabelStarting(QStringLiteral("I have been given the opportunity")));
+        bool follows = false;
+        for (const QString &l : labels())
+            follows = follows || l.contains(QStringLiteral("authorize Dr.   and/or his/her associates"));
+        QVERIFY(follows);
+        sign(_page->patientPad());
+        sign(_page->dentistPad());
+        child<QToolButton>("clearDentistPad")->click();
+        QVERIFY(_page->dentistPad()->isEmpty());
+        QVERIFY(!_page->patientPad()->isEmpty());
+        child<QToolButton>("clearPatientPad")->click();
+        QVERIFY(_page->patientPad()->isEmpty());
+        sign(_page->patientPad());
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
+        sign(_page->dentistPad());
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT CONCAT(dentistName, '|', toothNumber) FROM cosmeticForm"),
+                 QStringLiteral(" |upper front"));
+        const auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        QVERIFY(pdf->pageText(2).contains(QStringLiteral("authorize Dr. and/or")));
+        QVERIFY(!pdf->text().contains(QStringLiteral("Patient Name")));
+    }
+
+    // The version rule at its boundary, as a pure rule and through the
+    // contract's screen and document.
+    void contractVersion_data() {
+        QTest::addColumn<QString>("stored"); // pxSignature, signDate; empty: no row
+        QTest::addColumn<bool>("isSigned");
+        QTest::addColumn<bool>("old");
+        QTest::addRow("no row") << "" << false << false;
+        QTest::addRow("unsigned row of 2025") << "NULL, '2025-06-01'" << false << false;
+        QTest::addRow("signed 2026-01-05") << "SIG, '2026-01-05'" << true << true;
+        QTest::addRow("signed 2026-01-06") << "SIG, '2026-01-06'" << true << false;
+        QTest::addRow("signed, no date") << "SIG, NULL" << true << false; // judged by today
+    }
+    void contractVersion() {
+        QFETCH(QString, stored);
+        QFETCH(bool, isSigned);
+        QFETCH(bool, old);
+        if (!stored.isEmpty())
+            _db->admin(QStringLiteral("INSERT INTO orthoContract (PatientID, pxSignature, signDate, totalPackage, "
+                                      "downpayment, monthly, treatmentTime) VALUES (%1, %2, '150', '150.5', '', 'two years')")
+                           .arg(kPx)
+                           .arg(QString(stored).replace(QLatin1String("SIG"), QLatin1Char('\'') + signature() + QLatin1Char('\''))));
+        auto *form = open<OrthodonticContract>();
+        QCOMPARE(form->state().isSigned, isSigned);
+        QCOMPARE(form->state().isOldContract, old);
+        QCOMPARE(isOldContract(form->state().isSigned, form->state().signDate), old);
+        QCOMPARE(hasLabel(QStringLiteral("I. Fees, Penalties, and Policies:")), old);
+        QCOMPARE(hasLabel(QStringLiteral("A. TREATMENT PLAN AND FINANCIAL TERMS")), !old);
+        QCOMPARE(child<QLabel>("headerName")->text(), QStringLiteral("Ana Cruz"));
+        if (!isSigned) {
+            QVERIFY(shown("saveButton"));
+            return;
+        }
+        // Amounts as stored; an empty one prints its label alone.
+        QCOMPARE(child<QLineEdit>("field_totalPackage")->text(), QStringLiteral("150"));
+        QCOMPARE(child<QLineEdit>("field_downpayment")->text(), QStringLiteral("150.5"));
+        const auto pdf = sendAndRead();
+        QVERIFY(pdf);
+        QCOMPARE(pdf->pageCount(), old ? 3 : 5);
+        QCOMPARE(pdf->fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
+        if (old) {
+            inOrder(pdf->pageText(1), {"ORTHODONTIC TREATMENT CONTRACT", "This is Velmora Dental and Optical",
+                                       "I. Fees, Penalties, and Policies:", "This contract states that the patient",
+                                       "II.", "Total Package: 150", "Downpayment: 150.5", "Payment per month:",
+                                       "Est. treatment time: two years", "III.", "All fees shall be kept confidential",
+                                       "IV. General procedures", "A. Filling (pasta) – may vary", "V. Exclusions:",
+                                       "Panoramic x-ray (may be included depending", "VI.", "The Center has the right to"});
+            inOrder(pdf->pageText(2), {"VII.", "The patient must advise the Center/dentist", "VIII.",
+                                       "If a patient fails to come", "IX.", "For loose brackets, P100/bracket (metal) or",
+                                       "X.", "All minor patients (17 years old", "XI.", "No refund of fees that have",
+                                       "XII.", "The Center/Dentist will not be held", "XIII.",
+                                       "The Center/Dentist reserves the right to"});
+            inOrder(pdf->pageText(3), {"I hereby affix my signature in", "Ana Cruz", "Patient Name",
+                                       "Patient's Signature", "Jan 05, 2026", "Date"});
+            QVERIFY(!pdf->text().contains(QStringLiteral("A. TREATMENT PLAN")));
+        } else {
+            QVERIFY(pdf->pageText(1).contains(QStringLiteral("Payment per Appointment: Estimated Duration: two years")));
+            QVERIFY(pdf->pageText(5).contains(QStringLiteral("I certify that I have read")));
+        }
+        for (const auto &w : pdf->words())
+            QVERIFY2(w.box.left() >= pdf::kFixedMargin - 1 && w.box.right() <= pdf::kPageWidth - pdf::kFixedMargin + 1 &&
+                         w.box.top() >= pdf::kFixedMargin - 1 &&
+                         w.box.bottom() <= pdf::kPageHeight - pdf::kFixedMargin + 1,
+                     qPrintable(w.text));
+    }
+
+    // A contract saved with four empty inputs stores four empty texts; the
+    // success text is the contract's own.
+    void contractEmptyInputs() {
+        open<OrthodonticContract>();
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
+        sign(_page->patientPad());
+        _page->pressSave();
+        QTRY_COMPARE(bar(), QStringLiteral("Contract saved successfully!"));
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue("SELECT CONCAT('[', totalPackage, downpayment, monthly, treatmentTime, ']') FROM orthoContract"),
+                 QStringLiteral("[]"));
+        QVERIFY(!static_cast<OrthodonticContract *>(_page.get())->state().isOldContract);
+    }
+
+    // The orthodontic informed consent applies exactly to an old contract;
+    // otherwise it shows one line and offers nothing, without reading its own
+    // table. A failed contract query never shows the consent.
+    void orthoConsentGate_data() {
+        QTest::addColumn<QString>("contract"); // pxSignature, signDate; empty: no row; "gone": the query fails
+        QTest::addColumn<bool>("applies");
+        QTest::addRow("no contract") << "" << false;
+        QTest::addRow("unsigned contract of 2025") << "NULL, '2025-06-01'" << false;
+        QTest::addRow("signed 2026-01-05") << "'[1]', '2026-01-05'" << true;
+        QTest::addRow("signed 2026-01-06") << "'[1]', '2026-01-06'" << false;
+        QTest::addRow("signed, no date") << "'[1]', NULL" << false;
+        QTest::addRow("contract query fails") << "gone" << false;
+    }
+    void orthoConsentGate() {
+        QFETCH(QString, contract);
+        QFETCH(bool, applies);
+        const bool gone = contract == QLatin1String("gone");
+        if (gone)
+            _db->admin("RENAME TABLE orthoContract TO orthoContract_gone");
+        else if (!contract.isEmpty())
+            _db->admin(QStringLiteral("INSERT INTO orthoContract (PatientID, pxSignature, signDate) VALUES (%1, %2)")
+                           .arg(kPx).arg(contract));
+        if (!applies && !gone) // were it read, the load would fail
+            _db->admin("RENAME TABLE oldOrthoPxConsent TO oldOrthoPxConsent_gone");
+        open<OldOrthoPxConsent>();
+        if (gone)
+            _db->admin("RENAME TABLE orthoContract_gone TO orthoContract");
+        else if (!applies)
+            _db->admin("RENAME TABLE oldOrthoPxConsent_gone TO oldOrthoPxConsent");
+        QCOMPARE(_page->formState().applies, applies);
+        QCOMPARE(shown("notApplicable"), !applies);
+        QCOMPARE(bool(_page->patientPad()), applies);
+        QCOMPARE(shown("saveButton"), applies);
+        QVERIFY(!shown("sendButton"));
+        QCOMPARE(child<QLabel>("headerName")->text(), QStringLiteral("Ana Cruz"));
+        if (gone)
+            QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
+        else
+            QCOMPARE(bar(), QString());
+        if (!applies) {
+            QCOMPARE(child<QLabel>("notApplicable")->text(), QStringLiteral("This form is not applicable for this patient."));
+            _page->pressSave();
+            _page->pressSend();
+            QCOMPARE(rows("oldOrthoPxConsent"), 0);
+            QVERIFY(_launches.isEmpty());
+            return;
+        }
+        _page->pressSave();
+        QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
+        const auto barFont = [this] { return _page->window()->findChild<QLabel *>("messageBarText")->font(); };
+        QCOMPARE(barFont().family(), QStringLiteral("Montserrat"));
+        QCOMPARE(barFont().weight(), QFont::Black);
+        sign(_page->patientPad());
+        _page->pressSave();
+        QTRY_COMPARE(bar(), QStringLiteral("Form saved successfully!"));
+        QVERIFY(barFont().weight() != QFont::Black);
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QVERIFY(shown("sendButton"));
+        QCOMPARE(rows("oldOrthoPxConsent"), 1);
+        open<OldOrthoPxConsent>(FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana.cruz@mail"), kPx, 30});
+        QVERIFY(_page->formState().isSigned);
+        _page->pressSend();
+        QCOMPARE(bar(), QStringLiteral("Patient's e-mail is invalid."));
+        QCOMPARE(barFont().weight(), QFont::Black);
+        QVERIFY(_launches.isEmpty());
+    }
+
+    // The consent's texts are those of the contract's new wording.
+    void orthoConsentSharesTheWording() {
+        const auto contract = signed_form::Texts::load(OrthodonticContractState::kNewTexts);
+        const auto consent = signed_form::Texts::load(QStringLiteral("ortho_informed_consent"));
+        QStringList shared;
+        for (const auto &b : contract.blocks)
+            if (b.id.startsWith(QLatin1Char('r')) && b.id.mid(1).toInt() >= 42)
+                shared << b.text;
+        QCOMPARE(shared.size(), 16);
+        for (const QString &text : shared) {
+            bool found = false;
+            for (const auto &b : consent.blocks)
+                found = found || b.text == text;
+            QVERIFY2(found, qPrintable(text));
+        }
+    }
+};
+
+QTEST_MAIN(TestSignedFormDepartures)
+#include "test_signed_form_departures.moc"
