@@ -5,11 +5,13 @@
 #include "infra/mysql_service.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include <mysql.h>
@@ -40,6 +42,44 @@ QCoro::Task<double> serviceRound(MySQLService &service, int n) {
     co_return double(t.nsecsElapsed()) / n;
 }
 
+// Spaced as a person uses the program: one call every 2 ms, the thread idle
+// in between (the event loop for the service, a sleep for the bare connector).
+// Each returns the median time of one call in nanoseconds.
+constexpr auto kSpacing = std::chrono::milliseconds(2);
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double bareSpaced(MYSQL *m, int n) {
+    std::vector<double> ns;
+    for (int i = 0; i < n; ++i) {
+        std::this_thread::sleep_for(kSpacing);
+        QElapsedTimer t;
+        t.start();
+        if (mysql_real_query(m, "SELECT 1", 8)) {
+            std::fprintf(stderr, "bare query failed: %s\n", mysql_error(m));
+            std::exit(1);
+        }
+        mysql_free_result(mysql_store_result(m));
+        ns.push_back(double(t.nsecsElapsed()));
+    }
+    return median(ns);
+}
+
+QCoro::Task<double> serviceSpaced(MySQLService &service, int n) {
+    std::vector<double> ns;
+    for (int i = 0; i < n; ++i) {
+        co_await QCoro::sleepFor(kSpacing);
+        QElapsedTimer t;
+        t.start();
+        co_await service.execute(QStringLiteral("SELECT 1"));
+        ns.push_back(double(t.nsecsElapsed()));
+    }
+    co_return median(ns);
+}
+
 QCoro::Task<void> run(QString envPath, int rounds) {
     const auto env = Settings::readAssignments(envPath);
     if (env.isEmpty()) {
@@ -63,15 +103,32 @@ QCoro::Task<void> run(QString envPath, int rounds) {
             serviceNs.push_back(e);
             ratios.push_back(e / b);
         }
-        auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
-        std::printf("bare round trip (SELECT 1, TLS):   %8.1f us (median of %d batches of %d)\n",
+        std::printf("back to back\n");
+        std::printf("  bare round trip (SELECT 1, TLS):   %8.1f us (median of %d batches of %d)\n",
                     median(bareNs) / 1000.0, rounds, batch);
-        std::printf("MySQLService::execute (SELECT 1):  %8.1f us\n", median(serviceNs) / 1000.0);
-        std::printf("ratio execute / bare round trip:   %8.2f (three liveness probes + the statement = 4 round trips; target <= 4.4)\n",
+        std::printf("  MySQLService::execute (SELECT 1):  %8.1f us\n", median(serviceNs) / 1000.0);
+        std::printf("  ratio execute / bare round trip:   %8.2f (three liveness probes + the statement = 4 round trips; target <= 4.4)\n",
                     median(ratios));
+
+        // One call every 2 ms; the bare round trip of the same batch is the yardstick.
+        std::vector<double> spacedRatios, spacedBareRatios, spacedNs, spacedBareNs;
+        const int spaced = 50;
+        for (int r = 0; r < rounds; ++r) {
+            const double b = bareRound(bare, batch);
+            const double sb = bareSpaced(bare, spaced);
+            const double e = co_await serviceSpaced(service, spaced);
+            spacedNs.push_back(e);
+            spacedBareNs.push_back(sb);
+            spacedRatios.push_back(e / b);
+            spacedBareRatios.push_back(e / sb);
+        }
+        std::printf("one call every 2 ms\n");
+        std::printf("  bare round trip, spaced:           %8.1f us (median of %d batches of %d)\n",
+                    median(spacedBareNs) / 1000.0, rounds, spaced);
+        std::printf("  MySQLService::execute, spaced:     %8.1f us\n", median(spacedNs) / 1000.0);
+        std::printf("  ratio execute / bare round trip:   %8.2f (the back-to-back bare round trip; target <= 5)\n",
+                    median(spacedRatios));
+        std::printf("  ratio execute / spaced bare:       %8.2f\n", median(spacedBareRatios));
     } catch (const DbError &e) {
         std::fprintf(stderr, "execute failed: %s\n", qPrintable(e.message()));
         mysql_close(bare);

@@ -26,7 +26,6 @@ using namespace velmora;
 
 namespace {
 
-const char *kDatabase = "vbench_patients";
 const int kBranches = 20;
 
 [[noreturn]] void die(const QString &what) {
@@ -79,15 +78,18 @@ QList<QStringList> run(MYSQL *m, const QByteArray &sql) {
 
 QString branchName(int i) { return QStringLiteral("Branch %1").arg(i + 1); } // "Branch 1" is part of "Branch 1x"
 
-// 200,000 patients per department over 20 branches; about one in twelve is a
-// Santos, one in twenty has a second branch; no "Zzyzx" anywhere.
-void load(MYSQL *root, const QString &schemaPath, int perDepartment) {
+// Patients per department over 20 branches, made on the server in chunks of
+// INSERT ... SELECT over a recursive sequence (the triggers fill the index
+// tables as for any other writer). From a hash of the number: about one in
+// twelve is a Santos, one in twenty has a second branch, about thirty are
+// Zamora (fewer than a page), and no "Zzyzx" anywhere.
+void load(MYSQL *root, const QString &schemaPath, const QByteArray &database, int perDepartment) {
     QFile schema(schemaPath);
     if (!schema.open(QIODevice::ReadOnly))
         die(QStringLiteral("cannot read %1").arg(schemaPath));
     const QByteArray schemaSql = schema.readAll();
-    run(root, QByteArray("DROP DATABASE IF EXISTS ") + kDatabase + "; CREATE DATABASE " + kDatabase +
-                  " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci; USE " + kDatabase + ";");
+    run(root, "DROP DATABASE IF EXISTS " + database + "; CREATE DATABASE " + database +
+                  " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci; USE " + database + ";");
     run(root, schemaSql);
     run(root, schemaSql); // the file loads twice without complaint
 
@@ -95,56 +97,63 @@ void load(MYSQL *root, const QString &schemaPath, int perDepartment) {
     for (int b = 0; b < kBranches; ++b)
         branches += (b ? ",('" : "('") + branchName(b).toUtf8() + "')";
     run(root, branches);
+    run(root, "SET SESSION max_recursive_iterations = 100000000");
 
-    static const char *first[] = {"Maria", "Jose", "Ana", "Juan", "Rosa", "Pedro", "Luz", "Carlos", "Elena",
-                                  "Miguel", "Carmen", "Ramon", "Teresa", "Antonio", "Isabel", "Rafael"};
-    static const char *last[] = {"Reyes", "Cruz", "Bautista", "Ocampo", "Garcia", "Mendoza", "Torres", "Tomas",
-                                 "Andrada", "Castillo", "Flores", "Villanueva", "Ramos", "Castro", "Rivera",
-                                 "Aquino", "Navarro", "Salazar", "Mercado", "Dela Cruz", "Gonzales", "Lopez"};
-    QRandomGenerator rng(20260310);
-    const int chunk = 5000;
+    const int chunk = 50000;
+    const QByteArray rare = QByteArray::number(std::max(1, perDepartment / 30));
     for (const char *table : {"patientinfo", "opticalPatientInfo"}) {
         const bool dental = QByteArray(table) == "patientinfo";
-        run(root, "SET unique_checks=0; START TRANSACTION;");
         for (int done = 0; done < perDepartment; done += chunk) {
-            QByteArray sql = QByteArray("INSERT INTO ") + table +
-                             " (name,nickname,sex,birthdate,age,nationality,homeaddress,mobilenumber,telephonenumber,"
-                             "emailaddress,chiefcomplaint,remarks,package," +
-                             (dental ? "ortho," : "") + "branch) VALUES ";
-            sql.reserve(chunk * 220);
             const int n = std::min(chunk, perDepartment - done);
-            for (int i = 0; i < n; ++i) {
-                const QByteArray f = first[rng.bounded(int(std::size(first)))];
-                const QByteArray l = rng.bounded(12) == 0 ? QByteArray("Santos")
-                                                          : QByteArray(last[rng.bounded(int(std::size(last)))]);
-                QByteArray branch = branchName(rng.bounded(kBranches)).toUtf8();
-                if (rng.bounded(20) == 0)
-                    branch += '/' + branchName(rng.bounded(kBranches)).toUtf8();
-                const int year = 1940 + rng.bounded(80);
-                sql += i ? ",(" : "(";
-                sql += "'" + f + " " + l + "','" + f + "','" + (rng.bounded(2) ? "Male" : "Female") + "','" +
-                       QByteArray::number(year) + "-0" + QByteArray::number(1 + rng.bounded(9)) + "-1" +
-                       QByteArray::number(rng.bounded(10)) + "'," + QByteArray::number(2026 - year) +
-                       ",'Filipino','" + QByteArray::number(rng.bounded(999) + 1) + " Rizal Street, Quezon City','09" +
-                       QByteArray::number(100000000 + rng.bounded(899999999)) + "','8" +
-                       QByteArray::number(1000000 + rng.bounded(8999999)) + "','" + f.toLower() + "." + l.toLower() +
-                       "@example.com','None','None','None'," + (dental ? (rng.bounded(4) ? "'N-O'," : "'O',") : "") +
-                       "'" + branch + "')";
-            }
+            const QByteArray sql =
+                QByteArray("INSERT INTO ") + table +
+                " (name, nickname, sex, birthdate, age, nationality, homeaddress, mobilenumber, telephonenumber,"
+                " emailaddress, chiefcomplaint, remarks, package, " + (dental ? "ortho, " : "") + "branch)\n"
+                "WITH RECURSIVE seq (i) AS (SELECT " + QByteArray::number(done + 1) +
+                " UNION ALL SELECT i + 1 FROM seq WHERE i < " + QByteArray::number(done + n) + ")\n"
+                "SELECT CONCAT(f, ' ', l), f, IF(h & 1, 'Male', 'Female'),\n"
+                "       DATE_ADD('1940-01-01', INTERVAL (h >> 3) % 29200 DAY), 86 - ((h >> 3) % 29200) DIV 365,\n"
+                "       'Filipino', CONCAT((h >> 5) % 999 + 1, ' Rizal Street, Quezon City'),\n"
+                "       CONCAT('09', 100000000 + (h >> 7) % 899999999), CONCAT('8', 1000000 + (h >> 9) % 8999999),\n"
+                "       LOWER(CONCAT(f, '.', REPLACE(l, ' ', ''), '@example.com')), 'None', 'None', 'None',\n" +
+                (dental ? "       IF((h >> 11) % 4 = 0, 'O', 'N-O'),\n" : "") +
+                "       IF((h >> 13) % 20 = 0, CONCAT('Branch ', (h >> 17) % 20 + 1, '/Branch ', (h >> 22) % 20 + 1),\n"
+                "          CONCAT('Branch ', (h >> 17) % 20 + 1))\n"
+                "FROM (SELECT i, h,\n"
+                "             ELT(h % 16 + 1, 'Maria', 'Jose', 'Ana', 'Juan', 'Rosa', 'Pedro', 'Luz', 'Carlos', 'Elena',\n"
+                "                 'Miguel', 'Carmen', 'Ramon', 'Teresa', 'Antonio', 'Isabel', 'Rafael') AS f,\n"
+                "             IF(i % " + rare + " = 7, 'Zamora',\n"
+                "                IF((h >> 4) % 12 = 0, 'Santos',\n"
+                "                   ELT((h >> 8) % 22 + 1, 'Reyes', 'Cruz', 'Bautista', 'Ocampo', 'Garcia', 'Mendoza',\n"
+                "                       'Torres', 'Tomas', 'Andrada', 'Castillo', 'Flores', 'Villanueva', 'Ramos',\n"
+                "                       'Castro', 'Rivera', 'Aquino', 'Navarro', 'Salazar', 'Mercado', 'Dela Cruz',\n"
+                "                       'Gonzales', 'Lopez'))) AS l\n"
+                "      FROM (SELECT i, CRC32(CONCAT('" + table + "', i)) AS h FROM seq) AS s) AS g";
             run(root, sql);
         }
-        run(root, "COMMIT; SET unique_checks=1;");
-        run(root, QByteArray("ANALYZE TABLE ") + table + ";");
+        run(root, QByteArray("ANALYZE TABLE ") + table + ", " + (dental ? "patientBranches, patientTrigrams"
+                                                                         : "opticalPatientBranches, opticalPatientTrigrams"));
     }
 }
 
-bool alreadyLoaded(MYSQL *root, int perDepartment) {
-    const auto db = run(root, QByteArray("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='") +
-                                  kDatabase + "'");
+// The storage of each table of the database, as the server counts it.
+void printSizes(MYSQL *root, const QByteArray &database) {
+    std::printf("  storage (data + indexes, MiB):");
+    for (const auto &r : run(root, "SELECT TABLE_NAME, ROUND((DATA_LENGTH + INDEX_LENGTH) / 1048576, 1) FROM "
+                                   "information_schema.TABLES WHERE TABLE_SCHEMA = '" + database +
+                                   "' AND TABLE_NAME IN ('patientinfo','patientBranches','patientTrigrams',"
+                                   "'opticalPatientInfo','opticalPatientBranches','opticalPatientTrigrams') "
+                                   "ORDER BY TABLE_NAME"))
+        std::printf(" %s %s;", qPrintable(r.value(0)), qPrintable(r.value(1)));
+    std::printf("\n");
+}
+
+bool alreadyLoaded(MYSQL *root, const QByteArray &database, int perDepartment) {
+    const auto db = run(root, "SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='" + database + "'");
     if (db.isEmpty() || db.first().first() != "1")
         return false;
     for (const char *table : {"patientinfo", "opticalPatientInfo"}) {
-        const auto n = run(root, QByteArray("SELECT COUNT(*) FROM ") + kDatabase + "." + table);
+        const auto n = run(root, "SELECT COUNT(*) FROM " + database + "." + table);
         if (n.isEmpty() || n.first().first().toInt() != perDepartment)
             return false;
     }
@@ -180,20 +189,24 @@ double screenFirstPage(AllPatients &page, const QString &search, int *rows) {
     return ns;
 }
 
-double bareFirstPage(MYSQL *bare, const QByteArray &statement, int *rows) {
+double bareFirstPage(MYSQL *bare, const QByteArray &statement, int *rows, QStringList *ids = nullptr) {
     QElapsedTimer t;
     t.start();
     if (mysql_real_query(bare, statement.constData(), (unsigned long)statement.size()))
         die(QStringLiteral("bare statement failed: %1").arg(QString::fromUtf8(mysql_error(bare))));
     MYSQL_RES *res = mysql_store_result(bare);
     int n = 0;
+    QStringList keys;
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        (void)row;
+        if (ids)
+            keys << QString::fromLatin1(row[0]);
         ++n;
     }
     mysql_free_result(res);
     const double ns = double(t.nsecsElapsed());
     *rows = n;
+    if (ids)
+        *ids = keys;
     return ns;
 }
 
@@ -231,119 +244,125 @@ int main(int argc, char **argv) {
 
     const QString envPath = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                      : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
-    const int perDepartment = argc > 2 ? std::max(1000, atoi(argv[2])) : 200000;
-    const int rounds = argc > 3 ? std::max(3, atoi(argv[3])) : 15;
+    std::vector<int> sizes;
+    for (const QString &n : (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("20000,200000,2000000"))
+                                .split(u',', Qt::SkipEmptyParts))
+        sizes.push_back(std::max(1000, n.toInt()));
+    const int rounds = argc > 3 ? std::max(0, atoi(argv[3])) : 15; // 0: only make the data
     const auto env = Settings::readAssignments(envPath);
     if (env.isEmpty())
         die(QStringLiteral("cannot read %1 (start the server with scripts/localdb start)").arg(envPath));
 
-    DbSettings s = Settings::dbFromAssignments(env);
-    s.database = QString::fromLatin1(kDatabase);
-
     MYSQL *root = rootConnect(env.value("VELMORA_DB_SOCKET"), nullptr);
-    if (alreadyLoaded(root, perDepartment)) {
-        std::printf("reusing %s (%d patients per department)\n", kDatabase, perDepartment);
-    } else {
-        QElapsedTimer t;
-        t.start();
-        load(root, QStringLiteral(VELMORA_SOURCE_DIR "/db/schema.sql"), perDepartment);
-        std::printf("loaded %s: %d patients per department, %d branches, in %.1f s\n", kDatabase, perDepartment,
-                    kBranches, t.elapsed() / 1000.0);
-    }
-    run(root, QByteArray("USE ") + kDatabase);
-    for (const char *host : {"127.0.0.1", "localhost"})
-        run(root, QByteArray("GRANT SELECT ON ") + kDatabase + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
-
-    MySQLService::instance().setSettings(s);
-    MYSQL *bare = bench::bareConnect(s);
-    const Escaper escape = [bare](const QByteArray &text) {
-        QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
-        out.resize(qsizetype(mysql_real_escape_string(bare, out.data(), text.constData(), (unsigned long)text.size())));
-        return out;
-    };
-
-    struct Case {
-        const char *label;
-        QString branch;
-        QString search;
-    };
-    const QString branch = branchName(0); // "Branch 1": also the whole-name rule against "Branch 10".."Branch 19"
-    const std::vector<Case> cases{{"branch, no search", branch, QString()},
-                                  {"branch + common name (Santos)", branch, QStringLiteral("Santos")},
-                                  {"branch + name matching nothing", branch, QStringLiteral("Zzyzx")},
-                                  {"All + name matching nothing", QStringLiteral("All"), QStringLiteral("Zzyzx")}};
-
-    std::printf("first page of the patient list, median of %d rounds (ms); ratio = list / bare\n", rounds);
     int status = 0;
-    for (const char *department : {"Dental", "Optical"}) {
-        Preferences &store = Preferences::store();
-        store.clear();
-        store.setText(QStringLiteral("role"), QStringLiteral("Admin"));
-        store.setText(QStringLiteral("department"), QString::fromLatin1(department));
-        AllPatients page(nullptr, false);
-        page.resize(800, 600);
-        AllPatientsState &state = *page.state();
-        auto settle = [&] {
-            while (state.isLoading() || state.isFetching())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    for (const int perDepartment : sizes) {
+        const QByteArray database = "vbench_patients_" + QByteArray::number(perDepartment);
+        DbSettings s = Settings::dbFromAssignments(env);
+        s.database = QString::fromLatin1(database);
+        if (alreadyLoaded(root, database, perDepartment)) {
+            std::printf("reusing %s (%d patients per department)\n", database.constData(), perDepartment);
+        } else {
+            QElapsedTimer t;
+            t.start();
+            load(root, QStringLiteral(VELMORA_SOURCE_DIR "/db/schema.sql"), database, perDepartment);
+            std::printf("loaded %s: %d patients per department, %d branches, in %.1f s\n", database.constData(),
+                        perDepartment, kBranches, t.elapsed() / 1000.0);
+        }
+        std::fflush(stdout);
+        run(root, "USE " + database);
+        for (const char *host : {"127.0.0.1", "localhost"})
+            run(root, "GRANT SELECT ON " + database + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
+        if (rounds == 0)
+            continue;
+        printSizes(root, database);
+
+        MySQLService::instance().setSettings(s);
+        MYSQL *bare = bench::bareConnect(s);
+        const Escaper escape = [bare](const QByteArray &text) {
+            QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
+            out.resize(qsizetype(mysql_real_escape_string(bare, out.data(), text.constData(), (unsigned long)text.size())));
+            return out;
         };
-        state.init(); // the branch choices, then the first page of "All"
-        settle();
-        if (state.branchOptions().size() != kBranches + 1)
-            die(QStringLiteral("expected %1 branch choices").arg(kBranches + 1));
-        std::printf("\n%s (%s)\n", department, department == QByteArray("Dental") ? "patientinfo" : "opticalPatientInfo");
-        for (const Case &c : cases) {
-            // Choose the branch (that loads once), then time fresh first pages.
-            if (state.selectedBranch() != c.branch) {
-                state.chooseBranch(c.branch);
-                settle();
-            }
-            int listRows = 0, bareRows = 0;
-            screenFirstPage(page, c.search, &listRows); // warm both
-            // The same statement and parameters as the list's first page.
-            const bool all = c.branch == AllPatientsState::kAll;
-            Params params;
-            params.insert(QStringLiteral("limit"), AllPatientsState::kPageSize);
-            if (!c.search.isEmpty())
-                params.insert(QStringLiteral("search"), patient_tables::containsPattern(c.search));
-            if (!all)
-                params.insert(QStringLiteral("branch"), patient_tables::branchPattern(c.branch));
-            const QByteArray statement =
-                renderStatement(AllPatientsState::buildQuery(state.dental(), all, false, !c.search.isEmpty()), params,
-                                escape);
-            bareFirstPage(bare, statement, &bareRows);
-            std::vector<double> listNs, bareNs, ratios;
-            for (int r = 0; r < rounds; ++r) {
-                const double b = bareFirstPage(bare, statement, &bareRows);
-                const double l = screenFirstPage(page, c.search, &listRows);
-                bareNs.push_back(b);
-                listNs.push_back(l);
-                ratios.push_back(l / b);
-            }
-            if (listRows != bareRows) {
-                std::fprintf(stderr, "rows differ: list %d, bare %d\n", listRows, bareRows);
-                status = 1;
-            }
-            std::printf("  %-32s rows %2d  bare %8.2f  list %8.2f  ratio %5.2f  rows read %lld\n", c.label, listRows,
-                        median(bareNs) / 1e6, median(listNs) / 1e6, median(ratios),
-                        (long long)rowsRead(root, statement));
-            explain(root, statement);
-            if (&c == &cases.front()) {
-                // A page deep in the list costs what the first one does: paging is by key.
-                Params deep = params;
-                deep.insert(QStringLiteral("lastId"), perDepartment / 10);
-                const QByteArray later = renderStatement(
-                    AllPatientsState::buildQuery(state.dental(), all, true, false), deep, escape);
-                std::vector<double> laterNs;
-                for (int r = 0; r < rounds; ++r)
-                    laterNs.push_back(bareFirstPage(bare, later, &bareRows));
-                std::printf("  %-32s rows %2d  bare %8.2f%34srows read %lld\n", "  same, a page near the end", bareRows,
-                            median(laterNs) / 1e6, "", (long long)rowsRead(root, later));
-                explain(root, later);
+
+        struct Case {
+            const char *label;
+            QString branch;
+            QString search;
+        };
+        const QString branch = branchName(0); // "Branch 1": also the whole-name rule against "Branch 10".."Branch 19"
+        const QString all = AllPatientsState::kAll;
+        const std::vector<Case> cases{{"branch, no search", branch, QString()},
+                                      {"branch + common name (Santos)", branch, QStringLiteral("Santos")},
+                                      {"branch + under fifty (Zamora)", branch, QStringLiteral("Zamora")},
+                                      {"branch + name matching nothing", branch, QStringLiteral("Zzyzx")},
+                                      {"All + under fifty (Zamora)", all, QStringLiteral("Zamora")},
+                                      {"All + name matching nothing", all, QStringLiteral("Zzyzx")}};
+
+        std::printf("\n%d patients per department: first page of the patient list, median of %d rounds (ms);\n"
+                    "ratio = list / bare; plain = the former statement (patient table alone), one run\n",
+                    perDepartment, rounds);
+        for (const char *department : {"Dental", "Optical"}) {
+            Preferences &store = Preferences::store();
+            store.clear();
+            store.setText(QStringLiteral("role"), QStringLiteral("Admin"));
+            store.setText(QStringLiteral("department"), QString::fromLatin1(department));
+            AllPatients page(nullptr, false);
+            page.resize(800, 600);
+            AllPatientsState &state = *page.state();
+            auto settle = [&] {
+                while (state.isLoading() || state.isFetching())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            };
+            state.init(); // the branch choices, then the first page of "All"
+            settle();
+            if (state.branchOptions().size() != kBranches + 1)
+                die(QStringLiteral("expected %1 branch choices").arg(kBranches + 1));
+            std::printf("%s (%s)\n", department, department == QByteArray("Dental") ? "patientinfo" : "opticalPatientInfo");
+            for (const Case &c : cases) {
+                // Choose the branch (that loads once), then time fresh first pages.
+                if (state.selectedBranch() != c.branch) {
+                    state.chooseBranch(c.branch);
+                    settle();
+                }
+                int listRows = 0, bareRows = 0, plainRows = 0;
+                screenFirstPage(page, c.search, &listRows); // warm both
+                const std::optional<QString> b = c.branch == all ? std::nullopt : std::optional<QString>(c.branch);
+                const std::optional<QString> search =
+                    c.search.isEmpty() ? std::nullopt : std::optional<QString>(c.search);
+                // The same statement and parameters as the list's first page.
+                const AllPatientsState::PageQuery q = AllPatientsState::pageQuery(state.dental(), b, std::nullopt, search);
+                const QByteArray statement = renderStatement(q.sql, q.params, escape);
+                QStringList ids, plainIds;
+                bareFirstPage(bare, statement, &bareRows, &ids);
+                // The former statement: the same rows, read from the patient table alone.
+                const QByteArray plain =
+                    renderStatement(AllPatientsState::buildQuery(state.dental(), !b, false, search.has_value()),
+                                    AllPatientsState::plainParams(b, std::nullopt, search), escape);
+                const double plainNs = bareFirstPage(bare, plain, &plainRows, &plainIds);
+                if (ids != plainIds) {
+                    std::fprintf(stderr, "%s: rows differ from the former statement's\n", c.label);
+                    status = 1;
+                }
+                std::vector<double> listNs, bareNs, ratios;
+                for (int r = 0; r < rounds; ++r) {
+                    const double bn = bareFirstPage(bare, statement, &bareRows);
+                    const double ln = screenFirstPage(page, c.search, &listRows);
+                    bareNs.push_back(bn);
+                    listNs.push_back(ln);
+                    ratios.push_back(ln / bn);
+                }
+                if (listRows != bareRows) {
+                    std::fprintf(stderr, "rows differ: list %d, bare %d\n", listRows, bareRows);
+                    status = 1;
+                }
+                std::printf("  %-31s rows %2d  bare %7.2f  list %7.2f  ratio %5.2f  plain %8.2f  rows read %lld\n",
+                            c.label, listRows, median(bareNs) / 1e6, median(listNs) / 1e6, median(ratios),
+                            plainNs / 1e6, (long long)rowsRead(root, statement));
+                explain(root, statement);
             }
         }
+        mysql_close(bare);
     }
-    mysql_close(bare);
     mysql_close(root);
     std::fflush(stdout);
     return status;

@@ -46,6 +46,9 @@ public:
         }
     }
 
+    // No task is queued or running: the next one starts at once.
+    bool isIdle() const { return _tail->isDone(); }
+
     // Drops the chain: the next task starts at once.
     void reset() {
         _tail = std::make_shared<Completion<bool>>();

@@ -35,15 +35,65 @@ void initLibraryOnce();
 
 enum JobState : int { Queued = 0, Started = 1, Abandoned = 2 };
 
-// How long a thread stays awake waiting for the other side before it sleeps.
-constexpr auto kStayAwake = std::chrono::microseconds(400);
+// Waiting for the other thread. A hand-over between the UI thread and a worker
+// is quick when the waiting thread is still awake, but a thread that spins
+// starves the other one when the scheduler puts both on one CPU. So a waiter
+// spins only a few microseconds, then yields the CPU between looks for a while,
+// and only then blocks (the worker on its condition variable, the UI thread in
+// its event loop).
+constexpr auto kSpin = std::chrono::microseconds(3);
+// The worker, after a command: a screen's statements come in runs (a page and
+// the next, the statements of a transaction, a record's three reads), a few
+// milliseconds apart. Waking a sleeping worker costs more than a round trip on
+// a virtual machine, and yielding costs the other threads nothing.
+constexpr auto kWorkerStaysAwake = std::chrono::microseconds(3000);
+// The UI thread, after handing a command over, waits awake (yielding) for a
+// local statement's few round trips. An answer it takes this way still reaches
+// the caller through the event loop, as an event already waiting there (no
+// sleep, no wake-up), so a coroutine never finishes inside the call that
+// started it: a screen that starts its load while it is being made gets its
+// signals after it has connected them.
+constexpr auto kUiStaysAwake = std::chrono::microseconds(1000);
+std::atomic<qint64> uiWaitAwakeMicros{kUiStaysAwake.count()};
 
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
 #endif
+}
+
+// True as soon as `ready()` is; false when it still is not after `awake`.
+template <typename Ready>
+bool waitAwake(Ready ready, std::chrono::microseconds awake) {
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    while (!ready()) {
+        const auto spent = clock::now() - start;
+        if (spent >= awake)
+            return false;
+        if (spent < kSpin)
+            cpuRelax();
+        else
+            std::this_thread::yield();
+    }
+    return true;
+}
+
+// The UI thread's side of a hand-over: waits awake for `ready`, then `claim`s
+// the answer (true: the worker left it here) or leaves it to be posted. With
+// no time awake the claim follows the hand-over at once, long before a round
+// trip to the server can have ended.
+template <typename Ready, typename Claim>
+bool takeAwake(Ready ready, Claim claim) {
+    const auto awake = std::chrono::microseconds(uiWaitAwakeMicros.load(std::memory_order_relaxed));
+    if (awake.count() > 0)
+        waitAwake(ready, awake);
+    return claim();
+}
+
+qint64 steadyNanos() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // An outcome handed from the worker to the UI thread. While the UI thread still
@@ -85,6 +135,62 @@ struct WorkerRegistry {
             t.join();
     }
 };
+
+// Renders and runs one statement on the worker thread.
+CommandOutcome runOnHandle(MYSQL *m, const QString &sql, const Params &params) {
+    CommandOutcome out;
+    QByteArray statement;
+    try {
+        statement = renderStatement(sql, params, [m](const QByteArray &text) {
+            QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
+            const unsigned long n = mysql_real_escape_string(
+                m, escaped.data(), text.constData(), (unsigned long)text.size());
+            escaped.truncate(qsizetype(n));
+            return escaped;
+        });
+    } catch (const DbError &e) {
+        out.error = e.message();
+        return out;
+    }
+    out.mayHaveReachedServer = true;
+    if (mysql_real_query(m, statement.constData(), (unsigned long)statement.size())) {
+        out.error = connectorError(m);
+        out.errorNumber = mysql_errno(m);
+        return out;
+    }
+    MYSQL_RES *res = mysql_store_result(m);
+    if (res) {
+        const unsigned int n = mysql_num_fields(res);
+        auto columns = std::make_shared<QStringList>();
+        MYSQL_FIELD *fields = mysql_fetch_fields(res);
+        for (unsigned int i = 0; i < n; ++i)
+            columns->append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
+        std::shared_ptr<const QStringList> shared = columns;
+        out.result.rows.reserve(size_t(mysql_num_rows(res)));
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            unsigned long *lengths = mysql_fetch_lengths(res);
+            std::vector<SqlText> values;
+            values.reserve(n);
+            for (unsigned int i = 0; i < n; ++i) {
+                if (row[i])
+                    values.emplace_back(QString::fromUtf8(row[i], qsizetype(lengths[i])));
+                else
+                    values.emplace_back(std::nullopt);
+            }
+            out.result.rows.emplace_back(shared, std::move(values));
+        }
+        mysql_free_result(res);
+        out.ok = true;
+    } else if (mysql_field_count(m) == 0) {
+        out.result.affectedRows = mysql_affected_rows(m);
+        out.result.insertId = mysql_insert_id(m);
+        out.ok = true;
+    } else {
+        out.error = connectorError(m);
+        out.errorNumber = mysql_errno(m);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -180,12 +286,14 @@ private:
         mysql_thread_init();
         for (;;) {
             Job job;
-            // Commands tend to come in quick runs (probe, probe, statement): wait
-            // a moment awake before sleeping, so the next one starts at once.
-            const auto until = std::chrono::steady_clock::now() + kStayAwake;
-            while (_queued.load(std::memory_order_acquire) == 0 && !_stopRequested.load(std::memory_order_acquire) &&
-                   std::chrono::steady_clock::now() < until)
-                cpuRelax();
+            // Commands tend to come in quick runs: stay awake a moment before
+            // sleeping, so the next one starts at once.
+            waitAwake(
+                [this] {
+                    return _queued.load(std::memory_order_acquire) != 0 ||
+                           _stopRequested.load(std::memory_order_acquire);
+                },
+                kWorkerStaysAwake);
             {
                 std::unique_lock lock(_mutex);
                 _cv.wait(lock, [this] { return _stopping || !_jobs.empty(); });
@@ -437,71 +545,18 @@ QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> conn
                 done->complete(std::move(handover->outcome));
         });
     };
-    connection->_worker->post({[deliver, sql, params](MYSQL *&m) {
-                                   CommandOutcome out;
-                                   QByteArray statement;
-                                   try {
-                                       statement = renderStatement(sql, params, [m](const QByteArray &text) {
-                                           QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
-                                           const unsigned long n = mysql_real_escape_string(
-                                               m, escaped.data(), text.constData(), (unsigned long)text.size());
-                                           escaped.truncate(qsizetype(n));
-                                           return escaped;
-                                       });
-                                   } catch (const DbError &e) {
-                                       out.error = e.message();
-                                       deliver(std::move(out));
-                                       return;
-                                   }
-                                   out.mayHaveReachedServer = true;
-                                   if (mysql_real_query(m, statement.constData(), (unsigned long)statement.size())) {
-                                       out.error = connectorError(m);
-                                       out.errorNumber = mysql_errno(m);
-                                       deliver(std::move(out));
-                                       return;
-                                   }
-                                   MYSQL_RES *res = mysql_store_result(m);
-                                   if (res) {
-                                       const unsigned int n = mysql_num_fields(res);
-                                       auto columns = std::make_shared<QStringList>();
-                                       MYSQL_FIELD *fields = mysql_fetch_fields(res);
-                                       for (unsigned int i = 0; i < n; ++i)
-                                           columns->append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
-                                       std::shared_ptr<const QStringList> shared = columns;
-                                       out.result.rows.reserve(size_t(mysql_num_rows(res)));
-                                       while (MYSQL_ROW row = mysql_fetch_row(res)) {
-                                           unsigned long *lengths = mysql_fetch_lengths(res);
-                                           std::vector<SqlText> values;
-                                           values.reserve(n);
-                                           for (unsigned int i = 0; i < n; ++i) {
-                                               if (row[i])
-                                                   values.emplace_back(QString::fromUtf8(row[i], qsizetype(lengths[i])));
-                                               else
-                                                   values.emplace_back(std::nullopt);
-                                           }
-                                           out.result.rows.emplace_back(shared, std::move(values));
-                                       }
-                                       mysql_free_result(res);
-                                       out.ok = true;
-                                   } else if (mysql_field_count(m) == 0) {
-                                       out.result.affectedRows = mysql_affected_rows(m);
-                                       out.result.insertId = mysql_insert_id(m);
-                                       out.ok = true;
-                                   } else {
-                                       out.error = connectorError(m);
-                                       out.errorNumber = mysql_errno(m);
-                                   }
-                                   deliver(std::move(out));
-                               },
-                               state});
+    connection->_worker->post({[deliver, sql, params](MYSQL *&m) { deliver(runOnHandle(m, sql, params)); }, state});
     // A quick answer is taken here, without a trip through the event loop.
-    const auto until = std::chrono::steady_clock::now() + kStayAwake;
-    while (handover->phase.load(std::memory_order_acquire) == Handover::Waiting &&
-           std::chrono::steady_clock::now() < until)
-        cpuRelax();
-    int expected = Handover::Waiting;
-    if (!handover->phase.compare_exchange_strong(expected, Handover::Posted, std::memory_order_acq_rel))
-        done->complete(std::move(handover->outcome)); // it was ready
+    if (takeAwake([&handover] { return handover->phase.load(std::memory_order_acquire) != Handover::Waiting; },
+                  [&handover] {
+                      int expected = Handover::Waiting;
+                      return !handover->phase.compare_exchange_strong(expected, Handover::Posted,
+                                                                      std::memory_order_acq_rel);
+                  }))
+        postToUi([done, handover] { // it was ready: the caller resumes from the event loop
+            if (!done->isDone())
+                done->complete(std::move(handover->outcome));
+        });
     CommandOutcome out = co_await CompletionAwaiter<CommandOutcome>(done, timeoutMs, [timeoutMs] {
         CommandOutcome t;
         t.timedOut = true;
@@ -515,6 +570,144 @@ QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> conn
         connection->_spoiled = true;
     }
     co_return out;
+}
+
+namespace {
+
+// What the UI thread and the worker share about a run of steps. The worker
+// writes a step's outcome before it starts the next step or hands the run
+// back, so whoever sees a step started also sees the outcomes before it.
+struct StepRun {
+    explicit StepRun(std::vector<DbConnection::Step> s)
+        : steps(std::move(s)), state(steps.size()), startNs(steps.size()), outcomes(steps.size()) {}
+    const std::vector<DbConnection::Step> steps;
+    std::vector<std::atomic<int>> state; // JobState of each step
+    std::vector<std::atomic<qint64>> startNs;
+    std::vector<CommandOutcome> outcomes;
+    std::atomic<size_t> ran{0};
+    std::atomic<int> phase{Handover::Waiting};
+
+    // The last step that started; 0 when none has.
+    size_t current() const {
+        for (size_t i = steps.size(); i-- > 0;)
+            if (state[i].load(std::memory_order_acquire) == Started)
+                return i;
+        return 0;
+    }
+    std::vector<CommandOutcome> firstOutcomes(size_t n) const {
+        return std::vector<CommandOutcome>(outcomes.begin(), outcomes.begin() + qsizetype(n));
+    }
+};
+
+} // namespace
+
+QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<DbConnection> connection,
+                                                                std::vector<Step> steps) {
+    if (steps.empty())
+        co_return {};
+    auto run = std::make_shared<StepRun>(std::move(steps));
+    using Outcomes = std::vector<CommandOutcome>;
+    auto done = std::make_shared<Completion<Outcomes>>();
+    auto deliver = [done, run] {
+        int expected = Handover::Waiting;
+        if (run->phase.compare_exchange_strong(expected, Handover::Ready, std::memory_order_acq_rel))
+            return; // the UI thread is waiting awake and takes it
+        postToUi([done, run] {
+            if (!done->isDone())
+                done->complete(run->firstOutcomes(run->ran.load(std::memory_order_acquire)));
+        });
+    };
+    const qint64 postedNs = steadyNanos();
+    connection->_worker->post({[run, deliver](MYSQL *&m) {
+                                   size_t ran = 0;
+                                   for (size_t i = 0; i < run->steps.size(); ++i) {
+                                       run->startNs[i].store(steadyNanos(), std::memory_order_relaxed);
+                                       int expected = Queued;
+                                       if (!run->state[i].compare_exchange_strong(expected, Started,
+                                                                                  std::memory_order_acq_rel))
+                                           break; // the UI side gave up on the run
+                                       const Step &step = run->steps[i];
+                                       run->outcomes[i] = runOnHandle(m, step.sql, step.params);
+                                       ran = i + 1;
+                                       if (!run->outcomes[i].ok)
+                                           break;
+                                   }
+                                   run->ran.store(ran, std::memory_order_release);
+                                   deliver();
+                               },
+                               nullptr});
+
+    // The time limits: one timer, moved on from step to step as the worker goes.
+    auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    done->onDone([timer] {
+        timer->stop();
+        timer->deleteLater();
+    });
+    QObject::connect(timer, &QTimer::timeout, timer, [run, done, timer, connection, postedNs] {
+        for (;;) {
+            if (done->isDone())
+                return;
+            const size_t k = run->current();
+            const bool started = run->state[k].load(std::memory_order_acquire) == Started;
+            qint64 from = postedNs;
+            if (k > 0) {
+                const qint64 s = run->startNs[k].load(std::memory_order_relaxed);
+                from = s ? s : steadyNanos();
+            }
+            const qint64 deadline = from + qint64(run->steps[k].timeoutMs) * 1'000'000;
+            const qint64 now = steadyNanos();
+            if (now < deadline) {
+                // A later step starts no earlier than now: look again by its limit too.
+                qint64 wait = deadline - now;
+                for (size_t j = k + 1; j < run->steps.size(); ++j)
+                    wait = std::min(wait, qint64(run->steps[j].timeoutMs) * 1'000'000);
+                timer->start(int(std::max<qint64>(1, (wait + 999'999) / 1'000'000)));
+                return;
+            }
+            // Step k ran out of time: keep the worker from going on to the next one.
+            int expected = Queued;
+            if (!started) {
+                if (!run->state[0].compare_exchange_strong(expected, Abandoned, std::memory_order_acq_rel))
+                    continue; // it has just started: look again
+            } else if (k + 1 < run->steps.size()) {
+                if (!run->state[k + 1].compare_exchange_strong(expected, Abandoned, std::memory_order_acq_rel))
+                    continue; // the worker has moved on
+            }
+            Outcomes out = run->firstOutcomes(k);
+            CommandOutcome t;
+            t.timedOut = true;
+            t.mayHaveReachedServer = started;
+            t.error = QStringLiteral("Statement timeout: no answer from the database server within %1 ms")
+                          .arg(run->steps[k].timeoutMs);
+            out.push_back(std::move(t));
+            connection->_spoiled = true;
+            done->complete(std::move(out));
+            return;
+        }
+    });
+    int firstLook = run->steps.front().timeoutMs;
+    for (const Step &step : run->steps)
+        firstLook = std::min(firstLook, step.timeoutMs);
+    timer->start(std::max(1, firstLook));
+
+    // A quick answer is taken here, without a trip through the event loop.
+    if (takeAwake([&run] { return run->phase.load(std::memory_order_acquire) != Handover::Waiting; },
+                  [&run] {
+                      int expected = Handover::Waiting;
+                      return !run->phase.compare_exchange_strong(expected, Handover::Posted,
+                                                                 std::memory_order_acq_rel);
+                  }))
+        postToUi([done, run] { // it was ready: the caller resumes from the event loop
+            if (!done->isDone())
+                done->complete(run->firstOutcomes(run->ran.load(std::memory_order_acquire)));
+        });
+    co_return co_await CompletionAwaiter<Outcomes>(done);
+}
+
+void DbConnection::setUiWaitAwake(std::chrono::microseconds wait) {
+    uiWaitAwakeMicros.store(std::max<qint64>(0, wait.count()), std::memory_order_relaxed);
 }
 
 } // namespace velmora

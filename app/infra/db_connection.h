@@ -7,7 +7,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace velmora {
 
@@ -62,6 +64,29 @@ public:
     // `timeoutMs`. A command given up before it started is never sent.
     static QCoro::Task<CommandOutcome> run(std::shared_ptr<DbConnection> connection, QString sql,
                                            Params params, int timeoutMs);
+
+    // One command of a run handed to the worker at once.
+    struct Step {
+        QString sql;
+        Params params;
+        int timeoutMs = 0;
+    };
+    // Runs `steps` one after another as a single job of the worker: one hand-over
+    // there and one back instead of one pair per command. Each step has its own
+    // time limit, the first counted from now (as `run` counts), the others from
+    // their start. The run stops at the first step that fails or runs out of
+    // time; the outcomes of the steps that ran come back in order, so the last
+    // one is the failure when there are fewer than `steps`. A step given up
+    // before it started is never sent.
+    static QCoro::Task<std::vector<CommandOutcome>> runSteps(std::shared_ptr<DbConnection> connection,
+                                                             std::vector<Step> steps);
+
+    // How long the UI thread waits awake for an answer before it leaves the
+    // answer to be posted to its event loop (1 ms by default). Either way the
+    // caller suspends first and resumes from the event loop; with zero the
+    // answer is never taken awake, so a request stays in flight until the
+    // loop runs, which tests use to hold one deterministically.
+    static void setUiWaitAwake(std::chrono::microseconds wait);
 
     // A command is queued or running.
     bool isBusy() const;

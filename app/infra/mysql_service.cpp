@@ -181,20 +181,62 @@ QCoro::Task<void> MySQLService::warmUp() { co_await checkConnection(); }
 
 QCoro::Task<QueryResult> MySQLService::execute(QString sql, Params params) {
     checkParameters(sql, params); // a missing name fails here, before anything is sent
+    if (canRunAtOnce())
+        co_return co_await _queue.run<QueryResult>([this, sql, params] { return quickStatementTask(sql, params); });
     co_await checkConnection();     // outside the queue; its failure is not reported
     co_return co_await _queue.run<QueryResult>([this, sql, params] { return statementTask(sql, params); });
 }
 
-QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params) {
+bool MySQLService::canRunAtOnce() const {
+    return _queue.isIdle() && _connection && !_pending && !_connection->isSpoiled() && !_connection->isBusy() &&
+           !(_lastUse && now() - *_lastUse > _limits.idleMicros);
+}
+
+// The same commands in the same order as the ordinary road (the probe inside
+// the probe step's getConnection, the probe step's own probe, the probe inside
+// the statement task's getConnection, the statement), handed to the worker as
+// one job. When a probe fails, the road goes on from there as usual.
+QCoro::Task<QueryResult> MySQLService::quickStatementTask(QString sql, Params params) {
+    auto c = _connection;
+    const QString probeSql = QStringLiteral("SELECT 1");
+    std::vector<CommandOutcome> out = co_await DbConnection::runSteps(c, {{probeSql, {}, _limits.probeMs},
+                                                                           {probeSql, {}, _limits.probeMs},
+                                                                           {probeSql, {}, _limits.probeMs},
+                                                                           {sql, params, _limits.statementMs}});
+    if (out.size() == 4) {
+        if (out[3].ok) {
+            _lastUse = now();
+            co_return std::move(out[3].result);
+        }
+        if (out[3].timedOut && out[3].mayHaveReachedServer) // as runEnding does
+            co_await endServerThread(c->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
+                                     c->threadId());
+        co_return co_await statementTask(sql, params, std::move(out[3]));
+    }
+    // A probe failed: the connection is replaced, as the ordinary road does.
+    if (!out.empty() && out.back().timedOut && out.back().mayHaveReachedServer) // as probe does, in the background
+        endServerThread(c->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs, c->threadId());
+    if (_connection == c)
+        resetConnection();
+    if (out.size() <= 1) // the first probe: the probe step still checks the new connection
+        co_await checkConnection();
+    co_return co_await statementTask(sql, params);
+}
+
+QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params, std::optional<CommandOutcome> given) {
     CommandOutcome first;
-    try {
-        auto c = co_await getConnection();
-        first = co_await runEnding(c, sql, params, _limits.statementMs);
-    } catch (const DbError &e) {
-        first.ok = false;
-        first.error = e.message();
-        first.errorNumber = e.errorNumber();
-        first.mayHaveReachedServer = false;
+    if (given) {
+        first = std::move(*given);
+    } else {
+        try {
+            auto c = co_await getConnection();
+            first = co_await runEnding(c, sql, params, _limits.statementMs);
+        } catch (const DbError &e) {
+            first.ok = false;
+            first.error = e.message();
+            first.errorNumber = e.errorNumber();
+            first.mayHaveReachedServer = false;
+        }
     }
     if (first.ok) {
         _lastUse = now();

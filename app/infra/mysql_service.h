@@ -101,7 +101,13 @@ private:
     QCoro::Task<std::shared_ptr<DbConnection>> getConnection();
     std::shared_ptr<Completion<DbConnection::OpenOutcome>> createConnection();
     void resetConnection();
-    QCoro::Task<QueryResult> statementTask(QString sql, Params params);
+    // `first` is the outcome of a first try made already (by the quick path).
+    QCoro::Task<QueryResult> statementTask(QString sql, Params params,
+                                           std::optional<CommandOutcome> first = std::nullopt);
+    // The probes and the statement of `execute` as one job on the worker, when
+    // nothing else is queued and the connection is fresh and idle.
+    bool canRunAtOnce() const;
+    QCoro::Task<QueryResult> quickStatementTask(QString sql, Params params);
     QCoro::Task<void> transactionTask(std::function<QCoro::Task<void>(Transaction &)> unit);
     QCoro::Task<bool> probe(std::shared_ptr<DbConnection> connection);
     // Runs one command; one that ran out of time after reaching the server is

@@ -114,20 +114,101 @@ QString AllPatientsState::buildQuery(bool dental, bool allBranches, bool hasLast
     return sql;
 }
 
+Params AllPatientsState::plainParams(const std::optional<QString> &branch, std::optional<qint64> lastId,
+                                     const std::optional<QString> &search) {
+    Params p;
+    p.insert(QStringLiteral("limit"), kPageSize);
+    if (lastId)
+        p.insert(QStringLiteral("lastId"), *lastId);
+    if (search)
+        p.insert(QStringLiteral("search"), patient_tables::containsPattern(*search));
+    if (branch)
+        p.insert(QStringLiteral("branch"), patient_tables::branchPattern(*branch));
+    return p;
+}
+
+namespace {
+
+// More pieces narrow the candidates further; a handful spread over the text
+// is enough, and each is one more index lookup per candidate.
+constexpr int kMaxTrigrams = 6;
+
+QStringList spreadTrigrams(const QString &search) {
+    const QStringList all = patient_tables::trigrams(search);
+    if (all.size() <= kMaxTrigrams)
+        return all;
+    QStringList picked;
+    for (int i = 0; i < kMaxTrigrams; ++i)
+        picked << all.at(qsizetype(i) * (all.size() - 1) / (kMaxTrigrams - 1));
+    return picked;
+}
+
+} // namespace
+
+AllPatientsState::PageQuery AllPatientsState::pageQuery(bool dental, const std::optional<QString> &branch,
+                                                        std::optional<qint64> lastId,
+                                                        const std::optional<QString> &search) {
+    PageQuery q;
+    q.params = plainParams(branch, lastId, search);
+    // A name holding "/" spans two entries of the branch table: the plain filter alone.
+    const bool byBranchTable = branch && !branch->contains(u'/');
+    const QStringList pieces = search ? spreadTrigrams(*search) : QStringList();
+    const QString patients = dental ? QStringLiteral("patientinfo") : QStringLiteral("opticalPatientInfo");
+    const QString branchesTable = dental ? QStringLiteral("patientBranches") : QStringLiteral("opticalPatientBranches");
+    const QString trigramsTable = dental ? QStringLiteral("patientTrigrams") : QStringLiteral("opticalPatientTrigrams");
+    if (!byBranchTable && pieces.isEmpty()) {
+        q.sql = buildQuery(dental, !branch, lastId.has_value(), search.has_value());
+        return q;
+    }
+    QString sql = dental ? QStringLiteral("SELECT p.PatientID, p.name, p.nickname, p.ortho, p.birthdate, p.mobilenumber, "
+                                          "p.branch\n")
+                         : QStringLiteral("SELECT p.PatientID, p.name, p.nickname, p.birthdate, p.mobilenumber, p.branch\n");
+    // Each piece of the search must be a piece of the name, and the branch one
+    // of the patient's. The index tables come first and the patient row last,
+    // so a candidate is read only once every index table holds it; the server
+    // starts from whichever index table is the most selective and keeps key order.
+    struct Index {
+        QString table, alias, column, param;
+    };
+    QList<Index> indexes;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QString name = QStringLiteral("tri%1").arg(i + 1);
+        indexes.append({trigramsTable, QStringLiteral("t%1").arg(i + 1), QStringLiteral("tri"), QStringLiteral(":") + name});
+        q.params.insert(name, pieces.at(i));
+    }
+    if (byBranchTable) {
+        indexes.append({branchesTable, QStringLiteral("b"), QStringLiteral("branch"), QStringLiteral("LEFT(:branchName, 255)")});
+        q.params.insert(QStringLiteral("branchName"), *branch);
+    }
+    const QString first = indexes.first().alias;
+    QStringList conditions;
+    conditions << QStringLiteral("%1.%2 = %3").arg(first, indexes.first().column, indexes.first().param);
+    sql += QStringLiteral("FROM %1 AS %2\n").arg(indexes.first().table, first);
+    for (qsizetype i = 1; i < indexes.size(); ++i) {
+        const Index &x = indexes.at(i);
+        sql += QStringLiteral("JOIN %1 AS %2 ON %2.%3 = %4 AND %2.PatientID = %5.PatientID\n")
+                   .arg(x.table, x.alias, x.column, x.param, first);
+    }
+    sql += QStringLiteral("JOIN %1 AS p ON p.PatientID = %2.PatientID\n").arg(patients, first);
+    if (branch)
+        conditions << QStringLiteral("CONCAT('/', p.branch, '/') LIKE :branch ESCAPE '!'");
+    if (lastId)
+        conditions << QStringLiteral("p.PatientID < :lastId");
+    if (search)
+        conditions << QStringLiteral("p.name LIKE :search ESCAPE '!'");
+    if (!conditions.isEmpty())
+        sql += QStringLiteral("WHERE ") + conditions.join(QStringLiteral("\nAND ")) + QStringLiteral("\n");
+    sql += QStringLiteral("ORDER BY p.PatientID DESC\nLIMIT :limit\n");
+    q.sql = sql;
+    return q;
+}
+
 QString AllPatientsState::currentQuery() const {
-    return buildQuery(_dental, _selectedBranch == kAll, _lastId.has_value(), _searchText.has_value());
+    return pageQuery(_dental, _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText).sql;
 }
 
 Params AllPatientsState::currentParams() const {
-    Params p;
-    p.insert(QStringLiteral("limit"), kPageSize);
-    if (_lastId)
-        p.insert(QStringLiteral("lastId"), *_lastId);
-    if (_searchText)
-        p.insert(QStringLiteral("search"), patient_tables::containsPattern(*_searchText));
-    if (_selectedBranch && *_selectedBranch != kAll)
-        p.insert(QStringLiteral("branch"), patient_tables::branchPattern(*_selectedBranch));
-    return p;
+    return pageQuery(_dental, _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText).params;
 }
 
 QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
@@ -160,8 +241,10 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     _isFetching = true;
     _loadFailed = false;
     ++_requestsMade;
-    const QString sql = currentQuery();
-    const Params params = currentParams();
+    const PageQuery query =
+        pageQuery(_dental, _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText);
+    const QString &sql = query.sql;
+    const Params &params = query.params;
     QueryResult result;
     bool failed = false;
     try {
@@ -185,10 +268,13 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
         emit changed();
         co_return;
     }
+    _patients.reserve(_patients.size() + qsizetype(result.rows.size()));
     for (const QueryRow &row : result.rows) {
         Row r;
-        for (const auto &[name, value] : row.toMap())
-            r.insert(name, value);
+        const QStringList &columns = row.columns();
+        r.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            r.insert(columns.at(i), row.at(i));
         _patients.append(std::move(r));
     }
     bool ok = false;
@@ -229,10 +315,14 @@ QString AllPatientsState::selectPatient(int index) {
 }
 
 AllPatientsState::RowTexts AllPatientsState::rowTexts(const Row &row, bool dental, const QDateTime &at) {
+    return rowTexts(row, dental, patient_tables::AgeAt(at));
+}
+
+AllPatientsState::RowTexts AllPatientsState::rowTexts(const Row &row, bool dental, const patient_tables::AgeAt &ageAt) {
     RowTexts t;
     t.title = orNull(column(row, QStringLiteral("name")));
     const SqlText birthdate = column(row, QStringLiteral("birthdate"));
-    const std::optional<int> age = birthdate ? patient_tables::ageFromBirthdate(*birthdate, at) : std::nullopt;
+    const std::optional<int> age = birthdate ? ageAt(*birthdate) : std::nullopt;
     t.subtitle = orNull(column(row, QStringLiteral("nickname"))) + QStringLiteral("  |  ") +
                  (age ? QString::number(*age) : QStringLiteral("-")) + QStringLiteral(" y.o.  |  ") +
                  orNull(column(row, QStringLiteral("mobilenumber"))) + QStringLiteral("  |  ") +
@@ -273,7 +363,7 @@ QVariant PatientListModel::data(const QModelIndex &index, int role) const {
 
 void PatientListModel::sync(const AllPatientsState &state) {
     const auto &patients = state.patients();
-    const QDateTime at = patient_tables::now(); // one moment per build
+    const patient_tables::AgeAt ageAt(patient_tables::now()); // one moment per build
     const bool restart = state.generation() != _generation || patients.size() < _rows.size();
     if (restart) {
         beginResetModel();
@@ -294,7 +384,7 @@ void PatientListModel::sync(const AllPatientsState &state) {
         for (int i = first; i < patients.size(); ++i) {
             const auto &row = patients.at(i);
             _rows.append({column(row, QStringLiteral("PatientID")).value_or(QString()),
-                          AllPatientsState::rowTexts(row, state.dental(), at)});
+                          AllPatientsState::rowTexts(row, state.dental(), ageAt)});
         }
         endInsertRows();
     }

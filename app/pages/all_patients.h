@@ -2,6 +2,7 @@
 
 #include "infra/query_result.h"
 #include "infra/sql_render.h"
+#include "pages/patient_tables.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
@@ -74,12 +75,27 @@ public:
     // Stores the row's PatientID under `pxID`; returns it.
     QString selectPatient(int index);
 
-    // The SQL text of the next page.
+    // The plain statement of a page: the patient table alone, scanned newest
+    // first. The page statements below give exactly its rows.
     static QString buildQuery(bool dental, bool allBranches, bool hasLastId, bool searching);
+    static Params plainParams(const std::optional<QString> &branch, std::optional<qint64> lastId,
+                              const std::optional<QString> &search);
+
+    // The statement a page is asked with: candidates from the branch and name
+    // index tables (a branch without "/", a search of three characters or
+    // more), each confirmed by the plain statement's conditions.
+    struct PageQuery {
+        QString sql;
+        Params params;
+    };
+    // `branch` absent: all branches.
+    static PageQuery pageQuery(bool dental, const std::optional<QString> &branch, std::optional<qint64> lastId,
+                               const std::optional<QString> &search);
     QString currentQuery() const;
     Params currentParams() const;
 
     static RowTexts rowTexts(const Row &row, bool dental, const QDateTime &at);
+    static RowTexts rowTexts(const Row &row, bool dental, const patient_tables::AgeAt &age);
 
 signals:
     void changed();

@@ -48,6 +48,10 @@ QString containsPattern(const QString &text);
 // part of another's ("North" and "North Hills") does not match the other.
 QString branchPattern(const QString &branch);
 
+// The three-character pieces of `text` (counted in characters, as the server
+// counts them), each once, left to right; none for a text shorter than three.
+QStringList trigrams(const QString &text);
+
 // "Now" for ages and for the registration's starting date; tests fix it.
 using Clock = std::function<QDateTime()>;
 QDateTime now();
@@ -58,6 +62,20 @@ void setClock(Clock clock); // an empty one restores the system clock
 // correction; a birth date more than a day ahead gives a negative age).
 // Absent when the text is not such a date.
 std::optional<int> ageFromBirthdate(const QString &birthdate, const QDateTime &at);
+
+// The same ages for many birth dates against one moment, without a local-time
+// conversion per date: only a date whose age the moment's time of day could
+// change (near a whole number of 365 days) takes the exact road above.
+class AgeAt {
+public:
+    explicit AgeAt(const QDateTime &at);
+    std::optional<int> operator()(const QString &birthdate) const;
+
+private:
+    QDateTime _at;
+    qint64 _day = 0;   // the moment's local day (Julian day number)
+    qint64 _msOfDay = 0; // and its local time of day
+};
 
 } // namespace patient_tables
 } // namespace velmora

@@ -116,12 +116,13 @@ private slots:
     void slowStatementTriedTwiceThenTimeout() {
         TestDatabase db(QStringLiteral("slow"));
         MySQLService service(db.settings());
+        service.limits().statementMs = 1000; // short limits: the rules are the same
         await(service.execute(QStringLiteral("SELECT 1")));
         QElapsedTimer t;
         t.start();
-        const QString error = errorOf(service.execute(QStringLiteral("SELECT SLEEP(6)")));
+        const QString error = errorOf(service.execute(QStringLiteral("SELECT SLEEP(1.3)")));
         QVERIFY2(error.contains(QLatin1String("timeout"), Qt::CaseInsensitive), qPrintable(error));
-        QVERIFY2(t.elapsed() >= 10000 && t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() >= 2000 && t.elapsed() < 4500, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(service.connectionsMade(), 2);
         // And the service works at once afterwards.
         QCOMPARE(*await(service.execute(QStringLiteral("SELECT 7"))).first().at(0), QStringLiteral("7"));
@@ -133,8 +134,9 @@ private slots:
         TestDatabase db(QStringLiteral("slowwrite"));
         db.admin(QString::fromLatin1(kScratch));
         MySQLService service(db.settings());
+        service.limits().statementMs = 1000;
         const QString error = errorOf(
-            service.execute(QStringLiteral("INSERT INTO scratch (i) SELECT 1 FROM (SELECT SLEEP(6)) AS s")));
+            service.execute(QStringLiteral("INSERT INTO scratch (i) SELECT 1 FROM (SELECT SLEEP(1.5)) AS s")));
         QVERIFY2(error.contains(QLatin1String("timeout"), Qt::CaseInsensitive), qPrintable(error));
         const QString others = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND "
                                               "ID <> CONNECTION_ID()")
@@ -163,18 +165,20 @@ private slots:
     void resetStartsFreshQueue() {
         TestDatabase db(QStringLiteral("fresh"));
         MySQLService service(db.settings());
+        service.limits().probeMs = 600;
+        service.limits().statementMs = 3000;
         await(service.execute(QStringLiteral("SELECT 1")));
         QElapsedTimer t;
         t.start();
         qint64 slowDone = -1, quickDone = -1;
         // The slow statement holds the connection; the quick one's probe runs out
-        // of its 3 s, resets, and the quick statement runs on a fresh queue.
+        // of its limit, resets, and the quick statement runs on a fresh queue.
         auto slow = [](MySQLService &s, qint64 &done, QElapsedTimer &t) -> QCoro::Task<void> {
-            co_await s.execute(QStringLiteral("SELECT SLEEP(4)"));
+            co_await s.execute(QStringLiteral("SELECT SLEEP(1.6)"));
             done = t.elapsed();
         };
         auto quick = [](MySQLService &s, qint64 &done, QElapsedTimer &t) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(500)); // the slow one is running by now
+            co_await QCoro::sleepFor(std::chrono::milliseconds(200)); // the slow one is running by now
             co_await s.execute(QStringLiteral("SELECT 2"));
             done = t.elapsed();
         };
@@ -183,7 +187,7 @@ private slots:
         await(std::move(a));
         await(std::move(b));
         QVERIFY2(quickDone < slowDone, qPrintable(QStringLiteral("%1 %2").arg(quickDone).arg(slowDone)));
-        QVERIFY(quickDone >= 3400);
+        QVERIFY(quickDone >= 750);
     }
 
     void untrustedServerRefused() {

@@ -1,4 +1,5 @@
 // VELMORA_TEST_NEEDS_DB: the patient list against the real server, offscreen.
+#include "infra/db_connection.h"
 #include "pages/all_patients.h"
 #include "pages/patient_tables.h"
 #include "pages/view_record/view_record.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QScrollBar>
 #include <QTest>
+#include <ctime>
 
 using namespace velmora;
 using velmora::test::await;
@@ -68,6 +70,9 @@ class TestAllPatients : public test::PatientTablesFixture {
 private slots:
     void initTestCase() {
         openDatabase();
+        // Answers come through the event loop: a page asked for is in flight
+        // until the test lets the loop run.
+        DbConnection::setUiWaitAwake(std::chrono::microseconds(0));
     }
     void cleanup() {
         patient_tables::setClock({});
@@ -99,6 +104,40 @@ private slots:
         QFETCH(int, age);
         const auto got = patient_tables::ageFromBirthdate(birthdate, now);
         QCOMPARE(got.value_or(-999), age);
+    }
+
+    // The list's ages for a page (one moment, no local-time conversion per date)
+    // are the exact ages, in zones with daylight saving time and one that skipped
+    // a whole day (Apia, 2011-12-30: aged as born when the next day began), at
+    // moments early and late in the day where the two UTC offsets could tip the
+    // whole days.
+    void pageAgesAreExact() {
+        const QByteArray oldTz = qgetenv("TZ");
+        for (const char *zone : {"UTC", "America/New_York", "Australia/Lord_Howe", "Pacific/Apia"}) {
+            qputenv("TZ", zone);
+            tzset();
+            for (const QDateTime &at : {QDateTime(QDate(2026, 3, 10), QTime(0, 30)),
+                                        QDateTime(QDate(2026, 7, 1), QTime(0, 10)),
+                                        QDateTime(QDate(2026, 11, 1), QTime(23, 50))}) {
+                const patient_tables::AgeAt ageAt(at);
+                for (QDate d(1940, 1, 1); d < QDate(2030, 1, 1); d = d.addDays(1)) {
+                    const QString text = d.toString("yyyy-MM-dd");
+                    if (ageAt(text) != patient_tables::ageFromBirthdate(text, at))
+                        QFAIL(qPrintable(QString("%1 at %2 in %3").arg(text, at.toString(Qt::ISODate), zone)));
+                }
+                for (const QString &odd : {"2020-1-05", "2020-02-30", " 2020-01-01", "2020-01-01 ", "2020/01/01",
+                                           "0000-01-01", "abcd-ef-gh", "", "2020-13-01"})
+                    QCOMPARE(ageAt(odd), patient_tables::ageFromBirthdate(odd, at));
+            }
+        }
+        qputenv("TZ", "Pacific/Apia");
+        tzset();
+        QCOMPARE(patient_tables::ageFromBirthdate("2011-12-30", QDateTime(QDate(2026, 3, 10), QTime(12, 0))), 14);
+        if (oldTz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldTz);
+        tzset();
     }
 
     void patternsAndBranchLists() {
@@ -270,7 +309,7 @@ private slots:
         await(s.init());
         s.setSearchFieldText(text);
         s.searchPatients();
-        QVERIFY(s.isFetching() || s.requestsMade() == 1);
+        QVERIFY(s.isFetching());
         QTRY_VERIFY(!s.isFetching());
         loadAll(s);
         QCOMPARE(names(s), expected);

@@ -37,7 +37,10 @@ protected:
         MySQLService::instance().setSettings(_db->settings());
     }
     TestDatabase &fresh(const QString &) {
-        _db->admin("TRUNCATE TABLE patientinfo; TRUNCATE TABLE opticalPatientInfo; TRUNCATE TABLE branches;");
+        // TRUNCATE fires no trigger: the list's index tables are emptied with their patients.
+        _db->admin("TRUNCATE TABLE patientinfo; TRUNCATE TABLE opticalPatientInfo; TRUNCATE TABLE branches;"
+                   "TRUNCATE TABLE patientBranches; TRUNCATE TABLE patientTrigrams;"
+                   "TRUNCATE TABLE opticalPatientBranches; TRUNCATE TABLE opticalPatientTrigrams;");
         return *_db;
     }
 
