@@ -15,6 +15,7 @@
 #include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
 
+#include <algorithm>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -323,6 +324,11 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     dateRow->addWidget(formLabel(QStringLiteral("Birthdate:"), form));
     _birthdateLabel = formLabel(QString(), form);
     _birthdateLabel->setObjectName(QStringLiteral("birthdateText"));
+    // As wide as the widest date, so "Select" stays put when the date changes.
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        widest = std::max(widest, _birthdateLabel->fontMetrics().horizontalAdvance(birthdateText(QDate(2000, month, 28))));
+    _birthdateLabel->setMinimumWidth(widest + 8);
     dateRow->addWidget(_birthdateLabel);
     auto *select = new QPushButton(QStringLiteral("Select"), form);
     select->setObjectName(QStringLiteral("selectBirthdate"));
