@@ -12,7 +12,6 @@ const QLocale &usLocale() {
     static const QLocale locale(QLocale::English, QLocale::UnitedStates);
     return locale;
 }
-Preferences &filterStore() { return BranchFilter::bFilter ? *BranchFilter::bFilter : BranchFilter::init(); }
 } // namespace
 
 DayBounds dayBounds(const QDate &day) {
@@ -91,7 +90,7 @@ QDate lastPickableMonth(const QDate &today) {
     return QDate(d.year(), d.month(), 1);
 }
 
-void setBranchFilter(const QString &branch) { filterStore().setText(QStringLiteral("bFilter"), branch); }
-void removeBranchFilter() { filterStore().remove(QStringLiteral("bFilter")); }
+void setBranchFilter(const QString &branch) { BranchFilter::get().setText(QStringLiteral("bFilter"), branch); }
+void removeBranchFilter() { BranchFilter::get().remove(QStringLiteral("bFilter")); }
 
 } // namespace velmora::report_rules

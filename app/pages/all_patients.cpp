@@ -309,7 +309,7 @@ QString AllPatientsState::selectPatient(int index) {
     const QString id = column(_patients.at(index), QStringLiteral("PatientID")).value_or(QString());
     if (id.isEmpty())
         return {};
-    Preferences &store = SelectedPatient::selected ? *SelectedPatient::selected : SelectedPatient::init();
+    Preferences &store = SelectedPatient::get();
     store.setText(QStringLiteral("pxID"), id); // saved in the background
     return id;
 }

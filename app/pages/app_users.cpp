@@ -31,8 +31,6 @@ namespace {
 const QString kGenericError = QStringLiteral("An error has occurred.");
 constexpr unsigned int kDuplicateKey = 1062; // ER_DUP_ENTRY
 
-Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
-
 // The account and every grant of it, together or not at all.
 QCoro::Task<void> deleteUserRows(Transaction &tx, QString username) {
     const Params params{{QStringLiteral("uname"), username}};
@@ -45,7 +43,7 @@ QCoro::Task<void> deleteUserRows(Transaction &tx, QString username) {
 // --- state: viewer and list -------------------------------------------------------------
 
 AppUsersState::AppUsersState(QObject *parent) : QObject(parent) {
-    Preferences &prefs = accInfo();
+    Preferences &prefs = AccInfo::get();
     _viewerRole = prefs.textOrNull(QStringLiteral("role"));
     _viewerUsername = prefs.text(QStringLiteral("username"));
     if (isAdmin())

@@ -22,8 +22,6 @@ namespace {
 const QString kGenericError = QStringLiteral("An error has occurred.");
 constexpr unsigned int kDuplicateKey = 1062; // ER_DUP_ENTRY
 
-Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
-
 // Both rows go together or not at all.
 QCoro::Task<void> deleteBranchRows(Transaction &tx, QString branch) {
     const Params params{{QStringLiteral("selBranch"), branch}};
@@ -46,7 +44,7 @@ QCoro::Task<QStringList> branchNames() {
 // --- state ---------------------------------------------------------------------------
 
 BranchesState::BranchesState(QObject *parent) : QObject(parent) {
-    _viewerRole = accInfo().textOrNull(QStringLiteral("role"));
+    _viewerRole = AccInfo::get().textOrNull(QStringLiteral("role"));
 }
 
 void BranchesState::setFlag(bool &flag, bool value) {

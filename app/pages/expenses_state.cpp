@@ -17,8 +17,6 @@ const QString ExpensesState::kNoBranch = QStringLiteral("Select Branch");
 
 namespace {
 
-Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
-
 QDate rowDate(const ReportRow &row) {
     return QDate::fromString(shownText(row, QStringLiteral("expenseDate")).left(10), QStringLiteral("yyyy-MM-dd"));
 }
@@ -26,8 +24,8 @@ QDate rowDate(const ReportRow &row) {
 } // namespace
 
 ExpensesState::ExpensesState(QObject *parent, bool start) : QObject(parent) {
-    role = accInfo().textOrNull(QStringLiteral("role"));
-    department = accInfo().textOrNull(QStringLiteral("department"));
+    role = AccInfo::get().textOrNull(QStringLiteral("role"));
+    department = AccInfo::get().textOrNull(QStringLiteral("department"));
     selectedMonth = report_rules::monthText(patient_tables::now().date());
     if (start)
         getBranches();
@@ -63,7 +61,7 @@ QCoro::Task<void> ExpensesState::getBranches() {
         const QString key = department == QLatin1String("Dental") ? QStringLiteral("dentalPermissions")
                                                                   : QStringLiteral("opticalPermissions");
         options = report_rules::withoutRepeats(QStringList{kNoBranch} +
-                                               accInfo().list(key).value_or(QStringList{}));
+                                               AccInfo::get().list(key).value_or(QStringList{}));
     }
     if (!self)
         co_return;
@@ -201,7 +199,7 @@ QCoro::Task<void> ExpensesState::addExpenses(NewExpense expense) {
     QPointer<ExpensesState> self(this);
     isLoadingRecords = true;
     emit changed();
-    const QString encoder = accInfo().textOrNull(QStringLiteral("name"));
+    const QString encoder = AccInfo::get().textOrNull(QStringLiteral("name"));
     bool ok = true;
     try {
         co_await MySQLService::instance().execute(

@@ -43,8 +43,6 @@ LoginPageState::Resolver &resolverSlot() {
     return resolver;
 }
 
-Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
-
 } // namespace
 
 // --- state -------------------------------------------------------------------------
@@ -148,8 +146,8 @@ QCoro::Task<void> LoginPageState::login(QString username, QString password) {
                 else if (department == QLatin1String("Optical"))
                     optical.append(row.text(QStringLiteral("branch")));
             }
-            accInfo().setList(QStringLiteral("dentalPermissions"), dental);
-            accInfo().setList(QStringLiteral("opticalPermissions"), optical);
+            AccInfo::get().setList(QStringLiteral("dentalPermissions"), dental);
+            AccInfo::get().setList(QStringLiteral("opticalPermissions"), optical);
         }
 
         QString department = QStringLiteral("None");
@@ -158,7 +156,7 @@ QCoro::Task<void> LoginPageState::login(QString username, QString password) {
         else if (!optical.isEmpty())
             department = QStringLiteral("Optical");
 
-        Preferences &prefs = accInfo();
+        Preferences &prefs = AccInfo::get();
         prefs.setText(QStringLiteral("role"), role);
         prefs.setText(QStringLiteral("department"), department);
         prefs.setText(QStringLiteral("name"), name);

@@ -21,7 +21,7 @@ QString selectPatientAt(const QList<ReportRow> &rows, int index) {
         return {};
     const QString id = shownText(rows.at(index), QStringLiteral("PatientID"));
     if (!id.isEmpty()) {
-        Preferences &selected = SelectedPatient::selected ? *SelectedPatient::selected : SelectedPatient::init();
+        Preferences &selected = SelectedPatient::get();
         selected.setText(QStringLiteral("pxID"), id);
     }
     return id;

@@ -15,8 +15,6 @@ const QString FinancialsState::kNoBranch = QStringLiteral("Select Branch");
 
 namespace {
 
-Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
-
 // The day totals of one table in one month. The range on the date column lets
 // the (branch, date) index serve it; the rows are those of MONTH() and YEAR().
 QString dayTotals(const QString &dateColumn, const QString &amountColumn, const QString &table) {
@@ -48,7 +46,7 @@ template <class Rec> QCoro::Task<QList<Rec>> readDays(QString sql, Params params
 } // namespace
 
 FinancialsState::FinancialsState(QObject *parent, bool start) : QObject(parent) {
-    role = accInfo().textOrNull(QStringLiteral("role"));
+    role = AccInfo::get().textOrNull(QStringLiteral("role"));
     const QDate today = patient_tables::now().date();
     monthText = report_rules::monthText(today);
     lastDay = report_rules::daysInMonth(today.year(), today.month());
@@ -71,8 +69,8 @@ QCoro::Task<void> FinancialsState::getBranches() {
     QStringList list{kNoBranch};
     if (role == QLatin1String("Branch Head")) {
         // Both departments' branches, whatever the department worked in.
-        list += accInfo().list(QStringLiteral("dentalPermissions")).value_or(QStringList{});
-        list += accInfo().list(QStringLiteral("opticalPermissions")).value_or(QStringList{});
+        list += AccInfo::get().list(QStringLiteral("dentalPermissions")).value_or(QStringList{});
+        list += AccInfo::get().list(QStringLiteral("opticalPermissions")).value_or(QStringList{});
         list = report_rules::withoutRepeats(list);
     } else {
         try {

@@ -9,7 +9,6 @@
 namespace velmora {
 
 namespace {
-Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
 
 const QString kDentalPatients = QStringLiteral("SELECT DISTINCT a.name, a.ortho, a.sex, a.birthdate, a.branch, a.PatientID\n"
                                                "FROM patientinfo a\n"
@@ -30,7 +29,7 @@ const QString kOpticalPatients = QStringLiteral("SELECT DISTINCT a.name, a.sex, 
 PatientsFromSalesState::PatientsFromSalesState(const QString &branch, const QDateTime &day, QObject *parent,
                                                bool start)
     : QObject(parent), bFilter(branch), date(day) {
-    department = accInfo().textOrNull(QStringLiteral("department"));
+    department = AccInfo::get().textOrNull(QStringLiteral("department"));
     if (start)
         getPatients();
 }

@@ -9,17 +9,9 @@
 
 namespace velmora {
 
-namespace {
-
-Preferences &accInfo() {
-    return AccInfo::acc ? *AccInfo::acc : AccInfo::init();
-}
-
-} // namespace
-
 BranchStockState::BranchStockState(Kind kind, QObject *parent)
     : QObject(parent), _kind(std::move(kind)), _db(&MySQLService::instance()) {
-    Preferences &prefs = accInfo();
+    Preferences &prefs = AccInfo::get();
     _isAdmin = prefs.textOrNull(QStringLiteral("role")) == QLatin1String("Admin");
     _department = prefs.textOrNull(QStringLiteral("department"));
 }
@@ -51,7 +43,7 @@ QCoro::Task<void> BranchStockState::getBranches() {
     } else if (_department == QLatin1String("Dental") || _department == QLatin1String("Optical")) {
         const QString key = _department == QLatin1String("Dental") ? QStringLiteral("dentalPermissions")
                                                                    : QStringLiteral("opticalPermissions");
-        options = accInfo().list(key).value_or(QStringList());
+        options = AccInfo::get().list(key).value_or(QStringList());
         options.prepend(stock::kSelect);
     }
     _branchOptions = options;

@@ -14,14 +14,10 @@ const QString kReview = QStringLiteral("Please review your entries.");
 const QString kChangedMeanwhile = QStringLiteral("This item was changed meanwhile. Please look again.");
 const QString kGone = QStringLiteral("This item is no longer in the list.");
 
-Preferences &accInfo() {
-    return AccInfo::acc ? *AccInfo::acc : AccInfo::init();
-}
-
 } // namespace
 
 InventoryDentalState::InventoryDentalState(QObject *parent) : QObject(parent), _db(&MySQLService::instance()) {
-    _isAdmin = accInfo().textOrNull(QStringLiteral("role")) == QLatin1String("Admin");
+    _isAdmin = AccInfo::get().textOrNull(QStringLiteral("role")) == QLatin1String("Admin");
 }
 
 stock::Row InventoryDentalState::fillerRow() {

@@ -9,14 +9,9 @@
 
 namespace velmora {
 
-namespace {
-Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
-Preferences &branchFilter() { return BranchFilter::bFilter ? *BranchFilter::bFilter : BranchFilter::init(); }
-} // namespace
-
 PatientsTodayState::PatientsTodayState(QObject *parent, bool start) : QObject(parent) {
-    role = accInfo().text(QStringLiteral("role")).value_or(QString());
-    department = accInfo().text(QStringLiteral("department")).value_or(QString());
+    role = AccInfo::get().text(QStringLiteral("role")).value_or(QString());
+    department = AccInfo::get().text(QStringLiteral("department")).value_or(QString());
     if (start)
         getBranches();
 }
@@ -44,7 +39,7 @@ QCoro::Task<void> PatientsTodayState::getBranches() {
         if (!self || generation != _generation)
             co_return;
         const QStringList permitted =
-            accInfo()
+            AccInfo::get()
                 .list(dental ? QStringLiteral("dentalPermissions") : QStringLiteral("opticalPermissions"))
                 .value_or(QStringList{});
         for (const QueryRow &row : result.rows) {
@@ -76,8 +71,8 @@ QString PatientsTodayState::selectBranch(int index) {
 }
 
 PxTodayBranchState::PxTodayBranchState(QObject *parent, bool start) : QObject(parent) {
-    department = accInfo().text(QStringLiteral("department")).value_or(QString());
-    selectedBranch = branchFilter().text(QStringLiteral("bFilter")).value_or(QString());
+    department = AccInfo::get().text(QStringLiteral("department")).value_or(QString());
+    selectedBranch = BranchFilter::get().text(QStringLiteral("bFilter")).value_or(QString());
     if (start)
         getPatientsToday();
 }

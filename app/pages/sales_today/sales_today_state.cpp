@@ -13,9 +13,6 @@ namespace velmora {
 
 namespace {
 
-Preferences &accInfo() { return AccInfo::acc ? *AccInfo::acc : AccInfo::init(); }
-Preferences &branchFilter() { return BranchFilter::bFilter ? *BranchFilter::bFilter : BranchFilter::init(); }
-
 QString entriesTable(const QString &department) {
     return department == QLatin1String("Dental") ? QStringLiteral("TreatmentRecord")
                                                  : QStringLiteral("opticalTreatmentRecord");
@@ -32,8 +29,8 @@ Params dayParams(const std::optional<QDateTime> &date) {
 // --- the branches of the day ----------------------------------------------------------
 
 SalesTodayState::SalesTodayState(QObject *parent, bool start) : QObject(parent) {
-    role = accInfo().textOrNull(QStringLiteral("role"));
-    department = accInfo().textOrNull(QStringLiteral("department"));
+    role = AccInfo::get().textOrNull(QStringLiteral("role"));
+    department = AccInfo::get().textOrNull(QStringLiteral("department"));
     dateText = report_rules::longDate(patient_tables::now().date());
     if (start) {
         if (!isAdmin())
@@ -43,8 +40,8 @@ SalesTodayState::SalesTodayState(QObject *parent, bool start) : QObject(parent) 
 }
 
 void SalesTodayState::getBranchPermissions() {
-    QStringList names = accInfo().list(QStringLiteral("dentalPermissions")).value_or(QStringList{});
-    names += accInfo().list(QStringLiteral("opticalPermissions")).value_or(QStringList{});
+    QStringList names = AccInfo::get().list(QStringLiteral("dentalPermissions")).value_or(QStringList{});
+    names += AccInfo::get().list(QStringLiteral("opticalPermissions")).value_or(QStringList{});
     permittedBranches = report_rules::withoutRepeats(names);
 }
 
@@ -141,9 +138,9 @@ QString SalesTodayState::sumText(const SqlText &sum) {
 
 SalesTodayBranchState::SalesTodayBranchState(std::optional<QDateTime> day, QObject *parent, bool start)
     : QObject(parent), date(std::move(day)) {
-    role = accInfo().textOrNull(QStringLiteral("role"));
-    department = accInfo().textOrNull(QStringLiteral("department"));
-    selectedBranch = branchFilter().textOrNull(QStringLiteral("bFilter"));
+    role = AccInfo::get().textOrNull(QStringLiteral("role"));
+    department = AccInfo::get().textOrNull(QStringLiteral("department"));
+    selectedBranch = BranchFilter::get().textOrNull(QStringLiteral("bFilter"));
     if (start)
         getPatientsToday();
 }

@@ -37,14 +37,17 @@ private:
 struct AccInfo {
     static Preferences *acc;
     static Preferences &init();
+    static Preferences &get() { return acc ? *acc : init(); }
 };
 struct SelectedPatient {
     static Preferences *selected;
     static Preferences &init();
+    static Preferences &get() { return selected ? *selected : init(); }
 };
 struct BranchFilter {
     static Preferences *bFilter;
     static Preferences &init();
+    static Preferences &get() { return bFilter ? *bFilter : init(); }
 };
 
 } // namespace velmora

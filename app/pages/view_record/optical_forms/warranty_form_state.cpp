@@ -1,19 +1,11 @@
 #include "pages/view_record/optical_forms/warranty_form_state.h"
 
+#include "pages/view_record/optical_forms/optical_form_layout.h"
+
 namespace velmora {
 
-using namespace signed_form;
-
-Description WarrantyFormState::description() {
-    Description d;
-    d.key = QStringLiteral("warranty");
-    d.table = QStringLiteral("opticalWarrantyForm");
-    d.signatureRow.cells = {Cell::PatientName, Cell::PatientSignature, Cell::Date};
-    d.signatureRow.gaps = {60, 20};
-    d.pdfKind = PdfKind::Fixed;
-    d.pdfPages = 1;
-    d.pdfHeadingBold = true;
-    return d;
+signed_form::Description WarrantyFormState::description() {
+    return opticalFormDescription(QStringLiteral("warranty"), QStringLiteral("opticalWarrantyForm"));
 }
 
 WarrantyFormState::WarrantyFormState(FormPatient patient, QObject *parent)

@@ -1,6 +1,6 @@
 #include "pages/view_record/signed_form/signed_form_page.h"
 
-#include "pages/view_record/record_icons.h"
+#include "utils/ui/record_icons.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
