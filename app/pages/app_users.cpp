@@ -317,15 +317,15 @@ void AppUsers::rebuild() {
 }
 
 void AppUsers::rebuildList() {
-    admin::clearLayout(_listLayout);
+    kit::clearLayout(_listLayout);
     _buttonBoxes.clear();
     _shownUsers = _state->userList();
     _listBuilt = true;
-    const QIcon person = admin::glyphIcon(admin::Glyph::Person);
+    const QIcon person = kit::glyphIcon(kit::Glyph::Person);
     bool first = true;
     for (const UserEntry &user : _state->userList()) {
         if (!first)
-            _listLayout->addWidget(admin::divider(_listPage));
+            _listLayout->addWidget(kit::divider(_listPage));
         first = false;
         std::function<void()> onLongPress;
         if (_state->canDelete(user)) {
@@ -342,12 +342,12 @@ void AppUsers::rebuildList() {
         row->setMinimumHeight(60);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(8, 6, 8, 6);
-        line->addWidget(admin::rowIcon(row, person, 28));
+        line->addWidget(kit::rowIcon(row, person, 28));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(admin::rowText(row, QStringLiteral("userName"), user.name, fonts::poppins(17, QFont::Medium)));
+        texts->addWidget(kit::rowText(row, QStringLiteral("userName"), user.name, fonts::poppins(17, QFont::Medium)));
         const QString detail = user.username + QStringLiteral("  |  ") + user.role;
-        texts->addWidget(admin::rowText(row, QStringLiteral("userDetail"), detail, fonts::poppins(14)));
+        texts->addWidget(kit::rowText(row, QStringLiteral("userDetail"), detail, fonts::poppins(14)));
         line->addLayout(texts, 1);
 
         auto *box = new QWidget(row);
@@ -357,9 +357,9 @@ void AppUsers::rebuildList() {
         buttons->setSpacing(2);
         buttons->addStretch(1);
         // A button opens its dialog when the state lets it begin for this row.
-        auto addButton = [&](const QString &objectName, admin::Glyph glyph,
+        auto addButton = [&](const QString &objectName, kit::Glyph glyph,
                              bool (AppUsersState::*begin)(const UserEntry &), void (AppUsers::*show)()) {
-            QToolButton *b = admin::rowButton(box, objectName, admin::glyphIcon(glyph), 24);
+            QToolButton *b = kit::rowButton(box, objectName, kit::glyphIcon(glyph), 24);
             b->setProperty("username", user.username);
             connect(b, &QToolButton::clicked, this, [this, user, begin, show] {
                 if ((_state->*begin)(user))
@@ -368,12 +368,12 @@ void AppUsers::rebuildList() {
             buttons->addWidget(b);
         };
         if (_state->showsPasswordButton(user))
-            addButton(QStringLiteral("passwordButton"), admin::Glyph::Lock, &AppUsersState::beginEditPassword,
+            addButton(QStringLiteral("passwordButton"), kit::Glyph::Lock, &AppUsersState::beginEditPassword,
                       &AppUsers::showAlertDialogEditUserPass);
         if (_state->showsPermissionButtons(user)) {
-            addButton(QStringLiteral("addPermissionButton"), admin::Glyph::AddPermission,
+            addButton(QStringLiteral("addPermissionButton"), kit::Glyph::AddPermission,
                       &AppUsersState::beginAddPermissions, &AppUsers::showAlertDialogAddPermissions);
-            addButton(QStringLiteral("editPermissionsButton"), admin::Glyph::EditPermissions,
+            addButton(QStringLiteral("editPermissionsButton"), kit::Glyph::EditPermissions,
                       &AppUsersState::beginEditPermissions, &AppUsers::showAlertDialogEditPermissions);
         }
         line->addWidget(box);
@@ -410,9 +410,9 @@ void AppUsers::closeDialog(AppUsersState::Dialog which) {
 
 void AppUsers::rebuildDialogs() {
     if (_newUserDialog)
-        admin::setBusy(_newUserDialog, _state->addingUser());
+        kit::setBusy(_newUserDialog, _state->addingUser());
     if (_passwordDialog) {
-        admin::setBusy(_passwordDialog, _state->changingPassword());
+        kit::setBusy(_passwordDialog, _state->changingPassword());
         if (_passwordField) {
             if (_passwordField->text() != _state->editPass())
                 _passwordField->setText(_state->editPass());
@@ -420,7 +420,7 @@ void AppUsers::rebuildDialogs() {
         }
         if (_eye) {
             // An open eye while the text is hidden, a crossed-out one while shown.
-            _eye->setIcon(admin::glyphIcon(_state->obscurePass() ? admin::Glyph::Eye : admin::Glyph::EyeOff, Qt::white));
+            _eye->setIcon(kit::glyphIcon(_state->obscurePass() ? kit::Glyph::Eye : kit::Glyph::EyeOff, Qt::white));
             _eye->setProperty("passwordShown", !_state->obscurePass());
         }
     }
@@ -441,23 +441,23 @@ void AppUsers::showAlertDialogAddUser() {
     if (!_state->showsNewUser() || (_newUserDialog && _newUserDialog->isVisible()))
         return;
     DarkDialog *dialog =
-        admin::pageDialog(this, QStringLiteral("newUserDialog"), QStringLiteral("New User"),
+        kit::pageDialog(this, QStringLiteral("newUserDialog"), QStringLiteral("New User"),
                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(380);
 
-    auto addField = [&](const QString &objectName, const QString &label, admin::Glyph glyph, const QString &text,
+    auto addField = [&](const QString &objectName, const QString &label, kit::Glyph glyph, const QString &text,
                         void (AppUsersState::*setter)(const QString &)) {
-        QLineEdit *field = admin::captionedField(dialog, label, objectName, glyph);
+        QLineEdit *field = kit::captionedField(dialog, label, objectName, glyph);
         field->setText(text);
         connect(field, &QLineEdit::textEdited, _state, setter);
         return field;
     };
-    QLineEdit *name = addField(QStringLiteral("nameField"), QStringLiteral("Name"), admin::Glyph::Person,
+    QLineEdit *name = addField(QStringLiteral("nameField"), QStringLiteral("Name"), kit::Glyph::Person,
                                _state->newName(), &AppUsersState::setNewName);
     name->setValidator(new WordCapitals(name)); // each word capitalised as it is typed
-    addField(QStringLiteral("usernameField"), QStringLiteral("Username"), admin::Glyph::Person, _state->newUsername(),
+    addField(QStringLiteral("usernameField"), QStringLiteral("Username"), kit::Glyph::Person, _state->newUsername(),
              &AppUsersState::setNewUsername);
-    QLineEdit *pass = addField(QStringLiteral("passwordField"), QStringLiteral("Password"), admin::Glyph::Lock,
+    QLineEdit *pass = addField(QStringLiteral("passwordField"), QStringLiteral("Password"), kit::Glyph::Lock,
                                _state->newPassword(), &AppUsersState::setNewPassword);
     pass->setEchoMode(QLineEdit::Password);
 
@@ -477,11 +477,11 @@ void AppUsers::showAlertDialogAddUser() {
     });
     typeRow->addWidget(combo, 1);
     dialog->body()->addLayout(typeRow);
-    admin::dialogSpinner(dialog);
+    kit::dialogSpinner(dialog);
 
     dialog->addAction(QStringLiteral("CANCEL")); // the entries stay for the next opening
-    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"),
-                                        [this] { admin::noticeOver(_newUserDialog, _state->addNewUser()); }));
+    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"),
+                                        [this] { kit::noticeOver(_newUserDialog, _state->addNewUser()); }));
     _newUserDialog = dialog;
     rebuildDialogs();
     dialog->open();
@@ -489,7 +489,7 @@ void AppUsers::showAlertDialogAddUser() {
 }
 
 void AppUsers::showAlertDialogConfirmUserDel() {
-    admin::confirmDialog(this, QStringLiteral("confirmUserDeleteDialog"), QStringLiteral("CONFIRM USER DELETE"),
+    kit::confirmDialog(this, QStringLiteral("confirmUserDeleteDialog"), QStringLiteral("CONFIRM USER DELETE"),
                          QStringLiteral("Are you sure you want to delete this user?"),
                          DarkDialog::Options{.upperCaseTitle = true, .closeOnOutsideClick = true},
                          [this] { runDelete(); })
@@ -502,12 +502,12 @@ void AppUsers::showAlertDialogEditUserPass() {
     if (_passwordDialog && _passwordDialog->isVisible())
         _passwordDialog->close();
     DarkDialog *dialog =
-        admin::pageDialog(this, QStringLiteral("editPasswordDialog"), QStringLiteral("Edit Password"),
+        kit::pageDialog(this, QStringLiteral("editPasswordDialog"), QStringLiteral("Edit Password"),
                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(360);
 
     auto *row = new QHBoxLayout;
-    QLineEdit *field = admin::dialogField(dialog, QStringLiteral("editPasswordField"), admin::Glyph::Lock);
+    QLineEdit *field = kit::dialogField(dialog, QStringLiteral("editPasswordField"), kit::Glyph::Lock);
     connect(field, &QLineEdit::textEdited, _state, &AppUsersState::setEditPass);
     row->addWidget(field, 1);
     auto *eye = new QPushButton(dialog);
@@ -519,10 +519,10 @@ void AppUsers::showAlertDialogEditUserPass() {
     connect(eye, &QPushButton::clicked, _state, &AppUsersState::toggleObscurePass);
     row->addWidget(eye);
     dialog->body()->addLayout(row);
-    admin::dialogSpinner(dialog);
+    kit::dialogSpinner(dialog);
 
     dialog->addAction(QStringLiteral("CANCEL"));
-    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { submitPassword(); }));
+    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { submitPassword(); }));
     // However it closes, the typed text does not stay behind.
     connect(dialog, &QDialog::finished, _state, [state = QPointer<AppUsersState>(_state)] {
         if (state && !state->changingPassword())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/admin_ui.h"
+#include "utils/ui/layout_kit.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -165,7 +165,7 @@ private:
 };
 
 // Page 11 of the main screen.
-class AppUsers : public admin::ListPage {
+class AppUsers : public kit::ListPage {
     Q_OBJECT
 public:
     explicit AppUsers(QWidget *parent = nullptr);

@@ -192,7 +192,7 @@ QCoro::Task<QString> AppUsersState::addPermission() {
 
 namespace {
 
-using admin::centred;
+using kit::centred;
 
 struct PermissionDialog {
     DarkDialog *dialog;
@@ -205,7 +205,7 @@ PermissionDialog permissionDialog(QWidget *page, const QPointer<DarkDialog> &pre
                                   const QString &title, bool busy, const QString &contentName, QSize contentSize) {
     if (previous && previous->isVisible())
         previous->close();
-    DarkDialog *dialog = admin::pageDialog(page, objectName, title,
+    DarkDialog *dialog = kit::pageDialog(page, objectName, title,
                                            DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = !busy});
     auto *content = new QStackedWidget(dialog);
     content->setObjectName(contentName);
@@ -248,7 +248,7 @@ void AppUsers::showAlertDialogEditPermissions() {
     rebuildDialogs();
     dialog->open();
     if (!_state->permissionsLoaded())
-        admin::noticeOver(_editPermDialog, _state->getPermissions());
+        kit::noticeOver(_editPermDialog, _state->getPermissions());
 }
 
 void AppUsers::rebuildEditPermissions() {
@@ -264,37 +264,37 @@ void AppUsers::rebuildEditPermissions() {
         return;
     _permissionsBuilt = true;
     _shownPermissions = rows;
-    admin::clearLayout(_editPermList);
+    kit::clearLayout(_editPermList);
     QWidget *listPage = _editPermList->parentWidget();
-    const QIcon house = admin::glyphIcon(admin::Glyph::House, Qt::white);
-    const QIcon bin = admin::glyphIcon(admin::Glyph::Delete, QColor(0xE5, 0x39, 0x35));
+    const QIcon house = kit::glyphIcon(kit::Glyph::House, Qt::white);
+    const QIcon bin = kit::glyphIcon(kit::Glyph::Delete, QColor(0xE5, 0x39, 0x35));
     bool first = true;
     for (const PermissionEntry &entry : rows) {
         if (!first)
-            _editPermList->addWidget(admin::divider(listPage, QColor(0x61, 0x61, 0x61)));
+            _editPermList->addWidget(kit::divider(listPage, QColor(0x61, 0x61, 0x61)));
         first = false;
         auto *row = new QWidget(listPage);
         row->setObjectName(QStringLiteral("permissionRow"));
         row->setProperty("permissionID", entry.permissionID);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 6, 4, 6);
-        line->addWidget(admin::rowIcon(row, house, 24));
+        line->addWidget(kit::rowIcon(row, house, 24));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         QLabel *branch =
-            admin::rowText(row, QStringLiteral("permissionBranch"), entry.branch, fonts::poppins(17, QFont::Medium));
+            kit::rowText(row, QStringLiteral("permissionBranch"), entry.branch, fonts::poppins(17, QFont::Medium));
         branch->setStyleSheet(QStringLiteral("color: white;"));
         texts->addWidget(branch);
         QLabel *dept =
-            admin::rowText(row, QStringLiteral("permissionDepartment"), entry.department, fonts::poppins(14));
+            kit::rowText(row, QStringLiteral("permissionDepartment"), entry.department, fonts::poppins(14));
         dept->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
         texts->addWidget(dept);
         line->addLayout(texts, 1);
-        QToolButton *del = admin::rowButton(row, QStringLiteral("deletePermissionButton"), bin, 24);
+        QToolButton *del = kit::rowButton(row, QStringLiteral("deletePermissionButton"), bin, 24);
         del->setProperty("permissionID", entry.permissionID);
         const QString id = entry.permissionID;
         connect(del, &QToolButton::clicked, this,
-                [this, id] { admin::noticeOver(_editPermDialog, _state->deletePermission(id)); });
+                [this, id] { kit::noticeOver(_editPermDialog, _state->deletePermission(id)); });
         line->addWidget(del);
         _editPermList->addWidget(row);
     }
@@ -344,8 +344,8 @@ void AppUsers::showAlertDialogAddPermissions() {
         _state->cancelAddPermissions();
         dialog->close();
     });
-    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"),
-                                        [this] { admin::noticeOver(_addPermDialog, _state->addPermission()); }));
+    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"),
+                                        [this] { kit::noticeOver(_addPermDialog, _state->addPermission()); }));
 
     _addPermDialog = dialog;
     _addPermContent = content;
@@ -356,7 +356,7 @@ void AppUsers::showAlertDialogAddPermissions() {
     rebuildDialogs();
     dialog->open();
     if (!_state->branchesLoaded())
-        admin::noticeOver(_addPermDialog, _state->getBranches());
+        kit::noticeOver(_addPermDialog, _state->getBranches());
 }
 
 void AppUsers::rebuildAddPermissions() {

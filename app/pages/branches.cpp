@@ -185,35 +185,35 @@ void Branches::rebuild() {
     placeAddButton();
 
     if (_addDialog) {
-        admin::setBusy(_addDialog, _state->isAdding());
+        kit::setBusy(_addDialog, _state->isAdding());
         if (_addField && _addField->text() != _state->branchName())
             _addField->setText(_state->branchName());
     }
     // A confirmation opened while a deletion runs shows the spinner until it ends.
     for (auto *confirm : findChildren<DarkDialog *>(QStringLiteral("confirmBranchDeleteDialog")))
-        admin::setBusy(confirm, _state->isDeleting());
+        kit::setBusy(confirm, _state->isDeleting());
 }
 
 void Branches::rebuildList() {
-    admin::clearLayout(_listLayout);
+    kit::clearLayout(_listLayout);
     _shownRows = _state->branchRows();
     _listBuilt = true;
-    const QIcon house = admin::glyphIcon(admin::Glyph::House);
-    const QIcon bin = admin::glyphIcon(admin::Glyph::Delete, QColor(0xE5, 0x39, 0x35));
+    const QIcon house = kit::glyphIcon(kit::Glyph::House);
+    const QIcon bin = kit::glyphIcon(kit::Glyph::Delete, QColor(0xE5, 0x39, 0x35));
     for (const QString &branch : _shownRows) {
         if (_listLayout->count() > 0)
-            _listLayout->addWidget(admin::divider(_listPage));
+            _listLayout->addWidget(kit::divider(_listPage));
         auto *row = new QWidget(_listPage);
         row->setObjectName(QStringLiteral("branchRow"));
         row->setProperty("branch", branch);
         row->setMinimumHeight(56);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(8, 4, 8, 4);
-        line->addWidget(admin::rowIcon(row, house, 28));
-        QLabel *name = admin::rowText(row, QStringLiteral("branchName"), branch, fonts::poppins(20, QFont::Medium));
+        line->addWidget(kit::rowIcon(row, house, 28));
+        QLabel *name = kit::rowText(row, QStringLiteral("branchName"), branch, fonts::poppins(20, QFont::Medium));
         line->addWidget(name, 1);
         if (_state->isAdmin()) {
-            QToolButton *del = admin::rowButton(row, QStringLiteral("deleteBranchButton"), bin, 26);
+            QToolButton *del = kit::rowButton(row, QStringLiteral("deleteBranchButton"), bin, 26);
             del->setProperty("branch", branch);
             connect(del, &QToolButton::clicked, this, [this, branch] {
                 _state->setSelBranch(branch);
@@ -232,21 +232,21 @@ void Branches::showAlertDialogAddBranch() {
         return;
     }
     DarkDialog *dialog =
-        admin::pageDialog(this, QStringLiteral("addBranchDialog"), QStringLiteral("Add Branch"),
+        kit::pageDialog(this, QStringLiteral("addBranchDialog"), QStringLiteral("Add Branch"),
                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(360);
-    QLineEdit *field = admin::captionedField(dialog, QStringLiteral("Branch Name/Location"),
-                                             QStringLiteral("branchNameField"), admin::Glyph::House);
+    QLineEdit *field = kit::captionedField(dialog, QStringLiteral("Branch Name/Location"),
+                                             QStringLiteral("branchNameField"), kit::Glyph::House);
     field->setText(_state->branchName());
     connect(field, &QLineEdit::textEdited, _state, &BranchesState::setBranchName);
-    admin::dialogSpinner(dialog);
+    kit::dialogSpinner(dialog);
 
     dialog->addAction(QStringLiteral("CANCEL"), [this, dialog] {
         _state->cancelAdd();
         dialog->close();
     });
-    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"),
-                                        [this] { admin::noticeOver(_addDialog, _state->addBranch()); }));
+    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"),
+                                        [this] { kit::noticeOver(_addDialog, _state->addBranch()); }));
 
     _addDialog = dialog;
     _addField = field;
@@ -256,11 +256,11 @@ void Branches::showAlertDialogAddBranch() {
 }
 
 void Branches::showAlertDialogConfirmBranchDel() {
-    DarkDialog *dialog = admin::confirmDialog(this, QStringLiteral("confirmBranchDeleteDialog"),
+    DarkDialog *dialog = kit::confirmDialog(this, QStringLiteral("confirmBranchDeleteDialog"),
                                               QStringLiteral("CONFIRM BRANCH DELETE"),
                                               QStringLiteral("Are you sure you want to delete this branch?"),
                                               DarkDialog::Options{}, [this] { runDelete(); });
-    admin::dialogSpinner(dialog);
+    kit::dialogSpinner(dialog);
     rebuild();
     dialog->open();
 }

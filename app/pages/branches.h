@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/admin_ui.h"
+#include "utils/ui/layout_kit.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -69,7 +69,7 @@ private:
 };
 
 // Page 7 of the main screen.
-class Branches : public admin::ListPage {
+class Branches : public kit::ListPage {
     Q_OBJECT
 public:
     explicit Branches(QWidget *parent = nullptr);

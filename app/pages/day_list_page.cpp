@@ -1,6 +1,6 @@
 #include "pages/day_list_page.h"
 
-#include "pages/admin_ui.h"
+#include "utils/ui/layout_kit.h"
 #include "pages/view_record/view_record.h"
 #include "utils/navigator.h"
 #include "utils/ui/title_bar.h"
@@ -78,7 +78,7 @@ DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColo
     outer->addLayout(_stack, 1);
 
     auto *spinner = new Spinner(this, spinnerColor);
-    _stack->addWidget(admin::centred(this, spinner));
+    _stack->addWidget(kit::centred(this, spinner));
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("dayList"));
@@ -120,7 +120,7 @@ void DayListPage::showPhase(bool loading, bool failed) {
 }
 
 void DayListPage::clearRows() {
-    admin::clearLayout(_listLayout);
+    kit::clearLayout(_listLayout);
     _listLayout->addStretch(1);
 }
 
@@ -142,12 +142,12 @@ QWidget *DayListPage::addBranchRow(int index, const QString &branch, const QStri
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(14);
-    line->addWidget(admin::rowIcon(row, line_glyphs::icon(line_glyphs::Figure::House, QColor(0x42, 0x42, 0x42)), 28));
-    QLabel *name = admin::rowText(row, QStringLiteral("branchName"), branch, fonts::poppins(20, QFont::Medium));
+    line->addWidget(kit::rowIcon(row, line_glyphs::icon(line_glyphs::Figure::House, QColor(0x42, 0x42, 0x42)), 28));
+    QLabel *name = kit::rowText(row, QStringLiteral("branchName"), branch, fonts::poppins(20, QFont::Medium));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(name, 1);
     if (!trailing.isEmpty()) {
-        QLabel *total = admin::rowText(row, QStringLiteral("branchTotal"), trailing, fonts::poppins(18));
+        QLabel *total = kit::rowText(row, QStringLiteral("branchTotal"), trailing, fonts::poppins(18));
         line->addWidget(total);
     }
     return row;
@@ -159,17 +159,17 @@ QWidget *DayListPage::addPatientRow(int index, const QString &name, const QStrin
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(14);
-    line->addWidget(admin::rowIcon(row, line_glyphs::icon(line_glyphs::Figure::Person, QColor(0x42, 0x42, 0x42)), 30));
+    line->addWidget(kit::rowIcon(row, line_glyphs::icon(line_glyphs::Figure::Person, QColor(0x42, 0x42, 0x42)), 30));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = admin::rowText(row, QStringLiteral("patientName"), name, fonts::poppins(17, QFont::Medium));
-    QLabel *sub = admin::rowText(row, QStringLiteral("patientSubtitle"), subtitle, fonts::poppins(15, QFont::Bold));
+    QLabel *title = kit::rowText(row, QStringLiteral("patientName"), name, fonts::poppins(17, QFont::Medium));
+    QLabel *sub = kit::rowText(row, QStringLiteral("patientSubtitle"), subtitle, fonts::poppins(15, QFont::Bold));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
     texts->addWidget(sub);
     line->addLayout(texts, 1);
-    QLabel *code = admin::rowText(row, QStringLiteral("patientTrailing"), trailing, fonts::poppins(16));
+    QLabel *code = kit::rowText(row, QStringLiteral("patientTrailing"), trailing, fonts::poppins(16));
     line->addWidget(code);
     return row;
 }

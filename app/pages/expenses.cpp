@@ -1,7 +1,7 @@
 #include "pages/expenses.h"
 
 #include "model/report_rules.h"
-#include "pages/admin_ui.h"
+#include "utils/ui/layout_kit.h"
 #include "pages/expenses_state.h"
 #include "pages/patient_tables.h"
 #include "pages/report_controls.h"
@@ -110,7 +110,7 @@ void Expenses::build() {
     _stack->addWidget(new QWidget(this)); // no branch
     auto *spinner = new Spinner(this);
     spinner->setFixedSize(40, 40);
-    _stack->addWidget(admin::centred(this, spinner));
+    _stack->addWidget(kit::centred(this, spinner));
     _table = new QTableWidget(this);
     _table->setObjectName(QStringLiteral("expensesTable"));
     _table->setColumnCount(5);
@@ -145,7 +145,7 @@ void Expenses::build() {
     _stack->addWidget(error);
     layout->addLayout(_stack, 1);
 
-    _addButton = admin::floatingAddButton(this, QStringLiteral("addExpenseButton"));
+    _addButton = kit::floatingAddButton(this, QStringLiteral("addExpenseButton"));
     connect(_addButton, &QPushButton::clicked, this, &Expenses::showAlertDialogAddExpenses);
 
     _pressTimer = new QTimer(this);
@@ -180,7 +180,7 @@ void Expenses::rebuild() {
     }
     // The add button stays while a statement runs and hides for the reload.
     _addButton->setVisible(s.canAdd && s.branchChosen());
-    admin::placeFloating(_addButton);
+    kit::placeFloating(_addButton);
 }
 
 void Expenses::fillTable() {
@@ -206,7 +206,7 @@ void Expenses::fillTable() {
 
 void Expenses::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    admin::placeFloating(_addButton);
+    kit::placeFloating(_addButton);
 }
 
 bool Expenses::eventFilter(QObject *watched, QEvent *event) {
@@ -247,7 +247,7 @@ void Expenses::longPressRow(int row) {
 
 void Expenses::showAlertDialogDelExpenses(qint64 expenseId) {
     QPointer<ExpensesState> state(_state);
-    DarkDialog *dialog = admin::confirmDialog(this, QStringLiteral("confirmExpenseDeleteDialog"),
+    DarkDialog *dialog = kit::confirmDialog(this, QStringLiteral("confirmExpenseDeleteDialog"),
                                               QStringLiteral("CONFIRM RECORD DELETE"),
                                               QStringLiteral("Are you sure you want to delete this record?"),
                                               DarkDialog::Options{}, [state, expenseId] {
@@ -273,7 +273,7 @@ void Expenses::showAlertDialogAddExpenses() {
         _addDialog->raise();
         return;
     }
-    DarkDialog *dialog = admin::pageDialog(this, QStringLiteral("addExpensesDialog"), QStringLiteral("Add Expenses"),
+    DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("addExpensesDialog"), QStringLiteral("Add Expenses"),
                                            DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(380);
     _dateField = field(dialog, QStringLiteral("Date"), QStringLiteral("dateField"));
@@ -307,7 +307,7 @@ void Expenses::showAlertDialogAddExpenses() {
     _branchField->setText(_state->selectedBranch);
 
     dialog->addAction(QStringLiteral("CANCEL"), [dialog] { dialog->close(); });
-    admin::tintAction(dialog->addAction(QStringLiteral("ADD"), [this] { submitAdd(); }));
+    kit::tintAction(dialog->addAction(QStringLiteral("ADD"), [this] { submitAdd(); }));
     _addDialog = dialog;
     dialog->open();
     _purposeField->setFocus();

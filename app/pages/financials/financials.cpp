@@ -1,7 +1,7 @@
 #include "pages/financials/financials.h"
 
 #include "model/report_rules.h"
-#include "pages/admin_ui.h"
+#include "utils/ui/layout_kit.h"
 #include "pages/financials/financials_state.h"
 #include "pages/financials/patients_from_sales.h"
 #include "pages/patient_tables.h"
@@ -128,7 +128,7 @@ void Financials::build() {
     _chartStack->addWidget(new QWidget(_chartBox)); // no branch: empty
     auto *spinner = new Spinner(_chartBox);
     spinner->setFixedSize(40, 40);
-    _chartStack->addWidget(admin::centred(_chartBox, spinner));
+    _chartStack->addWidget(kit::centred(_chartBox, spinner));
     _chartHolder = new QWidget(_chartBox);
     auto *holderLayout = new QVBoxLayout(_chartHolder);
     holderLayout->setContentsMargins(4, 8, 4, 0);

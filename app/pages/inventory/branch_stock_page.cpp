@@ -1,6 +1,6 @@
 #include "pages/inventory/branch_stock_page.h"
 
-#include "pages/admin_ui.h"
+#include "utils/ui/layout_kit.h"
 #include "pages/inventory/stock_page_parts.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
@@ -55,10 +55,10 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
     _table = new StockTable(_body, QStringLiteral("stockTable"), std::move(columns), 52);
     _body->addWidget(empty);
     _body->addWidget(_table);
-    _body->addWidget(admin::centred(_body, new Spinner));
+    _body->addWidget(kit::centred(_body, new Spinner));
     column->addWidget(_body, 1);
 
-    _addButton = admin::floatingAddButton(this, QStringLiteral("addStockButton"));
+    _addButton = kit::floatingAddButton(this, QStringLiteral("addStockButton"));
 
     connect(_branchPicker, &QComboBox::activated, this,
             [this](int index) { runChoose(_branchPicker->itemText(index)); });
@@ -97,7 +97,7 @@ QWidget *BranchStockPage::noticeHost() {
 
 void BranchStockPage::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    admin::placeFloating(_addButton);
+    kit::placeFloating(_addButton);
 }
 
 void BranchStockPage::rebuild() {
@@ -115,9 +115,9 @@ void BranchStockPage::rebuild() {
         _body->setCurrentIndex(_state->isLoading() ? 2 : 0);
     }
     _addButton->setVisible(_state->branchChosen());
-    admin::placeFloating(_addButton);
+    kit::placeFloating(_addButton);
     if (_addDialog)
-        admin::setBusy(_addDialog, _state->isSaving());
+        kit::setBusy(_addDialog, _state->isSaving());
     rebuildAddDialog();
 }
 
@@ -140,7 +140,7 @@ QCoro::Task<void> BranchStockPage::runClearSearch() {
 }
 
 void BranchStockPage::showNoneFound() {
-    DarkDialog *dialog = admin::pageDialog(this, QStringLiteral("noneFoundDialog"), QString(),
+    DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("noneFoundDialog"), QString(),
                                            DarkDialog::Options{.upperCaseTitle = false});
     dialog->addText(_texts.noneFound);
     dialog->addAction(QStringLiteral("OK"), [this, dialog] {
@@ -151,7 +151,7 @@ void BranchStockPage::showNoneFound() {
 }
 
 void BranchStockPage::showEditDialog() {
-    DarkDialog *dialog = admin::pageDialog(this, QStringLiteral("editStockDialog"), _texts.editTitle,
+    DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("editStockDialog"), _texts.editTitle,
                                            DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(380);
     for (const auto &[label, value] : editLines(_state->editing()))
@@ -160,7 +160,7 @@ void BranchStockPage::showEditDialog() {
     field->setText(_state->editQuantityText());
     connect(field, &QLineEdit::textEdited, _state, &BranchStockState::setEditQuantityText);
     dialog->addAction(QStringLiteral("CANCEL"));
-    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this, dialog] {
+    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this, dialog] {
         const bool changed = _state->editChanged();
         dialog->close();
         if (changed)
@@ -177,7 +177,7 @@ QCoro::Task<void> BranchStockPage::runEdit() {
 }
 
 void BranchStockPage::showDeleteDialog() {
-    DarkDialog *dialog = admin::confirmDialog(this, QStringLiteral("confirmStockDeleteDialog"), _texts.deleteTitle,
+    DarkDialog *dialog = kit::confirmDialog(this, QStringLiteral("confirmStockDeleteDialog"), _texts.deleteTitle,
                                               _texts.deleteQuestion, DarkDialog::Options{}, [this] { runDelete(); });
     dialog->open();
 }

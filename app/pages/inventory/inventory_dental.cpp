@@ -1,6 +1,6 @@
 #include "pages/inventory/inventory_dental.h"
 
-#include "pages/admin_ui.h"
+#include "utils/ui/layout_kit.h"
 #include "pages/inventory/stock_page_parts.h"
 #include "pages/inventory/stock_table.h"
 #include "utils/ui/dark_dialog.h"
@@ -26,7 +26,7 @@ InventoryDental::InventoryDental(QWidget *parent) : QWidget(parent), _state(new 
     column->setContentsMargins(0, 0, 0, 0);
 
     _body = new QStackedWidget(this);
-    _body->addWidget(admin::centred(_body, new Spinner));
+    _body->addWidget(kit::centred(_body, new Spinner));
     auto *content = new QWidget(_body);
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(16, 12, 16, 0);
@@ -48,7 +48,7 @@ InventoryDental::InventoryDental(QWidget *parent) : QWidget(parent), _state(new 
     _body->addWidget(content);
     column->addWidget(_body);
 
-    _addButton = admin::floatingAddButton(this, QStringLiteral("addStockButton"));
+    _addButton = kit::floatingAddButton(this, QStringLiteral("addStockButton"));
 
     connect(_search, &QLineEdit::textEdited, this, [this](const QString &t) { _state->searchText = t; });
     auto search = [this] { _state->searchInventory(); };
@@ -84,7 +84,7 @@ QWidget *InventoryDental::noticeHost() {
 
 void InventoryDental::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    admin::placeFloating(_addButton);
+    kit::placeFloating(_addButton);
 }
 
 void InventoryDental::rebuild() {
@@ -94,9 +94,9 @@ void InventoryDental::rebuild() {
         _table->showRows(_state->shownItems());
     if (_search->text() != _state->searchText)
         _search->setText(_state->searchText);
-    admin::placeFloating(_addButton);
+    kit::placeFloating(_addButton);
     if (_dialog)
-        admin::setBusy(_dialog, _dialogEdits ? _state->isEditing() : _state->isAdding());
+        kit::setBusy(_dialog, _dialogEdits ? _state->isEditing() : _state->isAdding());
 }
 
 void InventoryDental::showItemDialog(bool editing) {
@@ -105,7 +105,7 @@ void InventoryDental::showItemDialog(bool editing) {
         return;
     }
     DarkDialog *dialog =
-        admin::pageDialog(this, editing ? QStringLiteral("editItemDialog") : QStringLiteral("addItemDialog"),
+        kit::pageDialog(this, editing ? QStringLiteral("editItemDialog") : QStringLiteral("addItemDialog"),
                           editing ? QStringLiteral("Edit Item") : QStringLiteral("Add Item"),
                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(380);
@@ -140,12 +140,12 @@ void InventoryDental::showItemDialog(bool editing) {
         else if (!first)
             first = field;
     }
-    admin::dialogSpinner(dialog);
+    kit::dialogSpinner(dialog);
     dialog->addAction(QStringLiteral("CANCEL"), [s, dialog] {
         dialog->close();
         s->clearFields();
     });
-    admin::tintAction(dialog->addAction(editing ? QStringLiteral("EDIT") : QStringLiteral("SUBMIT"), [this, editing] {
+    kit::tintAction(dialog->addAction(editing ? QStringLiteral("EDIT") : QStringLiteral("SUBMIT"), [this, editing] {
         if (editing)
             runEdit();
         else
@@ -168,7 +168,7 @@ QCoro::Task<void> InventoryDental::runEdit() {
 }
 
 void InventoryDental::showDeleteDialog() {
-    DarkDialog *dialog = admin::confirmDialog(
+    DarkDialog *dialog = kit::confirmDialog(
         this, QStringLiteral("confirmStockDeleteDialog"), QStringLiteral("CONFIRM ITEM DELETE"),
         QStringLiteral("Are you sure you want to delete this item?"), DarkDialog::Options{}, [this] { runDelete(); });
     dialog->open();

@@ -1,6 +1,6 @@
 #include "pages/inventory/inventory_frames.h"
 
-#include "pages/admin_ui.h"
+#include "utils/ui/layout_kit.h"
 #include "pages/inventory/stock_page_parts.h"
 #include "utils/ui/dark_dialog.h"
 
@@ -45,7 +45,7 @@ void InventoryFrames::showAddDialog() {
         _addDialog->raise();
         return;
     }
-    DarkDialog *dialog = admin::pageDialog(this, QStringLiteral("addFrameDialog"), QStringLiteral("Add Frame"),
+    DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("addFrameDialog"), QStringLiteral("Add Frame"),
                                            DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(380);
     InventoryFramesState *s = _state;
@@ -72,12 +72,12 @@ void InventoryFrames::showAddDialog() {
         if (!first)
             first = field;
     }
-    admin::dialogSpinner(dialog);
+    kit::dialogSpinner(dialog);
     dialog->addAction(QStringLiteral("CANCEL"), [s, dialog] {
         dialog->close();
         s->resetAdd();
     });
-    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { runAdd(); }));
+    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { runAdd(); }));
 
     _addDialog = dialog;
     rebuild();

@@ -1,6 +1,6 @@
 #include "pages/inventory/inventory_lenses.h"
 
-#include "pages/admin_ui.h"
+#include "utils/ui/layout_kit.h"
 #include "pages/inventory/stock_page_parts.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
@@ -54,7 +54,7 @@ void InventoryLenses::showAddDialog() {
         _addDialog->raise();
         return;
     }
-    DarkDialog *dialog = admin::pageDialog(this, QStringLiteral("addLensDialog"), QStringLiteral("Add Lens"),
+    DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("addLensDialog"), QStringLiteral("Add Lens"),
                                            DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(560);
     InventoryLensesState *s = _state;
@@ -90,7 +90,7 @@ void InventoryLenses::showAddDialog() {
                                                 stock_parts::FieldKind::Number);
     price->setText(s->priceText);
     quantity->setText(s->quantityText);
-    admin::dialogSpinner(dialog);
+    kit::dialogSpinner(dialog);
 
     auto bind = [this, dialog](QComboBox *combo, QString InventoryLensesState::*field) {
         connect(combo, &QComboBox::currentTextChanged, dialog, [this, field](const QString &text) {
@@ -110,7 +110,7 @@ void InventoryLenses::showAddDialog() {
         dialog->close();
         s->resetAdd();
     });
-    admin::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { runAdd(); }));
+    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { runAdd(); }));
 
     _addDialog = dialog;
     rebuild();

@@ -1,6 +1,6 @@
 #include "pages/inventory/stock_page_parts.h"
 
-#include "pages/admin_ui.h"
+#include "utils/ui/layout_kit.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/line_glyphs.h"

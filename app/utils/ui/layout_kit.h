@@ -25,7 +25,10 @@ namespace velmora {
 class Spinner;
 }
 
-namespace velmora::admin {
+// The layout kit of the list pages and their dialogs: dialogs with a title and
+// an action row, captioned fields, list frames with their loading and empty
+// states, row buttons.
+namespace velmora::kit {
 
 // Small line pictures of the administration pages, drawn at run time.
 enum class Glyph { House, Person, Lock, Eye, EyeOff, Delete, AddPermission, EditPermissions, Plus };
@@ -101,4 +104,4 @@ private:
     QStackedLayout *_stack = nullptr;
 };
 
-} // namespace velmora::admin
+} // namespace velmora::kit

@@ -1,4 +1,4 @@
-#include "pages/admin_ui.h"
+#include "utils/ui/layout_kit.h"
 #include "utils/ui/message_bar.h"
 
 #include "utils/app_colors.h"
@@ -21,7 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace velmora::admin {
+namespace velmora::kit {
 
 QIcon glyphIcon(Glyph glyph, const QColor &ink) {
     line_glyphs::Canvas canvas(ink);
@@ -252,4 +252,4 @@ void ListPage::placeAddButton() { placeFloating(_addButton); }
 
 void ListPage::showLoading(bool loading) { _stack->setCurrentIndex(loading ? 0 : 1); }
 
-} // namespace velmora::admin
+} // namespace velmora::kit
