@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/department.h"
+#include "model/role.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -38,6 +41,11 @@ struct AccInfo {
     static Preferences *acc;
     static Preferences &init();
     static Preferences &get() { return acc ? *acc : init(); }
+    // The signed-in account's role ("role"); Role::None when signed out or unknown.
+    static Role role() { return roleFromText(get().textOrNull(QStringLiteral("role"))); }
+    // The department the account works in now ("department"), read as the
+    // registry reads it: "Dental" is dental, anything else optical.
+    static Department department() { return departmentOrOptical(get().textOrNull(QStringLiteral("department"))); }
 };
 struct SelectedPatient {
     static Preferences *selected;
