@@ -15,11 +15,11 @@ namespace {
 
 QString sqlText(const QString &s) { return "'" + QString(s).replace("\\", "\\\\").replace("'", "''") + "'"; }
 
-struct Department {
+struct IndexTables {
     QString patients, branches, trigrams;
 };
-const Department kDental{"patientinfo", "patientBranches", "patientTrigrams"};
-const Department kOptical{"opticalPatientInfo", "opticalPatientBranches", "opticalPatientTrigrams"};
+const IndexTables kDental{"patientinfo", "patientBranches", "patientTrigrams"};
+const IndexTables kOptical{"opticalPatientInfo", "opticalPatientBranches", "opticalPatientTrigrams"};
 
 QString leftChars(const QString &text, int n) {
     const QList<uint> chars = text.toUcs4();
@@ -30,7 +30,7 @@ QString leftChars(const QString &text, int n) {
 // three-character piece of each name, and every name of each BranchList (its
 // first 255 characters). Compared on the server under the tables' collation,
 // both ways, so a missing row and a left-over row both show.
-QString indexDifferences(const TestDatabase &db, const Department &d) {
+QString indexDifferences(const TestDatabase &db, const IndexTables &d) {
     db.admin("DROP TABLE IF EXISTS expected_pieces;"
              "CREATE TABLE expected_pieces (kind CHAR(1) NOT NULL, PatientID INT UNSIGNED NOT NULL,"
              " piece VARCHAR(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_nopad_ci NOT NULL)");
@@ -110,8 +110,8 @@ private slots:
     void tablesFollowEveryWrite() {
         QFETCH(bool, dental);
         TestDatabase &db = fresh("writes");
-        const Department &d = dental ? kDental : kOptical;
-        const Department &other = dental ? kOptical : kDental;
+        const IndexTables &d = dental ? kDental : kOptical;
+        const IndexTables &other = dental ? kOptical : kDental;
         MySQLService &service = MySQLService::instance();
         const QString longName = QString(120, 'a') + "Santos" + QString(129, 'b'); // 255 characters
         const QString longBranch = QString(300, 'N') + "/Main";
