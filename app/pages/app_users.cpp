@@ -321,7 +321,7 @@ void AppUsers::rebuildList() {
     _buttonBoxes.clear();
     _shownUsers = _state->userList();
     _listBuilt = true;
-    const QIcon person = kit::glyphIcon(kit::Glyph::Person);
+    const QIcon person = icons::icon(icons::Figure::Person);
     bool first = true;
     for (const UserEntry &user : _state->userList()) {
         if (!first)
@@ -357,9 +357,9 @@ void AppUsers::rebuildList() {
         buttons->setSpacing(2);
         buttons->addStretch(1);
         // A button opens its dialog when the state lets it begin for this row.
-        auto addButton = [&](const QString &objectName, kit::Glyph glyph,
+        auto addButton = [&](const QString &objectName, icons::Figure glyph,
                              bool (AppUsersState::*begin)(const UserEntry &), void (AppUsers::*show)()) {
-            QToolButton *b = kit::rowButton(box, objectName, kit::glyphIcon(glyph), 24);
+            QToolButton *b = kit::rowButton(box, objectName, icons::icon(glyph), 24);
             b->setProperty("username", user.username);
             connect(b, &QToolButton::clicked, this, [this, user, begin, show] {
                 if ((_state->*begin)(user))
@@ -368,12 +368,12 @@ void AppUsers::rebuildList() {
             buttons->addWidget(b);
         };
         if (_state->showsPasswordButton(user))
-            addButton(QStringLiteral("passwordButton"), kit::Glyph::Lock, &AppUsersState::beginEditPassword,
+            addButton(QStringLiteral("passwordButton"), icons::Figure::Lock, &AppUsersState::beginEditPassword,
                       &AppUsers::showAlertDialogEditUserPass);
         if (_state->showsPermissionButtons(user)) {
-            addButton(QStringLiteral("addPermissionButton"), kit::Glyph::AddPermission,
+            addButton(QStringLiteral("addPermissionButton"), icons::Figure::AddPermission,
                       &AppUsersState::beginAddPermissions, &AppUsers::showAlertDialogAddPermissions);
-            addButton(QStringLiteral("editPermissionsButton"), kit::Glyph::EditPermissions,
+            addButton(QStringLiteral("editPermissionsButton"), icons::Figure::EditPermissions,
                       &AppUsersState::beginEditPermissions, &AppUsers::showAlertDialogEditPermissions);
         }
         line->addWidget(box);
@@ -420,7 +420,7 @@ void AppUsers::rebuildDialogs() {
         }
         if (_eye) {
             // An open eye while the text is hidden, a crossed-out one while shown.
-            _eye->setIcon(kit::glyphIcon(_state->obscurePass() ? kit::Glyph::Eye : kit::Glyph::EyeOff, Qt::white));
+            _eye->setIcon(icons::icon(_state->obscurePass() ? icons::Figure::Eye : icons::Figure::EyeOff, Qt::white));
             _eye->setProperty("passwordShown", !_state->obscurePass());
         }
     }
@@ -445,19 +445,19 @@ void AppUsers::showAlertDialogAddUser() {
                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(380);
 
-    auto addField = [&](const QString &objectName, const QString &label, kit::Glyph glyph, const QString &text,
+    auto addField = [&](const QString &objectName, const QString &label, icons::Figure glyph, const QString &text,
                         void (AppUsersState::*setter)(const QString &)) {
         QLineEdit *field = kit::captionedField(dialog, label, objectName, glyph);
         field->setText(text);
         connect(field, &QLineEdit::textEdited, _state, setter);
         return field;
     };
-    QLineEdit *name = addField(QStringLiteral("nameField"), QStringLiteral("Name"), kit::Glyph::Person,
+    QLineEdit *name = addField(QStringLiteral("nameField"), QStringLiteral("Name"), icons::Figure::Person,
                                _state->newName(), &AppUsersState::setNewName);
     name->setValidator(new WordCapitals(name)); // each word capitalised as it is typed
-    addField(QStringLiteral("usernameField"), QStringLiteral("Username"), kit::Glyph::Person, _state->newUsername(),
+    addField(QStringLiteral("usernameField"), QStringLiteral("Username"), icons::Figure::Person, _state->newUsername(),
              &AppUsersState::setNewUsername);
-    QLineEdit *pass = addField(QStringLiteral("passwordField"), QStringLiteral("Password"), kit::Glyph::Lock,
+    QLineEdit *pass = addField(QStringLiteral("passwordField"), QStringLiteral("Password"), icons::Figure::Lock,
                                _state->newPassword(), &AppUsersState::setNewPassword);
     pass->setEchoMode(QLineEdit::Password);
 
@@ -507,7 +507,7 @@ void AppUsers::showAlertDialogEditUserPass() {
     dialog->setMinimumWidth(360);
 
     auto *row = new QHBoxLayout;
-    QLineEdit *field = kit::dialogField(dialog, QStringLiteral("editPasswordField"), kit::Glyph::Lock);
+    QLineEdit *field = kit::dialogField(dialog, QStringLiteral("editPasswordField"), icons::Figure::Lock);
     connect(field, &QLineEdit::textEdited, _state, &AppUsersState::setEditPass);
     row->addWidget(field, 1);
     auto *eye = new QPushButton(dialog);

@@ -266,8 +266,8 @@ void AppUsers::rebuildEditPermissions() {
     _shownPermissions = rows;
     kit::clearLayout(_editPermList);
     QWidget *listPage = _editPermList->parentWidget();
-    const QIcon house = kit::glyphIcon(kit::Glyph::House, Qt::white);
-    const QIcon bin = kit::glyphIcon(kit::Glyph::Delete, QColor(0xE5, 0x39, 0x35));
+    const QIcon house = icons::icon(icons::Figure::House, Qt::white);
+    const QIcon bin = icons::icon(icons::Figure::Bin, QColor(0xE5, 0x39, 0x35));
     bool first = true;
     for (const PermissionEntry &entry : rows) {
         if (!first)

@@ -198,8 +198,8 @@ void Branches::rebuildList() {
     kit::clearLayout(_listLayout);
     _shownRows = _state->branchRows();
     _listBuilt = true;
-    const QIcon house = kit::glyphIcon(kit::Glyph::House);
-    const QIcon bin = kit::glyphIcon(kit::Glyph::Delete, QColor(0xE5, 0x39, 0x35));
+    const QIcon house = icons::icon(icons::Figure::House);
+    const QIcon bin = icons::icon(icons::Figure::Bin, QColor(0xE5, 0x39, 0x35));
     for (const QString &branch : _shownRows) {
         if (_listLayout->count() > 0)
             _listLayout->addWidget(kit::divider(_listPage));
@@ -236,7 +236,7 @@ void Branches::showAlertDialogAddBranch() {
                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(360);
     QLineEdit *field = kit::captionedField(dialog, QStringLiteral("Branch Name/Location"),
-                                             QStringLiteral("branchNameField"), kit::Glyph::House);
+                                             QStringLiteral("branchNameField"), icons::Figure::House);
     field->setText(_state->branchName());
     connect(field, &QLineEdit::textEdited, _state, &BranchesState::setBranchName);
     kit::dialogSpinner(dialog);

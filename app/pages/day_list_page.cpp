@@ -7,7 +7,7 @@
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
 
@@ -142,7 +142,7 @@ QWidget *DayListPage::addBranchRow(int index, const QString &branch, const QStri
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(14);
-    line->addWidget(kit::rowIcon(row, line_glyphs::icon(line_glyphs::Figure::House, QColor(0x42, 0x42, 0x42)), 28));
+    line->addWidget(kit::rowIcon(row, icons::icon(icons::Figure::House, QColor(0x42, 0x42, 0x42)), 28));
     QLabel *name = kit::rowText(row, QStringLiteral("branchName"), branch, fonts::poppins(20, QFont::Medium));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(name, 1);
@@ -159,7 +159,7 @@ QWidget *DayListPage::addPatientRow(int index, const QString &name, const QStrin
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(14);
-    line->addWidget(kit::rowIcon(row, line_glyphs::icon(line_glyphs::Figure::Person, QColor(0x42, 0x42, 0x42)), 30));
+    line->addWidget(kit::rowIcon(row, icons::icon(icons::Figure::Person, QColor(0x42, 0x42, 0x42)), 30));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *title = kit::rowText(row, QStringLiteral("patientName"), name, fonts::poppins(17, QFont::Medium));

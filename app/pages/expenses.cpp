@@ -8,7 +8,7 @@
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/month_picker.h"
 #include "utils/ui/page_parts.h"
@@ -281,7 +281,7 @@ void Expenses::showAlertDialogAddExpenses() {
     _dateField->setText(report_rules::shortDate(patient_tables::now().date()));
     if (_state->isAdmin()) {
         QAction *pick =
-            _dateField->addAction(line_glyphs::icon(line_glyphs::Figure::ChevronDown, Qt::white), QLineEdit::TrailingPosition);
+            _dateField->addAction(icons::icon(icons::Figure::ChevronDown, Qt::white), QLineEdit::TrailingPosition);
         pick->setObjectName(QStringLiteral("pickExpenseDate"));
         QPointer<QLineEdit> dateField = _dateField;
         connect(pick, &QAction::triggered, dialog, [dialog, dateField] {

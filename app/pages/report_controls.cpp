@@ -2,7 +2,7 @@
 
 #include "utils/app_colors.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -32,7 +32,7 @@ QComboBox *plainDropDown(QWidget *parent, const QString &objectName, int pixelSi
 QToolButton *pickerArrow(QWidget *parent, const QString &objectName, const QColor &color) {
     auto *b = new QToolButton(parent);
     b->setObjectName(objectName);
-    b->setIcon(line_glyphs::icon(line_glyphs::Figure::ChevronDown, color));
+    b->setIcon(icons::icon(icons::Figure::ChevronDown, color));
     b->setIconSize(QSize(22, 22));
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
