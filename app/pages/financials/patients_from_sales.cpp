@@ -8,6 +8,8 @@
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/ui/page_parts.h"
+#include "utils/detached_task.h"
+#include "infra/log.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -26,19 +28,25 @@ PatientsFromSales::PatientsFromSales(const QString &branch, const QDateTime &dat
     _departments = report_controls::plainDropDown(_header, QStringLiteral("departmentDropDown"), 20);
     _headerLayout->addWidget(_departments);
     connect(_departments, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        if (!_syncing && !text.isEmpty() && text != _state->department)
-            _state->chooseDepartment(text);
+        const std::optional<Department> choice = departmentFromText(text);
+        if (!_syncing && choice && choice != _state->department)
+            _state->chooseDepartment(*choice);
     });
     connect(_state, &PatientsFromSalesState::changed, this, &PatientsFromSales::rebuild);
-    connect(this, &DayListPage::retryRequested, _state, [this] { _state->getPatients(); });
+    connect(this, &DayListPage::retryRequested, _state,
+            [this] { runDetached(_state->getPatients(), logs::reports(), _state); });
     connect(this, &DayListPage::rowClicked, this, &PatientsFromSales::openPatient);
     rebuild();
-    _state->getPatients();
+    runDetached(_state->getPatients(), logs::reports(), _state);
 }
 
 void PatientsFromSales::rebuild() {
     _syncing = true;
-    page_parts::showChoices(_departments, _state->departments, _state->department);
+    QStringList choices;
+    for (Department d : _state->departments)
+        choices << departmentText(d);
+    page_parts::showChoices(_departments, choices,
+                            _state->department ? std::optional(departmentText(*_state->department)) : std::nullopt);
     _syncing = false;
     showPhase(_state->isLoading, _state->loadFailed);
     if (_state->isLoading)
@@ -62,12 +70,12 @@ void PatientsFromSales::openPatient(int index) {
     Navigator *nav = Navigator::instance();
     if (!nav)
         return;
-    auto *record = new ViewRecord(nullptr, _state->department);
+    auto *record = new ViewRecord(nullptr, _state->department ? departmentText(*_state->department) : QString());
     // The list may have changed while the record was open.
     QPointer<PatientsFromSalesState> state(_state);
     connect(record, &QObject::destroyed, _state, [state] {
         if (state)
-            state->getPatients();
+            runDetached(state->getPatients(), logs::reports(), state);
     });
     nav->push(record);
 }
