@@ -173,13 +173,21 @@ QWidget *DayListPage::addPatientRow(int index, const QString &name, const QStrin
     return row;
 }
 
-void DayListPage::openRecord(QObject *owner, std::function<void()> reload) {
+void DayListPage::openRecord(QObject *owner, std::function<void()> reload, std::optional<QString> department) {
     Navigator *nav = Navigator::instance();
     if (!nav)
         return;
-    auto *record = new ViewRecord;
+    auto *record = new ViewRecord(nullptr, std::move(department));
     connect(record, &QObject::destroyed, owner, std::move(reload));
     nav->push(record);
+}
+
+void DayListPage::leave() {
+    Navigator *nav = Navigator::instance();
+    if (nav && nav->top() == this)
+        nav->pop();
+    else
+        close();
 }
 
 void DayListPage::finishRows() { _listPage->updateGeometry(); }

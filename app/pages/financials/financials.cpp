@@ -151,8 +151,8 @@ void Financials::build() {
     const QList<QPair<QColor, QString>> entries{{AppColors::revenueColor(), QStringLiteral("Revenue")},
                                                 {AppColors::totalSalesColor(), QStringLiteral("Sales")},
                                                 {AppColors::expensesColor(), QStringLiteral("Expenses")},
-                                                {AppColors::dentalColor(), QStringLiteral("Dental")},
-                                                {AppColors::opticalColor(), QStringLiteral("Optical")}};
+                                                {AppColors::dentalColor(), departmentText(Department::Dental)},
+                                                {AppColors::opticalColor(), departmentText(Department::Optical)}};
     for (const auto &[color, name] : entries) {
         legendRow->addWidget(report_controls::chartGlyph(_legend, color, 18));
         QLabel *l = text(_legend, QStringLiteral("legend_") + name, fonts::montserrat(14), QStringLiteral("white"));

@@ -4,9 +4,7 @@
 #include "pages/financials/patients_from_sales_state.h"
 #include "pages/patient_tables.h"
 #include "pages/report_controls.h"
-#include "pages/view_record/view_record.h"
 #include "utils/app_colors.h"
-#include "utils/navigator.h"
 #include "utils/ui/page_parts.h"
 #include "utils/detached_task.h"
 #include "infra/log.h"
@@ -14,7 +12,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QToolButton>
 
 namespace velmora {
@@ -22,7 +19,7 @@ namespace velmora {
 PatientsFromSales::PatientsFromSales(const QString &branch, const QDateTime &date, QWidget *parent)
     : DayListPage(parent, QStringLiteral("patientsFromSales"), AppColors::mainColor()) {
     _state = new PatientsFromSalesState(branch, date, this, false);
-    connect(addBackArrow(), &QToolButton::clicked, this, &PatientsFromSales::close);
+    connect(addBackArrow(), &QToolButton::clicked, this, &PatientsFromSales::leave);
     _title = addHeaderTitle(QStringLiteral("dayTitle"));
     _title->setText(report_rules::headerDate(date.date()));
     _departments = report_controls::plainDropDown(_header, QStringLiteral("departmentDropDown"), 20);
@@ -67,25 +64,10 @@ void PatientsFromSales::rebuild() {
 void PatientsFromSales::openPatient(int index) {
     if (_state->selectPatient(index).isEmpty())
         return;
-    Navigator *nav = Navigator::instance();
-    if (!nav)
-        return;
-    auto *record = new ViewRecord(nullptr, _state->department ? departmentText(*_state->department) : QString());
     // The list may have changed while the record was open.
-    QPointer<PatientsFromSalesState> state(_state);
-    connect(record, &QObject::destroyed, _state, [state] {
-        if (state)
-            runDetached(state->getPatients(), logs::reports(), state);
-    });
-    nav->push(record);
-}
-
-void PatientsFromSales::close() {
-    Navigator *nav = Navigator::instance();
-    if (nav && nav->top() == this)
-        nav->pop();
-    else
-        QWidget::close();
+    openRecord(
+        _state, [state = _state] { runDetached(state->getPatients(), logs::reports(), state); },
+        _state->department ? departmentText(*_state->department) : QString());
 }
 
 } // namespace velmora

@@ -46,11 +46,8 @@ void PatientsToday::openBranch(int index) {
     if (!nav)
         return;
     auto *page = new PxTodayBranch;
-    QPointer<PatientsTodayState> state(_state);
-    connect(page, &QObject::destroyed, _state, [state] {
-        if (state)
-            runDetached(state->getBranches(), logs::reports(), state);
-    });
+    connect(page, &QObject::destroyed, _state,
+            [state = _state] { runDetached(state->getBranches(), logs::reports(), state); });
     nav->push(page);
 }
 

@@ -2,12 +2,10 @@
 
 #include "pages/patients_today/px_today_branch_state.h"
 #include "utils/app_colors.h"
-#include "utils/navigator.h"
 #include "utils/detached_task.h"
 #include "infra/log.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QToolButton>
 
 namespace velmora {
@@ -15,7 +13,7 @@ namespace velmora {
 PxTodayBranch::PxTodayBranch(QWidget *parent)
     : DayListPage(parent, QStringLiteral("pxTodayBranch"), AppColors::mainColor()) {
     _state = new PxTodayBranchState(this, false);
-    connect(addBackArrow(), &QToolButton::clicked, this, &PxTodayBranch::goBack);
+    connect(addBackArrow(), &QToolButton::clicked, this, &PxTodayBranch::leave);
     _title = addHeaderTitle(QStringLiteral("branchTitle"));
     _title->setText(_state->selectedBranch);
     connect(_state, &PxTodayBranchState::changed, this, &PxTodayBranch::rebuild);
@@ -43,19 +41,7 @@ void PxTodayBranch::rebuild() {
 void PxTodayBranch::openPatient(int index) {
     if (_state->selectPatient(index).isEmpty())
         return;
-    QPointer<PxTodayBranchState> state(_state);
-    openRecord(_state, [state] {
-        if (state)
-            runDetached(state->getPatientsToday(), logs::reports(), state);
-    });
-}
-
-void PxTodayBranch::goBack() {
-    Navigator *nav = Navigator::instance();
-    if (nav && nav->top() == this)
-        nav->pop();
-    else
-        close();
+    openRecord(_state, [state = _state] { runDetached(state->getPatientsToday(), logs::reports(), state); });
 }
 
 } // namespace velmora

@@ -19,7 +19,6 @@ public:
 private:
     void rebuild();
     void openPatient(int index);
-    void goBack();
 
     PxTodayBranchState *_state = nullptr;
     QLabel *_title = nullptr;

@@ -2,12 +2,10 @@
 
 #include "pages/patient_tables.h"
 #include "pages/sales_today/sales_today_branch_state.h"
-#include "utils/navigator.h"
 #include "utils/detached_task.h"
 #include "infra/log.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QToolButton>
 
 namespace velmora {
@@ -47,20 +45,12 @@ void SalesTodayBranch::rebuild() {
 void SalesTodayBranch::openPatient(int index) {
     if (_state->selectPatient(index).isEmpty())
         return;
-    QPointer<SalesTodayBranchState> state(_state);
-    openRecord(_state, [state] {
-        if (state)
-            runDetached(state->getPatientsToday(), logs::reports(), state);
-    });
+    openRecord(_state, [state = _state] { runDetached(state->getPatientsToday(), logs::reports(), state); });
 }
 
 void SalesTodayBranch::goBack() {
     emit closedWith(_state->date);
-    Navigator *nav = Navigator::instance();
-    if (nav && nav->top() == this)
-        nav->pop();
-    else
-        close();
+    leave();
 }
 
 } // namespace velmora
