@@ -8,6 +8,7 @@
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/icons.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
 
@@ -24,8 +25,6 @@
 namespace velmora {
 
 namespace {
-
-const QColor kDivider(0x42, 0x42, 0x42); // grey 800
 
 // A list row that reports a click (press and release on it).
 class ClickRow : public QWidget {
@@ -97,7 +96,7 @@ DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColo
     auto *error = new QWidget(this);
     auto *errorLayout = new QVBoxLayout(error);
     errorLayout->addStretch(1);
-    _errorText = new QLabel(QStringLiteral("An error has occurred."), error);
+    _errorText = new QLabel(messages::genericError(), error);
     _errorText->setObjectName(QStringLiteral("loadError"));
     _errorText->setFont(fonts::montserrat(16));
     _errorText->setAlignment(Qt::AlignCenter);
@@ -174,13 +173,21 @@ QWidget *DayListPage::addPatientRow(int index, const QString &name, const QStrin
     return row;
 }
 
-void DayListPage::openRecord(QObject *owner, std::function<void()> reload) {
+void DayListPage::openRecord(QObject *owner, std::function<void()> reload, std::optional<QString> department) {
     Navigator *nav = Navigator::instance();
     if (!nav)
         return;
-    auto *record = new ViewRecord;
+    auto *record = new ViewRecord(nullptr, std::move(department));
     connect(record, &QObject::destroyed, owner, std::move(reload));
     nav->push(record);
+}
+
+void DayListPage::leave() {
+    Navigator *nav = Navigator::instance();
+    if (nav && nav->top() == this)
+        nav->pop();
+    else
+        close();
 }
 
 void DayListPage::finishRows() { _listPage->updateGeometry(); }
