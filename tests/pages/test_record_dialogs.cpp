@@ -7,6 +7,7 @@
 #include "support/record_fixture.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/notice.h"
 
 #include <QApplication>
@@ -57,12 +58,12 @@ class TestRecordDialogs : public QObject {
     std::unique_ptr<QWidget> _record;
     int _reloads = 0;
 
-    RecordContext context(const QString &department, bool isAdmin) {
+    RecordContext context(Department department, bool isAdmin) {
         RecordContext c;
         c.department = department;
         c.patientID = 1;
         c.userName = QStringLiteral("Ana Cruz");
-        c.role = isAdmin ? QStringLiteral("Admin") : QStringLiteral("Receptionist");
+        c.role = isAdmin ? Role::Admin : Role::Receptionist;
         c.isAdmin = isAdmin;
         c.branchChoices = {QStringLiteral("Branch"), QStringLiteral("South"), QStringLiteral("North")};
         c.reload = [this] { ++_reloads; };
@@ -122,7 +123,7 @@ private slots:
         QFETCH(QString, afterTyping);
         QFETCH(QString, pasted);
         QFETCH(QString, afterPasting);
-        showAddRecordDialog(_record.get(), context("Dental", isAdmin));
+        showAddRecordDialog(_record.get(), context(Department::Dental, isAdmin));
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         QCOMPARE(bool(dialog->findChild<QToolButton *>("datePicker")), isAdmin);
@@ -140,7 +141,7 @@ private slots:
     // An amount beyond what the columns hold (ten digits before the point) is
     // refused as it is typed, and the notice says the limit; the rest is kept.
     void amountBeyondTheColumnsIsRefused() {
-        showAddRecordDialog(_record.get(), context("Dental", true));
+        showAddRecordDialog(_record.get(), context(Department::Dental, true));
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         auto *charged = child<QLineEdit>(dialog, "chargedField");
@@ -156,9 +157,9 @@ private slots:
     // inside; the Date caption stays above the day.
     void entryDialogsCloseOnAClickOutside() {
         const QList<std::pair<const char *, std::function<void()>>> dialogs{
-            {"addRecordDialog", [this] { showAddRecordDialog(_record.get(), context("Dental", true)); }},
-            {"frameSaleDialog", [this] { showFrameSaleDialog(_record.get(), context("Optical", true)); }},
-            {"lensSaleDialog", [this] { showLensSaleDialog(_record.get(), context("Optical", true)); }},
+            {"addRecordDialog", [this] { showAddRecordDialog(_record.get(), context(Department::Dental, true)); }},
+            {"frameSaleDialog", [this] { showFrameSaleDialog(_record.get(), context(Department::Optical, true)); }},
+            {"lensSaleDialog", [this] { showLensSaleDialog(_record.get(), context(Department::Optical, true)); }},
         };
         for (const auto &[name, open] : dialogs) {
             open();
@@ -176,7 +177,7 @@ private slots:
     // Cancel keeps what was typed for the next opening; SUBMIT writes the
     // entry, empties the fields and asks the record to reload.
     void addRecordSubmits() {
-        showAddRecordDialog(_record.get(), context("Dental", false));
+        showAddRecordDialog(_record.get(), context(Department::Dental, false));
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         child<QLineEdit>(dialog, "procedureField")->setText("Cleaning");
@@ -184,7 +185,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(dialog, "action_CANCEL"), Qt::LeftButton);
         QTRY_VERIFY(!shownDialog("addRecordDialog"));
 
-        showAddRecordDialog(_record.get(), context("Dental", false));
+        showAddRecordDialog(_record.get(), context(Department::Dental, false));
         dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         QCOMPARE(child<QLineEdit>(dialog, "procedureField")->text(), QStringLiteral("Cleaning"));
@@ -227,9 +228,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(*locked, 10000);
 
         if (entry)
-            showAddRecordDialog(_record.get(), context("Optical", false));
+            showAddRecordDialog(_record.get(), context(Department::Optical, false));
         else
-            showFrameSaleDialog(_record.get(), context("Optical", false));
+            showFrameSaleDialog(_record.get(), context(Department::Optical, false));
         QDialog *dialog = shownDialog(dialogName);
         QVERIFY(dialog);
         child<QComboBox>(dialog, "branchChoice")->setCurrentText("South");
@@ -260,7 +261,7 @@ private slots:
     // behind "Branch": the entry is refused until a branch is chosen.
     void rememberedBranchNotOfferedStartsAgain() {
         draftsOf(_record.get())->entryBranch = QStringLiteral("East");
-        showAddRecordDialog(_record.get(), context("Dental", false));
+        showAddRecordDialog(_record.get(), context(Department::Dental, false));
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         QCOMPARE(child<QComboBox>(dialog, "branchChoice")->currentText(), QStringLiteral("Branch"));
@@ -277,15 +278,17 @@ private slots:
     // Submit starts from them and goes through.
     void patientInfoChangedElsewhere() {
         PatientInfoValues values;
-        values.contact = {QString("0917"), QString("jose@example.com"), QString("None"), QString("None"), QString("None")};
+        record_actions::PatientContact{QString("0917"), QString("jose@example.com"), QString("None"), QString("None"),
+                                       QString("None")}
+            .writeTo(values.patient);
         values.type = QStringLiteral("Ortho");
-        showPatientInfoDialog(_record.get(), context("Dental", true), values);
+        showPatientInfoDialog(_record.get(), context(Department::Dental, true), values);
         QDialog *info = shownDialog("patientInfoDialog");
         QVERIFY(info);
         _db->admin("UPDATE patientinfo SET mobilenumber = '0555', ortho = 'N-O' WHERE PatientID = 1");
         child<QLineEdit>(info, "remarksField")->setText("Sensitive");
         QTest::mouseClick(child<QPushButton>(info, "action_Submit"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), record_actions::msg::changedElsewhere, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), messages::changedElsewhere(), 10000);
         QCOMPARE(child<QLineEdit>(info, "mobileField")->text(), QStringLiteral("0555"));
         QCOMPARE(child<QLineEdit>(info, "remarksField")->text(), QStringLiteral("None"));
         QCOMPARE(_db->adminValue("SELECT remarks FROM patientinfo WHERE PatientID = 1"), "None");
@@ -296,18 +299,18 @@ private slots:
                  "0555Sensitive");
 
         // The type shown from the old load: refused, and the stored type shown.
-        showPatientInfoDialog(_record.get(), context("Dental", true), values);
+        showPatientInfoDialog(_record.get(), context(Department::Dental, true), values);
         info = shownDialog("patientInfoDialog");
         QVERIFY(info);
         QTest::mouseClick(child<QPushButton>(info, "changeType"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), record_actions::msg::changedElsewhere, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), messages::changedElsewhere(), 10000);
         QCOMPARE(child<QLabel>(info, "typeLine")->text(), QStringLiteral("Type:  Non-Ortho"));
         QCOMPARE(_db->adminValue("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "N-O");
     }
 
     // The lookup shown belongs to the frame number and branch it was made for.
     void frameLookupFollowsItsKey() {
-        showFrameSaleDialog(_record.get(), context("Optical", false));
+        showFrameSaleDialog(_record.get(), context(Department::Optical, false));
         QDialog *dialog = shownDialog("frameSaleDialog");
         QVERIFY(dialog);
         child<QComboBox>(dialog, "branchChoice")->setCurrentText("South");
@@ -370,7 +373,7 @@ private slots:
         // NULL columns that were not edited stay NULL.
         QCOMPARE(_db->admin("SELECT telephonenumber FROM patientinfo WHERE PatientID = 1"),
                  (QList<QList<std::optional<QString>>>{{std::nullopt}}));
-        QTRY_COMPARE_WITH_TIMEOUT(ViewRecordState::shown(record->state()->pxMobile), QStringLiteral("0999"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ViewRecordState::shown(record->state()->patient.mobile), QStringLiteral("0999"), 10000);
 
         RecordHooks::instance().addRecord(*record);
         QDialog *add = shownDialog("addRecordDialog");

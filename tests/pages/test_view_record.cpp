@@ -173,9 +173,9 @@ private slots:
         QCOMPARE(s->pxBirthdate, QStringLiteral("Mar 10, 1986"));
         QCOMPARE(s->pxAgeText, QStringLiteral("40"));
         // NULL stays absent for whoever writes the values back.
-        QVERIFY(!s->pxOccupation.has_value());
-        QVERIFY(ViewRecordState::param(s->pxOccupation).isNull());
-        QCOMPARE(ViewRecordState::shown(s->pxOccupation), QStringLiteral("null"));
+        QVERIFY(!s->patient.occupation.has_value());
+        QVERIFY(ViewRecordState::param(s->patient.occupation).isNull());
+        QCOMPARE(ViewRecordState::shown(s->patient.occupation), QStringLiteral("null"));
         QVERIFY(!s->entries.first().branch.has_value());
 
         QCOMPARE(s->allBranches, (QStringList{"Main", "North", "South"}));

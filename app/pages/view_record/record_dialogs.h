@@ -1,6 +1,8 @@
 #pragma once
 
 #include "infra/query_result.h"
+#include "model/department.h"
+#include "model/role.h"
 #include "pages/view_record/record_actions.h"
 
 #include <QDate>
@@ -17,10 +19,10 @@ namespace velmora {
 
 // What every dialog of the patient record is given by the record.
 struct RecordContext {
-    QString department; // "Dental" or "Optical"
+    Department department = Department::Dental;
     int patientID = 0;
     QString userName; // the signed-in user's `name` ("null" when missing)
-    QString role;
+    Role role = Role::None;
     bool isAdmin = false;
     QStringList branchChoices{QStringLiteral("Branch")}; // "Branch", then the patient's branches
     std::function<void()> reload; // starts the record's reload (patient, balance, entries, branches)
@@ -75,15 +77,14 @@ RecordDrafts *draftsOf(QWidget *record);
 // Keeps `field` to the amount filter after every edit, typed or pasted.
 void installAmountFilter(QLineEdit *field, bool isAdmin);
 
-// The values the patient info dialog shows, as loaded (NULL kept absent).
+// The values the patient info dialog shows: the patient as loaded (NULL kept
+// absent) and what the record made of it.
 struct PatientInfoValues {
-    SqlText name, nickname, sex, occupation, address, nationality, telephone;
+    PatientRecord patient;
     QString birthdate; // as shown ("yMMMd")
     QString ageText;
-    QString type; // dental: "Ortho" or "Non-Ortho"; optical: ""
-    SqlText branchText;
-    record_actions::PatientContact contact; // mobile, e-mail, complaint, remarks, package
-    record_actions::PatientCopy copy;       // what a copy to the other department takes
+    std::optional<int> age; // computed from the birthdate; what a copy takes
+    QString type;           // dental: "Ortho" or "Non-Ortho"; optical: ""
 };
 
 // The dialogs. Each shows itself over `record` and returns at once.
@@ -94,7 +95,7 @@ void showDeleteEntryDialog(QWidget *record, RecordContext context, QString treat
 void showDeletePatientDialog(QWidget *record, RecordContext context);
 void showPatientInfoDialog(QWidget *record, RecordContext context, PatientInfoValues values);
 void showPatientBranchesDialog(QWidget *record, RecordContext context, QString pxName);
-void showCopyPatientDialog(QWidget *record, RecordContext context, record_actions::PatientCopy copy);
+void showCopyPatientDialog(QWidget *record, RecordContext context, PatientRecord copy);
 
 // Fills the record's dialog hooks (RecordHooks) with the dialogs above, taking
 // their inputs from the record's state. Called once at start-up.

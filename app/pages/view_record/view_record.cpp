@@ -1,5 +1,6 @@
 #include "pages/view_record/view_record.h"
 
+#include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "pages/patient_tables.h"
 #include "pages/view_record/action_button.h"
@@ -7,11 +8,13 @@
 #include "utils/ui/record_icons.h"
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
+#include "utils/detached_task.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/long_press.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/rounded_mask.h"
 #include "utils/ui/spinner.h"
 
@@ -33,20 +36,6 @@ namespace velmora {
 
 namespace {
 
-const QString kGenericError = QStringLiteral("An error has occurred.");
-
-// The department's tables and its encoder column.
-struct DeptTables {
-    QString patients;
-    QString entries;
-    QString balances;
-    QString encoder;
-};
-
-DeptTables tablesOf(const QString &department) {
-    const patient_tables::DepartmentTables t = patient_tables::forDepartment(department);
-    return {t.patients, t.entries, t.balances, t.dental ? QStringLiteral("dentist") : QStringLiteral("optometrist")};
-}
 
 Preferences &selectedStore() { return SelectedPatient::selected ? *SelectedPatient::selected : Preferences::store(); }
 Preferences &accountStore() { return AccInfo::acc ? *AccInfo::acc : Preferences::store(); }
@@ -58,7 +47,7 @@ QString yMMMd(const QDate &date) {
 
 // What a form screen is made with, from the record as loaded.
 FormPatient formPatientOf(const ViewRecordState &s) {
-    return FormPatient{ViewRecordState::shown(s.pxName), ViewRecordState::shown(s.pxEmail), s.pxID,
+    return FormPatient{ViewRecordState::shown(s.patient.name), ViewRecordState::shown(s.patient.email), s.pxID,
                        s.pxAgeText.toInt()};
 }
 
@@ -80,8 +69,7 @@ QToolButton *dialogButton(ViewRecord *record, QWidget *header, const QString &ob
 }
 
 struct LoadedRecord {
-    SqlText name, nickname, sex, nationality, occupation, address, mobile, telephone, email, complaint, remarks,
-        package, branch, ortho;
+    PatientRecord patient;
     std::optional<QDate> birth;
     int age = 0;
     QString balance;
@@ -95,8 +83,8 @@ struct LoadedRecord {
 
 ViewRecordState::ViewRecordState(std::optional<QString> department, QObject *parent)
     : QObject(parent), pxIDText(selectedStore().text(QStringLiteral("pxID"))), screenDepartment(std::move(department)) {
-    role = accountStore().textOrNull(QStringLiteral("role"));
-    isAdmin = role == QLatin1String("Admin");
+    role = roleFromText(accountStore().textOrNull(QStringLiteral("role")));
+    isAdmin = role == Role::Admin;
 }
 
 QCoro::Task<void> ViewRecordState::firstInit() {
@@ -110,8 +98,12 @@ QCoro::Task<void> ViewRecordState::firstInit() {
 QCoro::Task<bool> ViewRecordState::getPatientRecord() {
     QPointer<ViewRecordState> self(this);
     const quint64 generation = ++_generation;
-    if (department.isEmpty())
-        department = screenDepartment.value_or(accountStore().textOrNull(QStringLiteral("department")));
+    if (!_departmentKnown) {
+        // The stored text as the registry reads it: "Dental", or else the optical clinic.
+        department =
+            departmentOrOptical(screenDepartment.value_or(accountStore().textOrNull(QStringLiteral("department"))));
+        _departmentKnown = true;
+    }
     QString failure;
     bool ok = false;
     try {
@@ -127,13 +119,13 @@ QCoro::Task<bool> ViewRecordState::getPatientRecord() {
         co_return true; // a newer reload is in charge and shows its own outcome
     if (ok)
         co_return true;
-    qWarning("velmora: the patient record could not be loaded: %s", qPrintable(failure));
+    qCWarning(logs::record, "the patient record could not be loaded: %s", qPrintable(failure));
     if (isLoading) {
         isLoading = false;
         loadFailed = true;
         emit changed();
     } else {
-        emit failed(kGenericError);
+        emit failed(messages::genericError());
     }
     co_return false;
 }
@@ -149,34 +141,20 @@ QCoro::Task<bool> ViewRecordState::loadRecord(quint64 generation) {
     if (!numeric)
         throw DbError(QStringLiteral("the patient identifier is not a number: ") + *pxIDText);
     pxID = id;
-    const DeptTables t = tablesOf(department);
-    const QString dept = department;
+    const DepartmentTables &t = tablesOf(department);
+    const Department dept = department;
     const Params params{{QStringLiteral("id"), id}};
 
-    const QueryResult patient = co_await MySQLService::instance().execute(
+    const QueryResult patientRow = co_await MySQLService::instance().execute(
         QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.patients), params);
     if (!self || generation != _generation)
         co_return false;
-    if (patient.isEmpty())
+    if (patientRow.isEmpty())
         throw DbError(QStringLiteral("no patient with this identifier"));
     LoadedRecord r;
-    const QueryRow &p = patient.first();
-    r.name = p.value(QStringLiteral("name"));
-    r.nickname = p.value(QStringLiteral("nickname"));
-    r.sex = p.value(QStringLiteral("sex"));
-    r.nationality = p.value(QStringLiteral("nationality"));
-    r.occupation = p.value(QStringLiteral("occupation"));
-    r.address = p.value(QStringLiteral("homeaddress"));
-    r.mobile = p.value(QStringLiteral("mobilenumber"));
-    r.telephone = p.value(QStringLiteral("telephonenumber"));
-    r.email = p.value(QStringLiteral("emailaddress"));
-    r.complaint = p.value(QStringLiteral("chiefcomplaint"));
-    r.remarks = p.value(QStringLiteral("remarks"));
-    r.package = p.value(QStringLiteral("package"));
-    r.branch = p.value(QStringLiteral("branch"));
-    if (dept == QLatin1String("Dental"))
-        r.ortho = p.value(QStringLiteral("ortho"));
-    if (const SqlText &birth = p.value(QStringLiteral("birthdate"))) {
+    r.patient = PatientRecord::fromRow(patientRow.first(), dept);
+    r.patient.patientID = id;
+    if (const SqlText &birth = r.patient.birthdate) {
         const QDate date = QDate::fromString(*birth, QStringLiteral("yyyy-MM-dd"));
         const std::optional<int> age = patient_tables::ageFromBirthdate(*birth, patient_tables::now());
         if (!date.isValid() || !age)
@@ -206,7 +184,7 @@ QCoro::Task<bool> ViewRecordState::loadRecord(quint64 generation) {
         RecordEntry e;
         e.treatmentID = row.value(QStringLiteral("TreatmentID"));
         e.treatmentdate = row.value(QStringLiteral("treatmentdate"));
-        e.encoder = row.value(t.encoder);
+        e.encoder = row.value(dept == Department::Dental ? QStringLiteral("dentist") : QStringLiteral("optometrist"));
         e.proce = row.value(QStringLiteral("proce"));
         e.amountcharged = row.value(QStringLiteral("amountcharged"));
         e.amountpaid = row.value(QStringLiteral("amountpaid"));
@@ -217,27 +195,15 @@ QCoro::Task<bool> ViewRecordState::loadRecord(quint64 generation) {
     }
 
     // The newest load: its copy becomes the state.
-    pxName = r.name;
-    pxNickname = r.nickname;
-    pxSex = r.sex;
-    pxNationality = r.nationality;
-    pxOccupation = r.occupation;
-    pxAddress = r.address;
-    pxMobile = r.mobile;
-    pxTelephone = r.telephone;
-    pxEmail = r.email;
-    pxComplaint = r.complaint;
-    pxRemarks = r.remarks;
-    pxPackage = r.package;
     rawbdate = r.birth;
     pxBirthdate = r.birth ? yMMMd(*r.birth) : QString();
     pxAgeText = r.birth ? QString::number(r.age) : QString();
-    pxBranchText = r.branch;
-    pxBranches = patient_tables::splitBranchList(r.branch.value_or(QString()));
-    if (dept == QLatin1String("Dental"))
-        pxType = r.ortho == QStringLiteral("O") ? QStringLiteral("Ortho") : QStringLiteral("Non-Ortho");
+    pxBranches = patient_tables::splitBranchList(r.patient.branchText.value_or(QString()));
+    if (dept == Department::Dental)
+        pxType = r.patient.ortho == QStringLiteral("O") ? QStringLiteral("Ortho") : QStringLiteral("Non-Ortho");
     else
         pxType.clear();
+    patient = std::move(r.patient);
     balanceText = r.balance;
     entries = std::move(r.entries);
     isLoading = false;
@@ -258,8 +224,8 @@ QCoro::Task<bool> ViewRecordState::getBranches() {
                 names << *name;
     } catch (const std::exception &e) {
         if (self && generation == _branchGeneration) {
-            qWarning("velmora: the branches could not be loaded: %s", e.what());
-            emit failed(kGenericError);
+            qCWarning(logs::record, "the branches could not be loaded: %s", e.what());
+            emit failed(messages::genericError());
         }
         co_return false;
     }
@@ -314,7 +280,7 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
 
     rebuild();
     // Started here and not awaited: the state reports its own failures.
-    _state->firstInit();
+    runDetached(_state->firstInit(), logs::record());
 }
 
 void ViewRecord::rebuild() {
@@ -336,7 +302,7 @@ void ViewRecord::rebuild() {
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(buildHeader(false));
         column->addStretch(1);
-        auto *text = new QLabel(kGenericError, content);
+        auto *text = new QLabel(messages::genericError(), content);
         text->setObjectName(QStringLiteral("recordError"));
         text->setFont(fonts::montserrat(16));
         text->setAlignment(Qt::AlignCenter);
@@ -384,7 +350,7 @@ QWidget *ViewRecord::buildHeader(bool withPatient) {
     name->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
     name->setMinimumWidth(50);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const QString fullName = ViewRecordState::shown(_state->pxName);
+    const QString fullName = ViewRecordState::shown(_state->patient.name);
     name->setToolTip(fullName);
     name->setProperty("fullText", fullName);
     name->setText(fullName);
@@ -508,7 +474,7 @@ void ViewRecord::buildActions() {
             [this] {
                 openLater([this] {
                     if (auto &make = RecordHooks::instance().dentalChart)
-                        pushScreen(make(ViewRecordState::shown(_state->pxName), _state->pxID));
+                        pushScreen(make(ViewRecordState::shown(_state->patient.name), _state->pxID));
                 });
             },
             bool(hooks.dentalChart));
@@ -517,8 +483,8 @@ void ViewRecord::buildActions() {
             [this] {
                 openLater([this] {
                     if (auto &make = RecordHooks::instance().medicalHistory)
-                        pushScreen(make(_state->pxID, ViewRecordState::shown(_state->pxName),
-                                        ViewRecordState::shown(_state->pxSex), ViewRecordState::shown(_state->pxEmail),
+                        pushScreen(make(_state->pxID, ViewRecordState::shown(_state->patient.name),
+                                        ViewRecordState::shown(_state->patient.sex), ViewRecordState::shown(_state->patient.email),
                                         _state->isAdmin));
                 });
             },
@@ -648,9 +614,9 @@ QCoro::Task<void> ViewRecord::openTreatmentPlan() {
         co_return;
     bool uploaded = false;
     try {
-        uploaded = co_await pad(this, ViewRecordState::shown(_state->pxName));
+        uploaded = co_await pad(this, ViewRecordState::shown(_state->patient.name));
     } catch (const std::exception &e) {
-        qWarning("velmora: the treatment plan failed: %s", e.what());
+        qCWarning(logs::record, "the treatment plan failed: %s", e.what());
     }
     if (!self || !uploaded)
         co_return;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "infra/query_result.h"
+#include "model/department.h"
+#include "model/patient_record.h"
+#include "model/role.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -61,7 +64,7 @@ public:
     // The entry at `row` of `entries` becomes the chosen one (sel* fields).
     void selectEntry(int row);
 
-    bool isDental() const { return department == QLatin1String("Dental"); }
+    bool isDental() const { return department == Department::Dental; }
 
     // A value as the screens show it: absent reads as "null".
     static QString shown(const SqlText &value) { return value.value_or(QStringLiteral("null")); }
@@ -71,20 +74,18 @@ public:
     // Read when the state is made.
     std::optional<QString> pxIDText;
     std::optional<QString> screenDepartment;
-    QString role;
+    Role role = Role::None;
     bool isAdmin = false;
 
     // Set by the loads.
     int pxID = 0;
-    QString department; // fixed at the first load
+    Department department = Department::Dental; // fixed at the first load
     bool isLoading = true;
     bool loadFailed = false; // the first load failed: nothing to show
-    SqlText pxName, pxNickname, pxSex, pxNationality, pxOccupation, pxAddress, pxMobile, pxTelephone, pxEmail,
-        pxComplaint, pxRemarks, pxPackage;
+    PatientRecord patient; // the patient's row as loaded
     std::optional<QDate> rawbdate;
     QString pxBirthdate; // "yMMMd"
     QString pxAgeText;
-    SqlText pxBranchText; // branch names joined by "/"
     QStringList pxBranches;
     QString pxType; // dental: "Ortho" or "Non-Ortho"; optical: ""
     QString balanceText;
@@ -107,6 +108,7 @@ signals:
 
 private:
     QCoro::Task<bool> loadRecord(quint64 generation);
+    bool _departmentKnown = false;
     quint64 _generation = 0;
     quint64 _branchGeneration = 0;
 };
