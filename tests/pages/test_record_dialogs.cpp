@@ -56,6 +56,7 @@ class TestRecordDialogs : public QObject {
     QTemporaryDir _prefsDir;
     std::unique_ptr<TestDatabase> _db;
     std::unique_ptr<QWidget> _record;
+    QPointer<RecordDrafts> _drafts; // the record's, as a record keeps them
     int _reloads = 0;
 
     RecordContext context(Department department, bool isAdmin) {
@@ -66,6 +67,7 @@ class TestRecordDialogs : public QObject {
         c.role = isAdmin ? Role::Admin : Role::Receptionist;
         c.isAdmin = isAdmin;
         c.branchChoices = {QStringLiteral("Branch"), QStringLiteral("South"), QStringLiteral("North")};
+        c.drafts = _drafts;
         c.reload = [this] { ++_reloads; };
         return c;
     }
@@ -96,6 +98,7 @@ private slots:
         _record = std::make_unique<QWidget>();
         _record->resize(800, 600);
         _record->show();
+        _drafts = new RecordDrafts(_record.get());
         _reloads = 0;
     }
     void cleanup() {
@@ -148,7 +151,7 @@ private slots:
         charged->setFocus();
         QTest::keyClicks(charged, "-123456789012.5");
         QCOMPARE(charged->text(), QStringLiteral("-1234567890.5"));
-        QCOMPARE(draftsOf(_record.get())->charged, QStringLiteral("-1234567890.5"));
+        QCOMPARE(_drafts->charged, QStringLiteral("-1234567890.5"));
         QTRY_COMPARE(currentNoticeText(dialog),
                      QStringLiteral("An amount has at most 10 digits before the decimal point."));
     }
@@ -203,7 +206,7 @@ private slots:
         QCOMPARE(_db->admin("SELECT proce, amountpaid, subtotaltobal, branch, dentist FROM TreatmentRecord"),
                  (QList<QList<std::optional<QString>>>{{"Cleaning", "499.88", "1000.12", "North", "Ana Cruz"}}));
         QCOMPARE(_db->adminValue("SELECT balance FROM PatientBalances WHERE PatientID = 1"), "1000.12");
-        RecordDrafts *drafts = draftsOf(_record.get());
+        RecordDrafts *drafts = _drafts.data();
         QVERIFY(drafts->procedure.isEmpty() && drafts->charged.isEmpty() && drafts->paid.isEmpty());
         QCOMPARE(drafts->entryBranch, QStringLiteral("Branch"));
     }
@@ -252,7 +255,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shownDialog(dialogName), 10000);
         QCOMPARE(_reloads, 1);
         QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM opticalTreatmentRecord"), "1");
-        RecordDrafts *drafts = draftsOf(_record.get());
+        RecordDrafts *drafts = _drafts.data();
         QCOMPARE(drafts->entryBranch, QStringLiteral("Branch"));
         QVERIFY(drafts->charged.isEmpty() && drafts->frameQuantity.isEmpty());
     }
@@ -260,12 +263,12 @@ private slots:
     // A remembered branch that the patient no longer has is not kept hidden
     // behind "Branch": the entry is refused until a branch is chosen.
     void rememberedBranchNotOfferedStartsAgain() {
-        draftsOf(_record.get())->entryBranch = QStringLiteral("East");
+        _drafts->entryBranch = QStringLiteral("East");
         showAddRecordDialog(_record.get(), context(Department::Dental, false));
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         QCOMPARE(child<QComboBox>(dialog, "branchChoice")->currentText(), QStringLiteral("Branch"));
-        QCOMPARE(draftsOf(_record.get())->entryBranch, QStringLiteral("Branch"));
+        QCOMPARE(_drafts->entryBranch, QStringLiteral("Branch"));
         child<QLineEdit>(dialog, "procedureField")->setText("Cleaning");
         child<QLineEdit>(dialog, "chargedField")->setText("100");
         child<QLineEdit>(dialog, "paidField")->setText("0");

@@ -30,22 +30,6 @@
 
 namespace velmora {
 
-bool RecordDrafts::lensLookupCurrent() const {
-    if (!lensSearched || lensLookupBranch != entryBranch)
-        return false;
-    return lensLookupKey == LensKey::make(lensType, lensCoating, lensSphere, lensCylinder, lensAdd);
-}
-
-RecordDrafts *draftsOf(QWidget *record) {
-    const QString name = QStringLiteral("recordDrafts");
-    // Found by its name: the object is made only here, so the cast is safe.
-    if (QObject *found = record->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-        return static_cast<RecordDrafts *>(found);
-    auto *drafts = new RecordDrafts(record);
-    drafts->setObjectName(name);
-    return drafts;
-}
-
 namespace {
 // The amount columns hold 12 digits, 2 of them after the point.
 constexpr int kAmountWholeDigits = 10;
@@ -250,7 +234,7 @@ SaleDialog::SaleDialog(QWidget *record, RecordContext context, const QString &ti
     : DarkDialog(record, title,
                  Options{.upperCaseTitle = false, .closeOnOutsideClick = true, .opensChildWindows = true}),
       _context(std::move(context)),
-      _drafts(draftsOf(record)) {
+      _drafts(_context.drafts) {
     setObjectName(objectName);
     addDateField(this, _drafts, _context.isAdmin);
     keepOfferedBranch(_drafts, _context.branchChoices);
@@ -348,6 +332,7 @@ RecordContext contextOf(ViewRecord &record) {
     c.role = s->role;
     c.isAdmin = s->isAdmin;
     c.branchChoices = s->branchChoices;
+    c.drafts = s->drafts();
     QPointer<ViewRecordState> state(s);
     c.reload = [state] { runDetached(reloadRecord(state), logs::record()); };
     return c;
@@ -374,7 +359,7 @@ void registerRecordActionDialogs() {
     hooks.opticalAddRecord = [](ViewRecord &r) { showAddRecordDialog(&r, contextOf(r)); };
     hooks.addFrame = [](ViewRecord &r) {
         // The speed dial opens the frame dialog with an empty number and quantity.
-        RecordDrafts *d = draftsOf(&r);
+        RecordDrafts *d = r.state()->drafts();
         d->frameNumber.clear();
         d->frameQuantity.clear();
         d->frameAmount.clear();

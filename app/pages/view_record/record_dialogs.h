@@ -4,9 +4,11 @@
 #include "model/department.h"
 #include "model/role.h"
 #include "pages/view_record/record_actions.h"
+#include "pages/view_record/record_drafts.h"
 
 #include <QDate>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,54 +27,9 @@ struct RecordContext {
     Role role = Role::None;
     bool isAdmin = false;
     QStringList branchChoices{QStringLiteral("Branch")}; // "Branch", then the patient's branches
+    QPointer<RecordDrafts> drafts; // the record's, kept from one dialog to the next
     std::function<void()> reload; // starts the record's reload (patient, balance, entries, branches)
 };
-
-// The texts of the entry and sale dialogs. They belong to the record, not to a
-// dialog: closing a dialog keeps them for its next opening, and they go away
-// with the record (the object is a child of the record widget).
-class RecordDrafts : public QObject {
-public:
-    explicit RecordDrafts(QObject *parent) : QObject(parent) {}
-
-    QDate day = QDate::currentDate(); // the Date field, shared by the three dialogs
-    QString entryBranch = QStringLiteral("Branch");
-    QString procedure, charged, paid;
-
-    QString frameNumber, frameQuantity, frameAmount;
-    // The shown frame lookup and what it was made for; changing either clears it.
-    std::optional<record_actions::FrameLookup> frameFound;
-    bool frameSearched = false;
-    QString frameLookupNumber, frameLookupBranch;
-    bool frameMissShown = false; // "Frame not found" alternates its colour at each miss
-
-    QString lensType = QStringLiteral("Select"), lensCoating = QStringLiteral("Select"),
-            lensSphere = QStringLiteral("Select"), lensCylinder = QStringLiteral("Select"),
-            lensAdd = QStringLiteral("Select");
-    QString lensQuantity, lensAmount;
-    std::optional<record_actions::LensLookup> lensFound;
-    bool lensSearched = false;
-    std::optional<LensKey> lensLookupKey;
-    QString lensLookupBranch;
-    bool lensMissShown = false;
-
-    // The frame lookup, when it still belongs to the frame number and branch.
-    bool frameLookupCurrent() const {
-        return frameSearched && frameLookupNumber == frameNumber && frameLookupBranch == entryBranch;
-    }
-    bool lensLookupCurrent() const;
-    void clearFrameLookup() {
-        frameSearched = false;
-        frameFound.reset();
-    }
-    void clearLensLookup() {
-        lensSearched = false;
-        lensFound.reset();
-    }
-};
-
-// The drafts of `record`, made at first use.
-RecordDrafts *draftsOf(QWidget *record);
 
 // Keeps `field` to the amount filter after every edit, typed or pasted.
 void installAmountFilter(QLineEdit *field, bool isAdmin);

@@ -4,6 +4,7 @@
 #include "infra/mysql_service.h"
 #include "pages/patient_tables.h"
 #include "pages/view_record/action_button.h"
+#include "pages/view_record/record_entries_model.h"
 #include "pages/view_record/record_hooks.h"
 #include "utils/ui/record_icons.h"
 #include "utils/ui/title_bar.h"
@@ -27,7 +28,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,14 +37,6 @@ namespace velmora {
 
 namespace {
 
-
-Preferences &selectedStore() { return SelectedPatient::selected ? *SelectedPatient::selected : Preferences::store(); }
-Preferences &accountStore() { return AccInfo::acc ? *AccInfo::acc : Preferences::store(); }
-
-// "yMMMd" as the screens write it: "Jan 5, 2026".
-QString yMMMd(const QDate &date) {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("MMM d, yyyy"));
-}
 
 // What a form screen is made with, from the record as loaded.
 FormPatient formPatientOf(const ViewRecordState &s) {
@@ -68,189 +61,7 @@ QToolButton *dialogButton(ViewRecord *record, QWidget *header, const QString &ob
     return button;
 }
 
-struct LoadedRecord {
-    PatientRecord patient;
-    std::optional<QDate> birth;
-    int age = 0;
-    QString balance;
-    QList<RecordEntry> entries;
-};
-
 } // namespace
-
-// ---------------------------------------------------------------------------
-// ViewRecordState
-
-ViewRecordState::ViewRecordState(std::optional<QString> department, QObject *parent)
-    : QObject(parent), pxIDText(selectedStore().text(QStringLiteral("pxID"))), screenDepartment(std::move(department)) {
-    role = roleFromText(accountStore().textOrNull(QStringLiteral("role")));
-    isAdmin = role == Role::Admin;
-}
-
-QCoro::Task<void> ViewRecordState::firstInit() {
-    QPointer<ViewRecordState> self(this);
-    const bool loaded = co_await getPatientRecord();
-    if (!self || !loaded)
-        co_return;
-    co_await getBranches();
-}
-
-QCoro::Task<bool> ViewRecordState::getPatientRecord() {
-    QPointer<ViewRecordState> self(this);
-    const quint64 generation = ++_generation;
-    if (!_departmentKnown) {
-        // The stored text as the registry reads it: "Dental", or else the optical clinic.
-        department =
-            departmentOrOptical(screenDepartment.value_or(accountStore().textOrNull(QStringLiteral("department"))));
-        _departmentKnown = true;
-    }
-    QString failure;
-    bool ok = false;
-    try {
-        ok = co_await loadRecord(generation);
-    } catch (const DbError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!self)
-        co_return false;
-    if (generation != _generation)
-        co_return true; // a newer reload is in charge and shows its own outcome
-    if (ok)
-        co_return true;
-    qCWarning(logs::record, "the patient record could not be loaded: %s", qPrintable(failure));
-    if (isLoading) {
-        isLoading = false;
-        loadFailed = true;
-        emit changed();
-    } else {
-        emit failed(messages::genericError());
-    }
-    co_return false;
-}
-
-// Reads everything into a copy first; the copy becomes the state's only if no
-// newer reload started meanwhile, so overlapping reloads never mix their rows.
-QCoro::Task<bool> ViewRecordState::loadRecord(quint64 generation) {
-    QPointer<ViewRecordState> self(this);
-    if (!pxIDText)
-        throw DbError(QStringLiteral("no patient chosen"));
-    bool numeric = false;
-    const int id = pxIDText->trimmed().toInt(&numeric);
-    if (!numeric)
-        throw DbError(QStringLiteral("the patient identifier is not a number: ") + *pxIDText);
-    pxID = id;
-    const DepartmentTables &t = tablesOf(department);
-    const Department dept = department;
-    const Params params{{QStringLiteral("id"), id}};
-
-    const QueryResult patientRow = co_await MySQLService::instance().execute(
-        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.patients), params);
-    if (!self || generation != _generation)
-        co_return false;
-    if (patientRow.isEmpty())
-        throw DbError(QStringLiteral("no patient with this identifier"));
-    LoadedRecord r;
-    r.patient = PatientRecord::fromRow(patientRow.first(), dept);
-    r.patient.patientID = id;
-    if (const SqlText &birth = r.patient.birthdate) {
-        const QDate date = QDate::fromString(*birth, QStringLiteral("yyyy-MM-dd"));
-        const std::optional<int> age = patient_tables::ageFromBirthdate(*birth, patient_tables::now());
-        if (!date.isValid() || !age)
-            throw DbError(QStringLiteral("unreadable birthdate: ") + *birth);
-        r.birth = date;
-        r.age = *age;
-    }
-
-    const QueryResult balance = co_await MySQLService::instance().execute(
-        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.balances), params);
-    if (!self || generation != _generation)
-        co_return false;
-    if (!balance.isEmpty())
-        r.balance = balance.first().value(QStringLiteral("balance")).value_or(QString());
-    if (r.balance.isEmpty())
-        r.balance = QStringLiteral("None");
-
-    // Entries of one day (administrators date them without a time) keep the
-    // order in which they were made.
-    const QueryResult rows = co_await MySQLService::instance().execute(
-        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id ORDER BY treatmentdate DESC, TreatmentID DESC;")
-            .arg(t.entries),
-        params);
-    if (!self || generation != _generation)
-        co_return false;
-    for (const QueryRow &row : rows.rows) {
-        RecordEntry e;
-        e.treatmentID = row.value(QStringLiteral("TreatmentID"));
-        e.treatmentdate = row.value(QStringLiteral("treatmentdate"));
-        e.encoder = row.value(dept == Department::Dental ? QStringLiteral("dentist") : QStringLiteral("optometrist"));
-        e.proce = row.value(QStringLiteral("proce"));
-        e.amountcharged = row.value(QStringLiteral("amountcharged"));
-        e.amountpaid = row.value(QStringLiteral("amountpaid"));
-        e.subtotaltobal = row.value(QStringLiteral("subtotaltobal"));
-        e.branch = row.value(QStringLiteral("branch"));
-        e.columns = row.toMap();
-        r.entries.append(std::move(e));
-    }
-
-    // The newest load: its copy becomes the state.
-    rawbdate = r.birth;
-    pxBirthdate = r.birth ? yMMMd(*r.birth) : QString();
-    pxAgeText = r.birth ? QString::number(r.age) : QString();
-    pxBranches = patient_tables::splitBranchList(r.patient.branchText.value_or(QString()));
-    if (dept == Department::Dental)
-        pxType = r.patient.ortho == QStringLiteral("O") ? QStringLiteral("Ortho") : QStringLiteral("Non-Ortho");
-    else
-        pxType.clear();
-    patient = std::move(r.patient);
-    balanceText = r.balance;
-    entries = std::move(r.entries);
-    isLoading = false;
-    loadFailed = false;
-    // The dialogs' busy flags are cleared here together with the rebuild.
-    emit changed();
-    co_return true;
-}
-
-QCoro::Task<bool> ViewRecordState::getBranches() {
-    QPointer<ViewRecordState> self(this);
-    const quint64 generation = ++_branchGeneration;
-    QStringList names;
-    try {
-        const QueryResult rows = co_await MySQLService::instance().execute(QStringLiteral("SELECT * FROM branches;"));
-        for (const QueryRow &row : rows.rows)
-            if (const SqlText &name = row.value(QStringLiteral("branch")))
-                names << *name;
-    } catch (const std::exception &e) {
-        if (self && generation == _branchGeneration) {
-            qCWarning(logs::record, "the branches could not be loaded: %s", e.what());
-            emit failed(messages::genericError());
-        }
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    if (generation != _branchGeneration)
-        co_return true;
-    allBranches = names;
-    branchChoices = QStringList{QStringLiteral("Branch")} + pxBranches;
-    emit changed();
-    co_return true;
-}
-
-void ViewRecordState::selectEntry(int row) {
-    if (row < 0 || row >= entries.size())
-        return;
-    const RecordEntry &e = entries.at(row);
-    selProce = e.proce.value_or(QString());
-    selTreatmentID = e.treatmentID.value_or(QString());
-    selSubtotal = e.subtotaltobal.value_or(QString());
-    selEntryBranch = e.branch;
-}
-
-// ---------------------------------------------------------------------------
-// ViewRecord
 
 ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
     : QWidget(parent), _department(std::move(department)) {
@@ -263,6 +74,8 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
     _layout->setSpacing(0);
 
     _state = new ViewRecordState(_department, this);
+    _entries = new RecordEntriesModel(this);
+    _table = createTable();
     connect(_state, &ViewRecordState::changed, this, &ViewRecord::rebuild);
     connect(_state, &ViewRecordState::failed, this, [this](const QString &message) {
         const QFont font = fonts::montserrat(14);
@@ -284,12 +97,19 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
 }
 
 void ViewRecord::rebuild() {
+    // The table stays and takes the new rows; the rest of the screen is made
+    // anew. A press in progress ends with the rows it was made on.
+    _entries->setEntries(_state->entries);
+    _table->scrollToTop();
+    delete _press;
+    _press = new LongPress(_table->viewport(), [this](QPoint at) { onLongPress(_table->rowAt(at.y())); });
     if (_content) {
+        _table->hide();
+        _table->setParent(this);
         _layout->removeWidget(_content);
         _content->hide();
         _content->deleteLater();
     }
-    _table = nullptr;
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     if (_state->isLoading) {
@@ -313,8 +133,8 @@ void ViewRecord::rebuild() {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         column->addWidget(buildHeader(true));
-        _table = createTable();
         column->addWidget(_table, 1);
+        _table->show();
         if (!_department) {
             buildActions();
             _actionButton->setOpen(_state->isDialOpen);
@@ -373,8 +193,8 @@ QWidget *ViewRecord::buildHeader(bool withPatient) {
     return header;
 }
 
-QTableWidget *ViewRecord::createTable() {
-    auto *table = new QTableWidget;
+QTableView *ViewRecord::createTable() {
+    auto *table = new QTableView(this);
     table->setObjectName(QStringLiteral("entriesTable"));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -386,27 +206,11 @@ QTableWidget *ViewRecord::createTable() {
     table->verticalHeader()->hide();
     table->setShowGrid(true);
     // The widget spans the window; the padding keeps the cells off its edges.
-    table->setStyleSheet(QStringLiteral("QTableWidget { background: white; color: #212121; border: none;"
+    table->setStyleSheet(QStringLiteral("QTableView { background: white; color: #212121; border: none;"
                                         " gridline-color: #e0e0e0; padding: 0 16px; }"
                                         "QHeaderView::section { background: white; color: #212121; border: none;"
                                         " border-bottom: 1px solid #e0e0e0; padding: 8px; }"));
-    createColumns(table);
-    createRows(table);
-    // A press in progress goes with the table when a rebuild replaces it.
-    new LongPress(table->viewport(), [this, table](QPoint at) { onLongPress(table->rowAt(at.y())); });
-    return table;
-}
-
-void ViewRecord::createColumns(QTableWidget *table) {
-    const QStringList titles{QStringLiteral("Date"),  QStringLiteral("Procedure"), QStringLiteral("Charged"),
-                             QStringLiteral("Paid"),  QStringLiteral("Encoder"),   QStringLiteral("Branch")};
-    table->setColumnCount(int(titles.size()));
-    for (int c = 0; c < titles.size(); ++c) {
-        auto *item = new QTableWidgetItem(titles.at(c));
-        item->setFont(fonts::poppins(14, QFont::Bold));
-        item->setTextAlignment(Qt::AlignCenter);
-        table->setHorizontalHeaderItem(c, item);
-    }
+    table->setModel(_entries);
     QHeaderView *header = table->horizontalHeader();
     header->setMinimumSectionSize(110);
     header->setSectionResizeMode(QHeaderView::Stretch);
@@ -418,27 +222,8 @@ void ViewRecord::createColumns(QTableWidget *table) {
     QHeaderView *rows = table->verticalHeader();
     rows->setMinimumSectionSize(80);
     rows->setSectionResizeMode(QHeaderView::ResizeToContents);
-}
-
-void ViewRecord::createRows(QTableWidget *table) {
-    const QList<RecordEntry> &entries = _state->entries;
-    table->setRowCount(int(entries.size()));
-    auto cell = [&](int r, int c, const QString &text, int size) {
-        auto *item = new QTableWidgetItem(text);
-        item->setTextAlignment(Qt::AlignCenter);
-        item->setFont(fonts::poppins(size));
-        table->setItem(r, c, item);
-    };
-    for (int r = 0; r < entries.size(); ++r) {
-        const RecordEntry &e = entries.at(r);
-        // Values the program always writes show empty if an old row lacks them.
-        cell(r, 0, e.treatmentdate.value_or(QString()), 14);
-        cell(r, 1, e.proce.value_or(QString()), 13);
-        cell(r, 2, e.amountcharged.value_or(QString()), 13);
-        cell(r, 3, e.amountpaid.value_or(QString()), 14);
-        cell(r, 4, e.encoder.value_or(QString()), 14);
-        cell(r, 5, e.branch.value_or(QStringLiteral("N/A")), 14);
-    }
+    table->hide();
+    return table;
 }
 
 void ViewRecord::buildActions() {
