@@ -2,112 +2,14 @@
 
 #include "infra/log.h"
 #include "infra/unit_run.h"
-#include "model/email_address.h"
-#include "pages/patient_tables.h"
+#include "pages/view_record/record_units.h"
 #include "utils/ui/messages.h"
 
-#include <QRegularExpression>
 #include <cstdlib>
-#include <exception>
-#include <memory>
 
 namespace velmora::record_actions {
 
-namespace {
-
-QVariant param(const SqlText &value) { return value ? QVariant(*value) : QVariant(); }
-
-const QString kNoBranch = QStringLiteral("Branch");
-
-QString encoderColumn(Department department) {
-    return department == Department::Dental ? QStringLiteral("dentist") : QStringLiteral("optometrist");
-}
-
-// Locks the patient's row for the rest of the transaction: every change of the
-// patient's entries, balance or row takes this lock first, so two copies of the
-// program working on one patient run one after the other.
-QCoro::Task<void> lockPatient(Transaction &tx, DepartmentTables t, int patientID, QString refusal) {
-    const QueryResult r = co_await tx.execute(
-        QStringLiteral("SELECT PatientID FROM %1 WHERE PatientID = :id FOR UPDATE;").arg(t.patients),
-        {{QStringLiteral("id"), patientID}});
-    if (r.isEmpty())
-        throw UnitRefused(refusal);
-}
-
-// A plain read: the patient's lock already keeps every other writer of this
-// patient's entries out, and a locking read here would lock the gaps beside
-// other patients' entries and deadlock their first entries against each other.
-QCoro::Task<qint64> countEntries(Transaction &tx, DepartmentTables t, int patientID) {
-    const QueryResult r = co_await tx.execute(
-        QStringLiteral("SELECT COUNT(PatientID) FROM %1 WHERE PatientID = :id;").arg(t.entries),
-        {{QStringLiteral("id"), patientID}});
-    bool ok = false;
-    const qint64 n = r.isEmpty() ? 0 : r.first().at(0).value_or(QString()).toLongLong(&ok);
-    if (!ok)
-        throw DbError(QStringLiteral("The entry count could not be read"));
-    co_return n;
-}
-
-// Locks the patient's balance row, the second lock of every unit that moves
-// money (after the patient's row, before any stock row). True when the
-// patient has no entries yet, so that the row is still to be made. The
-// patient must be locked already.
-QCoro::Task<bool> lockBalance(Transaction &tx, DepartmentTables t, int patientID) {
-    const qint64 count = co_await countEntries(tx, t, patientID);
-    if (count == 0)
-        co_return true; // no row to lock: none can appear while the patient is locked
-    const QueryResult b = co_await tx.execute(
-        QStringLiteral("SELECT balance FROM %1 WHERE PatientID = :id FOR UPDATE;").arg(t.balances),
-        {{QStringLiteral("id"), patientID}});
-    if (b.isEmpty())
-        throw DbError(QStringLiteral("The patient has entries but no balance row"));
-    co_return false;
-}
-
-// Writes one entry and adds `subtotal` to the balance, making the balance row
-// with the patient's first entry. The patient and balance are locked already.
-QCoro::Task<void> writeEntry(Transaction &tx, Department department, int patientID, bool first, QString date,
-                             QString encoder, QString procedure, qint64 charged, qint64 paid, qint64 subtotal,
-                             QString branch) {
-    const DepartmentTables &t = tablesOf(department);
-    if (first)
-        co_await tx.execute(QStringLiteral("INSERT INTO %1(PatientID, balance) VALUES(:id, 0);").arg(t.balances),
-                            {{QStringLiteral("id"), patientID}});
-    co_await tx.execute(
-        QStringLiteral("INSERT INTO %1(treatmentdate, %2, proce, amountcharged, amountpaid, PatientID, subtotaltobal, "
-                       "branch) VALUES(:strdate, :rawname, :procedure, :amountCharged, :amountPaid, :id, :addToBal, "
-                       ":recBranch);")
-            .arg(t.entries, encoderColumn(department)),
-        {{QStringLiteral("strdate"), date},
-         {QStringLiteral("rawname"), encoder},
-         {QStringLiteral("procedure"), procedure},
-         {QStringLiteral("amountCharged"), centsValue(charged)},
-         {QStringLiteral("amountPaid"), centsValue(paid)},
-         {QStringLiteral("id"), patientID},
-         {QStringLiteral("addToBal"), centsValue(subtotal)},
-         {QStringLiteral("recBranch"), branch}});
-    const QueryResult u = co_await tx.execute(
-        QStringLiteral("UPDATE %1 SET balance = balance + :addToBal WHERE PatientID = :id;").arg(t.balances),
-        {{QStringLiteral("addToBal"), centsValue(subtotal)}, {QStringLiteral("id"), patientID}});
-    // A zero amount leaves the row as it was, which the server reports as no change.
-    if (u.affectedRows != 1 && subtotal != 0)
-        throw DbError(QStringLiteral("The balance was not updated"));
-}
-
-QString isoDay(const QDate &day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
-
-// The amount of a sale in cents: the typed amount when given, else quantity
-// times the unit price.
-std::optional<qint64> saleAmount(const std::optional<QString> &typed, int quantity, qint64 unitPrice) {
-    if (typed && !typed->isEmpty())
-        return amountCents(*typed);
-    return qint64(quantity) * unitPrice;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------
-// Treatment entries
+using namespace units;
 
 namespace {
 QCoro::Task<void> entryUnit(Transaction &tx, EntryInput in, qint64 charged, qint64 paid, qint64 subtotal) {
@@ -115,7 +17,8 @@ QCoro::Task<void> entryUnit(Transaction &tx, EntryInput in, qint64 charged, qint
     co_await lockPatient(tx, t, in.patientID, messages::rolledBack());
     const bool first = co_await lockBalance(tx, t, in.patientID);
     const QString date = in.isAdmin ? isoDay(in.day) : in.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    co_await writeEntry(tx, in.department, in.patientID, first, date, in.encoder, in.procedure, charged, paid, subtotal, in.branch);
+    co_await writeEntry(tx, in.department, in.patientID, first, date, in.encoder, in.procedure, charged, paid, subtotal,
+                        in.branch);
 }
 } // namespace
 
@@ -123,9 +26,8 @@ QCoro::Task<Outcome> addEntry(EntryInput in, MySQLService &db) {
     const auto charged = amountCents(in.charged);
     const auto paid = amountCents(in.paid);
     const bool signOk = in.isAdmin || ((charged && *charged >= 0) && (paid && *paid >= 0));
-    if (in.procedure.isEmpty() || in.procedure.size() > 255 || !charged || !paid || !signOk ||
-        in.branch == kNoBranch || in.branch.isEmpty() || (in.isAdmin && !in.day.isValid()) ||
-        (!in.isAdmin && !in.now.isValid()))
+    if (in.procedure.isEmpty() || in.procedure.size() > 255 || !charged || !paid || !signOk || in.branch == kNoBranch ||
+        in.branch.isEmpty() || (in.isAdmin && !in.day.isValid()) || (!in.isAdmin && !in.now.isValid()))
         co_return Outcome::failure(msg::reviewEntries);
     // Only a sale writes a sale text: a typed one would move stock when deleted.
     if (isSaleText(in.procedure))
@@ -134,164 +36,11 @@ QCoro::Task<Outcome> addEntry(EntryInput in, MySQLService &db) {
     if (std::llabs(*charged) > kMaxCents || std::llabs(*paid) > kMaxCents || std::llabs(subtotal) > kMaxCents)
         co_return Outcome::failure(msg::amountOutOfRange);
     const std::optional<QString> failure = co_await runUnit(
-        db,
-        [in, c = *charged, p = *paid, subtotal](Transaction &tx) { return entryUnit(tx, in, c, p, subtotal); },
-        {messages::rolledBack(), messages::saveUnconfirmed()}, logs::record(), QStringLiteral("an entry was not saved"));
+        db, [in, c = *charged, p = *paid, subtotal](Transaction &tx) { return entryUnit(tx, in, c, p, subtotal); },
+        {messages::rolledBack(), messages::saveUnconfirmed()}, logs::record(),
+        QStringLiteral("an entry was not saved"));
     co_return failure ? Outcome::failure(*failure) : Outcome::success();
 }
-
-// ---------------------------------------------------------------------------
-// Sales
-
-QCoro::Task<std::optional<FrameLookup>> lookUpFrame(QString frameNumber, QString branch, MySQLService &db) {
-    const QueryResult r = co_await db.execute(
-        QStringLiteral("SELECT * FROM opticalInventoryFrame WHERE framenumber = :frameNumber AND branch = :branch;"),
-        {{QStringLiteral("frameNumber"), frameNumber}, {QStringLiteral("branch"), branch}});
-    if (r.isEmpty())
-        co_return std::nullopt;
-    const QueryRow &row = r.rows.back();
-    FrameLookup out;
-    out.type = row.text(QStringLiteral("type"));
-    bool ok = false;
-    const double price = row.value(QStringLiteral("price")).value_or(QString()).toDouble(&ok);
-    if (ok)
-        out.price = price;
-    const int quantity = row.value(QStringLiteral("quantity")).value_or(QString()).toInt(&ok);
-    if (ok)
-        out.quantity = quantity;
-    co_return out;
-}
-
-QCoro::Task<std::optional<LensLookup>> lookUpLens(LensKey key, QString branch, MySQLService &db) {
-    const QueryResult r = co_await db.execute(
-        QStringLiteral("SELECT * FROM opticalInventoryLens WHERE type = :type AND grade = :grade AND branch = :branch;"),
-        {{QStringLiteral("type"), key.type}, {QStringLiteral("grade"), key.grade}, {QStringLiteral("branch"), branch}});
-    if (r.isEmpty())
-        co_return std::nullopt;
-    const QueryRow &row = r.rows.back();
-    LensLookup out;
-    out.price = row.text(QStringLiteral("price"));
-    out.quantity = row.text(QStringLiteral("quantity"));
-    out.lensID = row.value(QStringLiteral("LensID")).value_or(QString()).toInt();
-    co_return out;
-}
-
-namespace {
-
-// The refusals of one kind of sale, as its users know them.
-struct SaleRefusals {
-    QString notFound, notEnough, invalidAmount;
-    QString noPrice; // the failure when the stock row holds no readable price
-};
-
-// What a sale takes, checked against its locked stock row (the last of
-// `stock`): the quantity asked, within what is on hand, and the amount charged.
-struct CheckedSale {
-    int quantity = 0;
-    qint64 amount = 0; // cents
-};
-
-CheckedSale checkSale(const QueryResult &stock, const QString &quantityText,
-                      const std::optional<QString> &amountCharged, const SaleRefusals &refusals) {
-    if (stock.isEmpty())
-        throw UnitRefused(refusals.notFound);
-    const auto quantity = parseQuantity(quantityText);
-    if (!quantity || *quantity < 1)
-        throw UnitRefused(msg::invalidQuantity);
-    const QueryRow &row = stock.rows.back();
-    bool ok = false;
-    const int onHand = row.value(QStringLiteral("quantity")).value_or(QString()).toInt(&ok);
-    if (!ok || onHand <= 0 || onHand < *quantity)
-        throw UnitRefused(refusals.notEnough);
-    const auto unitPrice = amountCents(row.value(QStringLiteral("price")).value_or(QString()));
-    if (!unitPrice)
-        throw DbError(refusals.noPrice);
-    const auto amount = saleAmount(amountCharged, *quantity, *unitPrice);
-    if (!amount)
-        throw UnitRefused(refusals.invalidAmount);
-    if (std::llabs(*amount) > kMaxCents)
-        throw UnitRefused(msg::amountOutOfRange);
-    return {*quantity, *amount};
-}
-
-QCoro::Task<void> frameUnit(Transaction &tx, FrameSaleInput in) {
-    const DepartmentTables &t = tablesOf(Department::Optical);
-    co_await lockPatient(tx, t, in.patientID, messages::rolledBack());
-    const bool first = co_await lockBalance(tx, t, in.patientID);
-    // The stock row as it is now, locked until the sale ends.
-    const QueryResult stock = co_await tx.execute(
-        QStringLiteral("SELECT type, price, quantity FROM opticalInventoryFrame WHERE framenumber = :frameNumber AND "
-                       "branch = :branch FOR UPDATE;"),
-        {{QStringLiteral("frameNumber"), in.frameNumber}, {QStringLiteral("branch"), in.branch}});
-    const CheckedSale sale = checkSale(stock, in.quantity, in.amountCharged,
-                                       {msg::frameNotFound, msg::notEnoughFrames, msg::invalidFrameAmount,
-                                        QStringLiteral("The frame has no price")});
-    const QueryResult taken = co_await tx.execute(
-        QStringLiteral("UPDATE opticalInventoryFrame SET quantity = quantity - :frameQuantity WHERE framenumber = "
-                       ":frameNumber AND branch = :branch AND quantity >= :frameQuantity"),
-        {{QStringLiteral("frameQuantity"), sale.quantity},
-         {QStringLiteral("frameNumber"), in.frameNumber},
-         {QStringLiteral("branch"), in.branch}});
-    if (taken.affectedRows != 1)
-        throw UnitRefused(msg::notEnoughFrames);
-    co_await writeEntry(tx, Department::Optical, in.patientID, first, isoDay(in.day), in.encoder,
-                        frameSaleText(sale.quantity, in.frameNumber), sale.amount, 0, sale.amount, in.branch);
-}
-
-QCoro::Task<void> lensUnit(Transaction &tx, LensSaleInput in, LensKey key) {
-    const DepartmentTables &t = tablesOf(Department::Optical);
-    co_await lockPatient(tx, t, in.patientID, messages::rolledBack());
-    const bool first = co_await lockBalance(tx, t, in.patientID);
-    const QueryResult stock = co_await tx.execute(
-        QStringLiteral("SELECT LensID, price, quantity FROM opticalInventoryLens WHERE type = :type AND grade = :grade "
-                       "AND branch = :branch FOR UPDATE;"),
-        {{QStringLiteral("type"), key.type}, {QStringLiteral("grade"), key.grade}, {QStringLiteral("branch"), in.branch}});
-    const CheckedSale sale = checkSale(stock, in.quantity, in.amountCharged,
-                                       {msg::lensNotFound, msg::notEnoughLenses, msg::invalidLensAmount,
-                                        QStringLiteral("The lens has no price")});
-    const int lensID = stock.rows.back().value(QStringLiteral("LensID")).value_or(QString()).toInt();
-    const QueryResult taken = co_await tx.execute(
-        QStringLiteral("UPDATE opticalInventoryLens SET quantity = quantity - :lensQuantitySubmit WHERE LensID = "
-                       ":lensID AND branch = :branch AND quantity >= :lensQuantitySubmit;"),
-        {{QStringLiteral("lensQuantitySubmit"), sale.quantity},
-         {QStringLiteral("lensID"), lensID},
-         {QStringLiteral("branch"), in.branch}});
-    if (taken.affectedRows != 1)
-        throw UnitRefused(msg::notEnoughLenses);
-    co_await writeEntry(tx, Department::Optical, in.patientID, first, isoDay(in.day), in.encoder, lensSaleText(sale.quantity, key),
-                        sale.amount, 0, sale.amount, in.branch);
-}
-
-// Runs a sale's unit as one transaction: a refusal's text, or the rollback
-// message for any other failure.
-QCoro::Task<Outcome> runSale(MySQLService &db, std::function<QCoro::Task<void>(Transaction &)> unit) {
-    const std::optional<QString> failure =
-        co_await runUnit(db, std::move(unit), {messages::rolledBack(), messages::saveUnconfirmed()}, logs::record(),
-                         QStringLiteral("a sale was not saved"));
-    co_return failure ? Outcome::failure(*failure) : Outcome::success();
-}
-
-} // namespace
-
-QCoro::Task<Outcome> sellFrame(FrameSaleInput in, MySQLService &db) {
-    if (in.frameNumber.isEmpty() || in.quantity.isEmpty() || in.branch == kNoBranch || in.branch.isEmpty())
-        co_return Outcome::failure(msg::fillUpBlanks);
-    if (!in.day.isValid())
-        co_return Outcome::failure(messages::rolledBack());
-    co_return co_await runSale(db, [in](Transaction &tx) { return frameUnit(tx, in); });
-}
-
-QCoro::Task<Outcome> sellLens(LensSaleInput in, MySQLService &db) {
-    const auto key = LensKey::make(in.lensType, in.coating, in.sphere, in.cylinder, in.add);
-    if (!key || in.quantity.isEmpty() || in.branch == kNoBranch || in.branch.isEmpty())
-        co_return Outcome::failure(msg::fillUpBlanks);
-    if (!in.day.isValid())
-        co_return Outcome::failure(messages::rolledBack());
-    co_return co_await runSale(db, [in, k = *key](Transaction &tx) { return lensUnit(tx, in, k); });
-}
-
-// ---------------------------------------------------------------------------
-// Deletions
 
 namespace {
 
@@ -344,21 +93,22 @@ QCoro::Task<void> deleteEntryUnit(Transaction &tx, Department department, int pa
     const double subtotal = subtotalText ? subtotalText->toDouble(&ok) : 0.0;
     if (!ok)
         throw UnitRefused(msg::occuredError);
-    const QueryResult b = co_await tx.execute(
-        QStringLiteral("SELECT balance FROM %1 WHERE PatientID = :id FOR UPDATE;").arg(t.balances),
-        {{QStringLiteral("id"), patientID}});
+    const QueryResult b =
+        co_await tx.execute(QStringLiteral("SELECT balance FROM %1 WHERE PatientID = :id FOR UPDATE;").arg(t.balances),
+                            {{QStringLiteral("id"), patientID}});
     if (b.isEmpty())
         throw UnitRefused(msg::occuredError);
-    co_await tx.execute(QStringLiteral("UPDATE %1 SET balance = balance - :recordBal WHERE PatientID = :id;").arg(t.balances),
-                        {{QStringLiteral("recordBal"), subtotal}, {QStringLiteral("id"), patientID}});
+    co_await tx.execute(
+        QStringLiteral("UPDATE %1 SET balance = balance - :recordBal WHERE PatientID = :id;").arg(t.balances),
+        {{QStringLiteral("recordBal"), subtotal}, {QStringLiteral("id"), patientID}});
     const QueryResult d =
         co_await tx.execute(QStringLiteral("DELETE FROM %1 WHERE TreatmentID = :treatmentID;").arg(t.entries),
                             {{QStringLiteral("treatmentID"), treatmentID}});
     if (d.affectedRows != 1)
         throw UnitRefused(msg::occuredError);
-    const QueryResult c = co_await tx.execute(
-        QStringLiteral("SELECT COUNT(PatientID) FROM %1 WHERE PatientID = :id;").arg(t.entries),
-        {{QStringLiteral("id"), patientID}});
+    const QueryResult c =
+        co_await tx.execute(QStringLiteral("SELECT COUNT(PatientID) FROM %1 WHERE PatientID = :id;").arg(t.entries),
+                            {{QStringLiteral("id"), patientID}});
     const qint64 left = c.isEmpty() ? 0 : c.first().at(0).value_or(QString()).toLongLong(&ok);
     if (!ok)
         throw UnitRefused(msg::occuredError);
@@ -366,7 +116,8 @@ QCoro::Task<void> deleteEntryUnit(Transaction &tx, Department department, int pa
         co_await tx.execute(QStringLiteral("DELETE FROM %1 WHERE PatientID = :id;").arg(t.balances),
                             {{QStringLiteral("id"), patientID}});
     if (department == Department::Optical)
-        co_await restock(tx, entry.value(QStringLiteral("proce")).value_or(QString()), entry.value(QStringLiteral("branch")));
+        co_await restock(tx, entry.value(QStringLiteral("proce")).value_or(QString()),
+                         entry.value(QStringLiteral("branch")));
 }
 
 QCoro::Task<void> deletePatientUnit(Transaction &tx, Department department, int patientID) {
@@ -392,13 +143,12 @@ QCoro::Task<Outcome> deleteEntry(Department department, int patientID, QString t
 
 QStringList patientTables(Department department) {
     if (department == Department::Dental)
-        return {QStringLiteral("patientinfo"),       QStringLiteral("TreatmentRecord"),
-                QStringLiteral("PatientBalances"),   QStringLiteral("medicalHistory"),
-                QStringLiteral("consent"),           QStringLiteral("orthoContract"),
-                QStringLiteral("surgeryForm"),       QStringLiteral("bracesRemovalForm"),
-                QStringLiteral("endodonticsForm"),   QStringLiteral("refusalForm"),
-                QStringLiteral("cosmeticForm"),      QStringLiteral("oldOrthoPxConsent"),
-                QStringLiteral("prosthesisForm")};
+        return {
+            QStringLiteral("patientinfo"),    QStringLiteral("TreatmentRecord"),   QStringLiteral("PatientBalances"),
+            QStringLiteral("medicalHistory"), QStringLiteral("consent"),           QStringLiteral("orthoContract"),
+            QStringLiteral("surgeryForm"),    QStringLiteral("bracesRemovalForm"), QStringLiteral("endodonticsForm"),
+            QStringLiteral("refusalForm"),    QStringLiteral("cosmeticForm"),      QStringLiteral("oldOrthoPxConsent"),
+            QStringLiteral("prosthesisForm")};
     return {QStringLiteral("opticalPatientInfo"), QStringLiteral("opticalTreatmentRecord"),
             QStringLiteral("opticalPatientBalances"), QStringLiteral("opticalReplacementForm"),
             QStringLiteral("opticalWarrantyForm")};
@@ -409,259 +159,6 @@ QCoro::Task<Outcome> deletePatient(Department department, int patientID, MySQLSe
         db, [department, patientID](Transaction &tx) { return deletePatientUnit(tx, department, patientID); },
         {msg::occuredError, {}}, logs::record(), QStringLiteral("a patient was not deleted"));
     co_return failure ? Outcome::failure(*failure) : Outcome::success(msg::patientDeleted);
-}
-
-// ---------------------------------------------------------------------------
-// Patient info
-
-QCoro::Task<Outcome> savePatientInfo(Department department, int patientID, PatientContact loaded, PatientContact typed,
-                                     MySQLService &db) {
-    // A field holds the loaded text, or "" for a NULL value.
-    auto unchanged = [](const SqlText &was, const SqlText &now) { return now.value_or(QString()) == was.value_or(QString()); };
-    auto filled = [&](const SqlText &was, const SqlText &now) {
-        return !now.value_or(QString()).isEmpty() || (unchanged(was, now) && !was);
-    };
-    if (!filled(loaded.mobile, typed.mobile) || !filled(loaded.complaint, typed.complaint) ||
-        !filled(loaded.remarks, typed.remarks) || !filled(loaded.package, typed.package))
-        co_return Outcome::failure(msg::fillInBlanks);
-    if (unchanged(loaded.mobile, typed.mobile) && unchanged(loaded.email, typed.email) &&
-        unchanged(loaded.complaint, typed.complaint) && unchanged(loaded.remarks, typed.remarks) &&
-        unchanged(loaded.package, typed.package))
-        co_return Outcome::success(msg::noChanges);
-    if (const QString email = typed.email.value_or(QString()); !email.isEmpty() && !isValidEmail(email))
-        co_return Outcome::failure(msg::invalidEmail);
-    auto written = [&](const SqlText &was, const SqlText &now) {
-        return unchanged(was, now) ? param(was) : QVariant(now.value_or(QString()));
-    };
-    const DepartmentTables &t = tablesOf(department);
-    bool stale = false;
-    try {
-        // Written only while the row still holds what the dialog was filled with,
-        // byte for byte: the columns' collation would take "ok" for "OK " and
-        // write a field's old value back over another copy's edit.
-        const QueryResult r = co_await db.execute(
-            QStringLiteral("UPDATE %1 SET mobilenumber = :mobnum, emailaddress = :emailAdd, chiefcomplaint = "
-                           ":chiefcomp, remarks = :remarks, package = :package WHERE PatientID = :pxID AND "
-                           "mobilenumber <=> BINARY :oldMobnum AND emailaddress <=> BINARY :oldEmailAdd AND chiefcomplaint <=> "
-                           "BINARY :oldChiefcomp AND remarks <=> BINARY :oldRemarks AND package <=> BINARY :oldPackage;")
-                .arg(t.patients),
-            {{QStringLiteral("mobnum"), written(loaded.mobile, typed.mobile)},
-             {QStringLiteral("emailAdd"), written(loaded.email, typed.email)},
-             {QStringLiteral("chiefcomp"), written(loaded.complaint, typed.complaint)},
-             {QStringLiteral("remarks"), written(loaded.remarks, typed.remarks)},
-             {QStringLiteral("package"), written(loaded.package, typed.package)},
-             {QStringLiteral("pxID"), patientID},
-             {QStringLiteral("oldMobnum"), param(loaded.mobile)},
-             {QStringLiteral("oldEmailAdd"), param(loaded.email)},
-             {QStringLiteral("oldChiefcomp"), param(loaded.complaint)},
-             {QStringLiteral("oldRemarks"), param(loaded.remarks)},
-             {QStringLiteral("oldPackage"), param(loaded.package)}});
-        if (r.affectedRows != 1)
-            stale = true;
-    } catch (const std::exception &e) {
-        qCWarning(logs::record, "the patient info was not saved: %s", e.what());
-        co_return Outcome::failure(messages::genericError());
-    }
-    if (stale) {
-        // Another copy of the program changed the row since it was loaded:
-        // the caller shows the stored values, and a new save starts from them.
-        Outcome out = Outcome::failure(messages::changedElsewhere());
-        out.stale = true;
-        co_return out;
-    }
-    co_return Outcome::success(msg::infoEdited);
-}
-
-QCoro::Task<std::optional<PatientContact>> loadPatientContact(Department department, int patientID, MySQLService &db) {
-    const DepartmentTables &t = tablesOf(department);
-    const QueryResult r = co_await db.execute(
-        QStringLiteral("SELECT mobilenumber, emailaddress, chiefcomplaint, remarks, package FROM %1 WHERE PatientID = :id")
-            .arg(t.patients),
-        {{QStringLiteral("id"), patientID}});
-    if (r.isEmpty())
-        co_return std::nullopt;
-    co_return PatientContact::of(PatientRecord::fromRow(r.first(), department));
-}
-
-QCoro::Task<std::optional<QString>> loadPatientType(int patientID, MySQLService &db) {
-    const QueryResult r = co_await db.execute(QStringLiteral("SELECT ortho FROM patientinfo WHERE PatientID = :id"),
-                                              {{QStringLiteral("id"), patientID}});
-    if (r.isEmpty())
-        co_return std::nullopt;
-    co_return r.first().at(0) == QStringLiteral("O") ? QStringLiteral("Ortho") : QStringLiteral("Non-Ortho");
-}
-
-QCoro::Task<Outcome> changePatientType(int patientID, QString shownType, MySQLService &db) {
-    const bool ortho = shownType == QLatin1String("Ortho");
-    try {
-        const QueryResult r = co_await db.execute(
-            ortho ? QStringLiteral("UPDATE patientinfo SET ortho = 'N-O' WHERE PatientID = :pxID AND ortho = 'O'")
-                  : QStringLiteral("UPDATE patientinfo SET ortho = 'O' WHERE PatientID = :pxID AND NOT (ortho <=> 'O')"),
-            {{QStringLiteral("pxID"), patientID}});
-        if (r.affectedRows != 1) {
-            Outcome out = Outcome::failure(messages::changedElsewhere());
-            out.stale = true;
-            co_return out;
-        }
-    } catch (const std::exception &e) {
-        qCWarning(logs::record, "the patient type was not changed: %s", e.what());
-        co_return Outcome::failure(messages::genericError());
-    }
-    co_return Outcome::success(msg::typeChanged);
-}
-
-// ---------------------------------------------------------------------------
-// Branches
-
-QString addedBranchList(const SqlText &branchList, const QString &branch) {
-    if (!branchList || branchList->isEmpty())
-        return branch;
-    return *branchList + QLatin1Char('/') + branch;
-}
-
-std::optional<QString> removedBranchList(const SqlText &branchList, const QString &branch) {
-    QStringList parts = patient_tables::splitBranchList(branchList.value_or(QString()));
-    const qsizetype at = parts.indexOf(branch);
-    if (at < 0)
-        return std::nullopt;
-    parts.removeAt(at);
-    return patient_tables::joinBranchList(parts);
-}
-
-namespace {
-QCoro::Task<Outcome> writeBranchList(Department department, int patientID, SqlText loaded, QString newList,
-                                     QString success, MySQLService &db) {
-    const DepartmentTables &t = tablesOf(department);
-    try {
-        const QueryResult r = co_await db.execute(
-            QStringLiteral("UPDATE %1 SET branch = :branch WHERE PatientID = :pxID AND branch <=> BINARY :oldBranch").arg(t.patients),
-            {{QStringLiteral("branch"), newList}, {QStringLiteral("pxID"), patientID}, {QStringLiteral("oldBranch"), param(loaded)}});
-        if (r.affectedRows != 1)
-            co_return Outcome::failure(messages::genericError());
-    } catch (const std::exception &e) {
-        qCWarning(logs::record, "the patient's branches were not saved: %s", e.what());
-        co_return Outcome::failure(messages::genericError());
-    }
-    co_return Outcome::success(success);
-}
-} // namespace
-
-QCoro::Task<Outcome> addPatientBranch(Department department, int patientID, SqlText loaded, QString branch,
-                                      MySQLService &db) {
-    if (branch.isEmpty() || patient_tables::splitBranchList(loaded.value_or(QString())).contains(branch))
-        co_return Outcome::failure(messages::genericError());
-    co_return co_await writeBranchList(department, patientID, loaded, addedBranchList(loaded, branch), msg::branchAdded, db);
-}
-
-QCoro::Task<Outcome> removePatientBranch(Department department, int patientID, SqlText loaded, QString branch,
-                                         MySQLService &db) {
-    if (patient_tables::splitBranchList(loaded.value_or(QString())).size() <= 1)
-        co_return Outcome::failure(msg::cannotEmptyBranches);
-    const auto list = removedBranchList(loaded, branch);
-    if (!list)
-        co_return Outcome::failure(messages::genericError());
-    co_return co_await writeBranchList(department, patientID, loaded, *list, msg::branchRemoved, db);
-}
-
-QStringList availableBranches(QStringList all, const QStringList &taken) {
-    for (const QString &b : taken)
-        all.removeOne(b);
-    return all;
-}
-
-QCoro::Task<PatientBranches> loadPatientBranches(Department department, int patientID, MySQLService &db) {
-    const DepartmentTables &t = tablesOf(department);
-    const QueryResult p = co_await db.execute(
-        QStringLiteral("SELECT branch FROM %1 WHERE PatientID = :id;").arg(t.patients), {{QStringLiteral("id"), patientID}});
-    if (p.isEmpty())
-        throw DbError(QStringLiteral("The patient is gone"));
-    const QueryResult all = co_await db.execute(QStringLiteral("SELECT * FROM branches;"));
-    PatientBranches out;
-    out.branchText = p.first().value(QStringLiteral("branch"));
-    out.branches = patient_tables::splitBranchList(out.branchText.value_or(QString()));
-    QStringList names;
-    for (const QueryRow &row : all.rows)
-        names << row.text(QStringLiteral("branch"));
-    out.available = availableBranches(names, out.branches);
-    co_return out;
-}
-
-// ---------------------------------------------------------------------------
-// Copy
-
-namespace {
-QCoro::Task<void> copyUnit(Transaction &tx, Department fromDepartment, PatientRecord p, bool *exists) {
-    const bool toDental = fromDepartment != Department::Dental;
-    const QString target = tablesOf(otherDepartment(fromDepartment)).patients;
-    const Params same{{QStringLiteral("name"), param(p.name)},
-                      {QStringLiteral("nickname"), param(p.nickname)},
-                      {QStringLiteral("sex"), param(p.sex)},
-                      {QStringLiteral("birthdate"), param(p.birthdate)},
-                      {QStringLiteral("nationality"), param(p.nationality)},
-                      {QStringLiteral("homeaddress"), param(p.address)},
-                      {QStringLiteral("mobilenumber"), param(p.mobile)},
-                      {QStringLiteral("telephonenumber"), param(p.telephone)},
-                      {QStringLiteral("emailaddress"), param(p.email)}};
-    // A locking read, so that a copy made at the same moment elsewhere waits or fails.
-    const QueryResult c = co_await tx.execute(
-        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE name <=> :name AND nickname <=> :nickname AND sex <=> :sex AND "
-                       "birthdate <=> :birthdate AND nationality <=> :nationality AND homeaddress <=> :homeaddress AND "
-                       "mobilenumber <=> :mobilenumber AND telephonenumber <=> :telephonenumber AND emailaddress <=> "
-                       ":emailaddress FOR UPDATE;")
-            .arg(target),
-        same);
-    bool ok = false;
-    const qint64 count = c.isEmpty() ? 1 : c.first().at(0).value_or(QString()).toLongLong(&ok);
-    if (c.isEmpty() || !ok || count != 0) {
-        *exists = true;
-        co_return;
-    }
-    Params values{{QStringLiteral("name"), param(p.name)},
-                  {QStringLiteral("nickname"), param(p.nickname)},
-                  {QStringLiteral("gender"), param(p.sex)},
-                  {QStringLiteral("birthdate"), param(p.birthdate)},
-                  {QStringLiteral("age"), p.age ? QVariant(*p.age) : QVariant()},
-                  {QStringLiteral("nationality"), param(p.nationality)},
-                  {QStringLiteral("occupation"), QVariant()},
-                  {QStringLiteral("address"), param(p.address)},
-                  {QStringLiteral("mobilenumber"), param(p.mobile)},
-                  {QStringLiteral("telephone"), param(p.telephone)},
-                  {QStringLiteral("email"), param(p.email)},
-                  {QStringLiteral("branch"), param(p.branchText)}};
-    if (toDental) {
-        values.insert(QStringLiteral("type"), QStringLiteral("N-O"));
-        co_await tx.execute(
-            QStringLiteral("INSERT INTO patientinfo(name, nickname, sex, birthdate, age, nationality, occupation, "
-                           "homeaddress, mobilenumber, telephonenumber, emailaddress, chiefcomplaint, remarks, package, "
-                           "ortho, branch) VALUES(:name, :nickname, :gender, :birthdate, :age, :nationality, "
-                           ":occupation, :address, :mobilenumber, :telephone, :email, 'None', 'None', 'None', :type, "
-                           ":branch);"),
-            values);
-    } else {
-        co_await tx.execute(
-            QStringLiteral("INSERT INTO opticalPatientInfo(name, nickname, sex, birthdate, age, nationality, "
-                           "occupation, homeaddress, mobilenumber, telephonenumber, emailaddress, chiefcomplaint, "
-                           "remarks, package, branch) VALUES(:name, :nickname, :gender, :birthdate, :age, "
-                           ":nationality, :occupation, :address, :mobilenumber, :telephone, :email, 'None', 'None', "
-                           "'None', :branch);"),
-            values);
-    }
-}
-} // namespace
-
-QCoro::Task<Outcome> copyPatient(Department fromDepartment, PatientRecord patient, MySQLService &db) {
-    auto exists = std::make_shared<bool>(false);
-    const std::optional<QString> failure = co_await runUnit(
-        db,
-        [fromDepartment, patient, exists](Transaction &tx) {
-            return copyUnit(tx, fromDepartment, patient, exists.get());
-        },
-        {messages::genericError(), {}}, logs::record(), QStringLiteral("a patient was not copied"));
-    if (failure)
-        co_return Outcome::failure(*failure);
-    if (*exists)
-        co_return Outcome::failure(msg::patientExists);
-    co_return Outcome::success(msg::duplicated);
 }
 
 } // namespace velmora::record_actions
