@@ -30,9 +30,6 @@ QString encoderColumn(Department department) {
     return department == Department::Dental ? QStringLiteral("dentist") : QStringLiteral("optometrist");
 }
 
-// Locks the patient's row for the rest of the transaction: every change of the
-// patient's entries, balance or row takes this lock first, so two copies of the
-// program working on one patient run one after the other.
 QCoro::Task<void> lockPatient(Transaction &tx, DepartmentTables t, int patientID, QString refusal) {
     const QueryResult r = co_await tx.execute(
         QStringLiteral("SELECT PatientID FROM %1 WHERE PatientID = :id FOR UPDATE;").arg(t.patients),
@@ -41,10 +38,6 @@ QCoro::Task<void> lockPatient(Transaction &tx, DepartmentTables t, int patientID
         throw UnitRefused(refusal);
 }
 
-// Locks the patient's balance row, the second lock of every unit that moves
-// money (after the patient's row, before any stock row). True when the
-// patient has no entries yet, so that the row is still to be made. The
-// patient must be locked already.
 QCoro::Task<bool> lockBalance(Transaction &tx, DepartmentTables t, int patientID) {
     const qint64 count = co_await countEntries(tx, t, patientID);
     if (count == 0)
@@ -57,8 +50,6 @@ QCoro::Task<bool> lockBalance(Transaction &tx, DepartmentTables t, int patientID
     co_return false;
 }
 
-// Writes one entry and adds `subtotal` to the balance, making the balance row
-// with the patient's first entry. The patient and balance are locked already.
 QCoro::Task<void> writeEntry(Transaction &tx, Department department, int patientID, bool first, QString date,
                              QString encoder, QString procedure, qint64 charged, qint64 paid, qint64 subtotal,
                              QString branch) {
