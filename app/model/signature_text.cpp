@@ -1,6 +1,6 @@
 #include "model/signature_text.h"
 
-#include <QRegularExpression>
+#include <QStringList>
 
 namespace velmora {
 
@@ -32,13 +32,6 @@ QByteArray SignatureText::decode(const QString &text) {
         bytes.append(char(uchar(((value % 256) + 256) % 256)));
     }
     return bytes;
-}
-
-bool isValidEmail(const QString &text) {
-    // anchoredPattern: \A...\z, so a trailing line break does not pass as "$" would let it.
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}")));
-    return pattern.match(text).hasMatch();
 }
 
 } // namespace velmora

@@ -1,4 +1,5 @@
 // The stored text form of a signature picture and the e-mail address check.
+#include "model/email_address.h"
 #include "model/signature_text.h"
 
 #include <QtTest>

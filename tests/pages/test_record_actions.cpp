@@ -3,7 +3,8 @@
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
 #include "support/record_fixture.h"
-#include "utils/lens_key.h"
+#include "utils/ui/messages.h"
+#include "model/lens_key.h"
 #include "utils/shared_pref/preferences.h"
 
 #include <QCoro/QCoroTimer>
@@ -40,7 +41,7 @@ QCoro::Task<Outcome> flagged(QCoro::Task<Outcome> task, std::shared_ptr<bool> do
     co_return out;
 }
 
-EntryInput entry(const QString &department, int id, const QString &charged, const QString &paid,
+EntryInput entry(Department department, int id, const QString &charged, const QString &paid,
                  const QString &branch = QStringLiteral("Main")) {
     EntryInput in;
     in.department = department;
@@ -101,8 +102,8 @@ class TestRecordActions : public QObject {
 
     // The bookkeeping every writer keeps: a balance row exactly while the
     // patient has entries, holding the sum of their subtotals.
-    void checkBalance(const QString &department, int id) const {
-        const bool dental = department == QLatin1String("Dental");
+    void checkBalance(Department department, int id) const {
+        const bool dental = department == Department::Dental;
         const QString entries = dental ? "TreatmentRecord" : "opticalTreatmentRecord";
         const QString balances = dental ? "PatientBalances" : "opticalPatientBalances";
         const int n = count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = %2").arg(entries).arg(id));
@@ -150,119 +151,17 @@ private slots:
     }
 
     // ------------------------------------------------------------------
-    // Amounts
-
-    void rounding_data() {
-        QTest::addColumn<QString>("charged");
-        QTest::addColumn<QString>("paid");
-        QTest::addColumn<double>("subtotal");
-        QTest::newRow("exact tie up") << "0.125" << "0" << 0.13;
-        QTest::newRow("exact tie down") << "0" << "0.125" << -0.13;
-        QTest::newRow("held below the tie") << "1.005" << "0" << 1.00;
-        QTest::newRow("held below 2.675") << "2.675" << "0" << 2.67;
-        QTest::newRow("binary noise") << "0.3" << "0.1" << 0.2;
-        QTest::newRow("paid in full") << "100" << "100" << 0.0;
-        QTest::newRow("negative payment") << "0" << "-250" << 250.0;
-    }
-    void rounding() {
-        QFETCH(QString, charged);
-        QFETCH(QString, paid);
-        QFETCH(double, subtotal);
-        const double difference = *parseAmount(charged) - *parseAmount(paid);
-        QCOMPARE(roundToCents(difference), subtotal);
-    }
-
-    // The filters keep the start of the text the pattern matches; the strict
-    // reading refuses what is no plain decimal.
-    void amountTexts_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("isAdmin");
-        QTest::addColumn<QString>("filtered");
-        QTest::addColumn<bool>("isNumber");
-        QTest::newRow("pasted two points") << "12.5.3" << false << "12.5" << false;
-        QTest::newRow("minus for staff") << "-5" << false << "" << true;
-        QTest::newRow("minus for admin") << "-5" << true << "-5" << true;
-        QTest::newRow("lone minus") << "-" << true << "-" << false;
-        QTest::newRow("lone point") << "." << false << "." << false;
-        QTest::newRow("letters") << "12abc" << false << "12" << false;
-        QTest::newRow("nan") << "nan" << true << "" << false;
-        QTest::newRow("inf") << "inf" << true << "" << false;
-        QTest::newRow("exponent") << "1e3" << true << "1" << false;
-        QTest::newRow("blank") << " 12" << false << "" << false;
-        QTest::newRow("plus") << "+5" << true << "" << false;
-        QTest::newRow("arabic digit") << "\u0663" << false << "" << false;
-        QTest::newRow("trailing point") << "12." << false << "12." << true;
-        QTest::newRow("leading point") << ".5" << false << ".5" << true;
-        QTest::newRow("double minus") << "--1" << true << "-" << false;
-    }
-    void amountTexts() {
-        QFETCH(QString, text);
-        QFETCH(bool, isAdmin);
-        QFETCH(QString, filtered);
-        QFETCH(bool, isNumber);
-        QCOMPARE(filterAmount(text, isAdmin), filtered);
-        QCOMPARE(parseAmount(text).has_value(), isNumber);
-    }
-
-    void quantitiesAndTexts() {
-        QCOMPARE(parseQuantity("02"), std::optional<int>(2));
-        QCOMPARE(parseQuantity("2.5"), std::nullopt);
-        QCOMPARE(parseQuantity("1e1"), std::nullopt);
-        QCOMPARE(parseQuantity("99999999999"), std::nullopt);
-        QCOMPARE(shortestDecimal(150), QStringLiteral("150.0"));
-        QCOMPARE(shortestDecimal(2.5), QStringLiteral("2.5"));
-        const auto key = LensKey::make("Progressive", "Blue, Photochromic", "+1.00", "-0.25", "2.00");
-        QVERIFY(key);
-        QCOMPARE(lensSaleText(1, *key),
-                 QStringLiteral("Buy lens: 1, Grade: +1.00 Dsph = -0.25 Dcyl Add 2.00 Type: Progressive Blue, Photochromic"));
-        const auto parsed = parseLensSale(lensSaleText(3, *key));
-        QVERIFY(parsed);
-        QCOMPARE(parsed->quantity, 3);
-        QCOMPARE(parsed->grade, key->grade);
-        QCOMPARE(parsed->type, key->type);
-        const auto frame = parseFrameSale(frameSaleText(2, " AB  104 "));
-        QVERIFY(frame);
-        QCOMPARE(frame->quantity, 2);
-        QCOMPARE(frame->frameNumber, QStringLiteral(" AB  104 "));
-        QVERIFY(!parseFrameSale("Buy frame: two AB"));
-        QVERIFY(!parseFrameSale("Buy frame: 2"));
-        QVERIFY(!parseLensSale("Buy lens: 2, Grade: x"));
-    }
-
-    void lensKeys() {
-        QCOMPARE(LensKey::lensTypeOptions().size(), 4);
-        QCOMPARE(LensKey::coatingOptions().size(), 6);
-        QCOMPARE(LensKey::sphereOptions().size(), 42);
-        QCOMPARE(LensKey::cylinderOptions().size(), 10);
-        QCOMPARE(LensKey::addOptions().size(), 10);
-        QCOMPARE(LensKey::sphereOptions().at(1), QStringLiteral("-0.00"));
-        QCOMPARE(LensKey::sphereOptions().at(21), QStringLiteral("-5.00"));
-        QCOMPARE(LensKey::sphereOptions().at(22), QStringLiteral("+0.25"));
-        QCOMPARE(LensKey::sphereOptions().last(), QStringLiteral("+5.00"));
-        QCOMPARE(LensKey::cylinderOptions().last(), QStringLiteral("-2.00"));
-        QCOMPARE(LensKey::addOptions().at(1), QStringLiteral("1.00"));
-        QCOMPARE(LensKey::addOptions().last(), QStringLiteral("3.00"));
-        // Single vision ignores a chosen addition; the others need one.
-        const auto single = LensKey::make("Single Vision", "Multicoated", "-1.25", "-0.50", "2.00");
-        QVERIFY(single);
-        QCOMPARE(single->type, QStringLiteral("Single Vision Multicoated"));
-        QCOMPARE(single->grade, QStringLiteral("-1.25 Dsph = -0.50 Dcyl"));
-        QVERIFY(!LensKey::make("Double Vision", "Blue", "-1.25", "-0.50", "Select"));
-        QVERIFY(!LensKey::make("Select", "Blue", "-1.25", "-0.50", "1.00"));
-        QVERIFY(!LensKey::make("Single Vision", "Blue", "-1.30", "-0.50", "1.00"));
-    }
-
-    // ------------------------------------------------------------------
     // Entries
 
     void firstEntryMakesOneBalanceRow_data() {
-        QTest::addColumn<QString>("department");
+        QTest::addColumn<QString>("stored");
         QTest::newRow("dental") << "Dental";
         QTest::newRow("optical") << "Optical";
     }
     void firstEntryMakesOneBalanceRow() {
-        QFETCH(QString, department);
-        const bool dental = department == "Dental";
+        QFETCH(QString, stored);
+        const Department department = *departmentFromText(stored);
+        const bool dental = department == Department::Dental;
         const QString balances = dental ? "PatientBalances" : "opticalPatientBalances";
         const QString entries = dental ? "TreatmentRecord" : "opticalTreatmentRecord";
         const QString encoder = dental ? "dentist" : "optometrist";
@@ -302,14 +201,14 @@ private slots:
         QFETCH(QString, charged);
         QFETCH(QString, paid);
         QFETCH(QStringList, stored);
-        QVERIFY(await(addEntry(entry("Optical", 1, "31.475", "0"))).ok);
-        const Outcome out = await(addEntry(entry("Optical", 1, charged, paid)));
+        QVERIFY(await(addEntry(entry(Department::Optical, 1, "31.475", "0"))).ok);
+        const Outcome out = await(addEntry(entry(Department::Optical, 1, charged, paid)));
         QVERIFY2(out.ok, qPrintable(out.message));
         const auto rows = _db->admin("SELECT amountcharged, amountpaid, subtotaltobal FROM opticalTreatmentRecord "
                                      "ORDER BY TreatmentID DESC LIMIT 1");
         QCOMPARE(rows, (QList<QList<std::optional<QString>>>{{stored[0], stored[1], stored[2]}}));
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE amountcharged - amountpaid <> subtotaltobal"), 0);
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
     }
 
     void refusedEntriesWriteNothing_data() {
@@ -349,41 +248,41 @@ private slots:
         QFETCH(QString, branch);
         QFETCH(bool, isAdmin);
         QFETCH(QString, message);
-        EntryInput in = entry("Dental", 1, charged, paid, branch);
+        EntryInput in = entry(Department::Dental, 1, charged, paid, branch);
         in.procedure = procedure;
         in.isAdmin = isAdmin;
         const Outcome out = await(addEntry(in));
         QVERIFY(!out.ok);
         QCOMPARE(out.message, message);
         QCOMPARE(count("SELECT COUNT(*) FROM TreatmentRecord"), 0);
-        checkBalance("Dental", 1);
+        checkBalance(Department::Dental, 1);
     }
 
     // The entry insert fails after the balance row of the first entry was made:
     // the rollback takes both away.
     void failedFirstEntryLeavesNothing() {
-        const Outcome out = await(addEntry(entry("Dental", 1, "10", "0", QString(101, 'b'))));
+        const Outcome out = await(addEntry(entry(Department::Dental, 1, "10", "0", QString(101, 'b'))));
         QVERIFY(!out.ok);
-        QCOMPARE(out.message, msg::rolledBack);
+        QCOMPARE(out.message, messages::rolledBack());
         QCOMPARE(count("SELECT COUNT(*) FROM PatientBalances"), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM TreatmentRecord"), 0);
         // A patient that is gone takes no entry either.
-        QCOMPARE(await(addEntry(entry("Dental", 9, "10", "0"))).message, msg::rolledBack);
+        QCOMPARE(await(addEntry(entry(Department::Dental, 9, "10", "0"))).message, messages::rolledBack());
         QCOMPARE(count("SELECT COUNT(*) FROM PatientBalances"), 0);
-        checkBalance("Dental", 9);
+        checkBalance(Department::Dental, 9);
     }
 
     // Two copies of the program adding the first entries of one patient at once.
     void simultaneousFirstEntries() {
         MySQLService a(_db->settings()), b(_db->settings());
-        auto first = addEntry(entry("Optical", 1, "100", "0"), a);
-        auto second = addEntry(entry("Optical", 1, "0.5", "0"), b);
-        auto third = addEntry(entry("Optical", 1, "7", "2"), a);
+        auto first = addEntry(entry(Department::Optical, 1, "100", "0"), a);
+        auto second = addEntry(entry(Department::Optical, 1, "0.5", "0"), b);
+        auto third = addEntry(entry(Department::Optical, 1, "7", "2"), a);
         QVERIFY(await(std::move(second)).ok);
         QVERIFY(await(std::move(first)).ok);
         QVERIFY(await(std::move(third)).ok);
         QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "105.50");
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
     }
 
     // Twenty desks booking the first entries of twenty new patients at the
@@ -408,7 +307,7 @@ private slots:
         std::vector<QCoro::Task<Outcome>> entries;
         for (int round = 0; round < 5; ++round)
             for (int k = 0; k < 20; ++k)
-                entries.push_back(addEntry(entry("Optical", ids[k], QString::number(10 + round), "1"), *desks[size_t(k)]));
+                entries.push_back(addEntry(entry(Department::Optical, ids[k], QString::number(10 + round), "1"), *desks[size_t(k)]));
         int failed = 0;
         for (auto &task : entries) {
             const Outcome out = await(std::move(task));
@@ -418,7 +317,7 @@ private slots:
         for (int id : ids) {
             QCOMPARE(value(QStringLiteral("SELECT balance FROM opticalPatientBalances WHERE PatientID = %1").arg(id)),
                      "55.00");
-            checkBalance("Optical", id);
+            checkBalance(Department::Optical, id);
         }
     }
 
@@ -435,7 +334,7 @@ private slots:
                             " FROM opticalTreatmentRecord"),
                  (QList<QList<std::optional<QString>>>{
                      {"Buy frame: 2 AB 104", "300.00", "0.00", "300.00", "South", "2026-01-05 00:00:00", "Op Cy"}}));
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
 
         // A typed amount is charged as typed, rounded to cents as the column rounds it.
         sale.quantity = "1";
@@ -443,21 +342,21 @@ private slots:
         QVERIFY(await(sellFrame(sale)).ok);
         QCOMPARE(frameStock(), "0");
         QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "420.51");
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
         QCOMPARE(await(sellFrame(sale)).message, msg::notEnoughFrames);
 
         // Deleting the sales puts exactly the frames back and empties the balance.
         const QString first = value("SELECT MIN(TreatmentID) FROM opticalTreatmentRecord");
         const QString second = value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord");
-        out = await(deleteEntry("Optical", 1, second));
+        out = await(deleteEntry(Department::Optical, 1, second));
         QCOMPARE(out.message, msg::recordDeleted);
         QCOMPARE(frameStock(), "1");
-        checkBalance("Optical", 1);
-        QVERIFY(await(deleteEntry("Optical", 1, first)).ok);
+        checkBalance(Department::Optical, 1);
+        QVERIFY(await(deleteEntry(Department::Optical, 1, first)).ok);
         QCOMPARE(frameStock(), "3");
         QCOMPARE(value("SELECT quantity FROM opticalInventoryFrame WHERE branch = 'North'"), "9");
         QCOMPARE(count("SELECT COUNT(*) FROM opticalPatientBalances"), 0);
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
     }
 
     void lensSaleRoundTrip() {
@@ -468,7 +367,7 @@ private slots:
         QCOMPARE(value("SELECT proce FROM opticalTreatmentRecord"),
                  "Buy lens: 3, Grade: " + grade + " Type: Progressive Blue, Photochromic");
         QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "450.00");
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
 
         // The single-vision row of the same sphere and cylinder is another lens.
         LensSaleInput single = lensSale(1, "1");
@@ -477,14 +376,14 @@ private slots:
         single.amountCharged = "80";
         QVERIFY(await(sellLens(single)).ok);
         QCOMPARE(value("SELECT quantity FROM opticalInventoryLens WHERE type = 'Single Vision Uncoated'"), "6");
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
 
-        out = await(deleteEntry("Optical", 1, value("SELECT MIN(TreatmentID) FROM opticalTreatmentRecord")));
+        out = await(deleteEntry(Department::Optical, 1, value("SELECT MIN(TreatmentID) FROM opticalTreatmentRecord")));
         QVERIFY(out.ok);
         QCOMPARE(value("SELECT quantity FROM opticalInventoryLens WHERE grade = '" + grade + "'"), "5");
         QCOMPARE(value("SELECT quantity FROM opticalInventoryLens WHERE type = 'Single Vision Uncoated'"), "6");
         QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "80.00");
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
     }
 
     void refusedSalesWriteNothing_data() {
@@ -519,7 +418,7 @@ private slots:
         QCOMPARE(out.message, message);
         QCOMPARE(frameStock(), "3");
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 0);
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
 
     }
 
@@ -552,7 +451,7 @@ private slots:
         QCOMPARE(out.message, message);
         QCOMPARE(count("SELECT SUM(quantity) FROM opticalInventoryLens"), 12);
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 0);
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
     }
 
     // The last frame, sold from two connections at once: one sale, one refusal.
@@ -566,14 +465,14 @@ private slots:
         QCOMPARE(one.ok ? two.message : one.message, msg::notEnoughFrames);
         QCOMPARE(frameStock("LAST"), "0");
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 1);
-        checkBalance("Optical", 1);
-        checkBalance("Optical", 2);
+        checkBalance(Department::Optical, 1);
+        checkBalance(Department::Optical, 2);
     }
 
     // The sale's connection is killed while it waits inside its transaction,
     // after it took the stock: nothing of it stays.
     void killedSaleCommitsNothing() {
-        QVERIFY(await(addEntry(entry("Optical", 1, "10", "0", "South"))).ok);
+        QVERIFY(await(addEntry(entry(Department::Optical, 1, "10", "0", "South"))).ok);
         MySQLService a(_db->settings()), b(_db->settings());
         auto locked = std::make_shared<bool>(false);
         auto release = std::make_shared<bool>(false);
@@ -600,40 +499,40 @@ private slots:
         _db->admin(QStringLiteral("KILL %1").arg(a.currentThreadId()));
         const Outcome out = await(std::move(sale));
         QVERIFY(!out.ok);
-        QCOMPARE(out.message, msg::rolledBack);
+        QCOMPARE(out.message, messages::rolledBack());
         *release = true;
         await(std::move(holder));
         QCOMPARE(frameStock(), "3");
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 1);
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
     }
 
     // A deletion works from the stored entry: deleted twice, or restocking a
     // stock line that no longer exists, it changes nothing.
     void deletionsThatCannotHappen() {
         QVERIFY(await(sellFrame(frameSale(1, "AB 104", "1"))).ok);
-        QVERIFY(await(addEntry(entry("Optical", 1, "50", "0", "South"))).ok);
+        QVERIFY(await(addEntry(entry(Department::Optical, 1, "50", "0", "South"))).ok);
         const QString sale = value("SELECT MIN(TreatmentID) FROM opticalTreatmentRecord");
         const QString other = value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord");
 
-        QVERIFY(await(deleteEntry("Optical", 1, other)).ok);
-        Outcome out = await(deleteEntry("Optical", 1, other));
+        QVERIFY(await(deleteEntry(Department::Optical, 1, other)).ok);
+        Outcome out = await(deleteEntry(Department::Optical, 1, other));
         QVERIFY(!out.ok);
         QCOMPARE(out.message, msg::occuredError);
         QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "150.00");
         // Another patient's entry is not this patient's to delete.
-        QCOMPARE(await(deleteEntry("Optical", 2, sale)).message, msg::occuredError);
-        QCOMPARE(await(deleteEntry("Optical", 1, "x")).message, msg::occuredError);
-        checkBalance("Optical", 1);
+        QCOMPARE(await(deleteEntry(Department::Optical, 2, sale)).message, msg::occuredError);
+        QCOMPARE(await(deleteEntry(Department::Optical, 1, "x")).message, msg::occuredError);
+        checkBalance(Department::Optical, 1);
 
         // The sale's stock line is gone: the deletion still commits and gives
         // the money back, and restocks nothing.
         _db->admin("DELETE FROM opticalInventoryFrame WHERE framenumber = 'AB 104' AND branch = 'South'");
-        out = await(deleteEntry("Optical", 1, sale));
+        out = await(deleteEntry(Department::Optical, 1, sale));
         QCOMPARE(out.message, msg::recordDeleted);
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM opticalInventoryFrame WHERE framenumber = 'AB 104'"), 1);
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
 
         // Typed texts from before sales were the only writers of them: a
         // quantity below 1 is no sale and moves no stock.
@@ -643,41 +542,42 @@ private slots:
                    "Photochromic', 5, 0, 1, 5, 'South');"
                    "INSERT INTO opticalPatientBalances VALUES(1, 10);");
         for (const auto &typed : _db->admin("SELECT TreatmentID FROM opticalTreatmentRecord"))
-            QVERIFY(await(deleteEntry("Optical", 1, *typed[0])).ok);
+            QVERIFY(await(deleteEntry(Department::Optical, 1, *typed[0])).ok);
         QCOMPARE(value("SELECT quantity FROM opticalInventoryFrame WHERE framenumber = 'AB 104' AND branch = 'North'"), "9");
         QCOMPARE(value("SELECT quantity FROM opticalInventoryLens WHERE type LIKE 'Progressive%'"), "5");
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
 
         // A hand-typed procedure that names a sale without a quantity is no sale to undo.
         _db->admin("INSERT INTO opticalTreatmentRecord(treatmentdate, optometrist, proce, amountcharged, amountpaid,"
                    " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: two', 5, 0, 1, 5, 'South');"
                    "INSERT INTO opticalPatientBalances VALUES(1, 5);");
-        QCOMPARE(await(deleteEntry("Optical", 1, value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord"))).message,
+        QCOMPARE(await(deleteEntry(Department::Optical, 1, value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord"))).message,
                  msg::occuredError);
-        checkBalance("Optical", 1);
+        checkBalance(Department::Optical, 1);
         // A dental entry never touches the stock, whatever it says.
         _db->admin("INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid,"
                    " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: 1 AB 104', 5, 0, 1, 5, 'South');"
                    "INSERT INTO PatientBalances VALUES(1, 5);");
-        QVERIFY(await(deleteEntry("Dental", 1, value("SELECT MAX(TreatmentID) FROM TreatmentRecord"))).ok);
+        QVERIFY(await(deleteEntry(Department::Dental, 1, value("SELECT MAX(TreatmentID) FROM TreatmentRecord"))).ok);
         QCOMPARE(count("SELECT COUNT(*) FROM PatientBalances"), 0);
-        checkBalance("Dental", 1);
+        checkBalance(Department::Dental, 1);
     }
 
     void patientDeletion_data() {
-        QTest::addColumn<QString>("department");
+        QTest::addColumn<QString>("stored");
         QTest::newRow("dental") << "Dental";
         QTest::newRow("optical") << "Optical";
     }
     void patientDeletion() {
-        QFETCH(QString, department);
+        QFETCH(QString, stored);
+        const Department department = *departmentFromText(stored);
         const QStringList tables = patientTables(department);
-        QCOMPARE(tables.size(), department == "Dental" ? 13 : 5);
+        QCOMPARE(tables.size(), department == Department::Dental ? 13 : 5);
         QVERIFY(await(addEntry(entry(department, 1, "10", "0"))).ok);
         QVERIFY(await(addEntry(entry(department, 2, "20", "0"))).ok);
         for (const QString &t : tables.mid(3))
             _db->admin(QStringLiteral("INSERT INTO %1(PatientID) VALUES(1),(2)").arg(t));
-        const QString other = department == "Dental" ? "opticalPatientInfo" : "patientinfo";
+        const QString other = department == Department::Dental ? "opticalPatientInfo" : "patientinfo";
 
         const Outcome out = await(deletePatient(department, 1));
         QCOMPARE(out.message, msg::patientDeleted);
@@ -700,35 +600,35 @@ private slots:
         auto typed = [](QString mobile, QString email, QString complaint, QString remarks, QString package) {
             return PatientContact{mobile, email, complaint, remarks, package};
         };
-        QCOMPARE(await(savePatientInfo("Dental", 1, loaded, typed("", "", "None", "None", ""))).message,
+        QCOMPARE(await(savePatientInfo(Department::Dental, 1, loaded, typed("", "", "None", "None", ""))).message,
                  msg::fillInBlanks);
         // Untouched, the invalid address and the NULL package go through as unchanged.
-        Outcome out = await(savePatientInfo("Dental", 1, loaded, typed("0917", "bad-address", "None", "None", "")));
+        Outcome out = await(savePatientInfo(Department::Dental, 1, loaded, typed("0917", "bad-address", "None", "None", "")));
         QVERIFY(out.ok);
         QCOMPARE(out.message, msg::noChanges);
-        QCOMPARE(await(savePatientInfo("Dental", 1, loaded, typed("0917", "still bad", "None", "None", ""))).message,
+        QCOMPARE(await(savePatientInfo(Department::Dental, 1, loaded, typed("0917", "still bad", "None", "None", ""))).message,
                  msg::invalidEmail);
-        QCOMPARE(await(savePatientInfo("Dental", 1, loaded, typed("", "a@b.co", "None", "None", ""))).message,
+        QCOMPARE(await(savePatientInfo(Department::Dental, 1, loaded, typed("", "a@b.co", "None", "None", ""))).message,
                  msg::fillInBlanks);
-        out = await(savePatientInfo("Dental", 1, loaded, typed("0999", "", "Toothache", "   ", "")));
+        out = await(savePatientInfo(Department::Dental, 1, loaded, typed("0999", "", "Toothache", "   ", "")));
         QCOMPARE(out.message, msg::infoEdited);
         QCOMPARE(_db->admin("SELECT mobilenumber, emailaddress, chiefcomplaint, remarks, package FROM patientinfo"
                             " WHERE PatientID = 1"),
                  (QList<QList<std::optional<QString>>>{{"0999", "", "Toothache", "   ", std::nullopt}}));
         // Saved again from the values loaded before: the row changed since,
         // nothing is written, and a save from the values stored now goes through.
-        out = await(savePatientInfo("Dental", 1, loaded, typed("0111", "", "None", "None", "Gold")));
+        out = await(savePatientInfo(Department::Dental, 1, loaded, typed("0111", "", "None", "None", "Gold")));
         QVERIFY(!out.ok && out.stale);
-        QCOMPARE(out.message, msg::changedElsewhere);
+        QCOMPARE(out.message, messages::changedElsewhere());
         QCOMPARE(value("SELECT mobilenumber FROM patientinfo WHERE PatientID = 1"), "0999");
-        const auto now = await(loadPatientContact("Dental", 1));
+        const auto now = await(loadPatientContact(Department::Dental, 1));
         QVERIFY(now);
         QCOMPARE(now->mobile, SqlText("0999"));
         QVERIFY(!now->package);
-        out = await(savePatientInfo("Dental", 1, *now, typed("0111", "", "Toothache", "   ", "Gold")));
+        out = await(savePatientInfo(Department::Dental, 1, *now, typed("0111", "", "Toothache", "   ", "Gold")));
         QCOMPARE(out.message, msg::infoEdited);
         QCOMPARE(value("SELECT CONCAT(mobilenumber, package) FROM patientinfo WHERE PatientID = 1"), "0111Gold");
-        QVERIFY(!await(loadPatientContact("Dental", 9)));
+        QVERIFY(!await(loadPatientContact(Department::Dental, 9)));
     }
 
     // Another copy changed a field only in letter case or trailing blanks, which
@@ -747,13 +647,13 @@ private slots:
         _db->admin(QStringLiteral("UPDATE patientinfo SET remarks = '%1', branch = '%2' WHERE PatientID = 2")
                        .arg(otherRemarks, otherBranches));
         const PatientContact typed{QString("0999"), QString(""), QString("None"), QString("None"), QString("None")};
-        QCOMPARE(await(savePatientInfo("Dental", 2, loaded, typed)).message, msg::changedElsewhere);
+        QCOMPARE(await(savePatientInfo(Department::Dental, 2, loaded, typed)).message, messages::changedElsewhere());
         QCOMPARE(_db->admin("SELECT mobilenumber, remarks FROM patientinfo WHERE PatientID = 2"),
                  (QList<QList<std::optional<QString>>>{{"0918", otherRemarks}}));
-        QCOMPARE(await(addPatientBranch("Dental", 2, QString("North Hills/North/Main"), "South")).message,
-                 msg::occurredError);
-        QCOMPARE(await(removePatientBranch("Dental", 2, QString("North Hills/North/Main"), "North")).message,
-                 msg::occurredError);
+        QCOMPARE(await(addPatientBranch(Department::Dental, 2, QString("North Hills/North/Main"), "South")).message,
+                 messages::genericError());
+        QCOMPARE(await(removePatientBranch(Department::Dental, 2, QString("North Hills/North/Main"), "North")).message,
+                 messages::genericError());
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), otherBranches);
     }
 
@@ -763,7 +663,7 @@ private slots:
         // Shown from a stale load: refused, and the stored type is there to show.
         const Outcome out = await(changePatientType(1, "Ortho"));
         QVERIFY(!out.ok && out.stale);
-        QCOMPARE(out.message, msg::changedElsewhere);
+        QCOMPARE(out.message, messages::changedElsewhere());
         QCOMPARE(await(loadPatientType(1)), std::optional<QString>("Non-Ortho"));
         QCOMPARE(await(changePatientType(1, "Non-Ortho")).message, msg::typeChanged);
         QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "O");
@@ -774,33 +674,33 @@ private slots:
 
     void branchEdits() {
         // Patient 2 holds "North Hills/North/Main".
-        Outcome out = await(removePatientBranch("Dental", 2, QString("North Hills/North/Main"), "North"));
+        Outcome out = await(removePatientBranch(Department::Dental, 2, QString("North Hills/North/Main"), "North"));
         QCOMPARE(out.message, msg::branchRemoved);
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "North Hills/Main");
-        QVERIFY(await(removePatientBranch("Dental", 2, QString("North Hills/Main"), "North Hills")).ok);
+        QVERIFY(await(removePatientBranch(Department::Dental, 2, QString("North Hills/Main"), "North Hills")).ok);
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main");
-        out = await(removePatientBranch("Dental", 2, QString("Main"), "Main"));
+        out = await(removePatientBranch(Department::Dental, 2, QString("Main"), "Main"));
         QCOMPARE(out.message, msg::cannotEmptyBranches);
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main");
 
-        out = await(addPatientBranch("Dental", 2, QString("Main"), "South"));
+        out = await(addPatientBranch(Department::Dental, 2, QString("Main"), "South"));
         QCOMPARE(out.message, msg::branchAdded);
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main/South");
-        const PatientBranches loaded = await(loadPatientBranches("Dental", 2));
+        const PatientBranches loaded = await(loadPatientBranches(Department::Dental, 2));
         QCOMPARE(loaded.branches, QStringList({"Main", "South"}));
         QCOMPARE(loaded.available, QStringList({"North", "North Hills"}));
         // From a stale list: nothing changes.
-        QCOMPARE(await(addPatientBranch("Dental", 2, QString("Main"), "North")).message, msg::occurredError);
-        QCOMPARE(await(removePatientBranch("Dental", 2, QString("Main/North"), "North")).message, msg::occurredError);
+        QCOMPARE(await(addPatientBranch(Department::Dental, 2, QString("Main"), "North")).message, messages::genericError());
+        QCOMPARE(await(removePatientBranch(Department::Dental, 2, QString("Main/North"), "North")).message, messages::genericError());
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main/South");
-        QVERIFY(await(addPatientBranch("Optical", 1, QString("South"), "North")).ok);
+        QVERIFY(await(addPatientBranch(Department::Optical, 1, QString("South"), "North")).ok);
         QCOMPARE(value("SELECT branch FROM opticalPatientInfo WHERE PatientID = 1"), "South/North");
     }
 
     // Copies of one patient made at the same moment from several desks: one
     // is made, the others are told it exists.
     void copiesAtOnce() {
-        PatientCopy p;
+        PatientRecord p;
         p.name = "Ana Reyes";
         p.nickname = "Ann";
         p.sex = "Female";
@@ -819,7 +719,7 @@ private slots:
             await(desks.back()->execute(QStringLiteral("SELECT 1")));
         }
         for (auto &desk : desks)
-            copies.push_back(copyPatient("Dental", p, *desk));
+            copies.push_back(copyPatient(Department::Dental, p, *desk));
         QStringList messages;
         for (auto &task : copies)
             messages << await(std::move(task)).message;
@@ -830,7 +730,7 @@ private slots:
 
     void copyTwice() {
         // Dental patient 1 has no nickname and no telephone number.
-        PatientCopy p;
+        PatientRecord p;
         p.name = "José Ñandú";
         p.sex = "Male";
         p.birthdate = "1986-03-10";
@@ -840,19 +740,19 @@ private slots:
         p.email = "bad-address";
         p.branchText = "Main";
         p.age = 40;
-        QCOMPARE(await(copyPatient("Dental", p)).message, msg::duplicated);
+        QCOMPARE(await(copyPatient(Department::Dental, p)).message, msg::duplicated);
         QCOMPARE(_db->admin("SELECT name, nickname, telephonenumber, occupation, age, chiefcomplaint, branch"
                             " FROM opticalPatientInfo WHERE PatientID = 3"),
                  (QList<QList<std::optional<QString>>>{
                      {"José Ñandú", std::nullopt, std::nullopt, std::nullopt, "40", "None", "Main"}}));
-        QCOMPARE(await(copyPatient("Dental", p)).message, msg::patientExists);
+        QCOMPARE(await(copyPatient(Department::Dental, p)).message, msg::patientExists);
         QCOMPARE(count("SELECT COUNT(*) FROM opticalPatientInfo"), 3);
 
         // Back to the dental side while the source is still there: refused; a
         // changed mobile number makes another person.
-        QCOMPARE(await(copyPatient("Optical", p)).message, msg::patientExists);
+        QCOMPARE(await(copyPatient(Department::Optical, p)).message, msg::patientExists);
         p.mobile = "0000";
-        QCOMPARE(await(copyPatient("Optical", p)).message, msg::duplicated);
+        QCOMPARE(await(copyPatient(Department::Optical, p)).message, msg::duplicated);
         QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 3"), "N-O");
     }
 };

@@ -7,6 +7,7 @@
 #include "support/record_fixture.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/notice.h"
 
 #include <QApplication>
@@ -55,16 +56,18 @@ class TestRecordDialogs : public QObject {
     QTemporaryDir _prefsDir;
     std::unique_ptr<TestDatabase> _db;
     std::unique_ptr<QWidget> _record;
+    QPointer<RecordDrafts> _drafts; // the record's, as a record keeps them
     int _reloads = 0;
 
-    RecordContext context(const QString &department, bool isAdmin) {
+    RecordContext context(Department department, bool isAdmin) {
         RecordContext c;
         c.department = department;
         c.patientID = 1;
         c.userName = QStringLiteral("Ana Cruz");
-        c.role = isAdmin ? QStringLiteral("Admin") : QStringLiteral("Receptionist");
+        c.role = isAdmin ? Role::Admin : Role::Receptionist;
         c.isAdmin = isAdmin;
         c.branchChoices = {QStringLiteral("Branch"), QStringLiteral("South"), QStringLiteral("North")};
+        c.drafts = _drafts;
         c.reload = [this] { ++_reloads; };
         return c;
     }
@@ -95,6 +98,7 @@ private slots:
         _record = std::make_unique<QWidget>();
         _record->resize(800, 600);
         _record->show();
+        _drafts = new RecordDrafts(_record.get());
         _reloads = 0;
     }
     void cleanup() {
@@ -122,7 +126,7 @@ private slots:
         QFETCH(QString, afterTyping);
         QFETCH(QString, pasted);
         QFETCH(QString, afterPasting);
-        showAddRecordDialog(_record.get(), context("Dental", isAdmin));
+        showAddRecordDialog(_record.get(), context(Department::Dental, isAdmin));
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         QCOMPARE(bool(dialog->findChild<QToolButton *>("datePicker")), isAdmin);
@@ -140,14 +144,14 @@ private slots:
     // An amount beyond what the columns hold (ten digits before the point) is
     // refused as it is typed, and the notice says the limit; the rest is kept.
     void amountBeyondTheColumnsIsRefused() {
-        showAddRecordDialog(_record.get(), context("Dental", true));
+        showAddRecordDialog(_record.get(), context(Department::Dental, true));
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         auto *charged = child<QLineEdit>(dialog, "chargedField");
         charged->setFocus();
         QTest::keyClicks(charged, "-123456789012.5");
         QCOMPARE(charged->text(), QStringLiteral("-1234567890.5"));
-        QCOMPARE(draftsOf(_record.get())->charged, QStringLiteral("-1234567890.5"));
+        QCOMPARE(_drafts->charged, QStringLiteral("-1234567890.5"));
         QTRY_COMPARE(currentNoticeText(dialog),
                      QStringLiteral("An amount has at most 10 digits before the decimal point."));
     }
@@ -156,9 +160,9 @@ private slots:
     // inside; the Date caption stays above the day.
     void entryDialogsCloseOnAClickOutside() {
         const QList<std::pair<const char *, std::function<void()>>> dialogs{
-            {"addRecordDialog", [this] { showAddRecordDialog(_record.get(), context("Dental", true)); }},
-            {"frameSaleDialog", [this] { showFrameSaleDialog(_record.get(), context("Optical", true)); }},
-            {"lensSaleDialog", [this] { showLensSaleDialog(_record.get(), context("Optical", true)); }},
+            {"addRecordDialog", [this] { showAddRecordDialog(_record.get(), context(Department::Dental, true)); }},
+            {"frameSaleDialog", [this] { showFrameSaleDialog(_record.get(), context(Department::Optical, true)); }},
+            {"lensSaleDialog", [this] { showLensSaleDialog(_record.get(), context(Department::Optical, true)); }},
         };
         for (const auto &[name, open] : dialogs) {
             open();
@@ -176,7 +180,7 @@ private slots:
     // Cancel keeps what was typed for the next opening; SUBMIT writes the
     // entry, empties the fields and asks the record to reload.
     void addRecordSubmits() {
-        showAddRecordDialog(_record.get(), context("Dental", false));
+        showAddRecordDialog(_record.get(), context(Department::Dental, false));
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         child<QLineEdit>(dialog, "procedureField")->setText("Cleaning");
@@ -184,7 +188,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(dialog, "action_CANCEL"), Qt::LeftButton);
         QTRY_VERIFY(!shownDialog("addRecordDialog"));
 
-        showAddRecordDialog(_record.get(), context("Dental", false));
+        showAddRecordDialog(_record.get(), context(Department::Dental, false));
         dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         QCOMPARE(child<QLineEdit>(dialog, "procedureField")->text(), QStringLiteral("Cleaning"));
@@ -202,7 +206,7 @@ private slots:
         QCOMPARE(_db->admin("SELECT proce, amountpaid, subtotaltobal, branch, dentist FROM TreatmentRecord"),
                  (QList<QList<std::optional<QString>>>{{"Cleaning", "499.88", "1000.12", "North", "Ana Cruz"}}));
         QCOMPARE(_db->adminValue("SELECT balance FROM PatientBalances WHERE PatientID = 1"), "1000.12");
-        RecordDrafts *drafts = draftsOf(_record.get());
+        RecordDrafts *drafts = _drafts.data();
         QVERIFY(drafts->procedure.isEmpty() && drafts->charged.isEmpty() && drafts->paid.isEmpty());
         QCOMPARE(drafts->entryBranch, QStringLiteral("Branch"));
     }
@@ -227,9 +231,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(*locked, 10000);
 
         if (entry)
-            showAddRecordDialog(_record.get(), context("Optical", false));
+            showAddRecordDialog(_record.get(), context(Department::Optical, false));
         else
-            showFrameSaleDialog(_record.get(), context("Optical", false));
+            showFrameSaleDialog(_record.get(), context(Department::Optical, false));
         QDialog *dialog = shownDialog(dialogName);
         QVERIFY(dialog);
         child<QComboBox>(dialog, "branchChoice")->setCurrentText("South");
@@ -251,7 +255,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shownDialog(dialogName), 10000);
         QCOMPARE(_reloads, 1);
         QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM opticalTreatmentRecord"), "1");
-        RecordDrafts *drafts = draftsOf(_record.get());
+        RecordDrafts *drafts = _drafts.data();
         QCOMPARE(drafts->entryBranch, QStringLiteral("Branch"));
         QVERIFY(drafts->charged.isEmpty() && drafts->frameQuantity.isEmpty());
     }
@@ -259,12 +263,12 @@ private slots:
     // A remembered branch that the patient no longer has is not kept hidden
     // behind "Branch": the entry is refused until a branch is chosen.
     void rememberedBranchNotOfferedStartsAgain() {
-        draftsOf(_record.get())->entryBranch = QStringLiteral("East");
-        showAddRecordDialog(_record.get(), context("Dental", false));
+        _drafts->entryBranch = QStringLiteral("East");
+        showAddRecordDialog(_record.get(), context(Department::Dental, false));
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         QCOMPARE(child<QComboBox>(dialog, "branchChoice")->currentText(), QStringLiteral("Branch"));
-        QCOMPARE(draftsOf(_record.get())->entryBranch, QStringLiteral("Branch"));
+        QCOMPARE(_drafts->entryBranch, QStringLiteral("Branch"));
         child<QLineEdit>(dialog, "procedureField")->setText("Cleaning");
         child<QLineEdit>(dialog, "chargedField")->setText("100");
         child<QLineEdit>(dialog, "paidField")->setText("0");
@@ -277,15 +281,17 @@ private slots:
     // Submit starts from them and goes through.
     void patientInfoChangedElsewhere() {
         PatientInfoValues values;
-        values.contact = {QString("0917"), QString("jose@example.com"), QString("None"), QString("None"), QString("None")};
+        record_actions::PatientContact{QString("0917"), QString("jose@example.com"), QString("None"), QString("None"),
+                                       QString("None")}
+            .writeTo(values.patient);
         values.type = QStringLiteral("Ortho");
-        showPatientInfoDialog(_record.get(), context("Dental", true), values);
+        showPatientInfoDialog(_record.get(), context(Department::Dental, true), values);
         QDialog *info = shownDialog("patientInfoDialog");
         QVERIFY(info);
         _db->admin("UPDATE patientinfo SET mobilenumber = '0555', ortho = 'N-O' WHERE PatientID = 1");
         child<QLineEdit>(info, "remarksField")->setText("Sensitive");
         QTest::mouseClick(child<QPushButton>(info, "action_Submit"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), record_actions::msg::changedElsewhere, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), messages::changedElsewhere(), 10000);
         QCOMPARE(child<QLineEdit>(info, "mobileField")->text(), QStringLiteral("0555"));
         QCOMPARE(child<QLineEdit>(info, "remarksField")->text(), QStringLiteral("None"));
         QCOMPARE(_db->adminValue("SELECT remarks FROM patientinfo WHERE PatientID = 1"), "None");
@@ -296,18 +302,18 @@ private slots:
                  "0555Sensitive");
 
         // The type shown from the old load: refused, and the stored type shown.
-        showPatientInfoDialog(_record.get(), context("Dental", true), values);
+        showPatientInfoDialog(_record.get(), context(Department::Dental, true), values);
         info = shownDialog("patientInfoDialog");
         QVERIFY(info);
         QTest::mouseClick(child<QPushButton>(info, "changeType"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), record_actions::msg::changedElsewhere, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), messages::changedElsewhere(), 10000);
         QCOMPARE(child<QLabel>(info, "typeLine")->text(), QStringLiteral("Type:  Non-Ortho"));
         QCOMPARE(_db->adminValue("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "N-O");
     }
 
     // The lookup shown belongs to the frame number and branch it was made for.
     void frameLookupFollowsItsKey() {
-        showFrameSaleDialog(_record.get(), context("Optical", false));
+        showFrameSaleDialog(_record.get(), context(Department::Optical, false));
         QDialog *dialog = shownDialog("frameSaleDialog");
         QVERIFY(dialog);
         child<QComboBox>(dialog, "branchChoice")->setCurrentText("South");
@@ -370,7 +376,7 @@ private slots:
         // NULL columns that were not edited stay NULL.
         QCOMPARE(_db->admin("SELECT telephonenumber FROM patientinfo WHERE PatientID = 1"),
                  (QList<QList<std::optional<QString>>>{{std::nullopt}}));
-        QTRY_COMPARE_WITH_TIMEOUT(ViewRecordState::shown(record->state()->pxMobile), QStringLiteral("0999"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ViewRecordState::shown(record->state()->patient.mobile), QStringLiteral("0999"), 10000);
 
         RecordHooks::instance().addRecord(*record);
         QDialog *add = shownDialog("addRecordDialog");

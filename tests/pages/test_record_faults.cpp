@@ -4,6 +4,7 @@
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
 #include "support/fault_proxy.h"
+#include "utils/ui/messages.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -39,7 +40,7 @@ QCoro::Task<void> desk(MySQLService *db, int patientID, QString frame, int opera
             out = co_await sellFrame(in, *db);
         } else {
             EntryInput in;
-            in.department = QStringLiteral("Optical");
+            in.department = Department::Optical;
             in.patientID = patientID;
             in.isAdmin = true;
             in.day = QDate(2026, 1, 5);
@@ -52,7 +53,7 @@ QCoro::Task<void> desk(MySQLService *db, int patientID, QString frame, int opera
         }
         if (out.ok)
             ++tally->saved;
-        else if (out.message == msg::saveUnconfirmed)
+        else if (out.message == messages::saveUnconfirmed())
             ++tally->unknown;
         else
             ++tally->refused;

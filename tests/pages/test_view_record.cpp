@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -58,10 +58,10 @@ void seed(const TestDatabase &db) {
         "INSERT INTO opticalPatientBalances(PatientID, balance) VALUES(1, 1500.00);"));
 }
 
-QStringList column(QTableWidget *table, int c) {
+QStringList column(QTableView *table, int c) {
     QStringList out;
-    for (int r = 0; r < table->rowCount(); ++r)
-        out << table->item(r, c)->text();
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+        out << table->model()->index(r, c).data().toString();
     return out;
 }
 
@@ -142,7 +142,6 @@ private slots:
         QFETCH(QStringList, encoders);
         QFETCH(QString, type);
         QFETCH(QStringList, branches);
-        const TestDatabase &db = *_db;
         // Nine days before the 40th birthday: whole days / 365 already gives 40.
         patient_tables::setClock([] { return QDateTime(QDate(2026, 3, 1), QTime(12, 0)); });
         signIn(QStringLiteral("Receptionist"), department, QStringLiteral("1"));
@@ -153,11 +152,11 @@ private slots:
         QCOMPARE(record->findChild<QLabel *>("pxName")->property("fullText").toString(), name);
         QCOMPARE(record->findChild<QLabel *>("balanceText")->text(), balance);
 
-        auto *table = record->findChild<QTableWidget *>("entriesTable");
+        auto *table = record->findChild<QTableView *>("entriesTable");
         QVERIFY(table);
         QStringList headers;
-        for (int c = 0; c < table->columnCount(); ++c)
-            headers << table->horizontalHeaderItem(c)->text();
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            headers << table->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(headers, (QStringList{"Date", "Procedure", "Charged", "Paid", "Encoder", "Branch"}));
         QCOMPARE(column(table, 0),
                  (QStringList{"2026-01-05 14:30:00", "2026-01-05 00:00:00", "2025-12-01 09:00:00"}));
@@ -165,7 +164,7 @@ private slots:
         QCOMPARE(column(table, 4), encoders);
         QCOMPARE(column(table, 5).first(), QStringLiteral("N/A"));
         QVERIFY(column(table, 5).at(1) != QStringLiteral("N/A"));
-        for (int r = 0; r < table->rowCount(); ++r)
+        for (int r = 0; r < table->model()->rowCount(); ++r)
             QVERIFY(table->rowHeight(r) >= 80);
 
         QCOMPARE(s->pxType, type);
@@ -173,9 +172,9 @@ private slots:
         QCOMPARE(s->pxBirthdate, QStringLiteral("Mar 10, 1986"));
         QCOMPARE(s->pxAgeText, QStringLiteral("40"));
         // NULL stays absent for whoever writes the values back.
-        QVERIFY(!s->pxOccupation.has_value());
-        QVERIFY(ViewRecordState::param(s->pxOccupation).isNull());
-        QCOMPARE(ViewRecordState::shown(s->pxOccupation), QStringLiteral("null"));
+        QVERIFY(!s->patient.occupation.has_value());
+        QVERIFY(ViewRecordState::param(s->patient.occupation).isNull());
+        QCOMPARE(ViewRecordState::shown(s->patient.occupation), QStringLiteral("null"));
         QVERIFY(!s->entries.first().branch.has_value());
 
         QCOMPARE(s->allBranches, (QStringList{"Main", "North", "South"}));
@@ -184,11 +183,10 @@ private slots:
 
     // No entries: no balance row, "None"; an unknown ortho value is "Non-Ortho".
     void patientWithoutEntries() {
-        const TestDatabase &db = *_db;
         signIn(QStringLiteral("Doctor"), QStringLiteral("Dental"), QStringLiteral("2"));
         ViewRecord *record = open();
         QCOMPARE(record->findChild<QLabel *>("balanceText")->text(), QStringLiteral("Balance: None"));
-        QCOMPARE(record->findChild<QTableWidget *>("entriesTable")->rowCount(), 0);
+        QCOMPARE(record->findChild<QTableView *>("entriesTable")->model()->rowCount(), 0);
         QCOMPARE(record->state()->pxType, QStringLiteral("Non-Ortho"));
     }
 
@@ -221,7 +219,7 @@ private slots:
         QCOMPARE(action->isVisible(), !withDepartment);
 
         // A long press on the second row ("Cleaning").
-        auto *table = record->findChild<QTableWidget *>("entriesTable");
+        auto *table = record->findChild<QTableView *>("entriesTable");
         const QPoint at = table->visualRect(table->model()->index(1, 2)).center();
         QTest::mousePress(table->viewport(), Qt::LeftButton, {}, at);
         QTest::qWait(700);
@@ -244,7 +242,6 @@ private slots:
     // The action button's entries per department; those whose screens are not
     // registered show disabled, a registered one opens 250 ms after the choice.
     void actionButtonEntries() {
-        const TestDatabase &db = *_db;
         QString chartFor;
         int chartId = -1;
         RecordHooks::instance().dentalChart = [&](const QString &pxName, int pxID) {
@@ -279,7 +276,6 @@ private slots:
     }
 
     void opticalActionEntries() {
-        const TestDatabase &db = *_db;
         signIn(QStringLiteral("Admin"), QStringLiteral("Optical"), QStringLiteral("1"));
         ViewRecord *record = open();
         QTest::mouseClick(record->findChild<QToolButton *>("actionButton"), Qt::LeftButton);
@@ -293,7 +289,6 @@ private slots:
     // "Contracts and Forms": nine buttons; a registered form opens at once with
     // the patient's values; the treatment-plan pad's upload shows its message.
     void formsDialog() {
-        const TestDatabase &db = *_db;
         patient_tables::setClock([] { return QDateTime(QDate(2026, 3, 1), QTime(12, 0)); });
         FormPatient received;
         RecordHooks::instance().form(RecordForm::Surgery) = [&](const FormPatient &p) {
@@ -346,7 +341,6 @@ private slots:
     }
     void loadFailure() {
         QFETCH(std::optional<QString>, pxID);
-        const TestDatabase &db = *_db;
         signIn(QStringLiteral("Admin"), QStringLiteral("Dental"), pxID);
         ViewRecord *record = open();
         QVERIFY(record->state()->loadFailed);
@@ -386,6 +380,7 @@ private slots:
         ViewRecord *record = open();
         ViewRecordState *s = record->state();
         QCOMPARE(s->entries.size(), 3);
+        QPointer<QTableView> shownTable = record->findChild<QTableView *>("entriesTable");
 
         auto first = s->getPatientRecord();
         db.admin("INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid, PatientID,"
@@ -402,10 +397,11 @@ private slots:
             ids.insert(e.treatmentID.value_or(QString()));
         QCOMPARE(ids.size(), 4);
         QCOMPARE(s->entries.first().proce, std::optional<QString>("Crown"));
-        // The tables of earlier rebuilds go once their deletion runs.
+        // The rebuilds' headers go once their deletion runs; the table stays and shows the new rows.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        auto *table = record->findChild<QTableWidget *>("entriesTable");
-        QCOMPARE(table->rowCount(), 4);
+        QCOMPARE(record->findChildren<QTableView *>("entriesTable").size(), 1);
+        QCOMPARE(record->findChild<QTableView *>("entriesTable"), shownTable.data());
+        QCOMPARE(shownTable->model()->rowCount(), 4);
         QCOMPARE(record->findChild<QLabel *>("balanceText")->text(), QStringLiteral("Balance: 1260.50"));
 
         // Deleted elsewhere: the reload fails, the screen keeps its values and says so.
@@ -414,7 +410,7 @@ private slots:
         QVERIFY(!s->loadFailed);
         QCOMPARE(s->entries.size(), 4);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(record->findChild<QTableWidget *>("entriesTable")->rowCount(), 4);
+        QCOMPARE(record->findChild<QTableView *>("entriesTable")->model()->rowCount(), 4);
         QCOMPARE(currentMessageBarText(record), QStringLiteral("An error has occurred."));
     }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/inventory/branch_stock_state.h"
-#include "utils/lens_key.h"
+#include "model/lens_key.h"
 
 #include <optional>
 

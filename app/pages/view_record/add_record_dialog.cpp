@@ -20,10 +20,10 @@ public:
     AddRecordDialog(QWidget *record, RecordContext context)
         : DarkDialog(record, QStringLiteral("Add Record"),
                      Options{.upperCaseTitle = false, .closeOnOutsideClick = true, .opensChildWindows = true}), _record(record),
-          _context(std::move(context)), _drafts(draftsOf(record)) {
+          _context(std::move(context)), _drafts(_context.drafts) {
         setObjectName(QStringLiteral("addRecordDialog"));
         // The dental dialog labels its fields in the default font, the optical one in Montserrat.
-        const QFont labelFont = _context.department == QLatin1String("Dental") ? QFont() : fonts::montserrat(14);
+        const QFont labelFont = _context.department == Department::Dental ? QFont() : fonts::montserrat(14);
         keepOfferedBranch(_drafts, _context.branchChoices);
         addDateField(this, _drafts, _context.isAdmin);
         _procedure = addField(this, QStringLiteral("Procedure"), QStringLiteral("procedureField"), _drafts->procedure,

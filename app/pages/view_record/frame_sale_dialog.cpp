@@ -91,7 +91,7 @@ private:
             const auto &f = *_drafts->frameFound;
             _type->setText(f.type);
             _price->setText(QStringLiteral("\u20B1 ") +
-                            (f.price ? record_actions::shortestDecimal(*f.price) : QStringLiteral("null")));
+                            (f.price ? shortestDecimal(*f.price) : QStringLiteral("null")));
             _available->setText(QStringLiteral("Available: ") +
                                 (f.quantity ? QString::number(*f.quantity) : QStringLiteral("null")));
         }

@@ -1,6 +1,6 @@
 #include "pages/view_record/record_dialog_parts.h"
 #include "pages/view_record/record_dialogs.h"
-#include "utils/lens_key.h"
+#include "model/lens_key.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/notice.h"
 

@@ -5,6 +5,7 @@
 #include "utils/ui/elided_label.h"
 #include "utils/ui/word_capitals.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/spinner.h"
 
@@ -53,7 +54,7 @@ public:
         auto *column = new QVBoxLayout(content);
         scroll->setWidget(content);
         body()->addWidget(scroll);
-        const bool dental = _context.department == QLatin1String("Dental");
+        const bool dental = _context.department == Department::Dental;
 
         auto line = [&](const QString &label, const QString &value, QWidget *extra = nullptr) {
             auto *row = new QHBoxLayout;
@@ -66,8 +67,8 @@ public:
             column->addLayout(row);
             return l;
         };
-        line(QStringLiteral("Name:  "), shown(_values.name));
-        line(QStringLiteral("Nickname:  "), shown(_values.nickname));
+        line(QStringLiteral("Name:  "), shown(_values.patient.name));
+        line(QStringLiteral("Nickname:  "), shown(_values.patient.nickname));
         if (dental) {
             auto *change = smallButton(content, QStringLiteral("Change"), QStringLiteral("changeType"), "white");
             connect(change, &QPushButton::clicked, this, [this] { changeType(); });
@@ -75,27 +76,26 @@ public:
             _typeLine->setObjectName(QStringLiteral("typeLine"));
         }
         QPushButton *edit = nullptr;
-        if (_context.role == QLatin1String("Admin") || _context.role == QLatin1String("Branch Head") ||
-            _context.role == QLatin1String("Supervisor")) {
+        if (_context.role == Role::Admin || _context.role == Role::BranchHead || _context.role == Role::Supervisor) {
             edit = smallButton(content, QStringLiteral("Edit"), QStringLiteral("editBranches"), "white");
             connect(edit, &QPushButton::clicked, this, [this] {
                 QWidget *r = _record;
                 const RecordContext c = _context;
-                const QString name = shown(_values.name);
+                const QString name = shown(_values.patient.name);
                 close();
                 if (r)
                     showPatientBranchesDialog(r, c, name);
             });
         }
-        line(QStringLiteral("Branch:  "), shown(_values.branchText), edit);
-        line(QStringLiteral("Sex:  "), shown(_values.sex));
+        line(QStringLiteral("Branch:  "), shown(_values.patient.branchText), edit);
+        line(QStringLiteral("Sex:  "), shown(_values.patient.sex));
         line(QStringLiteral("Birthdate:  "), _values.birthdate);
         line(QStringLiteral("Age:  "), _values.ageText);
-        if (shown(_values.occupation) != QLatin1String("null"))
-            line(QStringLiteral("Occupation:  "), shown(_values.occupation));
-        line(QStringLiteral("Address:  "), shown(_values.address));
-        line(QStringLiteral("Nationality:  "), shown(_values.nationality));
-        line(QStringLiteral("Tel. #:  "), shown(_values.telephone));
+        if (shown(_values.patient.occupation) != QLatin1String("null"))
+            line(QStringLiteral("Occupation:  "), shown(_values.patient.occupation));
+        line(QStringLiteral("Address:  "), shown(_values.patient.address));
+        line(QStringLiteral("Nationality:  "), shown(_values.patient.nationality));
+        line(QStringLiteral("Tel. #:  "), shown(_values.patient.telephone));
 
         auto field = [&](const QString &label, const SqlText &value, const QString &name, bool beside) {
             auto *edit = new QLineEdit(value.value_or(QString()), content);
@@ -116,13 +116,13 @@ public:
             }
             return edit;
         };
-        _mobile = field(QStringLiteral("Mobile #:  "), _values.contact.mobile, QStringLiteral("mobileField"), true);
+        _mobile = field(QStringLiteral("Mobile #:  "), _values.patient.mobile, QStringLiteral("mobileField"), true);
         _mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        _email = field(QStringLiteral("E-mail:  "), _values.contact.email, QStringLiteral("emailField"), true);
+        _email = field(QStringLiteral("E-mail:  "), _values.patient.email, QStringLiteral("emailField"), true);
         _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-        _complaint = field(QStringLiteral("Complaint: "), _values.contact.complaint, QStringLiteral("complaintField"), false);
-        _remarks = field(QStringLiteral("Remarks: "), _values.contact.remarks, QStringLiteral("remarksField"), false);
-        _package = field(QStringLiteral("Package: "), _values.contact.package, QStringLiteral("packageField"), false);
+        _complaint = field(QStringLiteral("Complaint: "), _values.patient.complaint, QStringLiteral("complaintField"), false);
+        _remarks = field(QStringLiteral("Remarks: "), _values.patient.remarks, QStringLiteral("remarksField"), false);
+        _package = field(QStringLiteral("Package: "), _values.patient.package, QStringLiteral("packageField"), false);
         for (QLineEdit *words : {_complaint, _remarks, _package})
             words->setValidator(new WordCapitals(words)); // each word capitalised as it is typed
 
@@ -131,7 +131,8 @@ public:
             addAction(dental ? QStringLiteral("Copy to Optical   ") : QStringLiteral("Copy to Dental   "), [this] {
                 QWidget *r = _record;
                 const RecordContext c = _context;
-                const record_actions::PatientCopy copy = _values.copy;
+                PatientRecord copy = _values.patient;
+                copy.age = _values.age;
                 close();
                 if (r)
                     showCopyPatientDialog(r, c, copy);
@@ -156,7 +157,7 @@ private:
         setBusy(true);
         const RecordContext context = _context;
         const record_actions::Outcome out = co_await record_actions::savePatientInfo(
-            context.department, context.patientID, _values.contact, typed);
+            context.department, context.patientID, record_actions::PatientContact::of(_values.patient), typed);
         if (!self)
             co_return;
         setBusy(false);
@@ -177,10 +178,10 @@ private:
             if (!self)
                 co_return;
             if (!now) {
-                co_await showNotice(this, record_actions::msg::occurredError);
+                co_await showNotice(this, messages::genericError());
                 co_return;
             }
-            _values.contact = *now;
+            now->writeTo(_values.patient);
             _mobile->setText(now->mobile.value_or(QString()));
             _email->setText(now->email.value_or(QString()));
             _complaint->setText(now->complaint.value_or(QString()));
@@ -220,7 +221,7 @@ private:
             if (!self)
                 co_return;
             if (!now) {
-                co_await showNotice(this, record_actions::msg::occurredError);
+                co_await showNotice(this, messages::genericError());
                 co_return;
             }
             _values.type = *now;
@@ -388,7 +389,7 @@ private:
         rebuild();
         if (out.ok && context.reload)
             context.reload();
-        co_await showNotice(this, out.ok && reloaded ? out.message : record_actions::msg::occurredError);
+        co_await showNotice(this, out.ok && reloaded ? out.message : messages::genericError());
     }
 
     RecordContext _context;
@@ -404,12 +405,11 @@ private:
 
 class CopyPatientDialog : public DarkDialog {
 public:
-    CopyPatientDialog(QWidget *record, RecordContext context, record_actions::PatientCopy copy)
+    CopyPatientDialog(QWidget *record, RecordContext context, PatientRecord copy)
         : DarkDialog(record, QStringLiteral("Copy Patient"), Options{false, false, false}), _record(record),
           _context(std::move(context)), _copy(std::move(copy)) {
         setObjectName(QStringLiteral("copyPatientDialog"));
-        const QString other = _context.department == QLatin1String("Dental") ? QStringLiteral("Optical")
-                                                                                : QStringLiteral("Dental");
+        const QString other = departmentText(otherDepartment(_context.department));
         _question = new QLabel(QStringLiteral("Duplicate this patient's information\nto the ") + other +
                                    QStringLiteral(" Department?"),
                                this);
@@ -442,12 +442,12 @@ private:
             co_return;
         QWidget *r = _record;
         close();
-        messageBar(r, out.message, out.message != record_actions::msg::occurredError);
+        messageBar(r, out.message, out.message != messages::genericError());
     }
 
     QPointer<QWidget> _record;
     RecordContext _context;
-    record_actions::PatientCopy _copy;
+    PatientRecord _copy;
     QLabel *_question = nullptr;
     Spinner *_spinner = nullptr;
     QPushButton *_no = nullptr;
@@ -464,7 +464,7 @@ void showPatientBranchesDialog(QWidget *record, RecordContext context, QString p
     present(new PatientBranchesDialog(record, std::move(context), std::move(pxName)), record);
 }
 
-void showCopyPatientDialog(QWidget *record, RecordContext context, record_actions::PatientCopy copy) {
+void showCopyPatientDialog(QWidget *record, RecordContext context, PatientRecord copy) {
     present(new CopyPatientDialog(record, std::move(context), std::move(copy)), record);
 }
 

@@ -2,7 +2,11 @@
 
 #include "infra/mysql_service.h"
 #include "infra/query_result.h"
-#include "utils/lens_key.h"
+#include "model/amounts.h"
+#include "model/department.h"
+#include "model/lens_key.h"
+#include "model/patient_record.h"
+#include "model/sale_text.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -13,10 +17,10 @@
 
 namespace velmora::record_actions {
 
-// The texts the record's dialogs show, as the users know them.
+// The texts the record's dialogs show, as the users know them (the texts other
+// screens show too are in utils/ui/messages.h).
 namespace msg {
 inline const QString reviewEntries = QStringLiteral("Error, please review your entries.");
-inline const QString rolledBack = QStringLiteral("Database error. Transaction rolled back.");
 inline const QString fillUpBlanks = QStringLiteral("Please fill up all the blanks.");
 inline const QString frameNotFound = QStringLiteral("Frame not found");
 inline const QString lensNotFound = QStringLiteral("Lens not found.");
@@ -28,7 +32,6 @@ inline const QString invalidLensAmount = QStringLiteral("Invalid amount charged.
 inline const QString recordDeleted = QStringLiteral("Record deleted.");
 inline const QString patientDeleted = QStringLiteral("Patient deleted.");
 inline const QString occuredError = QStringLiteral("An error has occured."); // the deletions' own spelling
-inline const QString occurredError = QStringLiteral("An error has occurred.");
 inline const QString fillInBlanks = QStringLiteral("Please fill in all the blanks.");
 inline const QString noChanges = QStringLiteral("No changes made.");
 inline const QString invalidEmail = QStringLiteral("Invalid e-mail address.");
@@ -42,10 +45,6 @@ inline const QString duplicated = QStringLiteral("Successfully duplicated patien
 inline const QString amountOutOfRange = QStringLiteral("Amounts cannot be larger than 9999999999.99.");
 inline const QString saleTextRefused =
     QStringLiteral("\"Buy frame:\" and \"Buy lens:\" are written by the sales only.");
-inline const QString changedElsewhere =
-    QStringLiteral("This patient was changed elsewhere. The latest values are shown now.");
-inline const QString saveUnconfirmed =
-    QStringLiteral("The database did not confirm the save. Check the record before entering it again.");
 } // namespace msg
 
 // What an action ended with: done, or refused / failed with the text to show.
@@ -58,58 +57,10 @@ struct Outcome {
 };
 
 // ---------------------------------------------------------------------------
-// Amounts and quantities
-
-// The amount fields keep only the start of a text that the pattern matches:
-// "^-?\d*\.?\d*" for an administrator, "^\d*\.?\d*" for everybody else
-// (ASCII digits only). Pasting "12.5.3" leaves "12.5".
-QString filterAmount(const QString &text, bool isAdmin);
-// A decimal amount: an optional minus, digits and at most one point, with at
-// least one digit. Refuses blanks, "nan", "inf", exponents, "+", "." and "-".
-std::optional<double> parseAmount(const QString &text);
-// Rounds to cents the way a two-decimal fixed-point text is made from the
-// exact value of `value`, an exact tie going away from zero, and reads it back:
-// 0.125 gives 0.13, -0.125 gives -0.13, 1.005 (held below 1.005) gives 1.00.
-double roundToCents(double value);
-// An amount column holds at most this many cents (DECIMAL(12,2)).
-constexpr qint64 kMaxCents = 999'999'999'999;
-// A decimal text (as parseAmount takes it) in whole cents, rounded the way the
-// amount columns round it: exactly, a tie going away from zero ("1.005" is
-// 101, "-0.125" is -13). Absent for a text that is not an amount; the value
-// may lie beyond kMaxCents.
-std::optional<qint64> amountCents(const QString &text);
-inline double centsValue(qint64 cents) { return double(cents) / 100.0; }
-// A whole number as typed ("02" is 2, "+3" is 3); absent for anything else.
-std::optional<int> parseQuantity(const QString &text);
-// The shortest decimal text of `value` with at least one digit after the
-// point: 150 gives "150.0", 2.5 gives "2.5".
-QString shortestDecimal(double value);
-
-// ---------------------------------------------------------------------------
-// Sale texts
-
-QString frameSaleText(int quantity, const QString &frameNumber); // "Buy frame: 2 AB 104"
-QString lensSaleText(int quantity, const LensKey &key);          // "Buy lens: 1, Grade: ... Type: ..."
-
-struct FrameSaleParts {
-    int quantity = 0;
-    QString frameNumber;
-};
-struct LensSaleParts {
-    int quantity = 0;
-    QString grade;
-    QString type;
-};
-// The quantity and the frame number (blanks kept) of a text holding "Buy frame:";
-// absent when the text lacks a part the parse needs.
-std::optional<FrameSaleParts> parseFrameSale(const QString &proce);
-std::optional<LensSaleParts> parseLensSale(const QString &proce);
-
-// ---------------------------------------------------------------------------
 // Treatment entries
 
 struct EntryInput {
-    QString department; // "Dental" or "Optical"
+    Department department = Department::Dental;
     int patientID = 0;
     bool isAdmin = false;
     QDate day;         // the Date field (administrators date their entries)
@@ -185,22 +136,30 @@ QCoro::Task<Outcome> sellLens(LensSaleInput input, MySQLService &db = MySQLServi
 // the entry's branch (a quantity below 1 restocks nothing; a stock line that
 // is gone takes nothing back, and the deletion still commits).
 // "Record deleted." or "An error has occured.".
-QCoro::Task<Outcome> deleteEntry(QString department, int patientID, QString treatmentID,
+QCoro::Task<Outcome> deleteEntry(Department department, int patientID, QString treatmentID,
                                  MySQLService &db = MySQLService::instance());
 // The tables a patient deletion empties, in order.
-QStringList patientTables(const QString &department);
+QStringList patientTables(Department department);
 // "Patient deleted." or "An error has occured.".
-QCoro::Task<Outcome> deletePatient(QString department, int patientID, MySQLService &db = MySQLService::instance());
+QCoro::Task<Outcome> deletePatient(Department department, int patientID, MySQLService &db = MySQLService::instance());
 
 // ---------------------------------------------------------------------------
 // Patient info
 
-// Empty, or a full match of "^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}$".
-bool isValidEmail(const QString &text);
-
 // The five editable values: as loaded (absent for NULL) and as in the fields.
 struct PatientContact {
     SqlText mobile, email, complaint, remarks, package;
+
+    static PatientContact of(const PatientRecord &patient) {
+        return {patient.mobile, patient.email, patient.complaint, patient.remarks, patient.package};
+    }
+    void writeTo(PatientRecord &patient) const {
+        patient.mobile = mobile;
+        patient.email = email;
+        patient.complaint = complaint;
+        patient.remarks = remarks;
+        patient.package = package;
+    }
 };
 // Validates the fields against the loaded values and saves them when changed.
 // Messages in order: "Please fill in all the blanks.", "No changes made." (ok,
@@ -208,11 +167,11 @@ struct PatientContact {
 // A field left as it was loaded is written back as loaded (NULL stays NULL)
 // and is not held to the blanks rule. The row must still hold the loaded
 // values; otherwise nothing changes and "An error has occurred." is reported.
-QCoro::Task<Outcome> savePatientInfo(QString department, int patientID, PatientContact loaded,
+QCoro::Task<Outcome> savePatientInfo(Department department, int patientID, PatientContact loaded,
                                      PatientContact typed, MySQLService &db = MySQLService::instance());
 // When the row no longer holds the loaded values the outcome is `stale` with
 // "This patient was changed elsewhere...": the caller reloads them.
-QCoro::Task<std::optional<PatientContact>> loadPatientContact(QString department, int patientID,
+QCoro::Task<std::optional<PatientContact>> loadPatientContact(Department department, int patientID,
                                                               MySQLService &db = MySQLService::instance());
 // "Ortho" or "Non-Ortho" as stored now; absent when the patient is gone.
 QCoro::Task<std::optional<QString>> loadPatientType(int patientID, MySQLService &db = MySQLService::instance());
@@ -229,9 +188,9 @@ std::optional<QString> removedBranchList(const SqlText &branchList, const QStrin
 // Writes the patient's new branch list only while the stored list is still
 // `loaded`. "Branch successfully added." / "Branch successfully removed.",
 // "Cannot empty a patient's branches.", or "An error has occurred.".
-QCoro::Task<Outcome> addPatientBranch(QString department, int patientID, SqlText loaded, QString branch,
+QCoro::Task<Outcome> addPatientBranch(Department department, int patientID, SqlText loaded, QString branch,
                                       MySQLService &db = MySQLService::instance());
-QCoro::Task<Outcome> removePatientBranch(QString department, int patientID, SqlText loaded, QString branch,
+QCoro::Task<Outcome> removePatientBranch(Department department, int patientID, SqlText loaded, QString branch,
                                          MySQLService &db = MySQLService::instance());
 
 struct PatientBranches {
@@ -240,7 +199,7 @@ struct PatientBranches {
     QStringList available; // every branch of the chain not yet the patient's, in table order
 };
 // Throws DbError.
-QCoro::Task<PatientBranches> loadPatientBranches(QString department, int patientID,
+QCoro::Task<PatientBranches> loadPatientBranches(Department department, int patientID,
                                                  MySQLService &db = MySQLService::instance());
 // `all` less the first equal element of each of `taken`.
 QStringList availableBranches(QStringList all, const QStringList &taken);
@@ -248,16 +207,14 @@ QStringList availableBranches(QStringList all, const QStringList &taken);
 // ---------------------------------------------------------------------------
 // Copy to the other department
 
-struct PatientCopy {
-    SqlText name, nickname, sex, birthdate /* "yyyy-MM-dd" */, nationality, address, mobile, telephone, email,
-        branchText;
-    std::optional<int> age; // as the record computed it
-};
 // Copies the patient into the other department's table unless an equal row is
 // there already (absent values compare equal to absent ones and stay NULL).
+// The copy takes the name, nickname, sex, birthdate, nationality, address,
+// numbers, e-mail, branches and `age` (as the record computed it); the other
+// columns start as a new patient's do.
 // "Successfully duplicated patient's information.", "Patient already exists."
 // or "An error has occurred.".
-QCoro::Task<Outcome> copyPatient(QString fromDepartment, PatientCopy patient,
+QCoro::Task<Outcome> copyPatient(Department fromDepartment, PatientRecord patient,
                                  MySQLService &db = MySQLService::instance());
 
 } // namespace velmora::record_actions

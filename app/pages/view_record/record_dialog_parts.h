@@ -108,7 +108,7 @@ protected:
                                        const record_actions::Outcome &out);
 
     RecordContext _context;
-    RecordDrafts *_drafts; // a child of the record, which outlives this dialog
+    RecordDrafts *_drafts; // the record's, which outlive this dialog
     QComboBox *_branch = nullptr;
     QLabel *_notFound = nullptr;
     QLineEdit *_quantity = nullptr;

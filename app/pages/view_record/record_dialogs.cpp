@@ -1,9 +1,11 @@
 #include "pages/view_record/record_dialogs.h"
 
+#include "infra/log.h"
 #include "pages/view_record/record_dialog_parts.h"
 #include "pages/view_record/record_hooks.h"
 #include "pages/view_record/view_record.h"
 #include "utils/app_colors.h"
+#include "utils/detached_task.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/date_picker.h"
@@ -27,22 +29,6 @@
 #include <QVBoxLayout>
 
 namespace velmora {
-
-bool RecordDrafts::lensLookupCurrent() const {
-    if (!lensSearched || lensLookupBranch != entryBranch)
-        return false;
-    return lensLookupKey == LensKey::make(lensType, lensCoating, lensSphere, lensCylinder, lensAdd);
-}
-
-RecordDrafts *draftsOf(QWidget *record) {
-    const QString name = QStringLiteral("recordDrafts");
-    // Found by its name: the object is made only here, so the cast is safe.
-    if (QObject *found = record->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-        return static_cast<RecordDrafts *>(found);
-    auto *drafts = new RecordDrafts(record);
-    drafts->setObjectName(name);
-    return drafts;
-}
 
 namespace {
 // The amount columns hold 12 digits, 2 of them after the point.
@@ -69,7 +55,7 @@ public:
     AmountValidator(QLineEdit *field, bool isAdmin) : QValidator(field), _field(field), _isAdmin(isAdmin) {}
 
     State validate(QString &input, int &pos) const override {
-        const QString kept = record_actions::filterAmount(input, _isAdmin);
+        const QString kept = filterAmount(input, _isAdmin);
         if (wholeDigits(kept) > kAmountWholeDigits) {
             QPointer<QLineEdit> field(_field);
             QTimer::singleShot(0, field, [field] {
@@ -248,7 +234,7 @@ SaleDialog::SaleDialog(QWidget *record, RecordContext context, const QString &ti
     : DarkDialog(record, title,
                  Options{.upperCaseTitle = false, .closeOnOutsideClick = true, .opensChildWindows = true}),
       _context(std::move(context)),
-      _drafts(draftsOf(record)) {
+      _drafts(_context.drafts) {
     setObjectName(objectName);
     addDateField(this, _drafts, _context.isAdmin);
     keepOfferedBranch(_drafts, _context.branchChoices);
@@ -292,8 +278,8 @@ void SaleDialog::showLookup(bool current, bool found, bool missShown) {
 void SaleDialog::fillAmount(const QString &quantity, std::optional<double> unitPrice) {
     if (quantity.isEmpty() || !unitPrice)
         return;
-    if (const auto q = record_actions::parseQuantity(quantity))
-        _amount->setText(record_actions::shortestDecimal(double(*q) * *unitPrice));
+    if (const auto q = parseQuantity(quantity))
+        _amount->setText(shortestDecimal(double(*q) * *unitPrice));
 }
 
 QCoro::Task<void> SaleDialog::endSale(record_actions::Outcome out) {
@@ -328,16 +314,13 @@ void SaleDialog::afterSaleWithoutDialog(QPointer<RecordDrafts> drafts, const Rec
 namespace {
 
 QCoro::Task<void> reloadRecord(QPointer<ViewRecordState> state) {
-    try {
-        if (!state)
-            co_return;
-        co_await state->getPatientRecord();
-        if (!state)
-            co_return;
-        co_await state->getBranches();
-    } catch (...) {
-        // The record reports its own load failures.
-    }
+    // The record reports its own load failures.
+    if (!state)
+        co_return;
+    co_await state->getPatientRecord();
+    if (!state)
+        co_return;
+    co_await state->getBranches();
 }
 
 RecordContext contextOf(ViewRecord &record) {
@@ -349,41 +332,22 @@ RecordContext contextOf(ViewRecord &record) {
     c.role = s->role;
     c.isAdmin = s->isAdmin;
     c.branchChoices = s->branchChoices;
+    c.drafts = s->drafts();
     QPointer<ViewRecordState> state(s);
-    c.reload = [state] { reloadRecord(state); };
+    c.reload = [state] { runDetached(reloadRecord(state), logs::record()); };
     return c;
-}
-
-// The patient's values that the info dialog shows and a copy takes alike.
-template <typename Values>
-void takeSharedValues(Values &to, const ViewRecordState &s) {
-    to.name = s.pxName;
-    to.nickname = s.pxNickname;
-    to.sex = s.pxSex;
-    to.nationality = s.pxNationality;
-    to.address = s.pxAddress;
-    to.telephone = s.pxTelephone;
-    to.branchText = s.pxBranchText;
 }
 
 PatientInfoValues infoOf(const ViewRecordState &s) {
     PatientInfoValues v;
-    takeSharedValues(v, s);
-    v.occupation = s.pxOccupation;
+    v.patient = s.patient;
     v.birthdate = s.pxBirthdate;
     v.ageText = s.pxAgeText;
-    v.type = s.pxType;
-    v.contact = {s.pxMobile, s.pxEmail, s.pxComplaint, s.pxRemarks, s.pxPackage};
-    record_actions::PatientCopy &c = v.copy;
-    takeSharedValues(c, s);
-    if (s.rawbdate)
-        c.birthdate = s.rawbdate->toString(QStringLiteral("yyyy-MM-dd"));
-    c.mobile = s.pxMobile;
-    c.email = s.pxEmail;
     bool ok = false;
     const int age = s.pxAgeText.toInt(&ok);
     if (ok)
-        c.age = age;
+        v.age = age;
+    v.type = s.pxType;
     return v;
 }
 
@@ -395,7 +359,7 @@ void registerRecordActionDialogs() {
     hooks.opticalAddRecord = [](ViewRecord &r) { showAddRecordDialog(&r, contextOf(r)); };
     hooks.addFrame = [](ViewRecord &r) {
         // The speed dial opens the frame dialog with an empty number and quantity.
-        RecordDrafts *d = draftsOf(&r);
+        RecordDrafts *d = r.state()->drafts();
         d->frameNumber.clear();
         d->frameQuantity.clear();
         d->frameAmount.clear();

@@ -1,17 +1,21 @@
 #include "pages/view_record/view_record.h"
 
+#include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "pages/patient_tables.h"
 #include "pages/view_record/action_button.h"
+#include "pages/view_record/record_entries_model.h"
 #include "pages/view_record/record_hooks.h"
 #include "utils/ui/icons.h"
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
+#include "utils/detached_task.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/long_press.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/rounded_mask.h"
 #include "utils/ui/spinner.h"
 
@@ -24,7 +28,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,32 +37,10 @@ namespace velmora {
 
 namespace {
 
-const QString kGenericError = QStringLiteral("An error has occurred.");
-
-// The department's tables and its encoder column.
-struct DeptTables {
-    QString patients;
-    QString entries;
-    QString balances;
-    QString encoder;
-};
-
-DeptTables tablesOf(const QString &department) {
-    const patient_tables::DepartmentTables t = patient_tables::forDepartment(department);
-    return {t.patients, t.entries, t.balances, t.dental ? QStringLiteral("dentist") : QStringLiteral("optometrist")};
-}
-
-Preferences &selectedStore() { return SelectedPatient::selected ? *SelectedPatient::selected : Preferences::store(); }
-Preferences &accountStore() { return AccInfo::acc ? *AccInfo::acc : Preferences::store(); }
-
-// "yMMMd" as the screens write it: "Jan 5, 2026".
-QString yMMMd(const QDate &date) {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("MMM d, yyyy"));
-}
 
 // What a form screen is made with, from the record as loaded.
 FormPatient formPatientOf(const ViewRecordState &s) {
-    return FormPatient{ViewRecordState::shown(s.pxName), ViewRecordState::shown(s.pxEmail), s.pxID,
+    return FormPatient{ViewRecordState::shown(s.patient.name), ViewRecordState::shown(s.patient.email), s.pxID,
                        s.pxAgeText.toInt()};
 }
 
@@ -79,212 +61,7 @@ QToolButton *dialogButton(ViewRecord *record, QWidget *header, const QString &ob
     return button;
 }
 
-struct LoadedRecord {
-    SqlText name, nickname, sex, nationality, occupation, address, mobile, telephone, email, complaint, remarks,
-        package, branch, ortho;
-    std::optional<QDate> birth;
-    int age = 0;
-    QString balance;
-    QList<RecordEntry> entries;
-};
-
 } // namespace
-
-// ---------------------------------------------------------------------------
-// ViewRecordState
-
-ViewRecordState::ViewRecordState(std::optional<QString> department, QObject *parent)
-    : QObject(parent), pxIDText(selectedStore().text(QStringLiteral("pxID"))), screenDepartment(std::move(department)) {
-    role = accountStore().textOrNull(QStringLiteral("role"));
-    isAdmin = role == QLatin1String("Admin");
-}
-
-QCoro::Task<void> ViewRecordState::firstInit() {
-    QPointer<ViewRecordState> self(this);
-    const bool loaded = co_await getPatientRecord();
-    if (!self || !loaded)
-        co_return;
-    co_await getBranches();
-}
-
-QCoro::Task<bool> ViewRecordState::getPatientRecord() {
-    QPointer<ViewRecordState> self(this);
-    const quint64 generation = ++_generation;
-    if (department.isEmpty())
-        department = screenDepartment.value_or(accountStore().textOrNull(QStringLiteral("department")));
-    QString failure;
-    bool ok = false;
-    try {
-        ok = co_await loadRecord(generation);
-    } catch (const DbError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!self)
-        co_return false;
-    if (generation != _generation)
-        co_return true; // a newer reload is in charge and shows its own outcome
-    if (ok)
-        co_return true;
-    qWarning("velmora: the patient record could not be loaded: %s", qPrintable(failure));
-    if (isLoading) {
-        isLoading = false;
-        loadFailed = true;
-        emit changed();
-    } else {
-        emit failed(kGenericError);
-    }
-    co_return false;
-}
-
-// Reads everything into a copy first; the copy becomes the state's only if no
-// newer reload started meanwhile, so overlapping reloads never mix their rows.
-QCoro::Task<bool> ViewRecordState::loadRecord(quint64 generation) {
-    QPointer<ViewRecordState> self(this);
-    if (!pxIDText)
-        throw DbError(QStringLiteral("no patient chosen"));
-    bool numeric = false;
-    const int id = pxIDText->trimmed().toInt(&numeric);
-    if (!numeric)
-        throw DbError(QStringLiteral("the patient identifier is not a number: ") + *pxIDText);
-    pxID = id;
-    const DeptTables t = tablesOf(department);
-    const QString dept = department;
-    const Params params{{QStringLiteral("id"), id}};
-
-    const QueryResult patient = co_await MySQLService::instance().execute(
-        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.patients), params);
-    if (!self || generation != _generation)
-        co_return false;
-    if (patient.isEmpty())
-        throw DbError(QStringLiteral("no patient with this identifier"));
-    LoadedRecord r;
-    const QueryRow &p = patient.first();
-    r.name = p.value(QStringLiteral("name"));
-    r.nickname = p.value(QStringLiteral("nickname"));
-    r.sex = p.value(QStringLiteral("sex"));
-    r.nationality = p.value(QStringLiteral("nationality"));
-    r.occupation = p.value(QStringLiteral("occupation"));
-    r.address = p.value(QStringLiteral("homeaddress"));
-    r.mobile = p.value(QStringLiteral("mobilenumber"));
-    r.telephone = p.value(QStringLiteral("telephonenumber"));
-    r.email = p.value(QStringLiteral("emailaddress"));
-    r.complaint = p.value(QStringLiteral("chiefcomplaint"));
-    r.remarks = p.value(QStringLiteral("remarks"));
-    r.package = p.value(QStringLiteral("package"));
-    r.branch = p.value(QStringLiteral("branch"));
-    if (dept == QLatin1String("Dental"))
-        r.ortho = p.value(QStringLiteral("ortho"));
-    if (const SqlText &birth = p.value(QStringLiteral("birthdate"))) {
-        const QDate date = QDate::fromString(*birth, QStringLiteral("yyyy-MM-dd"));
-        const std::optional<int> age = patient_tables::ageFromBirthdate(*birth, patient_tables::now());
-        if (!date.isValid() || !age)
-            throw DbError(QStringLiteral("unreadable birthdate: ") + *birth);
-        r.birth = date;
-        r.age = *age;
-    }
-
-    const QueryResult balance = co_await MySQLService::instance().execute(
-        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.balances), params);
-    if (!self || generation != _generation)
-        co_return false;
-    if (!balance.isEmpty())
-        r.balance = balance.first().value(QStringLiteral("balance")).value_or(QString());
-    if (r.balance.isEmpty())
-        r.balance = QStringLiteral("None");
-
-    // Entries of one day (administrators date them without a time) keep the
-    // order in which they were made.
-    const QueryResult rows = co_await MySQLService::instance().execute(
-        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id ORDER BY treatmentdate DESC, TreatmentID DESC;")
-            .arg(t.entries),
-        params);
-    if (!self || generation != _generation)
-        co_return false;
-    for (const QueryRow &row : rows.rows) {
-        RecordEntry e;
-        e.treatmentID = row.value(QStringLiteral("TreatmentID"));
-        e.treatmentdate = row.value(QStringLiteral("treatmentdate"));
-        e.encoder = row.value(t.encoder);
-        e.proce = row.value(QStringLiteral("proce"));
-        e.amountcharged = row.value(QStringLiteral("amountcharged"));
-        e.amountpaid = row.value(QStringLiteral("amountpaid"));
-        e.subtotaltobal = row.value(QStringLiteral("subtotaltobal"));
-        e.branch = row.value(QStringLiteral("branch"));
-        e.columns = row.toMap();
-        r.entries.append(std::move(e));
-    }
-
-    // The newest load: its copy becomes the state.
-    pxName = r.name;
-    pxNickname = r.nickname;
-    pxSex = r.sex;
-    pxNationality = r.nationality;
-    pxOccupation = r.occupation;
-    pxAddress = r.address;
-    pxMobile = r.mobile;
-    pxTelephone = r.telephone;
-    pxEmail = r.email;
-    pxComplaint = r.complaint;
-    pxRemarks = r.remarks;
-    pxPackage = r.package;
-    rawbdate = r.birth;
-    pxBirthdate = r.birth ? yMMMd(*r.birth) : QString();
-    pxAgeText = r.birth ? QString::number(r.age) : QString();
-    pxBranchText = r.branch;
-    pxBranches = patient_tables::splitBranchList(r.branch.value_or(QString()));
-    if (dept == QLatin1String("Dental"))
-        pxType = r.ortho == QStringLiteral("O") ? QStringLiteral("Ortho") : QStringLiteral("Non-Ortho");
-    else
-        pxType.clear();
-    balanceText = r.balance;
-    entries = std::move(r.entries);
-    isLoading = false;
-    loadFailed = false;
-    // The dialogs' busy flags are cleared here together with the rebuild.
-    emit changed();
-    co_return true;
-}
-
-QCoro::Task<bool> ViewRecordState::getBranches() {
-    QPointer<ViewRecordState> self(this);
-    const quint64 generation = ++_branchGeneration;
-    QStringList names;
-    try {
-        const QueryResult rows = co_await MySQLService::instance().execute(QStringLiteral("SELECT * FROM branches;"));
-        for (const QueryRow &row : rows.rows)
-            if (const SqlText &name = row.value(QStringLiteral("branch")))
-                names << *name;
-    } catch (const std::exception &e) {
-        if (self && generation == _branchGeneration) {
-            qWarning("velmora: the branches could not be loaded: %s", e.what());
-            emit failed(kGenericError);
-        }
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    if (generation != _branchGeneration)
-        co_return true;
-    allBranches = names;
-    branchChoices = QStringList{QStringLiteral("Branch")} + pxBranches;
-    emit changed();
-    co_return true;
-}
-
-void ViewRecordState::selectEntry(int row) {
-    if (row < 0 || row >= entries.size())
-        return;
-    const RecordEntry &e = entries.at(row);
-    selProce = e.proce.value_or(QString());
-    selTreatmentID = e.treatmentID.value_or(QString());
-    selSubtotal = e.subtotaltobal.value_or(QString());
-    selEntryBranch = e.branch;
-}
-
-// ---------------------------------------------------------------------------
-// ViewRecord
 
 ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
     : QWidget(parent), _department(std::move(department)) {
@@ -297,6 +74,8 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
     _layout->setSpacing(0);
 
     _state = new ViewRecordState(_department, this);
+    _entries = new RecordEntriesModel(this);
+    _table = createTable();
     connect(_state, &ViewRecordState::changed, this, &ViewRecord::rebuild);
     connect(_state, &ViewRecordState::failed, this, [this](const QString &message) {
         const QFont font = fonts::montserrat(14);
@@ -314,16 +93,23 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
 
     rebuild();
     // Started here and not awaited: the state reports its own failures.
-    _state->firstInit();
+    runDetached(_state->firstInit(), logs::record());
 }
 
 void ViewRecord::rebuild() {
+    // The table stays and takes the new rows; the rest of the screen is made
+    // anew. A press in progress ends with the rows it was made on.
+    _entries->setEntries(_state->entries);
+    _table->scrollToTop();
+    delete _press;
+    _press = new LongPress(_table->viewport(), [this](QPoint at) { onLongPress(_table->rowAt(at.y())); });
     if (_content) {
+        _table->hide();
+        _table->setParent(this);
         _layout->removeWidget(_content);
         _content->hide();
         _content->deleteLater();
     }
-    _table = nullptr;
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     if (_state->isLoading) {
@@ -336,7 +122,7 @@ void ViewRecord::rebuild() {
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(buildHeader(false));
         column->addStretch(1);
-        auto *text = new QLabel(kGenericError, content);
+        auto *text = new QLabel(messages::genericError(), content);
         text->setObjectName(QStringLiteral("recordError"));
         text->setFont(fonts::montserrat(16));
         text->setAlignment(Qt::AlignCenter);
@@ -347,8 +133,8 @@ void ViewRecord::rebuild() {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         column->addWidget(buildHeader(true));
-        _table = createTable();
         column->addWidget(_table, 1);
+        _table->show();
         if (!_department) {
             buildActions();
             _actionButton->setOpen(_state->isDialOpen);
@@ -384,7 +170,7 @@ QWidget *ViewRecord::buildHeader(bool withPatient) {
     name->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
     name->setMinimumWidth(50);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const QString fullName = ViewRecordState::shown(_state->pxName);
+    const QString fullName = ViewRecordState::shown(_state->patient.name);
     name->setToolTip(fullName);
     name->setProperty("fullText", fullName);
     name->setText(fullName);
@@ -407,8 +193,8 @@ QWidget *ViewRecord::buildHeader(bool withPatient) {
     return header;
 }
 
-QTableWidget *ViewRecord::createTable() {
-    auto *table = new QTableWidget;
+QTableView *ViewRecord::createTable() {
+    auto *table = new QTableView(this);
     table->setObjectName(QStringLiteral("entriesTable"));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -420,27 +206,11 @@ QTableWidget *ViewRecord::createTable() {
     table->verticalHeader()->hide();
     table->setShowGrid(true);
     // The widget spans the window; the padding keeps the cells off its edges.
-    table->setStyleSheet(QStringLiteral("QTableWidget { background: white; color: #212121; border: none;"
+    table->setStyleSheet(QStringLiteral("QTableView { background: white; color: #212121; border: none;"
                                         " gridline-color: #e0e0e0; padding: 0 16px; }"
                                         "QHeaderView::section { background: white; color: #212121; border: none;"
                                         " border-bottom: 1px solid #e0e0e0; padding: 8px; }"));
-    createColumns(table);
-    createRows(table);
-    // A press in progress goes with the table when a rebuild replaces it.
-    new LongPress(table->viewport(), [this, table](QPoint at) { onLongPress(table->rowAt(at.y())); });
-    return table;
-}
-
-void ViewRecord::createColumns(QTableWidget *table) {
-    const QStringList titles{QStringLiteral("Date"),  QStringLiteral("Procedure"), QStringLiteral("Charged"),
-                             QStringLiteral("Paid"),  QStringLiteral("Encoder"),   QStringLiteral("Branch")};
-    table->setColumnCount(int(titles.size()));
-    for (int c = 0; c < titles.size(); ++c) {
-        auto *item = new QTableWidgetItem(titles.at(c));
-        item->setFont(fonts::poppins(14, QFont::Bold));
-        item->setTextAlignment(Qt::AlignCenter);
-        table->setHorizontalHeaderItem(c, item);
-    }
+    table->setModel(_entries);
     QHeaderView *header = table->horizontalHeader();
     header->setMinimumSectionSize(110);
     header->setSectionResizeMode(QHeaderView::Stretch);
@@ -452,27 +222,8 @@ void ViewRecord::createColumns(QTableWidget *table) {
     QHeaderView *rows = table->verticalHeader();
     rows->setMinimumSectionSize(80);
     rows->setSectionResizeMode(QHeaderView::ResizeToContents);
-}
-
-void ViewRecord::createRows(QTableWidget *table) {
-    const QList<RecordEntry> &entries = _state->entries;
-    table->setRowCount(int(entries.size()));
-    auto cell = [&](int r, int c, const QString &text, int size) {
-        auto *item = new QTableWidgetItem(text);
-        item->setTextAlignment(Qt::AlignCenter);
-        item->setFont(fonts::poppins(size));
-        table->setItem(r, c, item);
-    };
-    for (int r = 0; r < entries.size(); ++r) {
-        const RecordEntry &e = entries.at(r);
-        // Values the program always writes show empty if an old row lacks them.
-        cell(r, 0, e.treatmentdate.value_or(QString()), 14);
-        cell(r, 1, e.proce.value_or(QString()), 13);
-        cell(r, 2, e.amountcharged.value_or(QString()), 13);
-        cell(r, 3, e.amountpaid.value_or(QString()), 14);
-        cell(r, 4, e.encoder.value_or(QString()), 14);
-        cell(r, 5, e.branch.value_or(QStringLiteral("N/A")), 14);
-    }
+    table->hide();
+    return table;
 }
 
 void ViewRecord::buildActions() {
@@ -508,7 +259,7 @@ void ViewRecord::buildActions() {
             [this] {
                 openLater([this] {
                     if (auto &make = RecordHooks::instance().dentalChart)
-                        pushScreen(make(ViewRecordState::shown(_state->pxName), _state->pxID));
+                        pushScreen(make(ViewRecordState::shown(_state->patient.name), _state->pxID));
                 });
             },
             bool(hooks.dentalChart));
@@ -517,8 +268,8 @@ void ViewRecord::buildActions() {
             [this] {
                 openLater([this] {
                     if (auto &make = RecordHooks::instance().medicalHistory)
-                        pushScreen(make(_state->pxID, ViewRecordState::shown(_state->pxName),
-                                        ViewRecordState::shown(_state->pxSex), ViewRecordState::shown(_state->pxEmail),
+                        pushScreen(make(_state->pxID, ViewRecordState::shown(_state->patient.name),
+                                        ViewRecordState::shown(_state->patient.sex), ViewRecordState::shown(_state->patient.email),
                                         _state->isAdmin));
                 });
             },
@@ -648,9 +399,9 @@ QCoro::Task<void> ViewRecord::openTreatmentPlan() {
         co_return;
     bool uploaded = false;
     try {
-        uploaded = co_await pad(this, ViewRecordState::shown(_state->pxName));
+        uploaded = co_await pad(this, ViewRecordState::shown(_state->patient.name));
     } catch (const std::exception &e) {
-        qWarning("velmora: the treatment plan failed: %s", e.what());
+        qCWarning(logs::record, "the treatment plan failed: %s", e.what());
     }
     if (!self || !uploaded)
         co_return;

@@ -342,7 +342,7 @@ private slots:
         QCOMPARE(columnOf(s->rows(), "quantity"), QStringList{"1"});
         // Deleting the sale puts the lenses back on the same line.
         const auto del = await(record_actions::deleteEntry(
-            "Optical", 1, _db->adminValue("SELECT TreatmentID FROM opticalTreatmentRecord")));
+            Department::Optical, 1, _db->adminValue("SELECT TreatmentID FROM opticalTreatmentRecord")));
         QVERIFY2(del.ok, qPrintable(del.message));
         QCOMPARE(lines(), QStringList{kProgressive + "|4|450.00"});
     }

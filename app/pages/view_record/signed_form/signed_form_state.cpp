@@ -3,6 +3,7 @@
 #include "infra/db_error.h"
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
+#include "model/email_address.h"
 #include "model/signature_text.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 

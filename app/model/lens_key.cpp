@@ -1,4 +1,4 @@
-#include "utils/lens_key.h"
+#include "model/lens_key.h"
 
 namespace velmora {
 

@@ -1,0 +1,162 @@
+// The record's pure rules: amounts and their rounding, quantities, the sale
+// texts and the lens key (no database).
+#include "model/amounts.h"
+#include "model/lens_key.h"
+#include "model/sale_text.h"
+
+#include <QtTest>
+
+using namespace velmora;
+
+class TestRecordRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rounding_data() {
+        QTest::addColumn<QString>("charged");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<double>("subtotal");
+        QTest::newRow("exact tie up") << "0.125"
+                                      << "0" << 0.13;
+        QTest::newRow("exact tie down") << "0"
+                                        << "0.125" << -0.13;
+        QTest::newRow("held below the tie") << "1.005"
+                                            << "0" << 1.00;
+        QTest::newRow("held below 2.675") << "2.675"
+                                          << "0" << 2.67;
+        QTest::newRow("binary noise") << "0.3"
+                                      << "0.1" << 0.2;
+        QTest::newRow("paid in full") << "100"
+                                      << "100" << 0.0;
+        QTest::newRow("negative payment") << "0"
+                                          << "-250" << 250.0;
+    }
+    void rounding() {
+        QFETCH(QString, charged);
+        QFETCH(QString, paid);
+        QFETCH(double, subtotal);
+        const double difference = *parseAmount(charged) - *parseAmount(paid);
+        QCOMPARE(roundToCents(difference), subtotal);
+    }
+
+    // The filters keep the start of the text the pattern matches; the strict
+    // reading refuses what is no plain decimal.
+    void amountTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isAdmin");
+        QTest::addColumn<QString>("filtered");
+        QTest::addColumn<bool>("isNumber");
+        QTest::newRow("pasted two points") << "12.5.3" << false << "12.5" << false;
+        QTest::newRow("minus for staff") << "-5" << false << "" << true;
+        QTest::newRow("minus for admin") << "-5" << true << "-5" << true;
+        QTest::newRow("lone minus") << "-" << true << "-" << false;
+        QTest::newRow("lone point") << "." << false << "." << false;
+        QTest::newRow("letters") << "12abc" << false << "12" << false;
+        QTest::newRow("nan") << "nan" << true << "" << false;
+        QTest::newRow("inf") << "inf" << true << "" << false;
+        QTest::newRow("exponent") << "1e3" << true << "1" << false;
+        QTest::newRow("blank") << " 12" << false << "" << false;
+        QTest::newRow("plus") << "+5" << true << "" << false;
+        QTest::newRow("arabic digit") << "\u0663" << false << "" << false;
+        QTest::newRow("trailing point") << "12." << false << "12." << true;
+        QTest::newRow("leading point") << ".5" << false << ".5" << true;
+        QTest::newRow("double minus") << "--1" << true << "-" << false;
+    }
+    void amountTexts() {
+        QFETCH(QString, text);
+        QFETCH(bool, isAdmin);
+        QFETCH(QString, filtered);
+        QFETCH(bool, isNumber);
+        QCOMPARE(filterAmount(text, isAdmin), filtered);
+        QCOMPARE(parseAmount(text).has_value(), isNumber);
+    }
+
+    // Whole cents the way the amount columns round a typed text: exactly, a
+    // tie going away from zero, whatever the nearest double says.
+    void amountsInCents_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<qint64>>("cents");
+        QTest::newRow("tie up") << "1.005" << std::optional<qint64>(101);
+        QTest::newRow("tie away from zero") << "-0.125" << std::optional<qint64>(-13);
+        QTest::newRow("below the tie") << "2.67499" << std::optional<qint64>(267);
+        QTest::newRow("leading point") << ".5" << std::optional<qint64>(50);
+        QTest::newRow("trailing point") << "12." << std::optional<qint64>(1200);
+        QTest::newRow("leading zeros") << "0009.99" << std::optional<qint64>(999);
+        QTest::newRow("largest") << "9999999999.99" << std::optional<qint64>(kMaxCents);
+        QTest::newRow("far beyond") << "12345678901234567890" << std::optional<qint64>(kMaxCents + 1);
+        QTest::newRow("not an amount") << "1e3" << std::optional<qint64>();
+    }
+    void amountsInCents() {
+        QFETCH(QString, text);
+        QFETCH(std::optional<qint64>, cents);
+        QCOMPARE(amountCents(text), cents);
+    }
+
+    // Only a sale writes its text; a typed procedure holding one anywhere is one.
+    void saleTexts_data() {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<bool>("sale");
+        QTest::newRow("frame") << "Buy frame: 2 AB 104" << true;
+        QTest::newRow("lens inside a text") << "Refit. Buy lens: 1, Grade: x Type: y" << true;
+        QTest::newRow("other letter case") << "buy frame: 2 AB" << false;
+        QTest::newRow("no colon") << "Buy frame 2 AB" << false;
+        QTest::newRow("plain") << "Eye test" << false;
+    }
+    void saleTexts() {
+        QFETCH(QString, procedure);
+        QFETCH(bool, sale);
+        QCOMPARE(isSaleText(procedure), sale);
+    }
+
+    void quantitiesAndTexts() {
+        QCOMPARE(parseQuantity("02"), std::optional<int>(2));
+        QCOMPARE(parseQuantity("2.5"), std::nullopt);
+        QCOMPARE(parseQuantity("1e1"), std::nullopt);
+        QCOMPARE(parseQuantity("99999999999"), std::nullopt);
+        QCOMPARE(shortestDecimal(150), QStringLiteral("150.0"));
+        QCOMPARE(shortestDecimal(2.5), QStringLiteral("2.5"));
+        const auto key = LensKey::make("Progressive", "Blue, Photochromic", "+1.00", "-0.25", "2.00");
+        QVERIFY(key);
+        QCOMPARE(lensSaleText(1, *key),
+                 QStringLiteral(
+                     "Buy lens: 1, Grade: +1.00 Dsph = -0.25 Dcyl Add 2.00 Type: Progressive Blue, Photochromic"));
+        const auto parsed = parseLensSale(lensSaleText(3, *key));
+        QVERIFY(parsed);
+        QCOMPARE(parsed->quantity, 3);
+        QCOMPARE(parsed->grade, key->grade);
+        QCOMPARE(parsed->type, key->type);
+        const auto frame = parseFrameSale(frameSaleText(2, " AB  104 "));
+        QVERIFY(frame);
+        QCOMPARE(frame->quantity, 2);
+        QCOMPARE(frame->frameNumber, QStringLiteral(" AB  104 "));
+        QVERIFY(!parseFrameSale("Buy frame: two AB"));
+        QVERIFY(!parseFrameSale("Buy frame: 2"));
+        QVERIFY(!parseLensSale("Buy lens: 2, Grade: x"));
+    }
+
+    void lensKeys() {
+        QCOMPARE(LensKey::lensTypeOptions().size(), 4);
+        QCOMPARE(LensKey::coatingOptions().size(), 6);
+        QCOMPARE(LensKey::sphereOptions().size(), 42);
+        QCOMPARE(LensKey::cylinderOptions().size(), 10);
+        QCOMPARE(LensKey::addOptions().size(), 10);
+        QCOMPARE(LensKey::sphereOptions().at(1), QStringLiteral("-0.00"));
+        QCOMPARE(LensKey::sphereOptions().at(21), QStringLiteral("-5.00"));
+        QCOMPARE(LensKey::sphereOptions().at(22), QStringLiteral("+0.25"));
+        QCOMPARE(LensKey::sphereOptions().last(), QStringLiteral("+5.00"));
+        QCOMPARE(LensKey::cylinderOptions().last(), QStringLiteral("-2.00"));
+        QCOMPARE(LensKey::addOptions().at(1), QStringLiteral("1.00"));
+        QCOMPARE(LensKey::addOptions().last(), QStringLiteral("3.00"));
+        // Single vision ignores a chosen addition; the others need one.
+        const auto single = LensKey::make("Single Vision", "Multicoated", "-1.25", "-0.50", "2.00");
+        QVERIFY(single);
+        QCOMPARE(single->type, QStringLiteral("Single Vision Multicoated"));
+        QCOMPARE(single->grade, QStringLiteral("-1.25 Dsph = -0.50 Dcyl"));
+        QVERIFY(!LensKey::make("Double Vision", "Blue", "-1.25", "-0.50", "Select"));
+        QVERIFY(!LensKey::make("Select", "Blue", "-1.25", "-0.50", "1.00"));
+        QVERIFY(!LensKey::make("Single Vision", "Blue", "-1.30", "-0.50", "1.00"));
+    }
+};
+
+QTEST_MAIN(TestRecordRules)
+#include "test_record_rules.moc"
