@@ -1,7 +1,7 @@
 #include "pages/all_patients.h"
 
 #include "infra/mysql_service.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/view_record/view_record.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
@@ -50,7 +50,7 @@ AllPatientsState::AllPatientsState(QObject *parent, bool start) : QObject(parent
     const Preferences &store = Preferences::store();
     _department = store.textOrNull(QStringLiteral("department"));
     _role = store.textOrNull(QStringLiteral("role"));
-    _dental = patient_tables::forDepartment(_department).dental;
+    _dental = patient_tables::forDepartment(_department).department == Department::Dental;
     if (start)
         init(); // catches its own failures
 }

@@ -2,7 +2,7 @@
 
 #include "infra/query_result.h"
 #include "infra/sql_render.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "infra/mysql_service.h"
 #include "model/report_rules.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "utils/shared_pref/preferences.h"
 
 #include <QLocale>

@@ -3,7 +3,7 @@
 #include "infra/connectivity.h"
 #include "infra/mysql_service.h"
 #include "pages/main_screen.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/ui/date_picker.h"

@@ -1,7 +1,7 @@
 // VELMORA_TEST_NEEDS_DB: the patient list against the real server, offscreen.
 #include "infra/db_connection.h"
 #include "pages/all_patients.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/view_record/view_record.h"
 #include "support/patient_registry.h"
 #include "utils/navigator.h"

@@ -7,7 +7,7 @@
 #include "pages/financials/patients_from_sales.h"
 #include "pages/financials/patients_from_sales_state.h"
 #include "pages/main_screen.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/view_record/view_record.h"
 #include "utils/line_chart.h"
 #include "utils/navigator.h"

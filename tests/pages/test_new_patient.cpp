@@ -3,7 +3,7 @@
 #include "pages/new_patient.h"
 #include "pages/main_screen.h"
 #include "utils/side_menu.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "support/patient_registry.h"
 #include "utils/navigator.h"
 #include "utils/ui/dark_dialog.h"

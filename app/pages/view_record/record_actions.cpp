@@ -1,6 +1,6 @@
 #include "pages/view_record/record_actions.h"
 
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -13,7 +13,6 @@ namespace velmora::record_actions {
 
 namespace {
 
-using patient_tables::DepartmentTables;
 
 // A rule refused the action inside its transaction: the service rolls back,
 // and the caller shows `message`.
@@ -28,7 +27,7 @@ QVariant param(const SqlText &value) { return value ? QVariant(*value) : QVarian
 const QString kNoBranch = QStringLiteral("Branch");
 
 QString encoderColumn(const DepartmentTables &t) {
-    return t.dental ? QStringLiteral("dentist") : QStringLiteral("optometrist");
+    return t.department == Department::Dental ? QStringLiteral("dentist") : QStringLiteral("optometrist");
 }
 
 // Locks the patient's row for the rest of the transaction: every change of the
@@ -537,7 +536,7 @@ QCoro::Task<void> deleteEntryUnit(Transaction &tx, QString department, int patie
     if (left == 0)
         co_await tx.execute(QStringLiteral("DELETE FROM %1 WHERE PatientID = :id;").arg(t.balances),
                             {{QStringLiteral("id"), patientID}});
-    if (!t.dental)
+    if (t.department != Department::Dental)
         co_await restock(tx, entry.value(QStringLiteral("proce")).value_or(QString()), entry.value(QStringLiteral("branch")));
 }
 

@@ -1,7 +1,7 @@
 #include "pages/view_record/view_record.h"
 
 #include "infra/mysql_service.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/view_record/action_button.h"
 #include "pages/view_record/record_hooks.h"
 #include "utils/ui/record_icons.h"
@@ -44,8 +44,8 @@ struct DeptTables {
 };
 
 DeptTables tablesOf(const QString &department) {
-    const patient_tables::DepartmentTables t = patient_tables::forDepartment(department);
-    return {t.patients, t.entries, t.balances, t.dental ? QStringLiteral("dentist") : QStringLiteral("optometrist")};
+    const DepartmentTables &t = patient_tables::forDepartment(department);
+    return {t.patients, t.entries, t.balances, t.department == Department::Dental ? QStringLiteral("dentist") : QStringLiteral("optometrist")};
 }
 
 Preferences &selectedStore() { return SelectedPatient::selected ? *SelectedPatient::selected : Preferences::store(); }
