@@ -48,9 +48,9 @@ SqlText column(const AllPatientsState::Row &row, const QString &name) {
 
 AllPatientsState::AllPatientsState(QObject *parent, bool start) : QObject(parent) {
     const Preferences &store = Preferences::store();
-    _department = store.textOrNull(QStringLiteral("department"));
-    _role = store.textOrNull(QStringLiteral("role"));
-    _dental = patient_tables::forDepartment(_department).department == Department::Dental;
+    // Any stored department but the dental one lists the optical patients.
+    _department = departmentOrOptical(store.textOrNull(QStringLiteral("department")));
+    _role = roleFromText(store.textOrNull(QStringLiteral("role")));
     if (start)
         init(); // catches its own failures
 }
@@ -67,7 +67,7 @@ QCoro::Task<void> AllPatientsState::getBranches() {
     QPointer<AllPatientsState> self(this);
     _branchOptions.clear();
     _selectedBranch.reset();
-    if (_role == QLatin1String("Admin")) {
+    if (_role == Role::Admin) {
         _branchOptions << kAll;
         _selectedBranch = kAll;
         const std::optional<QStringList> names = co_await patient_tables::readBranchNames();
@@ -80,7 +80,7 @@ QCoro::Task<void> AllPatientsState::getBranches() {
             emit message(kGenericError);
     } else {
         const Preferences &store = Preferences::store();
-        const QString key = _dental ? QStringLiteral("dentalPermissions") : QStringLiteral("opticalPermissions");
+        const QString key = dental() ? QStringLiteral("dentalPermissions") : QStringLiteral("opticalPermissions");
         _branchOptions = store.list(key).value_or(QStringList());
         if (!_branchOptions.isEmpty())
             _selectedBranch = _branchOptions.first();
@@ -92,10 +92,9 @@ QCoro::Task<void> AllPatientsState::getBranches() {
 QString AllPatientsState::buildQuery(bool dental, bool allBranches, bool hasLastId, bool searching) {
     const QString nl = QStringLiteral("\n");
     const QString search = QStringLiteral("name LIKE :search ESCAPE '!'");
-    QString sql = dental ? QStringLiteral("SELECT PatientID, name, nickname, ortho, birthdate, mobilenumber, branch\n"
-                                          "FROM patientinfo\n")
-                         : QStringLiteral("SELECT PatientID, name, nickname, birthdate, mobilenumber, branch\n"
-                                          "FROM opticalPatientInfo\n");
+    QString sql = (dental ? QStringLiteral("SELECT PatientID, name, nickname, ortho, birthdate, mobilenumber, branch\n")
+                          : QStringLiteral("SELECT PatientID, name, nickname, birthdate, mobilenumber, branch\n")) +
+                  QStringLiteral("FROM %1\n").arg(tablesOf(dental ? Department::Dental : Department::Optical).patients);
     if (allBranches) {
         if (!hasLastId) {
             sql += (searching ? QStringLiteral("WHERE ") + search : QString()) + nl;
@@ -153,7 +152,7 @@ AllPatientsState::PageQuery AllPatientsState::pageQuery(bool dental, const std::
     // A name holding "/" spans two entries of the branch table: the plain filter alone.
     const bool byBranchTable = branch && !branch->contains(u'/');
     const QStringList pieces = search ? spreadTrigrams(*search) : QStringList();
-    const QString patients = dental ? QStringLiteral("patientinfo") : QStringLiteral("opticalPatientInfo");
+    const QString &patients = tablesOf(dental ? Department::Dental : Department::Optical).patients;
     const QString branchesTable = dental ? QStringLiteral("patientBranches") : QStringLiteral("opticalPatientBranches");
     const QString trigramsTable = dental ? QStringLiteral("patientTrigrams") : QStringLiteral("opticalPatientTrigrams");
     if (!byBranchTable && pieces.isEmpty()) {
@@ -204,11 +203,11 @@ AllPatientsState::PageQuery AllPatientsState::pageQuery(bool dental, const std::
 }
 
 QString AllPatientsState::currentQuery() const {
-    return pageQuery(_dental, _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText).sql;
+    return pageQuery(dental(), _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText).sql;
 }
 
 Params AllPatientsState::currentParams() const {
-    return pageQuery(_dental, _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText).params;
+    return pageQuery(dental(), _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText).params;
 }
 
 QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
@@ -242,7 +241,7 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     _loadFailed = false;
     ++_requestsMade;
     const PageQuery query =
-        pageQuery(_dental, _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText);
+        pageQuery(dental(), _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText);
     const QString &sql = query.sql;
     const Params &params = query.params;
     QueryResult result;

@@ -2,6 +2,8 @@
 
 #include "infra/query_result.h"
 #include "infra/sql_render.h"
+#include "model/department.h"
+#include "model/role.h"
 #include "model/patient_tables.h"
 
 #include <QAbstractListModel>
@@ -41,9 +43,9 @@ public:
     // `start` runs init() at once (not awaited), as the screen does.
     explicit AllPatientsState(QObject *parent = nullptr, bool start = true);
 
-    const QString &department() const { return _department; }
-    const QString &role() const { return _role; }
-    bool dental() const { return _dental; }
+    Department department() const { return _department; }
+    Role role() const { return _role; }
+    bool dental() const { return _department == Department::Dental; }
     const QList<Row> &patients() const { return _patients; }
     const QStringList &branchOptions() const { return _branchOptions; }
     const std::optional<QString> &selectedBranch() const { return _selectedBranch; }
@@ -102,9 +104,8 @@ signals:
     void message(const QString &text); // for the message bar
 
 private:
-    QString _department;
-    QString _role;
-    bool _dental = false;
+    Department _department = Department::Optical;
+    Role _role = Role::None;
     QList<Row> _patients;
     QStringList _branchOptions;
     std::optional<QString> _selectedBranch;

@@ -128,9 +128,10 @@ QCoro::Task<void> LoginPageState::login(QString username, QString password) {
             co_return;
         }
 
+        const bool admin = roleFromText(role) == Role::Admin;
         QStringList dental;
         QStringList optical;
-        if (role != QLatin1String("Admin")) {
+        if (!admin) {
             const QueryResult rows = co_await MySQLService::instance().execute(
                 QStringLiteral("SELECT department, branch\n"
                                "FROM permissions\n"
@@ -140,21 +141,22 @@ QCoro::Task<void> LoginPageState::login(QString username, QString password) {
             if (!self)
                 co_return;
             for (const QueryRow &row : rows.rows) {
-                const QString department = row.text(QStringLiteral("department"));
-                if (department == QLatin1String("Dental"))
+                const std::optional<Department> department = departmentFromText(row.text(QStringLiteral("department")));
+                if (department == Department::Dental)
                     dental.append(row.text(QStringLiteral("branch")));
-                else if (department == QLatin1String("Optical"))
+                else if (department == Department::Optical)
                     optical.append(row.text(QStringLiteral("branch")));
             }
             AccInfo::get().setList(QStringLiteral("dentalPermissions"), dental);
             AccInfo::get().setList(QStringLiteral("opticalPermissions"), optical);
         }
 
+        // An account without a branch works in no department ("None").
         QString department = QStringLiteral("None");
-        if (role == QLatin1String("Admin") || !dental.isEmpty())
-            department = QStringLiteral("Dental");
+        if (admin || !dental.isEmpty())
+            department = departmentText(Department::Dental);
         else if (!optical.isEmpty())
-            department = QStringLiteral("Optical");
+            department = departmentText(Department::Optical);
 
         Preferences &prefs = AccInfo::get();
         prefs.setText(QStringLiteral("role"), role);

@@ -57,8 +57,8 @@ NewPatientState::NewPatientState(QObject *parent, bool start) : QObject(parent) 
     _today = patient_tables::now();
     birthdate = _today.date();
     const Preferences &store = Preferences::store();
-    _department = store.textOrNull(QStringLiteral("department"));
-    _role = store.textOrNull(QStringLiteral("role"));
+    _department = departmentFromText(store.textOrNull(QStringLiteral("department")));
+    _role = roleFromText(store.textOrNull(QStringLiteral("role")));
     if (start)
         getBranches(); // catches its own failures
 }
@@ -66,7 +66,7 @@ NewPatientState::NewPatientState(QObject *parent, bool start) : QObject(parent) 
 QCoro::Task<void> NewPatientState::getBranches() {
     QPointer<NewPatientState> self(this);
     QStringList options;
-    if (_role == QLatin1String("Admin")) {
+    if (_role == Role::Admin) {
         const std::optional<QStringList> names = co_await patient_tables::readBranchNames();
         if (!self)
             co_return;
@@ -76,9 +76,9 @@ QCoro::Task<void> NewPatientState::getBranches() {
             emit message(QStringLiteral("An error has occurred."));
     } else {
         const Preferences &store = Preferences::store();
-        if (_department == QLatin1String("Dental"))
+        if (_department == Department::Dental)
             options = store.list(QStringLiteral("dentalPermissions")).value_or(QStringList());
-        else if (_department == QLatin1String("Optical"))
+        else if (_department == Department::Optical)
             options = store.list(QStringLiteral("opticalPermissions")).value_or(QStringList());
     }
     _branchOptions = options;
@@ -101,7 +101,7 @@ bool NewPatientState::entriesValid() const {
         return false;
     if (dental() && patientType.isEmpty())
         return false;
-    return _department == QLatin1String("Dental") || _department == QLatin1String("Optical");
+    return _department.has_value();
 }
 
 QString NewPatientState::insertStatement(bool dental) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "infra/connectivity.h"
+#include "model/department.h"
+#include "model/role.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -42,9 +44,11 @@ public:
     std::optional<QString> selectedBranch;
 
     const QDateTime &today() const { return _today; }
-    const QString &department() const { return _department; }
-    const QString &role() const { return _role; }
-    bool dental() const { return _department == QLatin1String("Dental"); }
+    // The stored department; absent when it names neither ("None" for an
+    // account without branches).
+    std::optional<Department> department() const { return _department; }
+    Role role() const { return _role; }
+    bool dental() const { return _department == Department::Dental; }
     const QStringList &branchOptions() const { return _branchOptions; }
     bool branchesRead() const { return _branchesRead; }
     bool hasInternet() const { return _hasInternet; }
@@ -71,8 +75,8 @@ private:
     void finish(Outcome outcome, const QString &text = {});
 
     QDateTime _today;
-    QString _department;
-    QString _role;
+    std::optional<Department> _department;
+    Role _role = Role::None;
     QStringList _branchOptions;
     bool _branchesRead = false;
     bool _hasInternet = false;

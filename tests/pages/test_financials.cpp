@@ -404,7 +404,7 @@ private slots:
         const QList<QPair<int, const char *>> pages{
             {2, "velmora::PatientsToday"}, {8, "velmora::SalesToday"}, {9, "velmora::Expenses"}, {10, "velmora::Financials"}};
         for (const auto &[index, cls] : pages) {
-            std::unique_ptr<QWidget> page(MainScreen::buildPage(index, "k"));
+            std::unique_ptr<QWidget> page(MainScreen::buildPage(Page(index), "k"));
             QCOMPARE(page->metaObject()->className(), cls);
         }
         spin(300); // their first loads end before the next case

@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(nav.count(), 1);
         auto *main = qobject_cast<MainScreen *>(nav.top());
         QVERIFY(main);
-        QCOMPARE(main->state().selectedIndex, 1);
+        QCOMPARE(main->state().selected, Page::AllPatients);
         QVERIFY(main->sideMenu()->isVisible());
         QVERIFY(main->findChild<QWidget *>("menu_logout"));
         auto *list = qobject_cast<AllPatients *>(main->currentPage());
