@@ -1,6 +1,6 @@
 #include "utils/side_menu.h"
 
-#include "pages/login_page.h"
+#include "infra/log.h"
 #include "platform/platform.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
@@ -422,8 +422,9 @@ void SideMenu::showAlertDialogLogout() {
         if (guard)
             guard->accept();
         Preferences::store().clear();
-        if (Navigator *nav = Navigator::instance())
-            nav->replaceAll(new LoginPage);
+        Navigator *nav = Navigator::instance();
+        if (!nav || !nav->showSignInPage())
+            qCWarning(logs::app, "logged out, but there is no sign-in page to show");
     });
     logOut->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
     dialog->open();

@@ -1,4 +1,5 @@
 // The main screen, its side menu and the welcome page, on offscreen widgets.
+#include "app.h"
 #include "pages/home_page.h"
 #include "pages/login_page.h"
 #include "pages/main_screen.h"
@@ -275,6 +276,7 @@ private slots:
 
     void logout() {
         Navigator nav;
+        nav.setSignInPage([] { return new LoginPage; }); // as the application sets it
         nav.resize(825, 750);
         nav.show();
         storeAccount({"Branch Head", "Dental", QStringList{"Main"}, QStringList{"North"}});
@@ -313,6 +315,19 @@ private slots:
         }
         QCOMPARE(nav.count(), 1);
         QVERIFY(qobject_cast<LoginPage *>(nav.top()));
+    }
+
+    // The application gives its navigator the sign-in page that log-out shows.
+    void applicationSetsSignInPage() {
+        App app;
+        Navigator *nav = app.navigator();
+        nav->replaceAll(new QWidget);
+        QVERIFY(nav->showSignInPage());
+        QCOMPARE(nav->count(), 1);
+        QVERIFY(qobject_cast<LoginPage *>(nav->top()));
+        Navigator bare;
+        QVERIFY(!bare.showSignInPage()); // without one nothing changes
+        QCOMPARE(bare.count(), 0);
     }
 
     void welcomeTexts_data() {
