@@ -25,7 +25,8 @@ MainScreen::MainScreen(QWidget *parent, Page page) : QWidget(parent) {
     _row = new QHBoxLayout(this);
     _row->setContentsMargins(0, 0, 0, 0);
     _row->setSpacing(0);
-    _sideMenu = new SideMenu(_state.selected, [this](Page chosen) { changePage(chosen); }, this);
+    _sideMenu = new SideMenu(
+        _state.selected, [this](Page chosen) { changePage(chosen); }, this);
     _sideMenu->setFixedWidth(220);
     _row->addWidget(_sideMenu);
     showPage();

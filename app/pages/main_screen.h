@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/page.h"
+#include "pages/main_screen_state.h"
 
 #include <QPointer>
 #include <QString>
@@ -11,18 +11,6 @@ class QHBoxLayout;
 namespace velmora {
 
 class SideMenu;
-
-// The main screen's own values: the page shown and how many selections were made.
-struct MainScreenState {
-    Page selected = Page::Home;
-    int refreshCounter = 0;
-
-    void changePage(Page page) {
-        selected = page;
-        ++refreshCounter;
-    }
-    QString pageKey() const { return pageKeyPrefix(selected) + QString::number(refreshCounter); }
-};
 
 // From sign-in to log-out: the side menu on the left and one page beside it.
 // Every selection, of the page shown too, makes the page anew so it loads again.

@@ -14,10 +14,10 @@ public:
     explicit Navigator(QWidget *parent = nullptr);
     static Navigator *instance(); // the one of the running root view
 
-    void push(QWidget *page);             // shown over the current one
-    void pop();                           // the top page goes away (deleted later)
-    void replace(QWidget *page);          // the top page is replaced
-    void replaceAll(QWidget *page);       // every page goes; `page` is the only one
+    void push(QWidget *page);       // shown over the current one
+    void pop();                     // the top page goes away (deleted later)
+    void replace(QWidget *page);    // the top page is replaced
+    void replaceAll(QWidget *page); // every page goes; `page` is the only one
     QWidget *top() const;
 
     // The sign-in page, as the application makes it: shared pieces (the side
