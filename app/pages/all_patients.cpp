@@ -1,6 +1,8 @@
 #include "pages/all_patients.h"
 
+#include "infra/log.h"
 #include "pages/patient_row_delegate.h"
+#include "utils/detached_task.h"
 #include "pages/view_record/view_record.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
@@ -132,7 +134,7 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.data(PatientListModel::LoaderRole).toBool()) {
             if (index.data(PatientListModel::FailedRole).toBool())
-                _state->loadPatients(); // retry the same page
+                runLoad(_state->loadPatients()); // the same page again
             return;
         }
         openPatient(index.row());
@@ -141,7 +143,7 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
 
     rebuild();
     if (start)
-        _state->init(); // catches its own failures
+        runLoad(_state->init());
 }
 
 void AllPatients::rebuild() {
@@ -166,7 +168,11 @@ void AllPatients::maybeLoadMore() {
         return;
     const QModelIndex loader = _model->index(_model->rowCount() - 1);
     if (_list->visualRect(loader).intersects(_list->viewport()->rect()))
-        _state->loadPatients(); // catches its own failures
+        runLoad(_state->loadPatients());
+}
+
+void AllPatients::runLoad(QCoro::Task<void> task) {
+    runDetached(std::move(task), logs::patients(), this, [this](const QString &text) { showMessageBar(this, text); });
 }
 
 void AllPatients::openPatient(int row) {

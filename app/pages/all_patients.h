@@ -33,6 +33,8 @@ private:
     void rebuild();
     void maybeLoadMore();
     void openPatient(int row);
+    // Runs one of the state's loads to its end; an escaped failure shows the generic message.
+    void runLoad(QCoro::Task<void> task);
 
     AllPatientsState *_state = nullptr;
     PatientListModel *_model = nullptr;

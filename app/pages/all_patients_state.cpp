@@ -1,7 +1,10 @@
 #include "pages/all_patients_state.h"
 
+#include "infra/log.h"
 #include "infra/mysql_service.h"
+#include "utils/detached_task.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/ui/messages.h"
 
 #include <QPointer>
 
@@ -10,8 +13,6 @@ namespace velmora {
 const QString AllPatientsState::kAll = QStringLiteral("All");
 
 namespace {
-
-const QString kGenericError = QStringLiteral("An error has occurred.");
 
 QString orNull(const SqlText &value) { return value.value_or(QStringLiteral("null")); }
 
@@ -28,7 +29,7 @@ AllPatientsState::AllPatientsState(QObject *parent, bool start) : QObject(parent
     _department = departmentOrOptical(store.textOrNull(QStringLiteral("department")));
     _role = roleFromText(store.textOrNull(QStringLiteral("role")));
     if (start)
-        init(); // catches its own failures
+        runDetached(init(), logs::patients(), this, [this](const QString &text) { emit message(text); });
 }
 
 QCoro::Task<void> AllPatientsState::init() {
@@ -53,7 +54,7 @@ QCoro::Task<void> AllPatientsState::getBranches() {
         if (names)
             _branchOptions << *names;
         else
-            emit message(kGenericError);
+            emit message(messages::genericError());
     } else {
         const Preferences &store = Preferences::store();
         const QString key = dental() ? QStringLiteral("dentalPermissions") : QStringLiteral("opticalPermissions");
@@ -227,7 +228,8 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     bool failed = false;
     try {
         result = co_await MySQLService::instance().execute(sql, params);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(logs::patients, "a page of the patient list could not be read: %s", e.what());
         failed = true;
     }
     if (!self || generation != _generation)
@@ -237,7 +239,7 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     if (failed) {
         // The rows, lastId and hasMore stay: a retry asks for the same page.
         _loadFailed = true;
-        emit message(kGenericError);
+        emit message(messages::genericError());
         emit changed();
         co_return;
     }
@@ -270,14 +272,14 @@ void AllPatientsState::searchPatients() {
         _searchText.reset();
     else
         _searchText = trimmed;
-    loadPatients(true); // catches its own failures
+    runDetached(loadPatients(true), logs::patients(), this, [this](const QString &text) { emit message(text); });
 }
 
 void AllPatientsState::chooseBranch(const QString &branch) {
     _selectedBranch = branch;
     _searchField.clear();
     _searchText.reset();
-    loadPatients(true); // catches its own failures
+    runDetached(loadPatients(true), logs::patients(), this, [this](const QString &text) { emit message(text); });
     emit changed();
 }
 

@@ -1,6 +1,8 @@
 #include "pages/login_page.h"
 
+#include "infra/log.h"
 #include "pages/main_screen.h"
+#include "utils/detached_task.h"
 #include "utils/navigator.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
@@ -141,7 +143,8 @@ void LoginPage::rebuild() {
 void LoginPage::signIn() {
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
-    _state->internetLogin(); // catches its own failures
+    runDetached(_state->internetLogin(), logs::signIn(), this,
+                [this](const QString &text) { showMessageBar(this, text); });
 }
 
 void LoginPage::showAlertDialogInvalid() {
@@ -162,7 +165,7 @@ void LoginPage::showUpdateDialog(const QString &downloadUrl) {
 void LoginPage::openMainScreen() {
     Navigator *navigator = Navigator::instance();
     if (!navigator) {
-        qWarning("velmora: signed in, but there is no navigator to show the main screen in");
+        qCWarning(logs::signIn, "signed in, but there is no navigator to show the main screen in");
         return;
     }
     navigator->replaceAll(new MainScreen);

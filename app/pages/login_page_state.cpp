@@ -1,11 +1,12 @@
 #include "pages/login_page_state.h"
 
-#include "infra/db_error.h"
+#include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "infra/password.h"
 #include "infra/settings.h"
 #include "platform/platform.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/ui/messages.h"
 
 #include <QPointer>
 
@@ -13,12 +14,10 @@ namespace velmora {
 
 namespace {
 
-const QString kGenericError = QStringLiteral("An error has occurred.");
-
 // A refused settings file is the likely cause of a failed sign-in: say so.
 QString failureText() {
     const QString &problem = Settings::current().fileProblem;
-    return problem.isEmpty() ? kGenericError : problem;
+    return problem.isEmpty() ? messages::genericError() : problem;
 }
 
 LoginPageState::Resolver &resolverSlot() {
@@ -147,14 +146,8 @@ QCoro::Task<void> LoginPageState::login(QString username, QString password) {
 
         _outcome = Outcome::SignedIn; // busy stays set: the page is about to go
         emit signedIn();
-    } catch (const DbError &e) {
-        qWarning("velmora: sign-in failed: %s", qPrintable(e.message()));
-        if (!self)
-            co_return;
-        stop(Outcome::Failed, false);
-        emit message(failureText());
-    } catch (const std::exception &e) {
-        qWarning("velmora: sign-in failed: %s", e.what());
+    } catch (const std::exception &e) { // a DbError too: its text is the server's
+        qCWarning(logs::signIn, "sign-in failed: %s", e.what());
         if (!self)
             co_return;
         stop(Outcome::Failed, false);

@@ -1,6 +1,8 @@
 #include "pages/new_patient.h"
 
+#include "infra/log.h"
 #include "pages/main_screen.h"
+#include "utils/detached_task.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/ui/date_picker.h"
@@ -230,7 +232,9 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     submitRow->setContentsMargins(24, 0, 24, 0);
     submitRow->addWidget(_submit);
     formColumn->addLayout(submitRow);
-    connect(_submit, &QPushButton::clicked, this, [this] { _state->internetSubmit(); /* never throws */ });
+    connect(_submit, &QPushButton::clicked, this, [this] {
+        runDetached(_state->internetSubmit(), logs::patients(), this, [this](const QString &text) { showMessageBar(this, text); });
+    });
 
     auto *busy = new QWidget(this);
     auto *busyLayout = new QVBoxLayout(busy);
@@ -244,7 +248,7 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
 
     rebuild();
     if (start)
-        _state->getBranches(); // catches its own failures
+        runDetached(_state->getBranches(), logs::patients(), this, [this](const QString &text) { showMessageBar(this, text); });
 }
 
 void NewPatient::rebuild() {

@@ -1,8 +1,11 @@
 #include "pages/new_patient_state.h"
 
+#include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "model/patient_tables.h"
+#include "utils/detached_task.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/ui/messages.h"
 
 #include <QPointer>
 
@@ -28,7 +31,7 @@ NewPatientState::NewPatientState(QObject *parent, bool start) : QObject(parent) 
     _department = departmentFromText(store.textOrNull(QStringLiteral("department")));
     _role = roleFromText(store.textOrNull(QStringLiteral("role")));
     if (start)
-        getBranches(); // catches its own failures
+        runDetached(getBranches(), logs::patients(), this, [this](const QString &text) { emit message(text); });
 }
 
 QCoro::Task<void> NewPatientState::getBranches() {
@@ -41,7 +44,7 @@ QCoro::Task<void> NewPatientState::getBranches() {
         if (names)
             options = *names;
         else
-            emit message(QStringLiteral("An error has occurred."));
+            emit message(messages::genericError());
     } else {
         const Preferences &store = Preferences::store();
         if (_department == Department::Dental)
@@ -144,13 +147,14 @@ QCoro::Task<void> NewPatientState::submitNewPx() {
     try {
         const QueryResult result = co_await MySQLService::instance().execute(insertStatement(isDental), p);
         id = result.insertId;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(logs::patients, "a new patient could not be stored: %s", e.what());
         failed = true;
     }
     if (!self)
         co_return;
     if (failed) {
-        finish(Outcome::Failed, QStringLiteral("An error has occurred."));
+        finish(Outcome::Failed, messages::genericError());
         co_return;
     }
     _lastPatientId = id;
