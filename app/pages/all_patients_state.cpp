@@ -16,11 +16,6 @@ namespace {
 
 QString orNull(const SqlText &value) { return value.value_or(QStringLiteral("null")); }
 
-SqlText column(const AllPatientsState::Row &row, const QString &name) {
-    const auto it = row.constFind(name);
-    return it == row.constEnd() ? SqlText() : *it;
-}
-
 } // namespace
 
 AllPatientsState::AllPatientsState(QObject *parent, bool start) : QObject(parent) {
@@ -249,14 +244,8 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
         co_return;
     }
     _patients.reserve(_patients.size() + qsizetype(result.rows.size()));
-    for (const QueryRow &row : result.rows) {
-        Row r;
-        const QStringList &columns = row.columns();
-        r.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i)
-            r.insert(columns.at(i), row.at(i));
-        _patients.append(std::move(r));
-    }
+    for (const QueryRow &row : result.rows)
+        _patients.append(PatientRecord::fromRow(row, _department));
     bool ok = false;
     const qint64 last = result.rows.back().value(QStringLiteral("PatientID")).value_or(QString()).toLongLong(&ok);
     if (ok)
@@ -295,7 +284,7 @@ QString AllPatientsState::selectPatient(int index) {
 }
 
 QString AllPatientsState::patientId(const Row &row) {
-    return column(row, QStringLiteral("PatientID")).value_or(QString());
+    return row.patientID > 0 ? QString::number(row.patientID) : QString(); // keys start at 1
 }
 
 AllPatientsState::RowTexts AllPatientsState::rowTexts(const Row &row, bool dental, const QDateTime &at) {
@@ -304,15 +293,13 @@ AllPatientsState::RowTexts AllPatientsState::rowTexts(const Row &row, bool denta
 
 AllPatientsState::RowTexts AllPatientsState::rowTexts(const Row &row, bool dental, const patient_tables::AgeAt &ageAt) {
     RowTexts t;
-    t.title = orNull(column(row, QStringLiteral("name")));
-    const SqlText birthdate = column(row, QStringLiteral("birthdate"));
+    t.title = orNull(row.name);
+    const SqlText &birthdate = row.birthdate;
     const std::optional<int> age = birthdate ? ageAt(*birthdate) : std::nullopt;
-    t.subtitle = orNull(column(row, QStringLiteral("nickname"))) + QStringLiteral("  |  ") +
-                 (age ? QString::number(*age) : QStringLiteral("-")) + QStringLiteral(" y.o.  |  ") +
-                 orNull(column(row, QStringLiteral("mobilenumber"))) + QStringLiteral("  |  ") +
-                 orNull(column(row, QStringLiteral("branch")));
+    t.subtitle = orNull(row.nickname) + QStringLiteral("  |  ") + (age ? QString::number(*age) : QStringLiteral("-")) +
+                 QStringLiteral(" y.o.  |  ") + orNull(row.mobile) + QStringLiteral("  |  ") + orNull(row.branchText);
     if (dental)
-        t.trailing = column(row, QStringLiteral("ortho")).value_or(QString());
+        t.trailing = row.ortho.value_or(QString());
     return t;
 }
 

@@ -3,12 +3,12 @@
 #include "infra/query_result.h"
 #include "infra/sql_render.h"
 #include "model/department.h"
+#include "model/patient_record.h"
 #include "model/patient_tables.h"
 #include "model/role.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,8 +21,8 @@ namespace velmora {
 class AllPatientsState : public QObject {
     Q_OBJECT
 public:
-    // One patient row: column name to value, NULL kept as absent.
-    using Row = QHash<QString, SqlText>;
+    // One patient row: the columns the list reads, NULL kept as absent.
+    using Row = PatientRecord;
     struct RowTexts {
         QString title;
         QString subtitle;
@@ -67,7 +67,7 @@ public:
     void chooseBranch(const QString &branch);
     // Stores the row's PatientID under `pxID`; returns it.
     QString selectPatient(int index);
-    // The row's PatientID as the server sent it; empty when absent.
+    // The row's PatientID as text; empty when the row had none.
     static QString patientId(const Row &row);
 
     // The plain statement of a page: the patient table alone, scanned newest
