@@ -35,6 +35,7 @@ App::App(QWidget *parent, std::unique_ptr<AppLifecycleManager> lifecycle) : QWid
     layout->setSpacing(0);
     _navigator = new Navigator(this);
     layout->addWidget(_navigator);
+    _navigator->setSignInPage([] { return new LoginPage; });
     _navigator->push(new LoginPage);
     _state = std::make_unique<AppState>(std::move(lifecycle));
 }

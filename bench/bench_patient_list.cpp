@@ -6,7 +6,7 @@
 #include "infra/mysql_service.h"
 #include "infra/sql_render.h"
 #include "pages/all_patients.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "utils/shared_pref/preferences.h"
 
 #include <QApplication>

@@ -610,7 +610,7 @@ QWidget *visibleTopLevel(const QString &objectName) {
 MainScreen *showPage(App &root, int index) {
     auto *main = new MainScreen;
     root.navigator()->replaceAll(main);
-    main->changePage(index);
+    main->changePage(pageFromIndex(index).value_or(Page::Home));
     return main;
 }
 

@@ -23,9 +23,9 @@ Department otherDepartment(Department department) {
 }
 
 const DepartmentTables &tablesOf(Department department) {
-    static const DepartmentTables dental{QStringLiteral("patientinfo"), QStringLiteral("TreatmentRecord"),
+    static const DepartmentTables dental{Department::Dental, QStringLiteral("patientinfo"), QStringLiteral("TreatmentRecord"),
                                          QStringLiteral("PatientBalances")};
-    static const DepartmentTables optical{QStringLiteral("opticalPatientInfo"),
+    static const DepartmentTables optical{Department::Optical, QStringLiteral("opticalPatientInfo"),
                                           QStringLiteral("opticalTreatmentRecord"),
                                           QStringLiteral("opticalPatientBalances")};
     return department == Department::Dental ? dental : optical;

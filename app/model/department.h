@@ -11,6 +11,7 @@ enum class Department { Dental, Optical };
 
 // The tables one department's patients live in.
 struct DepartmentTables {
+    Department department;
     QString patients; // patientinfo / opticalPatientInfo
     QString entries;  // TreatmentRecord / opticalTreatmentRecord
     QString balances; // PatientBalances / opticalPatientBalances

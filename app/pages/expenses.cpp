@@ -3,7 +3,7 @@
 #include "model/report_rules.h"
 #include "utils/ui/layout_kit.h"
 #include "pages/expenses_state.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/report_controls.h"
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"

@@ -1,7 +1,6 @@
 #include "pages/home_page.h"
 
 #include "utils/app_colors.h"
-#include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
 
 #include <QHBoxLayout>
@@ -12,21 +11,6 @@
 #include <QVBoxLayout>
 
 namespace velmora {
-
-HomePageState HomePageState::fromPreferences() {
-    const Preferences &store = Preferences::store();
-    HomePageState s;
-    s.rawname = store.textOrNull(QStringLiteral("name"));
-    s.rawdept = store.textOrNull(QStringLiteral("department"));
-    s.dept = deptText(s.rawdept);
-    return s;
-}
-
-QString HomePageState::deptText(const QString &rawdept) {
-    if (rawdept == QLatin1String("None"))
-        return QStringLiteral("NO ACCESS, CONTACT YOUR ADMINISTRATOR");
-    return rawdept.toUpper();
-}
 
 HomePage::HomePage(QWidget *parent) : QWidget(parent), _state(HomePageState::fromPreferences()) {
     setObjectName(QStringLiteral("homePage"));

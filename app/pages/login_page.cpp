@@ -1,14 +1,9 @@
 #include "pages/login_page.h"
-#include "infra/settings.h"
 
-#include "infra/connectivity.h"
-#include "infra/db_error.h"
-#include "infra/mysql_service.h"
-#include "infra/password.h"
+#include "infra/log.h"
 #include "pages/main_screen.h"
-#include "platform/platform.h"
+#include "utils/detached_task.h"
 #include "utils/navigator.h"
-#include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/icons.h"
@@ -27,193 +22,6 @@
 #include <QVBoxLayout>
 
 namespace velmora {
-
-namespace {
-
-const QString kGenericError = QStringLiteral("An error has occurred.");
-
-// A refused settings file is the likely cause of a failed sign-in: say so.
-QString failureText() {
-    const QString &problem = Settings::current().fileProblem;
-    return problem.isEmpty() ? kGenericError : problem;
-}
-
-LoginPageState::Resolver &resolverSlot() {
-    static LoginPageState::Resolver resolver;
-    return resolver;
-}
-
-} // namespace
-
-// --- state -------------------------------------------------------------------------
-
-void LoginPageState::setResolver(Resolver resolver) { resolverSlot() = std::move(resolver); }
-
-LoginPageState::LoginPageState(QObject *parent) : QObject(parent) { getAppVersion(); }
-
-void LoginPageState::getAppVersion() {
-    _appVersion = platform::Registry::packageInfo().version();
-    _busy = false;
-    emit changed();
-}
-
-void LoginPageState::togglePasswordHidden() {
-    _passwordHidden = !_passwordHidden;
-    emit changed();
-}
-
-void LoginPageState::stop(Outcome outcome, bool emptyFields) {
-    _outcome = outcome;
-    _busy = false;
-    if (emptyFields) {
-        _username.clear();
-        _password.clear();
-    }
-    emit changed();
-}
-
-QCoro::Task<void> LoginPageState::internetLogin() {
-    if (_busy)
-        co_return;
-    _busy = true;
-    _outcome = Outcome::None;
-    emit changed();
-
-    QPointer<LoginPageState> self(this);
-    const bool online = co_await connectivity::hostResolves(resolverSlot(), this, kResolveLimitMs);
-    if (!self)
-        co_return;
-    if (!online) {
-        stop(Outcome::NoInternet, false);
-        emit message(QStringLiteral("No internet connection."));
-        co_return;
-    }
-    co_await login(_username, _password);
-}
-
-QCoro::Task<void> LoginPageState::login(QString username, QString password) {
-    QPointer<LoginPageState> self(this);
-    try {
-        // Version gate: the newest row recorded for this platform decides.
-        const QueryResult versions = co_await MySQLService::instance().execute(
-            QStringLiteral("SELECT version, download_url\n"
-                           "FROM app_versions\n"
-                           "WHERE platform = :platform\n"
-                           "ORDER BY id DESC\n"
-                           "LIMIT 1\n"),
-            {{QStringLiteral("platform"), platform::Registry::packageInfo().platformName()}});
-        if (!self)
-            co_return;
-        if (versions.isEmpty()) {
-            stop(Outcome::UnknownDevice, true);
-            emit message(QStringLiteral("Unknown device."));
-            co_return;
-        }
-        const QueryRow &newest = versions.first();
-        if (newest.text(QStringLiteral("version")) != _appVersion) {
-            const QString url = newest.text(QStringLiteral("download_url"));
-            stop(Outcome::UpdateRequired, true);
-            emit updateRequired(url);
-            co_return;
-        }
-
-        QString name;
-        QString role;
-        const bool matched = co_await credentialsMatch(username, password, &name, &role);
-        if (!self)
-            co_return;
-        if (!matched) {
-            stop(Outcome::InvalidCredentials, true);
-            emit invalidCredentials();
-            co_return;
-        }
-
-        QStringList dental;
-        QStringList optical;
-        if (role != QLatin1String("Admin")) {
-            const QueryResult rows = co_await MySQLService::instance().execute(
-                QStringLiteral("SELECT department, branch\n"
-                               "FROM permissions\n"
-                               "WHERE username = BINARY :usern\n"
-                               "ORDER BY permissionID\n"),
-                {{QStringLiteral("usern"), username}});
-            if (!self)
-                co_return;
-            for (const QueryRow &row : rows.rows) {
-                const QString department = row.text(QStringLiteral("department"));
-                if (department == QLatin1String("Dental"))
-                    dental.append(row.text(QStringLiteral("branch")));
-                else if (department == QLatin1String("Optical"))
-                    optical.append(row.text(QStringLiteral("branch")));
-            }
-            AccInfo::get().setList(QStringLiteral("dentalPermissions"), dental);
-            AccInfo::get().setList(QStringLiteral("opticalPermissions"), optical);
-        }
-
-        QString department = QStringLiteral("None");
-        if (role == QLatin1String("Admin") || !dental.isEmpty())
-            department = QStringLiteral("Dental");
-        else if (!optical.isEmpty())
-            department = QStringLiteral("Optical");
-
-        Preferences &prefs = AccInfo::get();
-        prefs.setText(QStringLiteral("role"), role);
-        prefs.setText(QStringLiteral("department"), department);
-        prefs.setText(QStringLiteral("name"), name);
-        prefs.setText(QStringLiteral("username"), username);
-
-        _outcome = Outcome::SignedIn; // busy stays set: the page is about to go
-        emit signedIn();
-    } catch (const DbError &e) {
-        qWarning("velmora: sign-in failed: %s", qPrintable(e.message()));
-        if (!self)
-            co_return;
-        stop(Outcome::Failed, false);
-        emit message(failureText());
-    } catch (const std::exception &e) {
-        qWarning("velmora: sign-in failed: %s", e.what());
-        if (!self)
-            co_return;
-        stop(Outcome::Failed, false);
-        emit message(failureText());
-    }
-}
-
-QCoro::Task<bool> LoginPageState::credentialsMatch(QString username, QString password, QString *name, QString *role) {
-    // Only the one row of that user name; the column compares bytes, and so does
-    // the client (a binary collation still ignores trailing blanks).
-    const QueryResult users = co_await MySQLService::instance().execute(
-        QStringLiteral("SELECT username, name, role, password\n"
-                       "FROM users\n"
-                       "WHERE username = BINARY :username\n"
-                       "LIMIT 1\n"),
-        {{QStringLiteral("username"), username}});
-    if (users.isEmpty())
-        co_return false;
-    const QueryRow &user = users.first();
-    if (user.value(QStringLiteral("username")) != std::optional<QString>(username))
-        co_return false;
-    const SqlText stored = user.value(QStringLiteral("password"));
-    if (!stored)
-        co_return false;
-    const bool hashed = password::isHash(*stored);
-    if (!co_await password::verify(*stored, password))
-        co_return false;
-    if (!hashed) {
-        // A legacy plain value is good for this one sign-in: it becomes a hash,
-        // in this row only and only while it still holds the old value.
-        const QString hash = co_await password::hash(password);
-        co_await MySQLService::instance().execute(
-            QStringLiteral("UPDATE users SET password = :hash\n"
-                           "WHERE username = BINARY :u AND password = BINARY :old\n"),
-            {{QStringLiteral("hash"), hash}, {QStringLiteral("u"), username}, {QStringLiteral("old"), *stored}});
-    }
-    *name = user.text(QStringLiteral("name"));
-    *role = user.text(QStringLiteral("role"));
-    co_return true;
-}
-
-// --- page ----------------------------------------------------------------------------
 
 using icons::Figure;
 
@@ -335,7 +143,8 @@ void LoginPage::rebuild() {
 void LoginPage::signIn() {
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
-    _state->internetLogin(); // catches its own failures
+    runDetached(_state->internetLogin(), logs::signIn(), this,
+                [this](const QString &text) { showMessageBar(this, text); });
 }
 
 void LoginPage::showAlertDialogInvalid() {
@@ -356,7 +165,7 @@ void LoginPage::showUpdateDialog(const QString &downloadUrl) {
 void LoginPage::openMainScreen() {
     Navigator *navigator = Navigator::instance();
     if (!navigator) {
-        qWarning("velmora: signed in, but there is no navigator to show the main screen in");
+        qCWarning(logs::signIn, "signed in, but there is no navigator to show the main screen in");
         return;
     }
     navigator->replaceAll(new MainScreen);

@@ -19,80 +19,39 @@
 
 namespace velmora {
 
-QString MainScreenState::pagePrefix(int index) {
-    switch (index) {
-    case 1: return QStringLiteral("allpx_");
-    case 2: return QStringLiteral("pxtoday_");
-    case 3: return QStringLiteral("newpx_");
-    case 4: return QStringLiteral("invD_");
-    case 5: return QStringLiteral("frames_");
-    case 6: return QStringLiteral("lenses_");
-    case 7: return QStringLiteral("branches_");
-    case 8: return QStringLiteral("sales_");
-    case 9: return QStringLiteral("expenses_");
-    case 10: return QStringLiteral("financials_");
-    case 11: return QStringLiteral("users_");
-    default: return QStringLiteral("home_");
-    }
-}
-
-MainScreen::MainScreen(QWidget *parent, int page) : QWidget(parent) {
+MainScreen::MainScreen(QWidget *parent, Page page) : QWidget(parent) {
     setObjectName(QStringLiteral("mainScreen"));
-    _state.selectedIndex = page;
+    _state.selected = page;
     _row = new QHBoxLayout(this);
     _row->setContentsMargins(0, 0, 0, 0);
     _row->setSpacing(0);
-    _sideMenu = new SideMenu(_state.selectedIndex, [this](int index) { changePage(index); }, this);
+    _sideMenu = new SideMenu(
+        _state.selected, [this](Page chosen) { changePage(chosen); }, this);
     _sideMenu->setFixedWidth(220);
     _row->addWidget(_sideMenu);
     showPage();
 }
 
-QWidget *MainScreen::buildPage(int index, const QString &key) {
-    QWidget *page = nullptr;
-    switch (index) {
-    case 1:
-        page = new AllPatients;
-        break;
-    case 3:
-        page = new NewPatient;
-        break;
-    case 4:
-        page = new InventoryDental;
-        break;
-    case 5:
-        page = new InventoryFrames;
-        break;
-    case 6:
-        page = new InventoryLenses;
-        break;
-    case 7:
-        page = new Branches;
-        break;
-    case 11:
-        page = new AppUsers;
-        break;
-    case 2:
-        page = new PatientsToday;
-        break;
-    case 8:
-        page = new SalesToday;
-        break;
-    case 9:
-        page = new Expenses;
-        break;
-    case 10:
-        page = new Financials;
-        break;
-    // The pages still to come (2 patients today, 4 dental supplies, 5 frames,
-    // 6 lenses, 8 sales, 9 expenses, 10 financial summary) show the welcome page.
-    case 0:
-    default:
-        page = new HomePage;
-        break;
+QWidget *MainScreen::buildPage(Page page, const QString &key) {
+    QWidget *built = nullptr;
+    switch (page) {
+    case Page::AllPatients: built = new AllPatients; break;
+    case Page::PatientsToday: built = new PatientsToday; break;
+    case Page::NewPatient: built = new NewPatient; break;
+    case Page::InventoryDental: built = new InventoryDental; break;
+    case Page::Frames: built = new InventoryFrames; break;
+    case Page::Lenses: built = new InventoryLenses; break;
+    case Page::Branches: built = new Branches; break;
+    case Page::Sales: built = new SalesToday; break;
+    case Page::Expenses: built = new Expenses; break;
+    case Page::Financials: built = new Financials; break;
+    case Page::Users: built = new AppUsers; break;
+    case Page::Home: break;
     }
-    page->setProperty("pageKey", key);
-    return page;
+    if (!built) // the welcome page, also for a number that names no page
+        built = new HomePage;
+    built->setProperty("pageKey", key);
+    return built;
 }
 
 MainScreen *MainScreen::showPatientList() {
@@ -103,19 +62,19 @@ MainScreen *MainScreen::showPatientList() {
     for (int i = nav->count() - 1; i >= 0 && !main; --i)
         main = qobject_cast<MainScreen *>(nav->widget(i));
     if (!main) {
-        main = new MainScreen(nullptr, 1);
+        main = new MainScreen(nullptr, Page::AllPatients);
         nav->replaceAll(main);
         return main;
     }
     while (nav->top() && nav->top() != main)
         nav->pop();
-    main->changePage(1);
+    main->changePage(Page::AllPatients);
     return main;
 }
 
-void MainScreen::changePage(int index) {
-    _state.changePage(index);
-    _sideMenu->setSelectedIndex(index);
+void MainScreen::changePage(Page page) {
+    _state.changePage(page);
+    _sideMenu->setSelected(page);
     showPage();
 }
 
@@ -126,7 +85,7 @@ void MainScreen::showPage() {
         _page->hide();
         _page->deleteLater();
     }
-    _page = buildPage(_state.selectedIndex, _state.pageKey());
+    _page = buildPage(_state.selected, _state.pageKey());
     _row->addWidget(_page, 1);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/main_screen_state.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -10,27 +12,13 @@ namespace velmora {
 
 class SideMenu;
 
-// The main screen's own values: the page shown and how many selections were made.
-struct MainScreenState {
-    int selectedIndex = 0;
-    int refreshCounter = 0;
-
-    void changePage(int index) {
-        selectedIndex = index;
-        ++refreshCounter;
-    }
-    // Key prefix of the page at `index` ("home_" for any index outside the index).
-    static QString pagePrefix(int index);
-    QString pageKey() const { return pagePrefix(selectedIndex) + QString::number(refreshCounter); }
-};
-
 // From sign-in to log-out: the side menu on the left and one page beside it.
 // Every selection, of the page shown too, makes the page anew so it loads again.
 class MainScreen : public QWidget {
     Q_OBJECT
 public:
-    // `page`: the index of the page shown first (the welcome page by default).
-    explicit MainScreen(QWidget *parent = nullptr, int page = 0);
+    // `page`: the page shown first (the welcome page by default).
+    explicit MainScreen(QWidget *parent = nullptr, Page page = Page::Home);
 
     // The patient list as the main screen's own page, with the side menu: the
     // main screen under every screen opened over it comes back (a new one when
@@ -42,9 +30,9 @@ public:
     SideMenu *sideMenu() const { return _sideMenu; }
     QWidget *currentPage() const { return _page; }
 
-    void changePage(int index);
-    // The page for `index`, its property "pageKey" set to `key`.
-    static QWidget *buildPage(int index, const QString &key);
+    void changePage(Page page);
+    // The page for `page`, its property "pageKey" set to `key`.
+    static QWidget *buildPage(Page page, const QString &key);
 
 private:
     void showPage();

@@ -1,14 +1,12 @@
 #include "pages/new_patient.h"
 
-#include "infra/connectivity.h"
-#include "infra/mysql_service.h"
+#include "infra/log.h"
 #include "pages/main_screen.h"
-#include "pages/patient_tables.h"
+#include "utils/detached_task.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/ui/date_picker.h"
 #include "utils/ui/word_capitals.h"
-#include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/icons.h"
@@ -38,159 +36,6 @@
 #include <QVBoxLayout>
 
 namespace velmora {
-
-namespace {
-
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-
-NewPatientState::Resolver &resolverSlot() {
-    static NewPatientState::Resolver resolver;
-    return resolver;
-}
-
-} // namespace
-
-// --- state -------------------------------------------------------------------------
-
-void NewPatientState::setResolver(Resolver resolver) { resolverSlot() = std::move(resolver); }
-
-NewPatientState::NewPatientState(QObject *parent, bool start) : QObject(parent) {
-    _today = patient_tables::now();
-    birthdate = _today.date();
-    const Preferences &store = Preferences::store();
-    _department = store.textOrNull(QStringLiteral("department"));
-    _role = store.textOrNull(QStringLiteral("role"));
-    if (start)
-        getBranches(); // catches its own failures
-}
-
-QCoro::Task<void> NewPatientState::getBranches() {
-    QPointer<NewPatientState> self(this);
-    QStringList options;
-    if (_role == QLatin1String("Admin")) {
-        const std::optional<QStringList> names = co_await patient_tables::readBranchNames();
-        if (!self)
-            co_return;
-        if (names)
-            options = *names;
-        else
-            emit message(QStringLiteral("An error has occurred."));
-    } else {
-        const Preferences &store = Preferences::store();
-        if (_department == QLatin1String("Dental"))
-            options = store.list(QStringLiteral("dentalPermissions")).value_or(QStringList());
-        else if (_department == QLatin1String("Optical"))
-            options = store.list(QStringLiteral("opticalPermissions")).value_or(QStringList());
-    }
-    _branchOptions = options;
-    _branchesRead = true;
-    emit changed();
-}
-
-bool NewPatientState::entriesValid() const {
-    // A field of blanks counts as filled; only Age must be a whole number.
-    for (const QString *field : {&name, &nickname, &nationality, &address, &mobile, &telephone, &email})
-        if (field->isEmpty())
-            return false;
-    bool ageOk = false;
-    age.trimmed().toInt(&ageOk);
-    if (!ageOk)
-        return false;
-    if (birthdate.toString(kDateFormat) == _today.date().toString(kDateFormat))
-        return false; // not picked: still the day the screen was opened
-    if (gender.isEmpty() || !selectedBranch)
-        return false;
-    if (dental() && patientType.isEmpty())
-        return false;
-    return _department == QLatin1String("Dental") || _department == QLatin1String("Optical");
-}
-
-QString NewPatientState::insertStatement(bool dental) {
-    if (dental)
-        return QStringLiteral(
-            "INSERT INTO patientinfo(name,nickname,sex,birthdate,age,nationality,occupation,homeaddress,mobilenumber,"
-            "telephonenumber,emailaddress,chiefcomplaint,remarks,package,ortho,branch) VALUES(:name,:nickname,:gender,"
-            ":birthdate,:age,:nationality,:occupation,:address,:mobilenumber,:telephone,:email,'None','None','None',"
-            ":type,:branch)");
-    return QStringLiteral(
-        "INSERT INTO opticalPatientInfo(name,nickname,sex,birthdate,age,nationality,occupation,homeaddress,"
-        "mobilenumber,telephonenumber,emailaddress,chiefcomplaint,remarks,package,branch) VALUES(:name,:nickname,"
-        ":gender,:birthdate,:age,:nationality,:occupation,:address,:mobilenumber,:telephone,:email,'None','None',"
-        "'None',:branch)");
-}
-
-void NewPatientState::finish(Outcome outcome, const QString &text) {
-    _outcome = outcome;
-    _isLoading = false;
-    emit changed();
-    if (!text.isEmpty())
-        emit message(text);
-    if (outcome == Outcome::Created)
-        emit created();
-}
-
-QCoro::Task<void> NewPatientState::internetSubmit() {
-    if (_isLoading)
-        co_return; // one submission at a time
-    _isLoading = true;
-    _outcome = Outcome::None;
-    emit changed();
-
-    QPointer<NewPatientState> self(this);
-    const bool online = co_await connectivity::hostResolves(resolverSlot(), this, kResolveLimitMs,
-                                                            connectivity::Needs::UsableFirstAddress);
-    if (!self)
-        co_return;
-    _hasInternet = online;
-    if (!online) {
-        finish(Outcome::NoInternet, QStringLiteral("No internet connection."));
-        co_return;
-    }
-    co_await submitNewPx();
-}
-
-QCoro::Task<void> NewPatientState::submitNewPx() {
-    QPointer<NewPatientState> self(this);
-    if (!entriesValid()) {
-        finish(Outcome::Invalid, QStringLiteral("Error, please review your entries!"));
-        co_return;
-    }
-    const bool isDental = dental();
-    Params p;
-    p.insert(QStringLiteral("name"), name);
-    p.insert(QStringLiteral("nickname"), nickname);
-    p.insert(QStringLiteral("gender"), gender);
-    p.insert(QStringLiteral("birthdate"), birthdate.toString(kDateFormat));
-    p.insert(QStringLiteral("age"), age.trimmed().toInt());
-    p.insert(QStringLiteral("nationality"), nationality);
-    p.insert(QStringLiteral("occupation"), QVariant()); // NULL
-    p.insert(QStringLiteral("address"), address);
-    p.insert(QStringLiteral("mobilenumber"), mobile);
-    p.insert(QStringLiteral("telephone"), telephone);
-    p.insert(QStringLiteral("email"), email);
-    if (isDental)
-        p.insert(QStringLiteral("type"), patientType);
-    p.insert(QStringLiteral("branch"), *selectedBranch);
-
-    bool failed = false;
-    quint64 id = 0;
-    try {
-        const QueryResult result = co_await MySQLService::instance().execute(insertStatement(isDental), p);
-        id = result.insertId;
-    } catch (const std::exception &) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed) {
-        finish(Outcome::Failed, QStringLiteral("An error has occurred."));
-        co_return;
-    }
-    _lastPatientId = id;
-    finish(Outcome::Created);
-}
-
-// --- screen ------------------------------------------------------------------------
 
 namespace {
 
@@ -370,7 +215,9 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     submitRow->setContentsMargins(24, 0, 24, 0);
     submitRow->addWidget(_submit);
     formColumn->addLayout(submitRow);
-    connect(_submit, &QPushButton::clicked, this, [this] { _state->internetSubmit(); /* never throws */ });
+    connect(_submit, &QPushButton::clicked, this, [this] {
+        runDetached(_state->internetSubmit(), logs::patients(), this, [this](const QString &text) { showMessageBar(this, text); });
+    });
 
     auto *busy = new QWidget(this);
     auto *busyLayout = new QVBoxLayout(busy);
@@ -384,7 +231,7 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
 
     rebuild();
     if (start)
-        _state->getBranches(); // catches its own failures
+        runDetached(_state->getBranches(), logs::patients(), this, [this](const QString &text) { showMessageBar(this, text); });
 }
 
 void NewPatient::rebuild() {

@@ -1,15 +1,10 @@
 #pragma once
 
-#include "infra/connectivity.h"
+#include "pages/new_patient_state.h"
 
-#include <QCoro/QCoroTask>
-#include <QDateTime>
-#include <QObject>
+#include <QDate>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
-#include <functional>
-#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -19,67 +14,6 @@ class QRadioButton;
 class QStackedLayout;
 
 namespace velmora {
-
-// Registration's values, its checks and its insert.
-class NewPatientState : public QObject {
-    Q_OBJECT
-public:
-    using Resolver = connectivity::Resolver;
-    static void setResolver(Resolver resolver); // empty: host lookup
-    static constexpr int kResolveLimitMs = 15000;
-
-    enum class Outcome { None, NoInternet, Invalid, Failed, Created };
-    Q_ENUM(Outcome)
-
-    // `start` reads the branch choices at once (not awaited), as the screen does.
-    explicit NewPatientState(QObject *parent = nullptr, bool start = true);
-
-    // The eight text fields, exactly as typed.
-    QString name, nickname, age, nationality, address, mobile, telephone, email;
-    QString gender;      // "", "Male" or "Female"
-    QString patientType; // "", "O" or "N-O"
-    QDate birthdate;     // starts at `today`
-    std::optional<QString> selectedBranch;
-
-    const QDateTime &today() const { return _today; }
-    const QString &department() const { return _department; }
-    const QString &role() const { return _role; }
-    bool dental() const { return _department == QLatin1String("Dental"); }
-    const QStringList &branchOptions() const { return _branchOptions; }
-    bool branchesRead() const { return _branchesRead; }
-    bool hasInternet() const { return _hasInternet; }
-    bool isLoading() const { return _isLoading; }
-    Outcome lastOutcome() const { return _outcome; }
-    // The key of the last patient this state registered, 0 before.
-    quint64 lastPatientId() const { return _lastPatientId; }
-
-    QCoro::Task<void> getBranches();
-    // Whether the entries may be stored (the department's rules included).
-    bool entriesValid() const;
-    // "SUBMIT": connectivity check, then submitNewPx. Never throws.
-    QCoro::Task<void> internetSubmit();
-    QCoro::Task<void> submitNewPx();
-
-    static QString insertStatement(bool dental);
-
-signals:
-    void changed();
-    void message(const QString &text); // for the message bar
-    void created();                    // the success dialog
-
-private:
-    void finish(Outcome outcome, const QString &text = {});
-
-    QDateTime _today;
-    QString _department;
-    QString _role;
-    QStringList _branchOptions;
-    bool _branchesRead = false;
-    bool _hasInternet = false;
-    bool _isLoading = false;
-    Outcome _outcome = Outcome::None;
-    quint64 _lastPatientId = 0;
-};
 
 // Page 3 of the main screen: the registration form.
 class NewPatient : public QWidget {

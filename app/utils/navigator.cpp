@@ -43,6 +43,13 @@ void Navigator::replace(QWidget *page) {
     emit topChanged(page);
 }
 
+bool Navigator::showSignInPage() {
+    if (!_signInPage)
+        return false;
+    replaceAll(_signInPage());
+    return true;
+}
+
 void Navigator::replaceAll(QWidget *page) {
     addWidget(page);
     setCurrentWidget(page);

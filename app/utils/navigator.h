@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QStackedWidget>
+#include <functional>
 
 namespace velmora {
 
@@ -13,14 +14,25 @@ public:
     explicit Navigator(QWidget *parent = nullptr);
     static Navigator *instance(); // the one of the running root view
 
-    void push(QWidget *page);             // shown over the current one
-    void pop();                           // the top page goes away (deleted later)
-    void replace(QWidget *page);          // the top page is replaced
-    void replaceAll(QWidget *page);       // every page goes; `page` is the only one
+    void push(QWidget *page);       // shown over the current one
+    void pop();                     // the top page goes away (deleted later)
+    void replace(QWidget *page);    // the top page is replaced
+    void replaceAll(QWidget *page); // every page goes; `page` is the only one
     QWidget *top() const;
+
+    // The sign-in page, as the application makes it: shared pieces (the side
+    // menu's log-out) reach it through here, not by knowing the page.
+    using PageFactory = std::function<QWidget *()>;
+    void setSignInPage(PageFactory factory) { _signInPage = std::move(factory); }
+    // Every page goes and a new sign-in page is the only one. False, and
+    // nothing changes, when no factory was set.
+    bool showSignInPage();
 
 signals:
     void topChanged(QWidget *page);
+
+private:
+    PageFactory _signInPage;
 };
 
 } // namespace velmora

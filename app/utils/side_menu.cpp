@@ -1,6 +1,6 @@
 #include "utils/side_menu.h"
 
-#include "pages/login_page.h"
+#include "infra/log.h"
 #include "platform/platform.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
@@ -23,15 +23,6 @@
 namespace velmora {
 
 namespace {
-
-const QString kAdmin = QStringLiteral("Admin");
-const QString kSupervisor = QStringLiteral("Supervisor");
-const QString kBranchHead = QStringLiteral("Branch Head");
-const QString kReceptionist = QStringLiteral("Receptionist");
-const QString kDental = QStringLiteral("Dental");
-const QString kOptical = QStringLiteral("Optical");
-
-QString pageEntry(int page) { return QStringLiteral("menu_%1").arg(page); }
 
 // The menu's pictures, drawn in the entry's colour on a square of `size` pixels.
 QPixmap menuIcon(const QString &name, const QColor &color, int size, qreal dpr) {
@@ -107,73 +98,8 @@ private:
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// Rules
-
-bool SideMenuRules::hasAccess(const QString &role, const QStringList &dental, const QStringList &optical) {
-    return role == kAdmin || !dental.isEmpty() || !optical.isEmpty();
-}
-
-bool SideMenuRules::canSwitch(const QString &role, const QStringList &dental, const QStringList &optical) {
-    return role == kAdmin || (!dental.isEmpty() && !optical.isEmpty());
-}
-
-QString SideMenuRules::otherDepartment(const QString &department) {
-    return department == kDental ? kOptical : kDental;
-}
-
-QStringList SideMenuRules::visibleEntries(const QString &role, const QString &department, bool hasAccess,
-                                          bool canSwitch, bool inventoryExpanded) {
-    const bool admin = role == kAdmin;
-    const bool branchHead = role == kBranchHead;
-    QStringList out{pageEntry(0)};
-    if (hasAccess)
-        out << pageEntry(1) << pageEntry(2) << pageEntry(3);
-    if (department == kDental && (admin || role == kSupervisor))
-        out << pageEntry(4);
-    if (department == kOptical && hasAccess)
-        out << QStringLiteral("menu_inventory");
-    if (inventoryExpanded && hasAccess)
-        out << pageEntry(5) << pageEntry(6);
-    if (admin && hasAccess)
-        out << pageEntry(7);
-    if ((admin || branchHead) && hasAccess)
-        out << pageEntry(8);
-    if (hasAccess && (admin || role == kReceptionist || role == kSupervisor || branchHead))
-        out << pageEntry(9);
-    if ((admin || branchHead) && hasAccess)
-        out << pageEntry(10);
-    if (hasAccess)
-        out << pageEntry(11);
-    if (canSwitch)
-        out << QStringLiteral("menu_switch");
-    return out;
-}
-
-// ---------------------------------------------------------------------------
-// State
-
-SideMenuState SideMenuState::fromPreferences() {
-    const Preferences &store = Preferences::store();
-    SideMenuState s;
-    s.role = store.text(QStringLiteral("role")).value_or(QString());
-    s.department = store.text(QStringLiteral("department")).value_or(QString());
-    s.hasAccess = SideMenuRules::hasAccess(s.role, store.list(QStringLiteral("dentalPermissions")).value_or(QStringList()),
-                                           store.list(QStringLiteral("opticalPermissions")).value_or(QStringList()));
-    return s;
-}
-
-bool SideMenuState::canSwitchNow(const QString &role) {
-    const Preferences &store = Preferences::store();
-    return SideMenuRules::canSwitch(role, store.list(QStringLiteral("dentalPermissions")).value_or(QStringList()),
-                                    store.list(QStringLiteral("opticalPermissions")).value_or(QStringList()));
-}
-
-// ---------------------------------------------------------------------------
-// Widget
-
-SideMenu::SideMenu(int selectedIndex, ItemSelected onItemSelected, QWidget *parent)
-    : QWidget(parent), _selectedIndex(selectedIndex), _onItemSelected(std::move(onItemSelected)),
+SideMenu::SideMenu(Page selected, ItemSelected onItemSelected, QWidget *parent)
+    : QWidget(parent), _selected(selected), _onItemSelected(std::move(onItemSelected)),
       _state(SideMenuState::fromPreferences()) {
     setObjectName(QStringLiteral("sideMenu"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -198,20 +124,20 @@ SideMenu::SideMenu(int selectedIndex, ItemSelected onItemSelected, QWidget *pare
     scroll->setWidget(listWidget);
     column->addWidget(scroll, 1);
 
-    addEntry(pageEntry(0), QStringLiteral("Home"), QStringLiteral("home"), 0);
-    addEntry(pageEntry(1), QStringLiteral("All Patients"), QStringLiteral("group"), 1);
-    addEntry(pageEntry(2), QStringLiteral("Patients Today"), QStringLiteral("group"), 2);
-    addEntry(pageEntry(3), QStringLiteral("New Patient"), QStringLiteral("person_add"), 3);
-    addEntry(pageEntry(4), QStringLiteral("Inventory"), QStringLiteral("inventory"), 4);
-    addEntry(QStringLiteral("menu_inventory"), QStringLiteral("Inventory"), QStringLiteral("inventory"), -1);
-    addEntry(pageEntry(5), QStringLiteral("Frames"), QStringLiteral("arrow"), 5, 15, 20);
-    addEntry(pageEntry(6), QStringLiteral("Lenses"), QStringLiteral("arrow"), 6, 15, 20);
-    addEntry(pageEntry(7), QStringLiteral("Branches"), QStringLiteral("village"), 7);
-    addEntry(pageEntry(8), QStringLiteral("Sales"), QStringLiteral("money"), 8);
-    addEntry(pageEntry(9), QStringLiteral("Expenses"), QStringLiteral("wallet"), 9);
-    addEntry(pageEntry(10), QStringLiteral("Financials"), QStringLiteral("chart"), 10);
-    addEntry(pageEntry(11), QStringLiteral("Users"), QStringLiteral("account"), 11);
-    addEntry(QStringLiteral("menu_switch"), QString(), QStringLiteral("switch"), -1);
+    addPageEntry(Page::Home, QStringLiteral("home"));
+    addPageEntry(Page::AllPatients, QStringLiteral("group"));
+    addPageEntry(Page::PatientsToday, QStringLiteral("group"));
+    addPageEntry(Page::NewPatient, QStringLiteral("person_add"));
+    addPageEntry(Page::InventoryDental, QStringLiteral("inventory"));
+    addEntry(QStringLiteral("menu_inventory"), QStringLiteral("Inventory"), QStringLiteral("inventory"), std::nullopt);
+    addPageEntry(Page::Frames, QStringLiteral("arrow"), 15, 20);
+    addPageEntry(Page::Lenses, QStringLiteral("arrow"), 15, 20);
+    addPageEntry(Page::Branches, QStringLiteral("village"));
+    addPageEntry(Page::Sales, QStringLiteral("money"));
+    addPageEntry(Page::Expenses, QStringLiteral("wallet"));
+    addPageEntry(Page::Financials, QStringLiteral("chart"));
+    addPageEntry(Page::Users, QStringLiteral("account"));
+    addEntry(QStringLiteral("menu_switch"), QString(), QStringLiteral("switch"), std::nullopt);
     _list->addStretch(1);
 
     // Logout, at the bottom.
@@ -249,34 +175,41 @@ QWidget *SideMenu::buildHeader() {
     return header;
 }
 
-void SideMenu::addEntry(const QString &name, const QString &text, const QString &icon, int page, int indent,
-                        int iconSize) {
+void SideMenu::addPageEntry(Page page, const QString &icon, int indent, int iconSize) {
+    addEntry(SideMenuRules::pageEntry(page), pageText(page), icon, page);
+    Entry &e = _entries[_order.last()];
+    e.iconSize = iconSize;
+    e.button->setIconSize(QSize(iconSize, iconSize));
+    e.button->setProperty("indent", indent);
+}
+
+void SideMenu::addEntry(const QString &name, const QString &text, const QString &icon, std::optional<Page> page) {
     auto *button = new QPushButton(text, _list->parentWidget());
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setProperty("indent", indent);
+    button->setIconSize(QSize(24, 24));
+    button->setProperty("indent", 0);
     _list->addWidget(button);
-    if (page >= 0)
-        connect(button, &QPushButton::clicked, this, [this, page] {
+    if (page)
+        connect(button, &QPushButton::clicked, this, [this, chosen = *page] {
             if (_onItemSelected)
-                _onItemSelected(page);
+                _onItemSelected(chosen);
         });
-    _entries.insert(name, Entry{button, icon, page, iconSize});
+    _entries.insert(name, Entry{button, icon, page, 24});
     _order << name;
 }
 
-QColor SideMenu::iconColor(int pageIndex) const {
-    return pageIndex == _selectedIndex ? AppColors::mainColor() : AppColors::defaultTextColor();
+QColor SideMenu::iconColor(Page page) const {
+    return page == _selected ? AppColors::mainColor() : AppColors::defaultTextColor();
 }
 
-QFont SideMenu::textStyle(int pageIndex) const {
-    Q_UNUSED(pageIndex); // the colour of the text is iconColor's
+QFont SideMenu::textStyle(Page page) const {
+    Q_UNUSED(page); // the colour of the text is iconColor's
     return fonts::poppins(15, QFont::Light);
 }
 
-void SideMenu::setSelectedIndex(int index) {
-    _selectedIndex = index;
+void SideMenu::setSelected(Page page) {
+    _selected = page;
     rebuild();
 }
 
@@ -287,12 +220,12 @@ void SideMenu::rebuild() {
     const qreal dpr = devicePixelRatioF();
     for (const QString &name : _order) {
         Entry &e = _entries[name];
-        const QColor color = e.page >= 0 ? iconColor(e.page) : AppColors::defaultTextColor();
-        e.button->setFont(e.page >= 0 ? textStyle(e.page) : fonts::poppins(15, QFont::Light));
+        const QColor color = e.page ? iconColor(*e.page) : AppColors::defaultTextColor();
+        e.button->setFont(e.page ? textStyle(*e.page) : fonts::poppins(15, QFont::Light));
         e.button->setStyleSheet(buttonStyle(color, e.button->property("indent").toInt()));
         e.button->setIcon(QIcon(menuIcon(e.icon, color, e.iconSize, dpr)));
         if (name == QLatin1String("menu_switch"))
-            e.button->setText(SideMenuRules::otherDepartment(_state.department));
+            e.button->setText(departmentText(SideMenuRules::switchTarget(_state.department)));
         e.button->setVisible(visible.contains(name));
     }
 }
@@ -303,13 +236,13 @@ void SideMenu::toggleInventory() {
 }
 
 void SideMenu::switchDepartment() {
-    const QString next = SideMenuRules::otherDepartment(_state.department);
-    Preferences::store().setText(QStringLiteral("department"), next);
+    const Department next = SideMenuRules::switchTarget(_state.department);
+    Preferences::store().setText(QStringLiteral("department"), departmentText(next));
     _state.department = next;
     _state.inventoryExpanded = false;
     rebuild();
     if (_onItemSelected)
-        _onItemSelected(0);
+        _onItemSelected(Page::Home);
 }
 
 void SideMenu::showAlertDialogLogout() {
@@ -326,8 +259,9 @@ void SideMenu::showAlertDialogLogout() {
         if (guard)
             guard->accept();
         Preferences::store().clear();
-        if (Navigator *nav = Navigator::instance())
-            nav->replaceAll(new LoginPage);
+        Navigator *nav = Navigator::instance();
+        if (!nav || !nav->showSignInPage())
+            qCWarning(logs::app, "logged out, but there is no sign-in page to show");
     });
     logOut->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
     dialog->open();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/side_menu_state.h"
+
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -7,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -14,48 +17,20 @@ class QVBoxLayout;
 
 namespace velmora {
 
-// What the side menu may offer a user, as names of its entries in menu order.
-// Entries that open a page are "menu_<page index>"; the optical inventory group
-// is "menu_inventory", the department switch "menu_switch". "Logout" is always
-// there and not part of the list.
-struct SideMenuRules {
-    // Administrators, and users with a branch in either department.
-    static bool hasAccess(const QString &role, const QStringList &dental, const QStringList &optical);
-    // Administrators, and users with branches in both departments.
-    static bool canSwitch(const QString &role, const QStringList &dental, const QStringList &optical);
-    static QStringList visibleEntries(const QString &role, const QString &department, bool hasAccess,
-                                      bool canSwitch, bool inventoryExpanded);
-    // The department the switch leads to.
-    static QString otherDepartment(const QString &department);
-};
-
-// The side menu's own values, read from the preferences store when the menu is
-// made. An absent role or department reads as "", an absent list as empty.
-struct SideMenuState {
-    QString role;
-    QString department;
-    bool hasAccess = false;
-    bool inventoryExpanded = false;
-
-    static SideMenuState fromPreferences();
-    // Stored permission lists, read afresh each time the menu is drawn.
-    static bool canSwitchNow(const QString &role);
-};
-
 class SideMenu : public QWidget {
     Q_OBJECT
 public:
-    using ItemSelected = std::function<void(int pageIndex)>;
+    using ItemSelected = std::function<void(Page page)>;
 
-    SideMenu(int selectedIndex, ItemSelected onItemSelected, QWidget *parent = nullptr);
+    SideMenu(Page selected, ItemSelected onItemSelected, QWidget *parent = nullptr);
 
     const SideMenuState &state() const { return _state; }
-    int selectedIndex() const { return _selectedIndex; }
-    void setSelectedIndex(int index); // the main screen's page, for highlighting
+    Page selected() const { return _selected; }
+    void setSelected(Page page); // the main screen's page, for highlighting
 
-    // Colour and text style of the entry that opens `pageIndex`.
-    QColor iconColor(int pageIndex) const;
-    QFont textStyle(int pageIndex) const;
+    // Colour and text style of the entry that opens `page`.
+    QColor iconColor(Page page) const;
+    QFont textStyle(Page page) const;
 
     void toggleInventory();
     void switchDepartment();
@@ -65,16 +40,16 @@ private:
     struct Entry {
         QPushButton *button = nullptr;
         QString icon;
-        int page = -1; // -1: not a page entry (group, switch)
+        std::optional<Page> page; // absent: not a page entry (group, switch)
         int iconSize = 24;
     };
 
     QWidget *buildHeader();
-    void addEntry(const QString &name, const QString &text, const QString &icon, int page, int indent = 0,
-                  int iconSize = 24);
+    void addPageEntry(Page page, const QString &icon, int indent = 0, int iconSize = 24);
+    void addEntry(const QString &name, const QString &text, const QString &icon, std::optional<Page> page);
     void rebuild();
 
-    int _selectedIndex = 0;
+    Page _selected = Page::Home;
     ItemSelected _onItemSelected;
     SideMenuState _state;
     QVBoxLayout *_list = nullptr;

@@ -1,7 +1,7 @@
 // VELMORA_TEST_NEEDS_DB: the patient list against the real server, offscreen.
 #include "infra/db_connection.h"
 #include "pages/all_patients.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/view_record/view_record.h"
 #include "support/patient_registry.h"
 #include "utils/navigator.h"
@@ -50,7 +50,7 @@ void addPatient(const TestDatabase &db, const QString &table, const QString &nam
 QStringList names(const AllPatientsState &s) {
     QStringList out;
     for (const auto &row : s.patients())
-        out << row.value("name").value_or("<null>");
+        out << row.name.value_or("<null>");
     return out;
 }
 
@@ -153,17 +153,20 @@ private slots:
 
     void rowTexts() {
         const QDateTime at(QDate(2026, 3, 10), QTime(9, 0));
-        AllPatientsState::Row row{{"PatientID", "7"}, {"name", "Ana Cruz"}, {"nickname", "Ana"}, {"ortho", "O"},
-                                  {"birthdate", "2000-03-10"}, {"mobilenumber", "0917"}, {"branch", "Main/North"}};
+        AllPatientsState::Row row;
+        row.patientID = 7;
+        row.name = "Ana Cruz";
+        row.nickname = "Ana";
+        row.ortho = "O";
+        row.birthdate = "2000-03-10";
+        row.mobile = "0917";
+        row.branchText = "Main/North";
         auto t = AllPatientsState::rowTexts(row, true, at);
         QCOMPARE(t.title, QString("Ana Cruz"));
         QCOMPARE(t.subtitle, QString("Ana  |  26 y.o.  |  0917  |  Main/North"));
         QCOMPARE(t.trailing, QString("O"));
         QCOMPARE(AllPatientsState::rowTexts(row, false, at).trailing, QString());
-        row["nickname"] = std::nullopt;
-        row["mobilenumber"] = std::nullopt;
-        row["branch"] = std::nullopt;
-        row["birthdate"] = std::nullopt;
+        row.nickname = row.mobile = row.branchText = row.birthdate = std::nullopt;
         QCOMPARE(AllPatientsState::rowTexts(row, true, at).subtitle, QString("null  |  - y.o.  |  null  |  null"));
     }
 
@@ -335,7 +338,7 @@ private slots:
         spin(100); // the older answers arrive and are dropped
         QCOMPARE(int(s.patients().size()), 20);
         for (const auto &row : s.patients())
-            QCOMPARE(row.value("branch").value_or(""), QString("North"));
+            QCOMPARE(row.branchText.value_or(""), QString("North"));
         QCOMPARE(s.requestsMade(), 3);
     }
 

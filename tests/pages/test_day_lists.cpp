@@ -1,7 +1,7 @@
 // VELMORA_TEST_NEEDS_DB: the day's sales per branch and per patient, and the
 // patients of today per branch, against the real database: day bounds (also
 // across a clock change), roles, the branch hand-over, reloads, failed loads.
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/patients_today/patients_today.h"
 #include "pages/patients_today/patients_today_state.h"
 #include "pages/patients_today/px_today_branch.h"

@@ -4,7 +4,7 @@
 #include "model/report_rules.h"
 #include "pages/expenses.h"
 #include "pages/expenses_state.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/message_bar.h"
 #include "report_support.h"

@@ -7,7 +7,7 @@
 #include "pages/financials/patients_from_sales.h"
 #include "pages/financials/patients_from_sales_state.h"
 #include "pages/main_screen.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/view_record/view_record.h"
 #include "utils/line_chart.h"
 #include "utils/navigator.h"
@@ -404,7 +404,7 @@ private slots:
         const QList<QPair<int, const char *>> pages{
             {2, "velmora::PatientsToday"}, {8, "velmora::SalesToday"}, {9, "velmora::Expenses"}, {10, "velmora::Financials"}};
         for (const auto &[index, cls] : pages) {
-            std::unique_ptr<QWidget> page(MainScreen::buildPage(index, "k"));
+            std::unique_ptr<QWidget> page(MainScreen::buildPage(Page(index), "k"));
             QCOMPARE(page->metaObject()->className(), cls);
         }
         spin(300); // their first loads end before the next case

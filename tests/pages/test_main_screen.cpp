@@ -1,4 +1,5 @@
 // The main screen, its side menu and the welcome page, on offscreen widgets.
+#include "app.h"
 #include "pages/home_page.h"
 #include "pages/login_page.h"
 #include "pages/main_screen.h"
@@ -192,15 +193,16 @@ private slots:
         screen.show();
         SideMenu *menu = screen.sideMenu();
         QCOMPARE(pageKey(screen.currentPage()), QString("home_0"));
-        QCOMPARE(menu->iconColor(0), AppColors::mainColor());
+        QCOMPARE(menu->iconColor(Page::Home), AppColors::mainColor());
         entry(&screen, "menu_inventory")->click(); // open group survives selections
 
         struct Step {
             const char *entry;
-            int index;
+            Page page;
             const char *key;
         };
-        const Step steps[] = {{"menu_0", 0, "home_1"}, {"menu_0", 0, "home_2"}, {"menu_1", 1, "allpx_3"}};
+        const Step steps[] = {
+            {"menu_0", Page::Home, "home_1"}, {"menu_0", Page::Home, "home_2"}, {"menu_1", Page::AllPatients, "allpx_3"}};
         for (const Step &s : steps) {
             QPointer<QWidget> before = screen.currentPage();
             entry(&screen, s.entry)->click();
@@ -209,10 +211,10 @@ private slots:
             QVERIFY(screen.currentPage());
             QCOMPARE(pageKey(screen.currentPage()), QString(s.key));
             QVERIFY(screen.currentPage()->isVisible());
-            QCOMPARE(screen.state().selectedIndex, s.index);
+            QCOMPARE(screen.state().selected, s.page);
             QCOMPARE(screen.sideMenu(), menu);
-            QCOMPARE(menu->iconColor(s.index), AppColors::mainColor());
-            QCOMPARE(menu->iconColor(s.index == 0 ? 1 : 0), AppColors::defaultTextColor());
+            QCOMPARE(menu->iconColor(s.page), AppColors::mainColor());
+            QCOMPARE(menu->iconColor(s.page == Page::Home ? Page::AllPatients : Page::Home), AppColors::defaultTextColor());
             QVERIFY(entry(&screen, "menu_5")->isVisible());
         }
     }
@@ -233,19 +235,12 @@ private slots:
     void pageKeys() {
         MainScreenState state;
         for (int i = 1; i <= 3; ++i)
-            state.changePage(7);
+            state.changePage(Page::Branches);
         QCOMPARE(state.pageKey(), QString("branches_3"));
-        // Any other index shows the welcome page, keyed as the welcome page.
-        storeAccount({});
-        MainScreen screen;
-        screen.show();
-        const QStringList keys{"home_1", "home_2"};
-        for (int i = 0; i < 2; ++i) {
-            screen.changePage(i == 0 ? 12 : -1);
-            settle();
-            QVERIFY(qobject_cast<HomePage *>(screen.currentPage()));
-            QCOMPARE(pageKey(screen.currentPage()), keys[i]);
-        }
+        // A remembered number outside the menu names no page.
+        QVERIFY(!pageFromIndex(12));
+        QVERIFY(!pageFromIndex(-1));
+        QVERIFY(pageFromIndex(7) == Page::Branches);
     }
 
     void departmentSwitch() {
@@ -261,8 +256,8 @@ private slots:
         entry(&screen, "menu_switch")->click();
         settle();
         QCOMPARE(Preferences::store().text("department"), std::optional<QString>("Dental"));
-        QCOMPARE(screen.sideMenu()->state().department, QString("Dental"));
-        QCOMPARE(screen.state().selectedIndex, 0);
+        QCOMPARE(screen.sideMenu()->state().department, Department::Dental);
+        QCOMPARE(screen.state().selected, Page::Home);
         auto *home = qobject_cast<HomePage *>(screen.currentPage());
         QVERIFY(home);
         QCOMPARE(pageKey(home), QString("home_2"));
@@ -281,6 +276,7 @@ private slots:
 
     void logout() {
         Navigator nav;
+        nav.setSignInPage([] { return new LoginPage; }); // as the application sets it
         nav.resize(825, 750);
         nav.show();
         storeAccount({"Branch Head", "Dental", QStringList{"Main"}, QStringList{"North"}});
@@ -319,6 +315,19 @@ private slots:
         }
         QCOMPARE(nav.count(), 1);
         QVERIFY(qobject_cast<LoginPage *>(nav.top()));
+    }
+
+    // The application gives its navigator the sign-in page that log-out shows.
+    void applicationSetsSignInPage() {
+        App app;
+        Navigator *nav = app.navigator();
+        nav->replaceAll(new QWidget);
+        QVERIFY(nav->showSignInPage());
+        QCOMPARE(nav->count(), 1);
+        QVERIFY(qobject_cast<LoginPage *>(nav->top()));
+        Navigator bare;
+        QVERIFY(!bare.showSignInPage()); // without one nothing changes
+        QCOMPARE(bare.count(), 0);
     }
 
     void welcomeTexts_data() {

@@ -3,7 +3,7 @@
 #include "pages/new_patient.h"
 #include "pages/main_screen.h"
 #include "utils/side_menu.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "support/patient_registry.h"
 #include "utils/navigator.h"
 #include "utils/ui/dark_dialog.h"
@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(nav.count(), 1);
         auto *main = qobject_cast<MainScreen *>(nav.top());
         QVERIFY(main);
-        QCOMPARE(main->state().selectedIndex, 1);
+        QCOMPARE(main->state().selected, Page::AllPatients);
         QVERIFY(main->sideMenu()->isVisible());
         QVERIFY(main->findChild<QWidget *>("menu_logout"));
         auto *list = qobject_cast<AllPatients *>(main->currentPage());

@@ -2,7 +2,7 @@
 // the schema's triggers, against the real server.
 #include "infra/mysql_service.h"
 #include "pages/all_patients.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "support/patient_registry.h"
 
 #include <QTest>

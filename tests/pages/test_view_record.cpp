@@ -1,6 +1,6 @@
 // VELMORA_TEST_NEEDS_DB: the patient record against the real database, on offscreen widgets.
 #include "infra/mysql_service.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/view_record/record_hooks.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"

@@ -4,7 +4,7 @@
 #include "utils/ui/layout_kit.h"
 #include "pages/financials/financials_state.h"
 #include "pages/financials/patients_from_sales.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/report_controls.h"
 #include "utils/app_colors.h"
 #include "utils/line_chart.h"

@@ -3,7 +3,7 @@
 #include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "model/report_rules.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/detached_task.h"
 

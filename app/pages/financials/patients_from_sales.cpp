@@ -2,7 +2,7 @@
 
 #include "model/report_rules.h"
 #include "pages/financials/patients_from_sales_state.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/report_controls.h"
 #include "utils/app_colors.h"
 #include "utils/ui/page_parts.h"

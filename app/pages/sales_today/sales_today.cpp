@@ -1,8 +1,8 @@
 #include "pages/sales_today/sales_today.h"
 
 #include "pages/report_controls.h"
-#include "pages/patient_tables.h"
 #include "pages/sales_today/sales_today_branch.h"
+#include "model/patient_tables.h"
 #include "pages/sales_today/sales_today_state.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"

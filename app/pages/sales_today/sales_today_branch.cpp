@@ -1,6 +1,6 @@
 #include "pages/sales_today/sales_today_branch.h"
 
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/sales_today/sales_today_branch_state.h"
 #include "utils/detached_task.h"
 #include "infra/log.h"

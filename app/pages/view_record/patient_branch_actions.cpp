@@ -1,7 +1,7 @@
 #include "pages/view_record/record_actions.h"
 
 #include "infra/log.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/view_record/record_units.h"
 #include "utils/ui/messages.h"
 

@@ -2,7 +2,7 @@
 
 #include "infra/log.h"
 #include "infra/mysql_service.h"
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 #include "pages/view_record/action_button.h"
 #include "pages/view_record/record_entries_model.h"
 #include "pages/view_record/record_hooks.h"

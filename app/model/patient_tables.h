@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/department.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
@@ -15,15 +17,9 @@ namespace velmora {
 // from a birth date.
 namespace patient_tables {
 
-struct DepartmentTables {
-    bool dental = false;
-    QString patients; // patientinfo / opticalPatientInfo
-    QString entries;  // TreatmentRecord / opticalTreatmentRecord
-    QString balances; // PatientBalances / opticalPatientBalances
-};
-
-// "Dental" gives the dental tables; any other department the optical ones.
-DepartmentTables forDepartment(const QString &department);
+// The tables of a stored department text: "Dental" gives the dental tables,
+// any other text the optical ones.
+const DepartmentTables &forDepartment(const QString &department);
 
 // The names in the branches table, in the order the server sends them (rows
 // without a name left out); absent when the server refuses.
@@ -73,7 +69,7 @@ public:
 
 private:
     QDateTime _at;
-    qint64 _day = 0;   // the moment's local day (Julian day number)
+    qint64 _day = 0;     // the moment's local day (Julian day number)
     qint64 _msOfDay = 0; // and its local time of day
 };
 

@@ -1,4 +1,4 @@
-#include "pages/patient_tables.h"
+#include "model/patient_tables.h"
 
 #include "infra/mysql_service.h"
 
@@ -6,13 +6,7 @@
 
 namespace velmora::patient_tables {
 
-DepartmentTables forDepartment(const QString &department) {
-    if (department == QLatin1String("Dental"))
-        return {true, QStringLiteral("patientinfo"), QStringLiteral("TreatmentRecord"),
-                QStringLiteral("PatientBalances")};
-    return {false, QStringLiteral("opticalPatientInfo"), QStringLiteral("opticalTreatmentRecord"),
-            QStringLiteral("opticalPatientBalances")};
-}
+const DepartmentTables &forDepartment(const QString &department) { return tablesOf(departmentOrOptical(department)); }
 
 QCoro::Task<std::optional<QStringList>> readBranchNames() {
     QStringList names;
@@ -49,7 +43,9 @@ QString escapeLike(const QString &text) {
 
 QString containsPattern(const QString &text) { return u'%' + escapeLike(text) + u'%'; }
 
-QString branchPattern(const QString &branch) { return QStringLiteral("%/") + escapeLike(branch) + QStringLiteral("/%"); }
+QString branchPattern(const QString &branch) {
+    return QStringLiteral("%/") + escapeLike(branch) + QStringLiteral("/%");
+}
 
 namespace {
 Clock &clockSlot() {

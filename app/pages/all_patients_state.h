@@ -1,0 +1,117 @@
+#pragma once
+
+#include "infra/query_result.h"
+#include "infra/sql_render.h"
+#include "model/department.h"
+#include "model/patient_record.h"
+#include "model/patient_tables.h"
+#include "model/role.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velmora {
+
+// The patient list's values and its statements: which branch, which search,
+// the rows loaded so far and where the next page starts.
+class AllPatientsState : public QObject {
+    Q_OBJECT
+public:
+    // One patient row: the columns the list reads, NULL kept as absent.
+    using Row = PatientRecord;
+    struct RowTexts {
+        QString title;
+        QString subtitle;
+        QString trailing; // the dental `ortho`; empty for the optical department
+    };
+    static constexpr int kPageSize = 50;
+    static const QString kAll; // "All"
+
+    // `start` runs init() at once (not awaited), as the screen does.
+    explicit AllPatientsState(QObject *parent = nullptr, bool start = true);
+
+    Department department() const { return _department; }
+    Role role() const { return _role; }
+    bool dental() const { return _department == Department::Dental; }
+    const QList<Row> &patients() const { return _patients; }
+    const QStringList &branchOptions() const { return _branchOptions; }
+    const std::optional<QString> &selectedBranch() const { return _selectedBranch; }
+    const std::optional<qint64> &lastId() const { return _lastId; }
+    const std::optional<QString> &searchText() const { return _searchText; }
+    bool hasMore() const { return _hasMore; }
+    bool isFetching() const { return _isFetching; }
+    bool isLoading() const { return _isLoading; }
+    // The last page request failed; the loader row offers a retry instead of asking again.
+    bool loadFailed() const { return _loadFailed; }
+    // Moves at every reset; a page of an older generation is thrown away.
+    quint64 generation() const { return _generation; }
+    int requestsMade() const { return _requestsMade; }
+
+    // The search field's text (`searchController`).
+    const QString &searchFieldText() const { return _searchField; }
+    void setSearchFieldText(const QString &text) { _searchField = text; }
+
+    // getBranches, then the first page.
+    QCoro::Task<void> init();
+    QCoro::Task<void> getBranches();
+    // Fetches and appends one page; `reset` starts again from the first page,
+    // and a page still in flight from before is then discarded when it arrives.
+    QCoro::Task<void> loadPatients(bool reset = false);
+    // The trimmed search field becomes the search (absent when blank); reloads.
+    void searchPatients();
+    // A dropdown choice: clears the search and reloads.
+    void chooseBranch(const QString &branch);
+    // Stores the row's PatientID under `pxID`; returns it.
+    QString selectPatient(int index);
+    // The row's PatientID as text; empty when the row had none.
+    static QString patientId(const Row &row);
+
+    // The plain statement of a page: the patient table alone, scanned newest
+    // first. The page statements below give exactly its rows.
+    static QString buildQuery(bool dental, bool allBranches, bool hasLastId, bool searching);
+    static Params plainParams(const std::optional<QString> &branch, std::optional<qint64> lastId,
+                              const std::optional<QString> &search);
+
+    // The statement a page is asked with: candidates from the branch and name
+    // index tables (a branch without "/", a search of three characters or
+    // more), each confirmed by the plain statement's conditions.
+    struct PageQuery {
+        QString sql;
+        Params params;
+    };
+    // `branch` absent: all branches.
+    static PageQuery pageQuery(bool dental, const std::optional<QString> &branch, std::optional<qint64> lastId,
+                               const std::optional<QString> &search);
+    QString currentQuery() const;
+    Params currentParams() const;
+
+    static RowTexts rowTexts(const Row &row, bool dental, const QDateTime &at);
+    static RowTexts rowTexts(const Row &row, bool dental, const patient_tables::AgeAt &age);
+
+signals:
+    void changed();
+    void message(const QString &text); // for the message bar
+
+private:
+    Department _department = Department::Optical;
+    Role _role = Role::None;
+    QList<Row> _patients;
+    QStringList _branchOptions;
+    std::optional<QString> _selectedBranch;
+    std::optional<qint64> _lastId;
+    std::optional<QString> _searchText;
+    QString _searchField;
+    bool _hasMore = true;
+    bool _isFetching = false;
+    bool _isLoading = true;
+    bool _loadFailed = false;
+    bool _branchesRead = false;
+    quint64 _generation = 0;
+    int _requestsMade = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "infra/connectivity.h"
+#include "model/department.h"
+#include "model/role.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velmora {
+
+// Registration's values, its checks and its insert.
+class NewPatientState : public QObject {
+    Q_OBJECT
+public:
+    using Resolver = connectivity::Resolver;
+    static void setResolver(Resolver resolver); // empty: host lookup
+    static constexpr int kResolveLimitMs = 15000;
+
+    enum class Outcome { None, NoInternet, Invalid, Failed, Created };
+    Q_ENUM(Outcome)
+
+    // `start` reads the branch choices at once (not awaited), as the screen does.
+    explicit NewPatientState(QObject *parent = nullptr, bool start = true);
+
+    // The eight text fields, exactly as typed.
+    QString name, nickname, age, nationality, address, mobile, telephone, email;
+    QString gender;      // "", "Male" or "Female"
+    QString patientType; // "", "O" or "N-O"
+    QDate birthdate;     // starts at `today`
+    std::optional<QString> selectedBranch;
+
+    const QDateTime &today() const { return _today; }
+    // The stored department; absent when it names neither ("None" for an
+    // account without branches).
+    std::optional<Department> department() const { return _department; }
+    Role role() const { return _role; }
+    bool dental() const { return _department == Department::Dental; }
+    const QStringList &branchOptions() const { return _branchOptions; }
+    bool branchesRead() const { return _branchesRead; }
+    bool hasInternet() const { return _hasInternet; }
+    bool isLoading() const { return _isLoading; }
+    Outcome lastOutcome() const { return _outcome; }
+    // The key of the last patient this state registered, 0 before.
+    quint64 lastPatientId() const { return _lastPatientId; }
+
+    QCoro::Task<void> getBranches();
+    // Whether the entries may be stored (the department's rules included).
+    bool entriesValid() const;
+    // "SUBMIT": connectivity check, then submitNewPx. Never throws.
+    QCoro::Task<void> internetSubmit();
+    QCoro::Task<void> submitNewPx();
+
+    static QString insertStatement(bool dental);
+
+signals:
+    void changed();
+    void message(const QString &text); // for the message bar
+    void created();                    // the success dialog
+
+private:
+    void finish(Outcome outcome, const QString &text = {});
+
+    QDateTime _today;
+    std::optional<Department> _department;
+    Role _role = Role::None;
+    QStringList _branchOptions;
+    bool _branchesRead = false;
+    bool _hasInternet = false;
+    bool _isLoading = false;
+    Outcome _outcome = Outcome::None;
+    quint64 _lastPatientId = 0;
+};
+
+} // namespace velmora

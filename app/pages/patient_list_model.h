@@ -1,0 +1,36 @@
+#pragma once
+
+#include "pages/all_patients_state.h"
+
+#include <QAbstractListModel>
+
+namespace velmora {
+
+// The rows of the list view: the patients, then one loader row while more may come.
+class PatientListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Roles { SubtitleRole = Qt::UserRole + 1, TrailingRole, PatientIdRole, LoaderRole, FailedRole };
+    explicit PatientListModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    // Brings the rows in line with the state: appends new rows, or starts over
+    // after a reset. Ages are computed from one moment per call.
+    void sync(const AllPatientsState &state);
+    int patientCount() const { return int(_rows.size()); }
+    bool hasLoaderRow() const { return _loader; }
+
+private:
+    struct Item {
+        QString id;
+        AllPatientsState::RowTexts texts;
+    };
+    QList<Item> _rows;
+    bool _loader = false;
+    bool _failed = false;
+    quint64 _generation = ~0ULL;
+};
+
+} // namespace velmora
