@@ -1,4 +1,4 @@
-// The database service against the real TLS server. VELMORA_TEST_NEEDS_DB
+// The database service against the real TLS server.
 #include "infra/mysql_service.h"
 #include "support/db_fixture.h"
 

@@ -1,5 +1,5 @@
 // The database service with its connection cut or stalled by a proxy on
-// loopback, against the real TLS server. VELMORA_TEST_NEEDS_DB
+// loopback, against the real TLS server.
 #include "infra/mysql_service.h"
 #include "support/db_fixture.h"
 #include "support/fault_proxy.h"

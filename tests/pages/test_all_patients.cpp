@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the patient list against the real server, offscreen.
+// The patient list against the real server, offscreen.
 #include "infra/db_connection.h"
 #include "pages/all_patients.h"
 #include "pages/patient_tables.h"

@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the users page against the real database: who sees
+// The users page against the real database: who sees
 // which rows and buttons, new accounts and taken names (letter case counts),
 // deletion with the permission rows in one transaction, password changes as
 // sign-in then sees them, branch permissions as sign-in reads them, and the

@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the branches page against the real database: adding
+// The branches page against the real database: adding
 // (empty, taken and new names, twins), deleting with the branch's permission
 // rows in one transaction, and the page's controls.
 #include "pages/branches.h"

@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the dental chart on offscreen widgets against the real database.
+// The dental chart on offscreen widgets against the real database.
 #include "infra/mysql_service.h"
 #include "pages/view_record/dental_forms/dental_chart.h"
 #include "pages/view_record/dental_forms/dental_forms.h"

@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the financial summary against the real database (the
+// The financial summary against the real database (the
 // day totals and what follows from them, month edges, branch lists, the
 // latest choice winning, failed loads) and the patients behind a day's sales.
 #include "model/report_rules.h"

@@ -1,6 +1,6 @@
 // Sign-in against the real database: the gates in order, passwords, user
 // names byte for byte, the department and permission keys, failures, and the
-// page's wiring. VELMORA_TEST_NEEDS_DB
+// page's wiring.
 #include "infra/mysql_service.h"
 #include "infra/password.h"
 #include "infra/settings.h"

@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the medical history's answers, record and document against the real database.
+// The medical history's answers, record and document against the real database.
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"

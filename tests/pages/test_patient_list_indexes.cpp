@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the patient list's branch and name-piece tables, kept by
+// The patient list's branch and name-piece tables, kept by
 // the schema's triggers, against the real server.
 #include "infra/mysql_service.h"
 #include "pages/all_patients.h"

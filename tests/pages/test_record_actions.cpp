@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: entries, balances, sales, deletions and patient edits of the record, on the real database.
+// Entries, balances, sales, deletions and patient edits of the record, on the real database.
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"

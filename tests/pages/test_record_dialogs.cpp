@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the record's entry, frame and info dialogs on offscreen widgets against the real database.
+// The record's entry, frame and info dialogs on offscreen widgets against the real database.
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/record_hooks.h"

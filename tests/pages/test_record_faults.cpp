@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: sales and entries from several desks at once while their connections are cut
+// Sales and entries from several desks at once while their connections are cut
 // and stalled; money and stock must stay exact and every outcome told must be true.
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_actions.h"

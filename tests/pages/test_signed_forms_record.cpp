@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the signed forms open from the record's real buttons,
+// The signed forms open from the record's real buttons,
 // with the record's patient, and the back arrow returns to the record.
 #include "infra/mysql_service.h"
 #include "pages/view_record/signed_form/signed_form_page.h"

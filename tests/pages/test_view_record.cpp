@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the patient record against the real database, on offscreen widgets.
+// The patient record against the real database, on offscreen widgets.
 #include "infra/mysql_service.h"
 #include "pages/patient_tables.h"
 #include "pages/view_record/record_hooks.h"

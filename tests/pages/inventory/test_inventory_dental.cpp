@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the dental supplies page against the real database:
+// The dental supplies page against the real database:
 // the list with its filler row, the search on the page, the add that merges by
 // name, the edit another desk overtakes, the administrator's deletion, the
 // failures, two desks adding one new item at once, and the page's controls.

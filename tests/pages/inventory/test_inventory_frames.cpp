@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the frame stock page against the real database: the
+// The frame stock page against the real database: the
 // add that merges on the frame number and branch, its refusals, the search on
 // the frame number, the edit a sale overtakes, the round trip with the
 // record's frame sale, and the page's controls.

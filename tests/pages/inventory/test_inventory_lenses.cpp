@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the lens stock page against the real database: the
+// The lens stock page against the real database: the
 // branch list, the add that merges on the lens key, the quantity edit that
 // never undoes a sale, the search on the grade, the deletion of one line, the
 // failures, two desks adding one new lens at once, and the page's controls.
