@@ -13,8 +13,9 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
 #include "admin_page_support.h"
-#include "admin_root_session.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -88,7 +88,7 @@ void enterNewUser(AppUsersState &state, const QString &name, const QString &user
 
 class TestAppUsers : public QObject {
     Q_OBJECT
-    QTemporaryDir _dir;
+    PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
 
     void addUser(const QString &user, const QString &role, const QString &stored, const QString &name = QString()) {
@@ -127,7 +127,8 @@ class TestAppUsers : public QObject {
 
 private slots:
     void initTestCase() {
-        _db = startAdminPageTest(_dir, QStringLiteral("users"));
+        _db = useTestDatabase(QStringLiteral("users"));
+        setNoticeDurationMs(1500);
         LoginPageState::setResolver([](const QString &, QObject *, std::function<void(bool)> done) { done(true); });
     }
     void init() {
@@ -137,7 +138,7 @@ private slots:
                        .arg(sqlText(platform::Registry::packageInfo().platformName()),
                             sqlText(platform::Registry::packageInfo().version())));
     }
-    void cleanup() { closeDialogs(); }
+    void cleanup() { closeAllDialogs(); }
     void cleanupTestCase() { _db.reset(); }
 
     // Rows and buttons by the viewer's role. Flags per shown row: P password

@@ -7,14 +7,14 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
 #include "admin_page_support.h"
-#include "admin_root_session.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -30,7 +30,7 @@ QStringList shownBranches(QWidget *page) { return shownRows(page, QStringLiteral
 
 class TestBranches : public QObject {
     Q_OBJECT
-    QTemporaryDir _dir;
+    PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
 
     void seedBranches(const QStringList &names) {
@@ -48,12 +48,15 @@ class TestBranches : public QObject {
     }
 
 private slots:
-    void initTestCase() { _db = startAdminPageTest(_dir, QStringLiteral("branches")); }
+    void initTestCase() {
+        _db = useTestDatabase(QStringLiteral("branches"));
+        setNoticeDurationMs(1500);
+    }
     void init() {
         _db->admin(QStringLiteral("DELETE FROM permissions; DELETE FROM branches; DELETE FROM expenses;"));
         signInAs(QStringLiteral("Admin"));
     }
-    void cleanup() { closeDialogs(); }
+    void cleanup() { closeAllDialogs(); }
     void cleanupTestCase() { _db.reset(); }
 
     void add_data() {

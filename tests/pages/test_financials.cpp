@@ -52,7 +52,7 @@ class TestFinancials : public QObject {
         const int optical = _f.patient(false, "Olga", "North");
         for (const QString &line : rows) {
             const QStringList w = line.split(' ');
-            const QString when = quoted(QString(w[1]).replace('T', ' '));
+            const QString when = sqlText(QString(w[1]).replace('T', ' '));
             const QString branch = w.size() > 3 ? w[3] : QStringLiteral("North");
             if (w[0] == "E")
                 _f.expense(w[1], w[2], branch);

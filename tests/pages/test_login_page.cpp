@@ -53,7 +53,6 @@ void installResolver() {
     });
 }
 
-QString sqlText(const QString &s) { return QStringLiteral("'") + QString(s).replace("'", "''") + QStringLiteral("'"); }
 
 // Runs one sign-in on a fresh state and returns it (owned by the caller).
 std::unique_ptr<LoginPageState> signIn(const QString &user, const QString &pass) {

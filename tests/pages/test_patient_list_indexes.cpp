@@ -10,10 +10,9 @@
 using namespace velmora;
 using velmora::test::await;
 using velmora::test::TestDatabase;
+using velmora::test::sqlText;
 
 namespace {
-
-QString sqlText(const QString &s) { return "'" + QString(s).replace("\\", "\\\\").replace("'", "''") + "'"; }
 
 struct IndexTables {
     QString patients, branches, trigrams;

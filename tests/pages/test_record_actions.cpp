@@ -2,12 +2,13 @@
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
-#include "support/record_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "utils/lens_key.h"
 #include "utils/shared_pref/preferences.h"
 
 #include <QCoro/QCoroTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <memory>
@@ -88,7 +89,7 @@ LensSaleInput lensSale(int id, const QString &quantity) {
 class TestRecordActions : public QObject {
     Q_OBJECT
 
-    QTemporaryDir _prefsDir;
+    velmora::test::PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
 
     QString value(const QString &sql) const { return _db->adminValue(sql); }
@@ -115,8 +116,7 @@ class TestRecordActions : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(_prefsDir.isValid());
-        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("actions"));
+        _db = velmora::test::useTestDatabase(QStringLiteral("actions"));
     }
     void cleanupTestCase() { _db.reset(); }
 

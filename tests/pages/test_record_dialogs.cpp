@@ -4,7 +4,9 @@
 #include "pages/view_record/record_hooks.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
-#include "support/record_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/notice.h"
@@ -16,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QCoro/QCoroTimer>
@@ -52,7 +53,7 @@ T *child(QWidget *dialog, const QString &name) {
 class TestRecordDialogs : public QObject {
     Q_OBJECT
 
-    QTemporaryDir _prefsDir;
+    velmora::test::PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
     std::unique_ptr<QWidget> _record;
     int _reloads = 0;
@@ -71,9 +72,8 @@ class TestRecordDialogs : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(_prefsDir.isValid());
         setNoticeDurationMs(800);
-        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("dialogs"));
+        _db = velmora::test::useTestDatabase(QStringLiteral("dialogs"));
     }
     void cleanupTestCase() { _db.reset(); }
     void init() {

@@ -5,13 +5,14 @@
 #include "pages/view_record/signed_forms.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
-#include "support/record_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "utils/navigator.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -21,7 +22,7 @@ using velmora::test::signIn;
 
 class TestSignedFormsRecord : public QObject {
     Q_OBJECT
-    QTemporaryDir _prefsDir;
+    test::PreferencesSandbox _prefs;
     std::unique_ptr<test::TestDatabase> _db;
     std::unique_ptr<Navigator> _nav;
 
@@ -38,8 +39,7 @@ class TestSignedFormsRecord : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(_prefsDir.isValid());
-        _db = test::openRecordDatabase(_prefsDir, QStringLiteral("formsrecord"));
+        _db = test::useTestDatabase(QStringLiteral("formsrecord"));
         _db->admin(QStringLiteral(
             "INSERT INTO branches(branch) VALUES('Main');"
             "INSERT INTO patientinfo(name, nickname, sex, birthdate, age, nationality, homeaddress, mobilenumber,"

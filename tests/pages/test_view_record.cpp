@@ -4,7 +4,9 @@
 #include "pages/view_record/record_hooks.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
-#include "support/record_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/message_bar.h"
@@ -15,7 +17,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -70,7 +71,7 @@ QStringList column(QTableWidget *table, int c) {
 class TestViewRecord : public QObject {
     Q_OBJECT
 
-    QTemporaryDir _prefsDir;
+    velmora::test::PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db; // one for the run; every case starts from the same rows
     std::unique_ptr<Navigator> _nav;
     QPointer<ViewRecord> _record;
@@ -94,8 +95,7 @@ class TestViewRecord : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(_prefsDir.isValid());
-        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("record"));
+        _db = velmora::test::useTestDatabase(QStringLiteral("record"));
     }
     void init() {
         _db->admin(QStringLiteral(
