@@ -57,7 +57,10 @@ private slots:
         signInAs(QStringLiteral("Admin"));
     }
     void cleanup() { closeAllDialogs(); }
-    void cleanupTestCase() { _db.reset(); }
+    void cleanupTestCase() {
+        finishPendingWork();
+        _db.reset();
+    }
 
     void add_data() {
         QTest::addColumn<QStringList>("existing");

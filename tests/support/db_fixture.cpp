@@ -199,6 +199,14 @@ bool killServiceWhileRunning(const TestDatabase &db, const QString &prefix, int 
     return false;
 }
 
+void finishStatements() {
+    try {
+        await(MySQLService::instance().execute(QStringLiteral("SELECT 1")));
+    } catch (const std::exception &) {
+        // The answer does not matter, only that the ones before it came.
+    }
+}
+
 bool waitFor(const std::function<bool()> &done, int limitMs) {
     QElapsedTimer t;
     t.start();

@@ -135,6 +135,12 @@ inline void await(QCoro::Task<void> &&task, int limitMs = 120000) {
 // Lets the event loop run for `ms` milliseconds.
 void spin(int ms);
 
+// For cleanupTestCase of a test whose last case may leave a statement of the
+// program's database service under way: waits until the service has answered
+// everything asked of it before, so that no coroutine waiting on one is left
+// suspended when the program ends.
+void finishStatements();
+
 // Spins the event loop until `done` holds; false after `limitMs`.
 bool waitFor(const std::function<bool()> &done, int limitMs = 20000);
 

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QList>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 namespace velmora::test {
@@ -29,6 +31,25 @@ inline void closeAllDialogs() {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QDialog *>(w))
             w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// For cleanupTestCase of a test whose last case may leave a notice counting
+// down: the dialogs close and the event loop runs until the timers kept by the
+// application have fired, so that no coroutine waiting on one is left
+// suspended when the program ends. Gives up after `limitMs`.
+inline void finishPendingWork(int limitMs = 15000) {
+    closeAllDialogs();
+    const auto busy = [] {
+        for (QTimer *t : QCoreApplication::instance()->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+            if (t->isActive())
+                return true;
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (busy() && clock.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

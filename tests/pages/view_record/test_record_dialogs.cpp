@@ -75,7 +75,10 @@ private slots:
         setNoticeDurationMs(800);
         _db = velmora::test::useTestDatabase(QStringLiteral("dialogs"));
     }
-    void cleanupTestCase() { _db.reset(); }
+    void cleanupTestCase() {
+        velmora::test::finishStatements();
+        _db.reset();
+    }
     void init() {
         _db->admin(QStringLiteral(
             "TRUNCATE TABLE patientinfo; TRUNCATE TABLE opticalPatientInfo; TRUNCATE TABLE TreatmentRecord;"

@@ -11,7 +11,7 @@
 #include "pages/view_record/view_record.h"
 #include "utils/line_chart.h"
 #include "utils/navigator.h"
-#include "report_support.h"
+#include "pages/report_support.h"
 
 #include <QComboBox>
 #include <QLabel>
