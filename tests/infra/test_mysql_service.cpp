@@ -260,7 +260,7 @@ private slots:
         // the service goes on with a fresh connection.
         failed = false;
         try {
-            await(service.transaction([&db](Transaction &tx) -> QCoro::Task<void> {
+            await(service.transaction([](Transaction &tx) -> QCoro::Task<void> {
                 co_await tx.execute(QStringLiteral("INSERT INTO scratch (i) VALUES (4)"));
                 const QueryResult id = co_await tx.execute(QStringLiteral("SELECT CONNECTION_ID()"));
                 adminQuery(QStringLiteral("KILL %1").arg(*id.first().at(0)));

@@ -77,6 +77,7 @@ private slots:
     }
     void cleanupTestCase() {
         velmora::test::finishStatements();
+        velmora::test::finishPendingWork();
         _db.reset();
     }
     void init() {

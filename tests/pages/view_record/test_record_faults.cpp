@@ -151,7 +151,7 @@ private slots:
                      "SELECT COUNT(*) FROM opticalTreatmentRecord WHERE amountcharged - amountpaid <> subtotaltobal")),
                  QStringLiteral("0"));
         // Each stock line is its start less what the stored sales took.
-        for (const QString frame : {QStringLiteral("F1"), QStringLiteral("F2")}) {
+        for (const QString &frame : {QStringLiteral("F1"), QStringLiteral("F2")}) {
             const int sold = db.adminValue(QStringLiteral("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE proce = "
                                                           "'Buy frame: 1 %1'").arg(frame)).toInt();
             QCOMPARE(db.adminValue(QStringLiteral("SELECT quantity FROM opticalInventoryFrame WHERE framenumber = '%1'")
