@@ -17,15 +17,6 @@ const char *kScratch =
     "CREATE TABLE scratch (id INT AUTO_INCREMENT PRIMARY KEY, txt MEDIUMTEXT, num DOUBLE, i BIGINT, "
     "b BOOLEAN, dt DATETIME(3), sig MEDIUMTEXT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;";
 
-QString errorOf(QCoro::Task<QueryResult> &&task) {
-    try {
-        await(std::move(task));
-    } catch (const DbError &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestMySQLService : public QObject {

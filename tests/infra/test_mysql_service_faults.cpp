@@ -17,15 +17,6 @@ const char *kScratch =
     "CREATE TABLE scratch (id INT AUTO_INCREMENT PRIMARY KEY, i BIGINT) ENGINE=InnoDB;"
     "INSERT INTO scratch (i) VALUES (0);";
 
-QString errorOf(QCoro::Task<void> &&task) {
-    try {
-        await(std::move(task));
-    } catch (const DbError &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 // Inserts one row, then lets `atCommit` act on the proxy just before the COMMIT goes out.
 QCoro::Task<void> insertThen(Transaction &tx, std::function<void()> atCommit) {
     co_await tx.execute(QStringLiteral("INSERT INTO scratch (i) VALUES (42)"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "infra/db_error.h"
 #include "infra/mysql_service.h"
 #include "infra/settings.h"
 
@@ -130,6 +131,17 @@ inline void await(QCoro::Task<void> &&task, int limitMs = 120000) {
     detail::runUntilDone(state, limitMs);
     if (state.failure)
         std::rethrow_exception(state.failure);
+}
+
+// The message of the database failure `task` ends with; empty when it succeeds.
+template <typename T>
+QString errorOf(QCoro::Task<T> &&task) {
+    try {
+        await(std::move(task));
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return QString();
 }
 
 // Lets the event loop run for `ms` milliseconds.

@@ -4,6 +4,7 @@
 #include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/signed_forms.h"
 #include "pages/view_record/view_record.h"
+#include "support/checks.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
 #include "support/preferences_sandbox.h"
@@ -85,7 +86,8 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, name);
         signIn(QStringLiteral("Admin"), department, QStringLiteral("1"));
-        ViewRecord *record = openRecord();
+        ViewRecord *record = nullptr;
+        CHECKED(record = openRecord());
         QTest::mouseClick(record->findChild<QToolButton *>("actionButton"), Qt::LeftButton);
         auto *first = record->findChild<QToolButton *>(path.first());
         QVERIFY(first && first->isEnabled());
