@@ -1,5 +1,8 @@
 #include "main.h"
 
+#include "infra/log.h"
+#include "utils/detached_task.h"
+
 #include "app.h"
 #include "pages/view_record/image_paint/image_paint.h"
 #include "pages/view_record/dental_forms/dental_forms.h"
@@ -57,25 +60,14 @@ QCoro::Task<void> prepareWindow(platform::WindowManager &windowManager, platform
 
 namespace {
 
-// Started and not awaited: its failure is logged, the root view runs on.
-QCoro::Task<void> prepareWindowDetached(platform::WindowManager &windowManager, platform::ScreenInfo &screens) {
-    try {
-        co_await prepareWindow(windowManager, screens);
-    } catch (const std::exception &e) {
-        qWarning("velmora: the window could not be prepared: %s", e.what());
-    } catch (...) {
-        qWarning("velmora: the window could not be prepared");
-    }
-}
-
 QCoro::Task<void> startDetached() {
     try {
         co_await startApplication();
     } catch (const std::exception &e) {
-        qCritical("velmora: start-up failed: %s", e.what());
+        qCCritical(logs::app, "start-up failed: %s", e.what());
         QCoreApplication::exit(1);
     } catch (...) {
-        qCritical("velmora: start-up failed");
+        qCCritical(logs::app, "start-up failed");
         QCoreApplication::exit(1);
     }
 }
@@ -94,7 +86,8 @@ QCoro::Task<App *> startApplication() {
 
     auto &windowManager = Registry::windowManager();
     co_await windowManager.ensureInitialized();
-    prepareWindowDetached(windowManager, Registry::screenInfo());
+    // Started and not awaited: its failure is logged, the root view runs on.
+    runDetached(prepareWindow(windowManager, Registry::screenInfo()), logs::app());
 
     auto &desktop = Registry::desktopWindow();
     auto *app = new App(desktop.window());

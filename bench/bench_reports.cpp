@@ -7,7 +7,9 @@
 #include "model/report_rules.h"
 #include "pages/financials/financials_state.h"
 #include "pages/patients_today/patients_today_state.h"
+#include "pages/patients_today/px_today_branch_state.h"
 #include "pages/sales_today/sales_today_state.h"
+#include "pages/sales_today/sales_today_branch_state.h"
 #include "utils/shared_pref/preferences.h"
 
 #include <QApplication>

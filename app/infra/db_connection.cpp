@@ -79,18 +79,6 @@ bool waitAwake(Ready ready, std::chrono::microseconds awake) {
     return true;
 }
 
-// The UI thread's side of a hand-over: waits awake for `ready`, then `claim`s
-// the answer (true: the worker left it here) or leaves it to be posted. With
-// no time awake the claim follows the hand-over at once, long before a round
-// trip to the server can have ended.
-template <typename Ready, typename Claim>
-bool takeAwake(Ready ready, Claim claim) {
-    const auto awake = std::chrono::microseconds(uiWaitAwakeMicros.load(std::memory_order_relaxed));
-    if (awake.count() > 0)
-        waitAwake(ready, awake);
-    return claim();
-}
-
 qint64 steadyNanos() {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
@@ -104,6 +92,18 @@ struct Handover {
     std::atomic<int> phase{Waiting};
     CommandOutcome outcome;
 };
+
+// The UI thread's side of a hand-over's `phase`: waits awake while it is
+// Waiting, then claims the answer (true: the worker left it here) or marks it
+// Posted, leaving it to be posted. With no time awake the claim follows the
+// hand-over at once, long before a round trip to the server can have ended.
+bool takeAwake(std::atomic<int> &phase) {
+    const auto awake = std::chrono::microseconds(uiWaitAwakeMicros.load(std::memory_order_relaxed));
+    if (awake.count() > 0)
+        waitAwake([&phase] { return phase.load(std::memory_order_acquire) != Handover::Waiting; }, awake);
+    int expected = Handover::Waiting;
+    return !phase.compare_exchange_strong(expected, Handover::Posted, std::memory_order_acq_rel);
+}
 
 QString connectorError(MYSQL *m) { return QString::fromUtf8(mysql_error(m)); }
 
@@ -547,12 +547,7 @@ QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> conn
     };
     connection->_worker->post({[deliver, sql, params](MYSQL *&m) { deliver(runOnHandle(m, sql, params)); }, state});
     // A quick answer is taken here, without a trip through the event loop.
-    if (takeAwake([&handover] { return handover->phase.load(std::memory_order_acquire) != Handover::Waiting; },
-                  [&handover] {
-                      int expected = Handover::Waiting;
-                      return !handover->phase.compare_exchange_strong(expected, Handover::Posted,
-                                                                      std::memory_order_acq_rel);
-                  }))
+    if (takeAwake(handover->phase))
         postToUi([done, handover] { // it was ready: the caller resumes from the event loop
             if (!done->isDone())
                 done->complete(std::move(handover->outcome));
@@ -693,12 +688,7 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
     timer->start(std::max(1, firstLook));
 
     // A quick answer is taken here, without a trip through the event loop.
-    if (takeAwake([&run] { return run->phase.load(std::memory_order_acquire) != Handover::Waiting; },
-                  [&run] {
-                      int expected = Handover::Waiting;
-                      return !run->phase.compare_exchange_strong(expected, Handover::Posted,
-                                                                 std::memory_order_acq_rel);
-                  }))
+    if (takeAwake(run->phase))
         postToUi([done, run] { // it was ready: the caller resumes from the event loop
             if (!done->isDone())
                 done->complete(run->firstOutcomes(run->ran.load(std::memory_order_acquire)));

@@ -1,6 +1,7 @@
 #include "infra/drive_client.h"
 
 #include "infra/completion.h"
+#include "infra/log.h"
 #include "infra/settings.h"
 
 #include <QDateTime>
@@ -15,8 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
-
-Q_LOGGING_CATEGORY(lcDrive, "velmora.drive")
 
 namespace velmora::drive {
 
@@ -204,7 +203,7 @@ QCoro::Task<QString> DriveClient::createFile(ServiceAccount account, QStringList
                                            {"Content-Type", "multipart/related; boundary=" + boundary}},
                                           body);
         if (reply.status == 401 && attempt == 0) {
-            qCInfo(lcDrive) << "the drive refused the access token; signing in again";
+            qCInfo(logs::drive) << "the drive refused the access token; signing in again";
             _token.reset();
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "infra/log.h"
 #include "infra/service_account.h"
 
 #include <QByteArray>
@@ -13,7 +14,8 @@
 #include <memory>
 #include <optional>
 
-Q_DECLARE_LOGGING_CATEGORY(lcDrive)
+// The drive's messages go to logs::drive; this older name still leads there.
+inline const QLoggingCategory &lcDrive() { return velmora::logs::drive(); }
 
 namespace velmora::drive {
 

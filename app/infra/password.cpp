@@ -1,5 +1,7 @@
 #include "infra/password.h"
 
+#include "infra/log.h"
+
 #include <QCoro/QCoroFuture>
 #include <QStringList>
 #include <QtGlobal>
@@ -117,7 +119,7 @@ QCoro::Task<bool> verify(QString stored, QString plain) {
             sodium_memcmp(kept.constData(), typed.constData(), size_t(typed.size())) == 0;
     }
     if (!hashWithinLimits(stored)) {
-        qWarning("velmora: a stored password hash asks for more than a sign-in may cost (%s); refused",
+        qCWarning(logs::signIn, "a stored password hash asks for more than a sign-in may cost (%s); refused",
                  qPrintable(stored.section(u'$', 1, 3)));
         co_return false;
     }

@@ -1,5 +1,7 @@
 #include "infra/settings.h"
 
+#include "infra/log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,67 +10,80 @@
 #include <QTextStream>
 #include <QtGlobal>
 #include <optional>
+#include <variant>
 #include <unistd.h>
 
 namespace velmora {
 
 namespace {
 
+// A setting's place in Settings: a text, a database text or the port.
+using Member = std::variant<QString Settings::*, QString DbSettings::*, int DbSettings::*>;
+
+// One line per setting: its key in the file, its environment variable and its
+// member. The file is written in this order.
 struct Key {
     const char *file;
     const char *env;
+    Member member;
 };
 
-constexpr Key kHost{"db_host", "VELMORA_DB_HOST"};
-constexpr Key kPort{"db_port", "VELMORA_DB_PORT"};
-constexpr Key kUser{"db_user", "VELMORA_DB_USER"};
-constexpr Key kPassword{"db_password", "VELMORA_DB_PASSWORD"};
-constexpr Key kName{"db_name", "VELMORA_DB_NAME"};
-constexpr Key kCa{"db_ca", "VELMORA_DB_CA"};
-constexpr Key kConnectivity{"connectivity_host", "VELMORA_CONNECTIVITY_HOST"};
-constexpr Key kDriveFolder{"drive_folder", "VELMORA_DRIVE_FOLDER"};
-constexpr Key kCredentials{"drive_credentials", "VELMORA_DRIVE_CREDENTIALS"};
-constexpr Key kDriveApiRoot{"drive_api_root", "VELMORA_DRIVE_API_ROOT"};
-constexpr Key kDriveTokenUri{"drive_token_uri", "VELMORA_DRIVE_TOKEN_URI"};
-constexpr Key kUpdateKey{"update_public_key", "VELMORA_UPDATE_PUBLIC_KEY"};
+constexpr const char *kPasswordKey = "db_password";
 
-constexpr Key kAll[] = {kHost, kPort, kUser, kPassword, kName, kCa, kConnectivity, kDriveFolder, kCredentials,
-                         kDriveApiRoot, kDriveTokenUri, kUpdateKey};
+const Key kAll[] = {
+    {"db_host", "VELMORA_DB_HOST", &DbSettings::host},
+    {"db_port", "VELMORA_DB_PORT", &DbSettings::port},
+    {"db_user", "VELMORA_DB_USER", &DbSettings::user},
+    {kPasswordKey, "VELMORA_DB_PASSWORD", &DbSettings::password},
+    {"db_name", "VELMORA_DB_NAME", &DbSettings::database},
+    {"db_ca", "VELMORA_DB_CA", &DbSettings::caFile},
+    {"connectivity_host", "VELMORA_CONNECTIVITY_HOST", &Settings::connectivityHost},
+    {"drive_folder", "VELMORA_DRIVE_FOLDER", &Settings::driveFolder},
+    {"drive_credentials", "VELMORA_DRIVE_CREDENTIALS", &Settings::credentialsFile},
+    {"drive_api_root", "VELMORA_DRIVE_API_ROOT", &Settings::driveApiRoot},
+    {"drive_token_uri", "VELMORA_DRIVE_TOKEN_URI", &Settings::driveTokenUri},
+    {"update_public_key", "VELMORA_UPDATE_PUBLIC_KEY", &Settings::updatePublicKey},
+};
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 std::optional<Settings> &currentSlot() {
     static std::optional<Settings> slot;
     return slot;
 }
 
+// Sets the key's member; a port that is not a number from 1 to 65535 is ignored.
+void assign(Settings &s, const Key &k, const QString &value) {
+    std::visit(Overloaded{[&](QString Settings::*m) { s.*m = value; }, [&](QString DbSettings::*m) { s.db.*m = value; },
+                          [&](int DbSettings::*m) {
+                              bool ok = false;
+                              const int p = value.toInt(&ok);
+                              if (ok && p > 0 && p < 65536)
+                                  s.db.*m = p;
+                          }},
+               k.member);
+}
+
+// A line of the file: its key, when the key is known, sets its member.
 void assign(Settings &s, const QString &key, const QString &value) {
-    if (key == QLatin1String(kHost.file)) s.db.host = value;
-    else if (key == QLatin1String(kPort.file)) { bool ok = false; int p = value.toInt(&ok); if (ok && p > 0 && p < 65536) s.db.port = p; }
-    else if (key == QLatin1String(kUser.file)) s.db.user = value;
-    else if (key == QLatin1String(kPassword.file)) s.db.password = value;
-    else if (key == QLatin1String(kName.file)) s.db.database = value;
-    else if (key == QLatin1String(kCa.file)) s.db.caFile = value;
-    else if (key == QLatin1String(kConnectivity.file)) s.connectivityHost = value;
-    else if (key == QLatin1String(kDriveFolder.file)) s.driveFolder = value;
-    else if (key == QLatin1String(kCredentials.file)) s.credentialsFile = value;
-    else if (key == QLatin1String(kDriveApiRoot.file)) s.driveApiRoot = value;
-    else if (key == QLatin1String(kDriveTokenUri.file)) s.driveTokenUri = value;
-    else if (key == QLatin1String(kUpdateKey.file)) s.updatePublicKey = value;
+    for (const Key &k : kAll) {
+        if (key == QLatin1String(k.file)) {
+            assign(s, k, value);
+            return;
+        }
+    }
 }
 
 QString valueOf(const Settings &s, const Key &k) {
-    const QString key = QLatin1String(k.file);
-    if (key == QLatin1String(kHost.file)) return s.db.host;
-    if (key == QLatin1String(kPort.file)) return QString::number(s.db.port);
-    if (key == QLatin1String(kUser.file)) return s.db.user;
-    if (key == QLatin1String(kPassword.file)) return s.db.password;
-    if (key == QLatin1String(kName.file)) return s.db.database;
-    if (key == QLatin1String(kCa.file)) return s.db.caFile;
-    if (key == QLatin1String(kConnectivity.file)) return s.connectivityHost;
-    if (key == QLatin1String(kDriveFolder.file)) return s.driveFolder;
-    if (key == QLatin1String(kCredentials.file)) return s.credentialsFile;
-    if (key == QLatin1String(kDriveApiRoot.file)) return s.driveApiRoot;
-    if (key == QLatin1String(kUpdateKey.file)) return s.updatePublicKey;
-    return s.driveTokenUri;
+    return std::visit(Overloaded{[&](QString Settings::*m) { return s.*m; },
+                                 [&](QString DbSettings::*m) { return s.db.*m; },
+                                 [&](int DbSettings::*m) { return QString::number(s.db.*m); }},
+                      k.member);
 }
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
@@ -106,19 +121,21 @@ Settings Settings::load(const QString &path) {
         const QFile::Permissions mode = info.permissions();
         bool holdsPassword = false;
         for (const auto &[key, value] : lines)
-            holdsPassword = holdsPassword || key == QLatin1String(kPassword.file);
+            holdsPassword = holdsPassword || key == QLatin1String(kPasswordKey);
         if (!readable)
             s.fileProblem = QStringLiteral("The settings file %1 cannot be read.").arg(path);
         else if (info.ownerId() != ::getuid())
             s.fileProblem = QStringLiteral("The settings file %1 belongs to another user; it was not used.").arg(path);
         else if (mode & (QFile::WriteGroup | QFile::WriteOther))
             s.fileProblem = QStringLiteral("The settings file %1 can be changed by other users; it was not used "
-                                           "(chmod 600 it).").arg(path);
+                                           "(chmod 600 it).")
+                                .arg(path);
         else if (holdsPassword && (mode & (QFile::ReadGroup | QFile::ReadOther)))
             s.fileProblem = QStringLiteral("The settings file %1 holds the database password and can be read by "
-                                           "other users; it was not used (chmod 600 it).").arg(path);
+                                           "other users; it was not used (chmod 600 it).")
+                                .arg(path);
         if (!s.fileProblem.isEmpty()) {
-            qWarning("velmora: %s", qPrintable(s.fileProblem));
+            qCWarning(logs::settings, "%s", qPrintable(s.fileProblem));
         } else {
             for (const auto &[key, value] : lines)
                 assign(s, key, value);
@@ -126,7 +143,7 @@ Settings Settings::load(const QString &path) {
     }
     for (const Key &k : kAll) {
         if (qEnvironmentVariableIsSet(k.env))
-            assign(s, QLatin1String(k.file), qEnvironmentVariable(k.env));
+            assign(s, k, qEnvironmentVariable(k.env));
     }
     return s;
 }
@@ -135,7 +152,8 @@ bool Settings::save(const QString &path, QString *error) const {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error) *error = file.errorString();
+        if (error)
+            *error = file.errorString();
         return false;
     }
     file.setPermissions(kOwnerOnly);
@@ -145,7 +163,8 @@ bool Settings::save(const QString &path, QString *error) const {
         out << k.file << '=' << valueOf(*this, k) << '\n';
     out.flush();
     if (!file.commit()) {
-        if (error) *error = file.errorString();
+        if (error)
+            *error = file.errorString();
         return false;
     }
     QFile::setPermissions(path, kOwnerOnly);
@@ -171,7 +190,7 @@ DbSettings Settings::dbFromAssignments(const QHash<QString, QString> &assignment
     for (const Key &k : kAll) {
         auto it = assignments.constFind(QLatin1String(k.env));
         if (it != assignments.cend())
-            assign(s, QLatin1String(k.file), it.value());
+            assign(s, k, it.value());
     }
     return s.db;
 }

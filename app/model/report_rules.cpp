@@ -81,13 +81,17 @@ QStringList withoutRepeats(const QStringList &names) {
     return out;
 }
 
-QDate firstPickableMonth(const QString &role) {
-    return role == QLatin1String("Branch Head") ? QDate(2025, 1, 1) : QDate(2018, 1, 1);
-}
+QDate firstPickableMonth(Role role) { return role == Role::BranchHead ? QDate(2025, 1, 1) : QDate(2018, 1, 1); }
 
 QDate lastPickableMonth(const QDate &today) {
     const QDate d = today.addDays(365);
     return QDate(d.year(), d.month(), 1);
+}
+
+QStringList permittedBranches(Department department) {
+    const QString key =
+        department == Department::Dental ? QStringLiteral("dentalPermissions") : QStringLiteral("opticalPermissions");
+    return AccInfo::get().list(key).value_or(QStringList{});
 }
 
 void setBranchFilter(const QString &branch) { BranchFilter::get().setText(QStringLiteral("bFilter"), branch); }

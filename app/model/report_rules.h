@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/department.h"
+#include "model/role.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -55,8 +58,12 @@ QStringList withoutRepeats(const QStringList &names);
 
 // The month picker's range: a Branch Head from January 2025, everybody else
 // from January 2018; up to the month of the day 365 days after `today`.
-QDate firstPickableMonth(const QString &role);
+QDate firstPickableMonth(Role role);
 QDate lastPickableMonth(const QDate &today);
+
+// The branches the signed-in account may see in `department`, as sign-in
+// stored them ("dentalPermissions", "opticalPermissions"); empty when none are.
+QStringList permittedBranches(Department department);
 
 // The branch handed from a per-branch list to the page it opens.
 void setBranchFilter(const QString &branch);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "pages/branches_state.h"
 #include "utils/ui/layout_kit.h"
 
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -13,60 +13,6 @@ class QLineEdit;
 namespace velmora {
 
 class DarkDialog;
-
-// The chain's branches in the order they were added; throws when the server
-// does not answer.
-QCoro::Task<QStringList> branchNames();
-
-// The chain's branches: the list, the add under a new name, and the deletion of
-// a branch with the permission rows that name it. The page only lays out what
-// this state holds and forwards the user's actions.
-class BranchesState : public QObject {
-    Q_OBJECT
-public:
-    // Reads the viewer's role; the list loads when `getBranches` is started
-    // (the page does so at once).
-    explicit BranchesState(QObject *parent = nullptr);
-
-    const QStringList &branchRows() const { return _branchRows; }
-    const QString &branchName() const { return _branchName; } // the add dialog's field
-    void setBranchName(const QString &text) { _branchName = text; }
-    const QString &viewerRole() const { return _viewerRole; }
-    bool isAdmin() const { return _viewerRole == QLatin1String("Admin"); }
-    const QString &selBranch() const { return _selBranch; }
-    void setSelBranch(const QString &branch) { _selBranch = branch; }
-    bool isLoading() const { return _isLoading; }
-    bool isAdding() const { return _isAdding; }
-    bool isDeleting() const { return _isDeleting; }
-
-    // Loads the list; a failure ends the spinner and says so in the message bar.
-    QCoro::Task<void> getBranches();
-    // SUBMIT of the add dialog. Returns the notice to show over the open dialog,
-    // empty when none; closing the dialog and the message bar go through the
-    // signals. A second SUBMIT while one runs does nothing.
-    QCoro::Task<QString> addBranch();
-    // YES of the confirmation: deletes `selBranch` and its permission rows in one
-    // transaction, then reloads.
-    QCoro::Task<void> deleteBranch();
-    // CANCEL of the add dialog.
-    void cancelAdd();
-
-signals:
-    void changed();
-    void message(const QString &text); // the message bar
-    void dialogDone();                 // the add dialog closes
-
-private:
-    void setFlag(bool &flag, bool value);
-
-    QStringList _branchRows;
-    QString _branchName;
-    QString _viewerRole;
-    QString _selBranch;
-    bool _isLoading = true;
-    bool _isAdding = false;
-    bool _isDeleting = false;
-};
 
 // Page 7 of the main screen.
 class Branches : public kit::ListPage {
@@ -81,8 +27,8 @@ private:
     void rebuildList();
     void showAlertDialogAddBranch();
     void showAlertDialogConfirmBranchDel();
-    QCoro::Task<void> runDelete();
-    QCoro::Task<void> runLoad();
+    // Starts an action of the page; a failure it lets out shows in the message bar.
+    void run(QCoro::Task<void> task);
 
     BranchesState *_state = nullptr;
     QStringList _shownRows;

@@ -7,7 +7,8 @@
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
 
@@ -24,8 +25,6 @@
 namespace velmora {
 
 namespace {
-
-const QColor kDivider(0x42, 0x42, 0x42); // grey 800
 
 // A list row that reports a click (press and release on it).
 class ClickRow : public QWidget {
@@ -97,7 +96,7 @@ DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColo
     auto *error = new QWidget(this);
     auto *errorLayout = new QVBoxLayout(error);
     errorLayout->addStretch(1);
-    _errorText = new QLabel(QStringLiteral("An error has occurred."), error);
+    _errorText = new QLabel(messages::genericError(), error);
     _errorText->setObjectName(QStringLiteral("loadError"));
     _errorText->setFont(fonts::montserrat(16));
     _errorText->setAlignment(Qt::AlignCenter);
@@ -142,7 +141,7 @@ QWidget *DayListPage::addBranchRow(int index, const QString &branch, const QStri
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(14);
-    line->addWidget(kit::rowIcon(row, line_glyphs::icon(line_glyphs::Figure::House, QColor(0x42, 0x42, 0x42)), 28));
+    line->addWidget(kit::rowIcon(row, icons::icon(icons::Figure::House, QColor(0x42, 0x42, 0x42)), 28));
     QLabel *name = kit::rowText(row, QStringLiteral("branchName"), branch, fonts::poppins(20, QFont::Medium));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(name, 1);
@@ -159,7 +158,7 @@ QWidget *DayListPage::addPatientRow(int index, const QString &name, const QStrin
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(14);
-    line->addWidget(kit::rowIcon(row, line_glyphs::icon(line_glyphs::Figure::Person, QColor(0x42, 0x42, 0x42)), 30));
+    line->addWidget(kit::rowIcon(row, icons::icon(icons::Figure::Person, QColor(0x42, 0x42, 0x42)), 30));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *title = kit::rowText(row, QStringLiteral("patientName"), name, fonts::poppins(17, QFont::Medium));
@@ -174,13 +173,21 @@ QWidget *DayListPage::addPatientRow(int index, const QString &name, const QStrin
     return row;
 }
 
-void DayListPage::openRecord(QObject *owner, std::function<void()> reload) {
+void DayListPage::openRecord(QObject *owner, std::function<void()> reload, std::optional<QString> department) {
     Navigator *nav = Navigator::instance();
     if (!nav)
         return;
-    auto *record = new ViewRecord;
+    auto *record = new ViewRecord(nullptr, std::move(department));
     connect(record, &QObject::destroyed, owner, std::move(reload));
     nav->push(record);
+}
+
+void DayListPage::leave() {
+    Navigator *nav = Navigator::instance();
+    if (nav && nav->top() == this)
+        nav->pop();
+    else
+        close();
 }
 
 void DayListPage::finishRows() { _listPage->updateGeometry(); }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -44,9 +45,11 @@ protected:
     QLabel *addHeaderTitle(const QString &objectName);
     // The dark "No patients yet" dialog with its OK (objectName "noPatientsDialog").
     void showNoPatientsDialog();
-    // Opens the chosen patient's record; `reload` runs when the record closes, while
-    // `owner` still lives.
-    void openRecord(QObject *owner, std::function<void()> reload);
+    // Opens the chosen patient's record (in `department` when given); `reload`
+    // runs when the record closes, while `owner` still lives.
+    void openRecord(QObject *owner, std::function<void()> reload, std::optional<QString> department = std::nullopt);
+    // Leaves the page: the navigator pops it when it is on top, else it closes.
+    void leave();
 
     QWidget *_header = nullptr;
     QHBoxLayout *_headerLayout = nullptr;

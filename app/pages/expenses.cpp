@@ -8,11 +8,15 @@
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
+#include "utils/ui/long_press.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/month_picker.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
+#include "utils/detached_task.h"
+#include "infra/log.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,27 +24,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora {
 
 namespace {
-
-QPushButton *retryButton(QWidget *parent, const QString &objectName) {
-    auto *b = new QPushButton(QStringLiteral("TRY AGAIN"), parent);
-    b->setObjectName(objectName);
-    b->setFont(fonts::montserrat(13, QFont::DemiBold));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; background: transparent; }")
-                         .arg(AppColors::mainColor().name()));
-    return b;
-}
 
 QLineEdit *field(DarkDialog *dialog, const QString &caption, const QString &objectName) {
     auto *label = new QLabel(caption, dialog);
@@ -66,7 +58,7 @@ Expenses::Expenses(QWidget *parent, bool start) : QWidget(parent) {
     connect(_state, &ExpensesState::message, this, [this](const QString &text) { showMessageBar(this, text); });
     rebuild();
     if (start)
-        _state->getBranches();
+        runDetached(_state->getBranches(), logs::reports(), _state);
 }
 
 void Expenses::build() {
@@ -88,8 +80,9 @@ void Expenses::build() {
     _branchSpinner = new Spinner(this);
     _branchSpinner->setFixedSize(28, 28);
     header->addWidget(_branchSpinner);
-    _branchRetry = retryButton(this, QStringLiteral("branchRetry"));
-    connect(_branchRetry, &QPushButton::clicked, _state, [this] { _state->getBranches(); });
+    _branchRetry = report_controls::retryButton(this, QStringLiteral("branchRetry"));
+    connect(_branchRetry, &QPushButton::clicked, _state,
+            [this] { runDetached(_state->getBranches(), logs::reports(), _state); });
     header->addWidget(_branchRetry);
     _branches = report_controls::plainDropDown(this, QStringLiteral("branchDropDown"), 18);
     connect(_branches, &QComboBox::currentTextChanged, this, [this](const QString &choice) {
@@ -128,18 +121,19 @@ void Expenses::build() {
     _table->setStyleSheet(QStringLiteral("QTableWidget { border: none; gridline-color: #E0E0E0; color: black; }"
                                          "QHeaderView::section { background: white; border: none;"
                                          " border-bottom: 1px solid #BDBDBD; padding: 8px; }"));
-    _table->viewport()->installEventFilter(this);
+    new LongPress(_table->viewport(), [this](QPoint at) { longPressRow(_table->rowAt(at.y())); });
     _stack->addWidget(_table);
     auto *error = new QWidget(this);
     auto *errorLayout = new QVBoxLayout(error);
     errorLayout->addStretch(1);
-    auto *errorText = new QLabel(QStringLiteral("An error has occurred."), error);
+    auto *errorText = new QLabel(messages::genericError(), error);
     errorText->setObjectName(QStringLiteral("loadError"));
     errorText->setFont(fonts::montserrat(16));
     errorText->setAlignment(Qt::AlignCenter);
     errorLayout->addWidget(errorText);
-    QPushButton *retry = retryButton(error, QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, _state, [this] { _state->getExpenses(); });
+    QPushButton *retry = report_controls::retryButton(error, QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, _state,
+            [this] { runDetached(_state->getExpenses(), logs::reports(), _state); });
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch(2);
     _stack->addWidget(error);
@@ -147,11 +141,8 @@ void Expenses::build() {
 
     _addButton = kit::floatingAddButton(this, QStringLiteral("addExpenseButton"));
     connect(_addButton, &QPushButton::clicked, this, &Expenses::showAlertDialogAddExpenses);
-
-    _pressTimer = new QTimer(this);
-    _pressTimer->setSingleShot(true);
-    _pressTimer->setInterval(500);
-    connect(_pressTimer, &QTimer::timeout, this, [this] { longPressRow(_pressRow); });
+    // The button moves above the message bar while one shows, as on the list pages.
+    watchMessageBar(this, [this] { kit::placeFloating(_addButton); });
 }
 
 void Expenses::rebuild() {
@@ -184,7 +175,6 @@ void Expenses::rebuild() {
 }
 
 void Expenses::fillTable() {
-    _pressTimer->stop();
     const QList<ReportRow> &rows = _state->records;
     _table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
@@ -209,33 +199,6 @@ void Expenses::resizeEvent(QResizeEvent *event) {
     kit::placeFloating(_addButton);
 }
 
-bool Expenses::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == _table->viewport()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto *e = static_cast<QMouseEvent *>(event);
-            _pressRow = _table->rowAt(int(e->position().y()));
-            if (e->button() == Qt::LeftButton && _pressRow >= 0)
-                _pressTimer->start();
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-        case QEvent::Leave:
-            _pressTimer->stop();
-            break;
-        case QEvent::MouseMove: {
-            auto *e = static_cast<QMouseEvent *>(event);
-            if (_table->rowAt(int(e->position().y())) != _pressRow)
-                _pressTimer->stop();
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void Expenses::longPressRow(int row) {
     if (!_state->isAdmin() || _state->isLoadingRecords || row < 0 || row >= _state->records.size())
         return;
@@ -247,13 +210,12 @@ void Expenses::longPressRow(int row) {
 
 void Expenses::showAlertDialogDelExpenses(qint64 expenseId) {
     QPointer<ExpensesState> state(_state);
-    DarkDialog *dialog = kit::confirmDialog(this, QStringLiteral("confirmExpenseDeleteDialog"),
-                                              QStringLiteral("CONFIRM RECORD DELETE"),
-                                              QStringLiteral("Are you sure you want to delete this record?"),
-                                              DarkDialog::Options{}, [state, expenseId] {
-                                                  if (state)
-                                                      state->deleteExpenses(expenseId);
-                                              });
+    DarkDialog *dialog = kit::confirmDialog(
+        this, QStringLiteral("confirmExpenseDeleteDialog"), QStringLiteral("CONFIRM RECORD DELETE"),
+        QStringLiteral("Are you sure you want to delete this record?"), DarkDialog::Options{}, [state, expenseId] {
+            if (state)
+                runDetached(state->deleteExpenses(expenseId), logs::reports(), state);
+        });
     dialog->open();
 }
 
@@ -274,14 +236,14 @@ void Expenses::showAlertDialogAddExpenses() {
         return;
     }
     DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("addExpensesDialog"), QStringLiteral("Add Expenses"),
-                                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+                                         DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(380);
     _dateField = field(dialog, QStringLiteral("Date"), QStringLiteral("dateField"));
     _dateField->setReadOnly(true);
     _dateField->setText(report_rules::shortDate(patient_tables::now().date()));
     if (_state->isAdmin()) {
-        QAction *pick =
-            _dateField->addAction(line_glyphs::icon(line_glyphs::Figure::ChevronDown, Qt::white), QLineEdit::TrailingPosition);
+        QAction *pick = _dateField->addAction(icons::icon(icons::Figure::ChevronDown, Qt::white),
+                                              QLineEdit::TrailingPosition);
         pick->setObjectName(QStringLiteral("pickExpenseDate"));
         QPointer<QLineEdit> dateField = _dateField;
         connect(pick, &QAction::triggered, dialog, [dialog, dateField] {
@@ -322,7 +284,7 @@ void Expenses::submitAdd() {
     if (!expense)
         return; // the dialog stays open; nothing is stored
     _addDialog->close();
-    _state->addExpenses(*expense);
+    runDetached(_state->addExpenses(*expense), logs::reports(), _state);
 }
 
 } // namespace velmora

@@ -9,7 +9,6 @@ class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 class QTableWidget;
-class QTimer;
 class QToolButton;
 
 namespace velmora {
@@ -35,7 +34,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -54,8 +52,6 @@ private:
     QStackedLayout *_stack = nullptr;
     QTableWidget *_table = nullptr;
     QPushButton *_addButton = nullptr;
-    QTimer *_pressTimer = nullptr;
-    int _pressRow = -1;
     bool _syncing = false;
 
     QPointer<DarkDialog> _addDialog;

@@ -1,9 +1,12 @@
 #include "pages/expenses_state.h"
 
+#include "infra/log.h"
 #include "infra/mysql_service.h"
+#include "utils/ui/messages.h"
 #include "model/report_rules.h"
 #include "pages/patient_tables.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/detached_task.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -24,16 +27,14 @@ QDate rowDate(const ReportRow &row) {
 } // namespace
 
 ExpensesState::ExpensesState(QObject *parent, bool start) : QObject(parent) {
-    role = AccInfo::get().textOrNull(QStringLiteral("role"));
-    department = AccInfo::get().textOrNull(QStringLiteral("department"));
+    role = AccInfo::role();
+    department = departmentFromText(AccInfo::get().textOrNull(QStringLiteral("department")));
     selectedMonth = report_rules::monthText(patient_tables::now().date());
     if (start)
-        getBranches();
+        runDetached(getBranches(), logs::reports(), this);
 }
 
-QDate ExpensesState::lastPickableMonth() const {
-    return report_rules::lastPickableMonth(patient_tables::now().date());
-}
+QDate ExpensesState::lastPickableMonth() const { return report_rules::lastPickableMonth(patient_tables::now().date()); }
 
 QCoro::Task<void> ExpensesState::getBranches() {
     QPointer<ExpensesState> self(this);
@@ -49,7 +50,7 @@ QCoro::Task<void> ExpensesState::getBranches() {
             for (const QueryRow &row : result.rows)
                 options.append(row.text(QStringLiteral("branch")));
         } catch (const std::exception &e) {
-            qWarning("velmora: the expense book's branches could not be loaded: %s", e.what());
+            qCWarning(logs::reports, "the expense book's branches could not be loaded: %s", e.what());
             if (!self)
                 co_return;
             branchesFailed = true;
@@ -57,11 +58,8 @@ QCoro::Task<void> ExpensesState::getBranches() {
             emit changed();
             co_return;
         }
-    } else if (department == QLatin1String("Dental") || department == QLatin1String("Optical")) {
-        const QString key = department == QLatin1String("Dental") ? QStringLiteral("dentalPermissions")
-                                                                  : QStringLiteral("opticalPermissions");
-        options = report_rules::withoutRepeats(QStringList{kNoBranch} +
-                                               AccInfo::get().list(key).value_or(QStringList{}));
+    } else if (department) {
+        options = report_rules::withoutRepeats(QStringList{kNoBranch} + report_rules::permittedBranches(*department));
     }
     if (!self)
         co_return;
@@ -82,7 +80,7 @@ void ExpensesState::chooseBranch(const QString &branch) {
         emit changed();
         return;
     }
-    getExpenses();
+    runDetached(getExpenses(), logs::reports(), this);
 }
 
 void ExpensesState::chooseMonth(const QDate &month) {
@@ -90,7 +88,7 @@ void ExpensesState::chooseMonth(const QDate &month) {
         return;
     selectedMonth = report_rules::monthText(month);
     if (branchChosen())
-        getExpenses();
+        runDetached(getExpenses(), logs::reports(), this);
     else
         emit changed();
 }
@@ -133,7 +131,7 @@ QCoro::Task<void> ExpensesState::getExpenses() {
             rows.append(map);
         }
     } catch (const std::exception &e) {
-        qWarning("velmora: the expenses could not be loaded: %s", e.what());
+        qCWarning(logs::reports, "the expenses could not be loaded: %s", e.what());
         failed = true;
     }
     if (!self || generation != _generation)
@@ -182,8 +180,7 @@ QString ExpensesState::filterAmount(const QString &text) {
     return out;
 }
 
-std::optional<ExpensesState::NewExpense> ExpensesState::readNewExpense(const QString &shownDate,
-                                                                       const QString &purpose,
+std::optional<ExpensesState::NewExpense> ExpensesState::readNewExpense(const QString &shownDate, const QString &purpose,
                                                                        const QString &amount,
                                                                        const QString &branch) const {
     const std::optional<QDate> date = report_rules::parseShortDate(shownDate);
@@ -211,7 +208,7 @@ QCoro::Task<void> ExpensesState::addExpenses(NewExpense expense) {
              {QStringLiteral("addedBy"), encoder},
              {QStringLiteral("branch"), expense.branch}});
     } catch (const std::exception &e) {
-        qWarning("velmora: an expense could not be added: %s", e.what());
+        qCWarning(logs::reports, "an expense could not be added: %s", e.what());
         ok = false;
     }
     if (!self)
@@ -228,7 +225,7 @@ QCoro::Task<void> ExpensesState::deleteExpenses(qint64 expenseId) {
         co_await MySQLService::instance().execute(QStringLiteral("DELETE FROM expenses WHERE expenseId = :expenseId;"),
                                                   {{QStringLiteral("expenseId"), expenseId}});
     } catch (const std::exception &e) {
-        qWarning("velmora: an expense could not be deleted: %s", e.what());
+        qCWarning(logs::reports, "an expense could not be deleted: %s", e.what());
         ok = false;
     }
     if (!self)
@@ -239,7 +236,7 @@ QCoro::Task<void> ExpensesState::deleteExpenses(qint64 expenseId) {
 QCoro::Task<void> ExpensesState::reloadAfterChange(bool ok, QString done) {
     QPointer<ExpensesState> self(this);
     if (!ok)
-        emit message(QStringLiteral("An error has occurred"));
+        emit message(messages::genericErrorShort());
     co_await getExpenses();
     if (self && ok)
         emit message(done);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/department.h"
+#include "model/role.h"
 #include "pages/report_row.h"
 
 #include <QCoro/QCoroTask>
@@ -35,19 +37,18 @@ public:
     QStringList branchOptions{kNoBranch};
     QList<ReportRow> records; // newest first
     double todayTotal = 0;
-    QString role;
-    QString department;
+    Role role = Role::None;
+    std::optional<Department> department; // absent when none was stored
     bool isLoadingBranches = true;
     bool isLoadingRecords = false;
     bool canAdd = false;
     bool branchesFailed = false;
     bool recordsFailed = false;
 
-    bool isAdmin() const { return role == QLatin1String("Admin"); }
+    bool isAdmin() const { return role == Role::Admin; }
     bool branchChosen() const { return selectedBranch != kNoBranch; }
     bool showsTodayTotal() const {
-        return branchChosen() && !isLoadingRecords && !recordsFailed &&
-               (isAdmin() || role == QLatin1String("Branch Head"));
+        return branchChosen() && !isLoadingRecords && !recordsFailed && (isAdmin() || role == Role::BranchHead);
     }
     QDate firstPickableMonth() const { return QDate(2018, 1, 1); }
     QDate lastPickableMonth() const;
@@ -62,8 +63,8 @@ public:
     // typed and the branch. Absent (the dialog stays open, nothing is stored)
     // when the amount is not a plain decimal that fits the column, the date
     // cannot be read, or no real branch is named.
-    std::optional<NewExpense> readNewExpense(const QString &shownDate, const QString &purpose,
-                                             const QString &amount, const QString &branch) const;
+    std::optional<NewExpense> readNewExpense(const QString &shownDate, const QString &purpose, const QString &amount,
+                                             const QString &branch) const;
     // Stores it and reloads; "Recorded" or "An error has occurred" through `message`.
     QCoro::Task<void> addExpenses(NewExpense expense);
     // Deletes the row with this key and reloads; "Record deleted" or the error.

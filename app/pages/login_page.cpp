@@ -11,7 +11,7 @@
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/spinner.h"
 #include "utils/update_dialog.h"
@@ -215,7 +215,7 @@ QCoro::Task<bool> LoginPageState::credentialsMatch(QString username, QString pas
 
 // --- page ----------------------------------------------------------------------------
 
-using line_glyphs::Figure;
+using icons::Figure;
 
 LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loginPage"));
@@ -261,7 +261,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
     _username->setObjectName(QStringLiteral("usernameField"));
     _username->setPlaceholderText(QStringLiteral("Enter username"));
     _username->setFont(fonts::montserrat(15));
-    _username->addAction(line_glyphs::icon(Figure::Person), QLineEdit::LeadingPosition);
+    _username->addAction(icons::icon(Figure::Person), QLineEdit::LeadingPosition);
     column->addWidget(_username);
     column->addSpacing(8);
 
@@ -274,7 +274,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
     _password->setObjectName(QStringLiteral("passwordField"));
     _password->setPlaceholderText(QStringLiteral("Enter password"));
     _password->setFont(fonts::montserrat(15));
-    _password->addAction(line_glyphs::icon(Figure::Lock), QLineEdit::LeadingPosition);
+    _password->addAction(icons::icon(Figure::Lock), QLineEdit::LeadingPosition);
     passwordRow->addWidget(_password, 1);
     _eye = new QPushButton(form);
     _eye->setObjectName(QStringLiteral("togglePassword"));
@@ -327,7 +327,7 @@ void LoginPage::rebuild() {
         _password->setText(_state->password());
     _password->setEchoMode(_state->passwordHidden() ? QLineEdit::Password : QLineEdit::Normal);
     // An open eye while the password is hidden, a crossed-out one while shown.
-    _eye->setIcon(line_glyphs::icon(_state->passwordHidden() ? Figure::Eye : Figure::EyeOff));
+    _eye->setIcon(icons::icon(_state->passwordHidden() ? Figure::Eye : Figure::EyeOff));
     _eye->setProperty("passwordShown", !_state->passwordHidden());
     _version->setText(QStringLiteral("Version ") + _state->appVersion());
 }

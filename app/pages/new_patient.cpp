@@ -11,6 +11,7 @@
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/icons.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
@@ -200,30 +201,12 @@ QLabel *formLabel(const QString &text, QWidget *parent) {
 }
 
 QPixmap glyph(const QString &kind, qreal dpr) {
-    QPixmap pm(QSize(20, 20) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor c(0x61, 0x61, 0x61);
-    p.setPen(QPen(c, 1.8));
-    if (kind == QLatin1String("person")) {
-        p.setBrush(c);
-        p.drawEllipse(QRectF(6.5, 2, 7, 7));
-        p.drawRoundedRect(QRectF(3, 11, 14, 7), 3.5, 3.5);
-    } else if (kind == QLatin1String("mobile")) {
-        p.drawRoundedRect(QRectF(5.5, 1.5, 9, 17), 2, 2);
-        p.drawPoint(QPointF(10, 16));
-    } else if (kind == QLatin1String("phone")) {
-        p.drawRoundedRect(QRectF(2, 6, 16, 11), 2, 2);
-        p.drawArc(QRectF(4, 1.5, 12, 8), 0, 180 * 16);
-        p.drawEllipse(QRectF(7.5, 9.5, 5, 5));
-    } else { // mail
-        p.drawRect(QRectF(2, 4, 16, 12));
-        p.drawLine(QPointF(2, 4), QPointF(10, 11));
-        p.drawLine(QPointF(18, 4), QPointF(10, 11));
-    }
-    return pm;
+    using icons::Figure;
+    const Figure figure = kind == QLatin1String("person")   ? Figure::FieldPerson
+                          : kind == QLatin1String("mobile") ? Figure::Mobile
+                          : kind == QLatin1String("phone")  ? Figure::Phone
+                                                            : Figure::Envelope;
+    return icons::pixmap(figure, QColor(0x61, 0x61, 0x61), 0, dpr);
 }
 
 } // namespace

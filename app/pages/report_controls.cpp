@@ -2,7 +2,7 @@
 
 #include "utils/app_colors.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace velmora::report_controls {
@@ -20,19 +21,20 @@ QComboBox *plainDropDown(QWidget *parent, const QString &objectName, int pixelSi
     box->setFont(fonts::poppins(pixelSize, QFont::Light));
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->setCursor(Qt::PointingHandCursor);
-    box->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; color: black; padding: 2px 6px; }"
-                                      "QComboBox::drop-down { border: none; width: 26px; }"
-                                      "QComboBox::down-arrow { image: url(%1); width: 18px; height: 18px; }"
-                                      "QComboBox QAbstractItemView { color: black; background: white;"
-                                      " selection-background-color: #EEEEEE; selection-color: black; }")
-                           .arg(QStringLiteral(":/images/dropdown_arrow.svg")));
+    box->setStyleSheet(
+        QStringLiteral("QComboBox { border: none; background: transparent; color: black; padding: 2px 6px; }"
+                       "QComboBox::drop-down { border: none; width: 26px; }"
+                       "QComboBox::down-arrow { image: url(%1); width: 18px; height: 18px; }"
+                       "QComboBox QAbstractItemView { color: black; background: white;"
+                       " selection-background-color: #EEEEEE; selection-color: black; }")
+            .arg(QStringLiteral(":/images/dropdown_arrow.svg")));
     return box;
 }
 
 QToolButton *pickerArrow(QWidget *parent, const QString &objectName, const QColor &color) {
     auto *b = new QToolButton(parent);
     b->setObjectName(objectName);
-    b->setIcon(line_glyphs::icon(line_glyphs::Figure::ChevronDown, color));
+    b->setIcon(icons::icon(icons::Figure::ChevronDown, color));
     b->setIconSize(QSize(22, 22));
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
@@ -50,6 +52,17 @@ QFrame *headerDivider(QWidget *parent) {
                             .arg(c.green())
                             .arg(c.blue()));
     return line;
+}
+
+QPushButton *retryButton(QWidget *parent, const QString &objectName) {
+    auto *b = new QPushButton(QStringLiteral("TRY AGAIN"), parent);
+    b->setObjectName(objectName);
+    b->setFont(fonts::montserrat(13, QFont::DemiBold));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; background: transparent; }")
+            .arg(AppColors::mainColor().name()));
+    return b;
 }
 
 QLabel *chartGlyph(QWidget *parent, const QColor &color, int size) {

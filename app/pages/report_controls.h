@@ -6,6 +6,7 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -18,6 +19,8 @@ QComboBox *plainDropDown(QWidget *parent, const QString &objectName, int pixelSi
 QToolButton *pickerArrow(QWidget *parent, const QString &objectName, const QColor &color);
 // The line under a header: 2 thick, the main colour at a quarter opacity.
 QFrame *headerDivider(QWidget *parent);
+// The small TRY AGAIN of a failed load, in the main colour.
+QPushButton *retryButton(QWidget *parent, const QString &objectName);
 // A small line-chart picture in `color`, for legends and totals.
 QLabel *chartGlyph(QWidget *parent, const QColor &color, int size = 20);
 

@@ -1,5 +1,7 @@
 #include "platform/linux_platform.h"
 
+#include "infra/log.h"
+
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -168,7 +170,7 @@ void LinuxPreferencesBackend::drain() {
             _next.reset();
         }
         if (!writeFile(_path, values))
-            qWarning("velmora: the preferences could not be saved to %s", qPrintable(_path));
+            qCWarning(logs::settings, "the preferences could not be saved to %s", qPrintable(_path));
     }
 }
 

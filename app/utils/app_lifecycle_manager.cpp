@@ -1,6 +1,8 @@
 #include "utils/app_lifecycle_manager.h"
 
+#include "infra/log.h"
 #include "infra/mysql_service.h"
+#include "utils/detached_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QTimer>
@@ -8,17 +10,6 @@
 namespace velmora {
 
 namespace {
-
-// Started and never awaited: a warm-up failure must not reach the timer.
-QCoro::Task<void> warmUpDetached() {
-    try {
-        co_await MySQLService::instance().warmUp();
-    } catch (const std::exception &e) {
-        qWarning("velmora: warm-up failed: %s", e.what());
-    } catch (...) {
-        qWarning("velmora: warm-up failed");
-    }
-}
 
 std::unique_ptr<QObject> makeQTimer(std::chrono::milliseconds interval, std::function<void()> tick) {
     auto timer = std::make_unique<QTimer>();
@@ -33,7 +24,10 @@ std::unique_ptr<QObject> makeQTimer(std::chrono::milliseconds interval, std::fun
 
 AppLifecycleManager::AppLifecycleManager(TimerFactory makeTimer, std::function<void()> onTick)
     : _makeTimer(makeTimer ? std::move(makeTimer) : TimerFactory(makeQTimer)),
-      _onTick(onTick ? std::move(onTick) : std::function<void()>([] { warmUpDetached(); })) {}
+      _onTick(onTick ? std::move(onTick) : std::function<void()>([] {
+          // Started and never awaited: a warm-up failure is logged and never reaches the timer.
+          runDetached(MySQLService::instance().warmUp(), logs::db());
+      })) {}
 
 AppLifecycleManager::~AppLifecycleManager() { dispose(); }
 

@@ -7,6 +7,7 @@
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/icons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -34,120 +35,23 @@ QString pageEntry(int page) { return QStringLiteral("menu_%1").arg(page); }
 
 // The menu's pictures, drawn in the entry's colour on a square of `size` pixels.
 QPixmap menuIcon(const QString &name, const QColor &color, int size, qreal dpr) {
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0); // drawn on a 24 x 24 grid
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    QPen stroke(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-
-    auto house = [&](qreal x, qreal y, qreal s) { // a house with a door, top-left at (x, y), width s
-        QPainterPath path;
-        path.moveTo(x + s / 2, y);
-        path.lineTo(x + s, y + s * 0.45);
-        path.lineTo(x + s * 0.85, y + s * 0.45);
-        path.lineTo(x + s * 0.85, y + s);
-        path.lineTo(x + s * 0.6, y + s);
-        path.lineTo(x + s * 0.6, y + s * 0.68);
-        path.lineTo(x + s * 0.4, y + s * 0.68);
-        path.lineTo(x + s * 0.4, y + s);
-        path.lineTo(x + s * 0.15, y + s);
-        path.lineTo(x + s * 0.15, y + s * 0.45);
-        path.lineTo(x, y + s * 0.45);
-        path.closeSubpath();
-        p.drawPath(path);
+    using icons::Figure;
+    static const QHash<QString, Figure> figures{
+        {QStringLiteral("home"), Figure::Home},       {QStringLiteral("group"), Figure::Group},
+        {QStringLiteral("person_add"), Figure::PersonAdd}, {QStringLiteral("inventory"), Figure::Inventory},
+        {QStringLiteral("arrow"), Figure::Arrow},     {QStringLiteral("village"), Figure::Village},
+        {QStringLiteral("money"), Figure::Money},     {QStringLiteral("wallet"), Figure::Wallet},
+        {QStringLiteral("chart"), Figure::Chart},     {QStringLiteral("account"), Figure::Account},
+        {QStringLiteral("switch"), Figure::Switch},   {QStringLiteral("power"), Figure::Power},
     };
-    auto person = [&](qreal cx, qreal top, qreal s) { // head and shoulders, s = overall height
-        p.drawEllipse(QPointF(cx, top + s * 0.22), s * 0.2, s * 0.2);
-        QPainterPath body;
-        body.addRoundedRect(QRectF(cx - s * 0.38, top + s * 0.55, s * 0.76, s * 0.45), s * 0.2, s * 0.2);
-        p.drawPath(body);
-    };
-
-    if (name == QLatin1String("home")) {
-        house(3, 3, 18);
-    } else if (name == QLatin1String("group")) {
-        p.setOpacity(0.75);
-        person(6, 5, 13);
-        person(18, 5, 13);
-        p.setOpacity(1);
-        person(12, 4, 16);
-    } else if (name == QLatin1String("person_add")) {
-        person(9.5, 4, 16);
-        p.setPen(stroke);
-        p.drawLine(QPointF(19.5, 5), QPointF(19.5, 13));
-        p.drawLine(QPointF(15.5, 9), QPointF(23.5, 9));
-    } else if (name == QLatin1String("inventory")) {
-        p.drawRoundedRect(QRectF(2.5, 4, 19, 5), 1, 1);
-        p.drawRoundedRect(QRectF(4, 10, 16, 10.5), 1, 1);
-        p.setBrush(Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.setBrush(Qt::black);
-        p.drawRoundedRect(QRectF(9, 12, 6, 2), 1, 1);
-    } else if (name == QLatin1String("arrow")) {
-        QPainterPath a;
-        a.moveTo(4, 11);
-        a.lineTo(15, 11);
-        a.lineTo(10.5, 6.5);
-        a.lineTo(12, 5);
-        a.lineTo(19, 12);
-        a.lineTo(12, 19);
-        a.lineTo(10.5, 17.5);
-        a.lineTo(15, 13);
-        a.lineTo(4, 13);
-        a.closeSubpath();
-        p.drawPath(a);
-    } else if (name == QLatin1String("village")) {
-        p.setOpacity(0.8);
-        house(1, 8, 11);
-        house(12, 8, 11);
-        p.setOpacity(1);
-        house(5.5, 3, 13);
-    } else if (name == QLatin1String("money")) {
-        QFont f;
-        f.setPixelSize(21);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(color);
-        p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("$"));
-    } else if (name == QLatin1String("wallet")) {
-        p.drawRoundedRect(QRectF(2.5, 5, 19, 15), 2.5, 2.5);
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.drawRoundedRect(QRectF(13, 10, 10, 5.5), 1.5, 1.5);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.drawRoundedRect(QRectF(14, 11, 7.5, 3.5), 1, 1);
-    } else if (name == QLatin1String("chart")) {
-        p.drawRect(QRectF(4, 12, 4, 8));
-        p.drawRect(QRectF(10, 5, 4, 15));
-        p.drawRect(QRectF(16, 9, 4, 11));
-    } else if (name == QLatin1String("account")) {
-        p.drawEllipse(QRectF(2, 2, 20, 20));
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.drawEllipse(QPointF(12, 9.5), 3.6, 3.6);
-        QPainterPath body;
-        body.moveTo(5.8, 18);
-        body.cubicTo(7, 14.5, 17, 14.5, 18.2, 18);
-        body.cubicTo(16.5, 19.8, 7.5, 19.8, 5.8, 18);
-        p.drawPath(body);
-    } else if (name == QLatin1String("switch")) {
-        p.setPen(stroke);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(4.5, 4.5, 15, 15), 30 * 16, 150 * 16);
-        p.drawArc(QRectF(4.5, 4.5, 15, 15), 210 * 16, 150 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawPolygon(QPolygonF({QPointF(19.5, 3.5), QPointF(20.5, 10.5), QPointF(14, 8.5)}));
-        p.drawPolygon(QPolygonF({QPointF(4.5, 20.5), QPointF(3.5, 13.5), QPointF(10, 15.5)}));
-    } else if (name == QLatin1String("power")) {
-        p.setPen(stroke);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(4, 5, 16, 16), 120 * 16, 300 * 16); // open at the top
-        p.drawLine(QPointF(12, 3), QPointF(12, 12));
+    const auto it = figures.constFind(name);
+    if (it == figures.cend()) { // an unknown name: a clear square, as before
+        QPixmap pm(QSize(size, size) * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        return pm;
     }
-    return pm;
+    return icons::pixmap(*it, color, size, dpr);
 }
 
 QString buttonStyle(const QColor &color, int indent) {

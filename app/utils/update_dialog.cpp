@@ -1,9 +1,11 @@
 #include "utils/update_dialog.h"
 
 #include "infra/completion.h"
+#include "infra/log.h"
 #include "infra/settings.h"
 #include "platform/platform.h"
 #include "utils/app_colors.h"
+#include "utils/detached_task.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/notice.h"
 
@@ -69,7 +71,7 @@ QString scrub(QString text, const QUrl &url) {
 
 // The log line of a failed download; the address in it is already safe.
 void logFailure(const QString &error, const char *step) {
-    qWarning().noquote() << QStringLiteral("Download error: ") + error + QStringLiteral("\n  at ") +
+    qCWarning(logs::update).noquote() << QStringLiteral("Download error: ") + error + QStringLiteral("\n  at ") +
                                 QLatin1String(step);
 }
 
@@ -376,7 +378,7 @@ UpdateDialog::UpdateDialog(QString downloadUrl, QWidget *parent)
     rebuild();
 }
 
-void UpdateDialog::startDownload() { _state->startDownload(); }
+void UpdateDialog::startDownload() { runDetached(_state->startDownload(), logs::update()); }
 
 void UpdateDialog::rebuild() {
     const bool downloading = _state->downloading();
@@ -404,7 +406,7 @@ void UpdateDialog::showMacUpdateDialog() {
     disconnect(close, nullptr, dialog, nullptr);
     connect(close, &QPushButton::clicked, this, [this, close, file] {
         close->setEnabled(false);
-        closeAndExit(file); // ends the program; nothing to catch
+        runDetached(closeAndExit(file), logs::update()); // ends the program
     });
     _downloadedDialog = dialog;
     dialog->open();
@@ -424,7 +426,7 @@ QCoro::Task<void> UpdateDialog::closeAndExit(QString file) {
         process.start();
         const bool ran = co_await CompletionAwaiter<bool>(ended);
         if (!ran)
-            qWarning("velmora: %s could not be started for the update", qPrintable(openerProgram()));
+            qCWarning(logs::update, "%s could not be started for the update", qPrintable(openerProgram()));
     }
     if (exitSlot())
         exitSlot()(0);

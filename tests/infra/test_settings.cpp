@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace velmora;
@@ -70,6 +71,54 @@ private slots:
     void missingFileIsNoProblem() {
         const Settings s = Settings::load(_dir.filePath("none.conf"));
         QVERIFY(s.fileProblem.isEmpty());
+    }
+    // Every setting: written and read back under its file key, and its
+    // environment variable over the file. A port that is no port keeps the
+    // default.
+    void everyKeyRoundTripsAndYieldsToTheEnvironment() {
+        struct Member {
+            const char *env;
+            std::function<QString &(Settings &)> text;
+        };
+        const QList<Member> members{
+            {"VELMORA_DB_HOST", [](Settings &s) -> QString & { return s.db.host; }},
+            {"VELMORA_DB_USER", [](Settings &s) -> QString & { return s.db.user; }},
+            {"VELMORA_DB_PASSWORD", [](Settings &s) -> QString & { return s.db.password; }},
+            {"VELMORA_DB_NAME", [](Settings &s) -> QString & { return s.db.database; }},
+            {"VELMORA_DB_CA", [](Settings &s) -> QString & { return s.db.caFile; }},
+            {"VELMORA_CONNECTIVITY_HOST", [](Settings &s) -> QString & { return s.connectivityHost; }},
+            {"VELMORA_DRIVE_FOLDER", [](Settings &s) -> QString & { return s.driveFolder; }},
+            {"VELMORA_DRIVE_CREDENTIALS", [](Settings &s) -> QString & { return s.credentialsFile; }},
+            {"VELMORA_DRIVE_API_ROOT", [](Settings &s) -> QString & { return s.driveApiRoot; }},
+            {"VELMORA_DRIVE_TOKEN_URI", [](Settings &s) -> QString & { return s.driveTokenUri; }},
+            {"VELMORA_UPDATE_PUBLIC_KEY", [](Settings &s) -> QString & { return s.updatePublicKey; }},
+        };
+        const QString path = _dir.filePath("all.conf");
+        Settings written;
+        for (const Member &m : members)
+            m.text(written) = QStringLiteral("file-") + QLatin1String(m.env);
+        written.db.port = 3407;
+        QVERIFY(written.save(path));
+        Settings read = Settings::load(path);
+        QVERIFY2(read.fileProblem.isEmpty(), qPrintable(read.fileProblem));
+        for (const Member &m : members)
+            QCOMPARE(m.text(read), m.text(written));
+        QCOMPARE(read.db.port, 3407);
+
+        for (const Member &m : members)
+            qputenv(m.env, QByteArray("env-") + m.env);
+        qputenv("VELMORA_DB_PORT", "3408");
+        read = Settings::load(path);
+        for (const Member &m : members)
+            QCOMPARE(m.text(read), QStringLiteral("env-") + QLatin1String(m.env));
+        QCOMPARE(read.db.port, 3408);
+        for (const char *bad : {"0", "65536", "port"}) {
+            qputenv("VELMORA_DB_PORT", bad);
+            QCOMPARE(Settings::load(path).db.port, 3407);
+        }
+        for (const Member &m : members)
+            qunsetenv(m.env);
+        qunsetenv("VELMORA_DB_PORT");
     }
 };
 

@@ -160,7 +160,7 @@ private slots:
     void pickerBounds() {
         QFETCH(QString, role);
         QFETCH(QDate, first);
-        QCOMPARE(rr::firstPickableMonth(role), first);
+        QCOMPARE(rr::firstPickableMonth(roleFromText(role)), first);
         const QDate today(2026, 12, 16);
         const QDate last = rr::lastPickableMonth(today);
         QCOMPARE(last, QDate(2027, 12, 1));

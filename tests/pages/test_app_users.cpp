@@ -4,6 +4,7 @@
 // sign-in then sees them, branch permissions as sign-in reads them, and the
 // page's controls.
 #include "pages/app_users.h"
+#include "pages/user_permissions_state.h"
 #include "infra/password.h"
 #include "pages/login_page.h"
 #include "platform/platform.h"
@@ -51,7 +52,7 @@ UserEntry rowOf(const AppUsersState &state, const QString &username) {
     return {};
 }
 
-QStringList permissionTexts(const AppUsersState &state) {
+QStringList permissionTexts(const UserPermissionsState &state) {
     QStringList out;
     for (const PermissionEntry &p : state.permissionList())
         out << p.department + "/" + p.branch;
@@ -77,7 +78,7 @@ QStringList shownUsers(QWidget *page) { return shownRows(page, QStringLiteral("u
 
 // The New User dialog's entries; no role for none chosen.
 void enterNewUser(AppUsersState &state, const QString &name, const QString &username, const QString &pass,
-                  const std::optional<QString> &role) {
+                  const std::optional<Role> &role) {
     state.setNewName(name);
     state.setNewUsername(username);
     state.setNewPassword(pass);
@@ -180,7 +181,10 @@ private slots:
         AppUsersState *state = page->state();
         QTRY_VERIFY(!state->isLoading());
         QTRY_COMPARE(shownUsers(page).size(), rows.size()); // rows show once the loop has run
-        QCOMPARE(state->roleOptions(), roleOptions);
+        QStringList offered;
+        for (Role r : state->roleOptions())
+            offered << roleText(r);
+        QCOMPARE(offered, roleOptions);
         QCOMPARE(page->findChild<QPushButton *>(QStringLiteral("addUserButton"))->isVisibleTo(page), newUser);
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("fillerRow"))); // the list always ends in it
 
@@ -199,8 +203,9 @@ private slots:
             seen << u.username + ":" + (has("passwordButton") ? "P" : "") + (perms ? "M" : "") +
                         (state->canDelete(u) ? "D" : "");
             // The rules hold in the state too, not only in what is drawn.
+            UserPermissionsState permissions;
+            QCOMPARE(permissions.beginAddPermissions(u), perms);
             AppUsersState probe;
-            QCOMPARE(probe.beginAddPermissions(u), perms);
             QCOMPARE(probe.beginEditPassword(u), has("passwordButton"));
         }
         QCOMPARE(seen, rows);
@@ -247,7 +252,7 @@ private slots:
         auto state = loaded("Admin", "root");
         QSignalSpy messages(state.get(), &AppUsersState::message);
         QSignalSpy closed(state.get(), &AppUsersState::dialogDone);
-        enterNewUser(*state, name, username, pass, role.isEmpty() ? std::nullopt : std::optional<QString>(role));
+        enterNewUser(*state, name, username, pass, role.isEmpty() ? std::nullopt : std::optional(roleFromText(role)));
 
         QCOMPARE(await(state->addNewUser()), notice);
         QCOMPARE(messages.count(), bar.isEmpty() ? 0 : 1);
@@ -280,7 +285,7 @@ private slots:
         _db->admin(QStringLiteral("CREATE TRIGGER refuse_user BEFORE INSERT ON users FOR EACH ROW "
                                   "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused for the test'"));
         QSignalSpy messages(state.get(), &AppUsersState::message);
-        enterNewUser(*state, "Ana", "ana", "pw", QString("Doctor"));
+        enterNewUser(*state, "Ana", "ana", "pw", Role::Doctor);
         QCOMPARE(await(state->addNewUser()), QString());
         _db->admin(QStringLiteral("DROP TRIGGER refuse_user"));
         QCOMPARE(messages.count(), 1);
@@ -295,7 +300,7 @@ private slots:
         auto one = loaded("Admin", "root");
         auto other = loaded("Admin", "root");
         for (AppUsersState *s : {one.get(), other.get()})
-            enterNewUser(*s, "Ana", "ana", "pw", QString("Doctor"));
+            enterNewUser(*s, "Ana", "ana", "pw", Role::Doctor);
         QStringList notices;
         QSignalSpy oneMessages(one.get(), &AppUsersState::message);
         await(both(one->addNewUser(), one->addNewUser(), &notices));
@@ -304,7 +309,7 @@ private slots:
         QCOMPARE(storedUsers(), (QStringList{"root", "ana"}));
 
         for (AppUsersState *s : {one.get(), other.get()})
-            enterNewUser(*s, "Lu", "lu", "pw", QString("Doctor"));
+            enterNewUser(*s, "Lu", "lu", "pw", Role::Doctor);
         notices.clear();
         await(both(one->addNewUser(), other->addNewUser(), &notices));
         notices.sort();
@@ -450,34 +455,35 @@ private slots:
         addUser("Doc", "Doctor", "Doc-pw");
         for (const QString b : {"North", "South", "East"})
             _db->admin(QStringLiteral("INSERT INTO branches (branch) VALUES (%1)").arg(sqlText(b)));
-        auto state = loaded("Admin", "root");
-        QSignalSpy messages(state.get(), &AppUsersState::message);
-        QSignalSpy closed(state.get(), &AppUsersState::dialogDone);
-        const UserEntry doc = rowOf(*state, "doc");
+        auto users = loaded("Admin", "root");
+        const UserEntry doc = rowOf(*users, "doc");
+        auto state = std::make_unique<UserPermissionsState>();
+        QSignalSpy messages(state.get(), &UserPermissionsState::message);
+        QSignalSpy closed(state.get(), &UserPermissionsState::addDone);
 
         QVERIFY(state->beginAddPermissions(doc));
         QCOMPARE(await(state->getBranches()), QString());
         QCOMPARE(state->branchOptions(), (QStringList{"North", "South", "East"}));
         QCOMPARE(await(state->addPermission()), QString("Fill up all fields"));
-        state->setPermDept(QString("Dental"));
+        state->setPermDept(Department::Dental);
         QCOMPARE(await(state->addPermission()), QString("Fill up all fields"));
-        QCOMPARE(state->permDept(), std::optional<QString>("Dental")); // the choice stays
-        auto grant = [&](const QString &dept, const QString &branch) {
+        QCOMPARE(state->permDept(), std::optional(Department::Dental)); // the choice stays
+        auto grant = [&](Department dept, const QString &branch) {
             state->setPermDept(dept);
             state->setPermBranch(branch);
             return await(state->addPermission());
         };
-        QCOMPARE(grant("Dental", "North"), QString());
+        QCOMPARE(grant(Department::Dental, "North"), QString());
         QVERIFY(!state->permDept() && !state->permBranch()); // the next opening starts empty
-        QCOMPARE(grant("Optical", "South"), QString());
-        QCOMPARE(grant("Dental", "North"), QString()); // twice: two rows
+        QCOMPARE(grant(Department::Optical, "South"), QString());
+        QCOMPARE(grant(Department::Dental, "North"), QString()); // twice: two rows
         QCOMPARE(closed.count(), 3);
         QCOMPARE(messages.last().first().toString(), QString("New permission added"));
 
         QVERIFY(state->beginEditPermissions(doc));
         QCOMPARE(await(state->getPermissions()), QString());
         QCOMPARE(permissionTexts(*state), (QStringList{"Dental/North", "Optical/South", "Dental/North"}));
-        QVERIFY(state->beginEditPermissions(rowOf(*state, "Doc")));
+        QVERIFY(state->beginEditPermissions(rowOf(*users, "Doc")));
         QCOMPARE(await(state->getPermissions()), QString());
         QVERIFY(state->permissionList().isEmpty()); // never the other letter case
 
@@ -511,9 +517,10 @@ private slots:
         auto state = loaded("Admin", "root");
         QVERIFY(!state->isLoading());
         QVERIFY(state->userList().isEmpty());
-        QVERIFY(state->beginAddPermissions(UserEntry{"doc", "Doc", "Doctor"}));
-        QCOMPARE(await(state->getBranches()), QString("An error has occurred"));
-        QVERIFY(!state->loadingBranches());
+        UserPermissionsState permissions;
+        QVERIFY(permissions.beginAddPermissions(UserEntry{"doc", "Doc", "Doctor"}));
+        QCOMPARE(await(permissions.getBranches()), QString("An error has occurred"));
+        QVERIFY(!permissions.loadingBranches());
     }
 
     // The controls of an Admin: New User, long press to delete, the permission
@@ -542,7 +549,7 @@ private slots:
         QCOMPARE(combo->currentIndex(), -1);
         combo->setCurrentIndex(1);
         emit combo->activated(1);
-        QCOMPARE(page->state()->newUserRole(), std::optional<QString>("Receptionist"));
+        QCOMPARE(page->state()->newUserRole(), std::optional(Role::Receptionist));
         dialog->findChild<QPushButton *>("action_SUBMIT")->click();
         QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc", "lu"}));
         QTRY_VERIFY(!dialog);

@@ -192,6 +192,13 @@ private slots:
         QCOMPARE(stored(), QStringList{row});
         QVERIFY(openDialogs("addExpensesDialog").isEmpty());
         QCOMPARE(currentMessageBarText(page.get()), QString("Recorded"));
+        // The bar that says so never covers the add button.
+        QCoreApplication::processEvents();
+        auto *add = page->findChild<QPushButton *>("addExpenseButton");
+        const QList<QWidget *> bars = page->findChildren<QWidget *>(QStringLiteral("messageBar"));
+        QCOMPARE(bars.size(), 1);
+        QVERIFY(add->isVisible());
+        QVERIFY(!add->geometry().intersects(bars.first()->geometry()));
     }
 
     // No expense goes to the placeholder branch, whatever the dialog says.

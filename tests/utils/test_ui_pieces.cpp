@@ -1,6 +1,7 @@
 // The shared dialog, notice and message bar on the offscreen platform.
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
+#include "utils/ui/icons.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/popup_inside.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -206,6 +208,63 @@ private slots:
         QCOMPARE(inkColours(plain), QSet<QRgb>{AppColors::mainColor().rgb()});
         Spinner red(nullptr, QColor(Qt::red));
         QCOMPARE(inkColours(red), QSet<QRgb>{QColor(Qt::red).rgb()});
+    }
+    // Every figure is drawn, only in its ink, and scales with the square it
+    // is given: the painted area of a double-size picture is twice as wide.
+    void iconsDrawEveryFigureInItsInk() {
+        auto painted = [](const QPixmap &pixmap, QSet<QRgb> *opaque) {
+            const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb px = image.pixel(x, y);
+                    if (qAlpha(px) == 0)
+                        continue;
+                    box |= QRect(x, y, 1, 1);
+                    if (qAlpha(px) >= 128)
+                        opaque->insert(px);
+                }
+            return box;
+        };
+        const QColor ink(0x12, 0x80, 0xC0);
+        for (int n = int(icons::Figure::Person); n <= int(icons::Figure::Envelope); ++n) {
+            const auto figure = icons::Figure(n);
+            const int grid = icons::grid(figure);
+            QSet<QRgb> opaque;
+            const QRect box = painted(icons::pixmap(figure, ink), &opaque);
+            const QRect dense = painted(icons::pixmap(figure, ink, grid, 2.0), &opaque);
+            const QRect big = painted(icons::pixmap(figure, ink, 2 * grid), &opaque);
+            QVERIFY2(!box.isEmpty(), qPrintable(QString::number(n)));
+            for (QRgb px : std::as_const(opaque)) // edges that overlap round a little
+                QVERIFY2(qAbs(qRed(px) - ink.red()) <= 4 && qAbs(qGreen(px) - ink.green()) <= 4 &&
+                             qAbs(qBlue(px) - ink.blue()) <= 4,
+                         qPrintable(QStringLiteral("figure %1: %2").arg(n).arg(px, 8, 16)));
+            for (const QRect &twice : {dense, big})
+                QVERIFY2(qAbs(twice.width() - 2 * box.width()) <= 2 && qAbs(twice.left() - 2 * box.left()) <= 2,
+                         qPrintable(QString::number(n)));
+            QCOMPARE(icons::icon(figure, ink).isNull(), false);
+        }
+    }
+
+    // Every asset is compiled in under its path in assets/, byte for byte, and
+    // the fonts under :/fonts/<name>.ttf, where the program looks for them.
+    void resourcesResolve() {
+        const QString assets = QStringLiteral(VELMORA_SOURCE_DIR "/assets");
+        int seen = 0;
+        for (QDirIterator it(assets, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); ++seen) {
+            const QString path = it.next();
+            QFile file(path), resource(QStringLiteral(":/") + QDir(assets).relativeFilePath(path));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(resource.open(QIODevice::ReadOnly), qPrintable(resource.fileName()));
+            QCOMPARE(resource.readAll(), file.readAll());
+        }
+        QVERIFY(seen > 0);
+        for (const char *path : {":/images/dropdown_arrow.svg", ":/images/frame.svg", ":/images/lens.svg",
+                                 ":/images/tx_plan.jpg", ":/images/user_icon.png", ":/forms/warranty.json",
+                                 ":/fonts/Poppins-Regular.ttf"})
+            QVERIFY2(QFile::exists(QString::fromLatin1(path)), path);
+        QVERIFY(!QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}).isEmpty());
+        QVERIFY(!icons::picture(QStringLiteral(":/images/lens.svg")).isNull());
     }
 };
 

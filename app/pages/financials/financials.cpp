@@ -10,9 +10,12 @@
 #include "utils/line_chart.h"
 #include "utils/navigator.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/month_picker.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
+#include "utils/detached_task.h"
+#include "infra/log.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -37,16 +40,6 @@ QLabel *text(QWidget *parent, const QString &objectName, const QFont &font, cons
     return l;
 }
 
-QPushButton *retryButton(QWidget *parent, const QString &objectName) {
-    auto *b = new QPushButton(QStringLiteral("TRY AGAIN"), parent);
-    b->setObjectName(objectName);
-    b->setFont(fonts::montserrat(13, QFont::DemiBold));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; background: transparent; }")
-                         .arg(AppColors::mainColor().name()));
-    return b;
-}
-
 // One line of the summary: the glyph, then the label and the amount.
 QLabel *summaryLine(QWidget *parent, QVBoxLayout *column, const QColor &color, const QString &objectName) {
     auto *row = new QHBoxLayout;
@@ -68,7 +61,7 @@ Financials::Financials(QWidget *parent, bool start) : QWidget(parent) {
     connect(_state, &FinancialsState::changed, this, &Financials::rebuild);
     rebuild();
     if (start)
-        _state->getBranches();
+        runDetached(_state->getBranches(), logs::reports(), _state);
 }
 
 void Financials::build() {
@@ -101,8 +94,9 @@ void Financials::build() {
     _branchSpinner = new Spinner(body);
     _branchSpinner->setFixedSize(28, 28);
     header->addWidget(_branchSpinner);
-    _branchRetry = retryButton(body, QStringLiteral("branchRetry"));
-    connect(_branchRetry, &QPushButton::clicked, _state, [this] { _state->getBranches(); });
+    _branchRetry = report_controls::retryButton(body, QStringLiteral("branchRetry"));
+    connect(_branchRetry, &QPushButton::clicked, _state,
+            [this] { runDetached(_state->getBranches(), logs::reports(), _state); });
     header->addWidget(_branchRetry);
     _branches = report_controls::plainDropDown(body, QStringLiteral("branchDropDown"), 20);
     connect(_branches, &QComboBox::currentTextChanged, this, [this](const QString &choice) {
@@ -137,11 +131,11 @@ void Financials::build() {
     auto *errorLayout = new QVBoxLayout(error);
     errorLayout->addStretch(1);
     QLabel *errorText = text(error, QStringLiteral("loadError"), fonts::montserrat(16), QStringLiteral("white"));
-    errorText->setText(QStringLiteral("An error has occurred."));
+    errorText->setText(messages::genericError());
     errorText->setAlignment(Qt::AlignCenter);
     errorLayout->addWidget(errorText);
-    QPushButton *retry = retryButton(error, QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, _state, [this] { _state->queries(); });
+    QPushButton *retry = report_controls::retryButton(error, QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, _state, [this] { runDetached(_state->queries(), logs::reports(), _state); });
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch(1);
     _chartStack->addWidget(error);
@@ -157,8 +151,8 @@ void Financials::build() {
     const QList<QPair<QColor, QString>> entries{{AppColors::revenueColor(), QStringLiteral("Revenue")},
                                                 {AppColors::totalSalesColor(), QStringLiteral("Sales")},
                                                 {AppColors::expensesColor(), QStringLiteral("Expenses")},
-                                                {AppColors::dentalColor(), QStringLiteral("Dental")},
-                                                {AppColors::opticalColor(), QStringLiteral("Optical")}};
+                                                {AppColors::dentalColor(), departmentText(Department::Dental)},
+                                                {AppColors::opticalColor(), departmentText(Department::Optical)}};
     for (const auto &[color, name] : entries) {
         legendRow->addWidget(report_controls::chartGlyph(_legend, color, 18));
         QLabel *l = text(_legend, QStringLiteral("legend_") + name, fonts::montserrat(14), QStringLiteral("white"));
@@ -226,8 +220,8 @@ void Financials::rebuild() {
     if (chosen && !s.loadingData && !s.dataFailed && (_chartVersion != s.figuresVersion() || !_chart)) {
         _chartVersion = s.figuresVersion();
         delete _chart;
-        VLLineChart::Data data{s.dentalSales, s.opticalSales, s.totalSales, s.dailyRevenue, s.dailyExpenses,
-                               s.highestSale, s.lastDay,     s.selectedBranch, s.monthText};
+        VLLineChart::Data data{s.dentalSales, s.opticalSales, s.totalSales,     s.dailyRevenue, s.dailyExpenses,
+                               s.highestSale, s.lastDay,      s.selectedBranch, s.monthText};
         _chart = new VLLineChart(std::move(data), _chartHolder);
         _chart->onDayTapped = [this](const QString &branch, const QDateTime &day) { openDay(branch, day); };
         _chartHolder->layout()->addWidget(_chart);

@@ -1,9 +1,11 @@
 #include "pages/financials/financials_state.h"
 
+#include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "model/report_rules.h"
 #include "pages/patient_tables.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/detached_task.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -28,14 +30,16 @@ QString dayTotals(const QString &dateColumn, const QString &amountColumn, const 
         .arg(dateColumn, amountColumn, table);
 }
 
-template <class Rec> double sumOf(const QList<Rec> &list) {
+template <class Rec>
+double sumOf(const QList<Rec> &list) {
     double sum = 0;
     for (const Rec &r : list)
         sum += r.total.value_or(0);
     return sum;
 }
 
-template <class Rec> QCoro::Task<QList<Rec>> readDays(QString sql, Params params) {
+template <class Rec>
+QCoro::Task<QList<Rec>> readDays(QString sql, Params params) {
     const QueryResult result = co_await MySQLService::instance().execute(std::move(sql), std::move(params));
     QList<Rec> out;
     for (const QueryRow &row : result.rows)
@@ -46,14 +50,14 @@ template <class Rec> QCoro::Task<QList<Rec>> readDays(QString sql, Params params
 } // namespace
 
 FinancialsState::FinancialsState(QObject *parent, bool start) : QObject(parent) {
-    role = AccInfo::get().textOrNull(QStringLiteral("role"));
+    role = AccInfo::role();
     const QDate today = patient_tables::now().date();
     monthText = report_rules::monthText(today);
     lastDay = report_rules::daysInMonth(today.year(), today.month());
     revenueString = totalSalesString = expensesString = dentalSalesString = opticalSalesString =
         report_rules::moneyText(0);
     if (start)
-        getBranches();
+        runDetached(getBranches(), logs::reports(), this);
 }
 
 QDate FinancialsState::firstPickableMonth() const { return report_rules::firstPickableMonth(role); }
@@ -67,10 +71,10 @@ QCoro::Task<void> FinancialsState::getBranches() {
     branchesFailed = false;
     emit changed();
     QStringList list{kNoBranch};
-    if (role == QLatin1String("Branch Head")) {
+    if (role == Role::BranchHead) {
         // Both departments' branches, whatever the department worked in.
-        list += AccInfo::get().list(QStringLiteral("dentalPermissions")).value_or(QStringList{});
-        list += AccInfo::get().list(QStringLiteral("opticalPermissions")).value_or(QStringList{});
+        list += report_rules::permittedBranches(Department::Dental);
+        list += report_rules::permittedBranches(Department::Optical);
         list = report_rules::withoutRepeats(list);
     } else {
         try {
@@ -79,7 +83,7 @@ QCoro::Task<void> FinancialsState::getBranches() {
             for (const QueryRow &row : result.rows)
                 list.append(row.text(QStringLiteral("branch")));
         } catch (const std::exception &e) {
-            qWarning("velmora: the summary's branches could not be loaded: %s", e.what());
+            qCWarning(logs::reports, "the summary's branches could not be loaded: %s", e.what());
             if (!self)
                 co_return;
             branchesFailed = true;
@@ -98,7 +102,7 @@ QCoro::Task<void> FinancialsState::getBranches() {
 void FinancialsState::chooseBranch(const QString &branch) {
     selectedBranch = branch;
     emit changed();
-    queries();
+    runDetached(queries(), logs::reports(), this);
 }
 
 void FinancialsState::chooseMonth(const QDate &month) {
@@ -111,19 +115,10 @@ void FinancialsState::chooseMonth(const QDate &month) {
         emit changed();
         return;
     }
-    queries();
+    runDetached(queries(), logs::reports(), this);
 }
 
 QCoro::Task<void> FinancialsState::queries() {
-    // Catches its own failures: it is started without being awaited.
-    try {
-        co_await runQueries();
-    } catch (const std::exception &e) {
-        qWarning("velmora: the summary could not be computed: %s", e.what());
-    }
-}
-
-QCoro::Task<void> FinancialsState::runQueries() {
     const quint64 generation = ++_generation;
     if (!branchChosen()) {
         emit changed();
@@ -144,22 +139,20 @@ QCoro::Task<void> FinancialsState::runQueries() {
     QList<RawSales> optical;
     bool failed = false;
     try {
-        expenses = co_await readDays<ExpensesRecords>(dayTotals(QStringLiteral("expenseDate"),
-                                                                QStringLiteral("amount"), QStringLiteral("expenses")),
-                                                      params);
+        expenses = co_await readDays<ExpensesRecords>(
+            dayTotals(QStringLiteral("expenseDate"), QStringLiteral("amount"), QStringLiteral("expenses")), params);
         if (!self || generation != _generation)
             co_return;
-        dental = co_await readDays<RawSales>(dayTotals(QStringLiteral("treatmentdate"), QStringLiteral("amountpaid"),
-                                                       QStringLiteral("TreatmentRecord")),
-                                             params);
+        dental = co_await readDays<RawSales>(
+            dayTotals(QStringLiteral("treatmentdate"), QStringLiteral("amountpaid"), QStringLiteral("TreatmentRecord")),
+            params);
         if (!self || generation != _generation)
             co_return;
-        optical = co_await readDays<RawSales>(dayTotals(QStringLiteral("treatmentdate"),
-                                                        QStringLiteral("amountpaid"),
+        optical = co_await readDays<RawSales>(dayTotals(QStringLiteral("treatmentdate"), QStringLiteral("amountpaid"),
                                                         QStringLiteral("opticalTreatmentRecord")),
                                               params);
     } catch (const std::exception &e) {
-        qWarning("velmora: the summary could not be loaded: %s", e.what());
+        qCWarning(logs::reports, "the summary could not be loaded: %s", e.what());
         failed = true;
     }
     // Only the newest choice's load puts its figures in place.

@@ -2,6 +2,7 @@
 
 #include "dto/expenses.h"
 #include "dto/raw_sales.h"
+#include "model/role.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -23,7 +24,7 @@ public:
     // Reads the role; `start` begins loading the branch list (not awaited).
     explicit FinancialsState(QObject *parent = nullptr, bool start = true);
 
-    QString role;
+    Role role = Role::None;
     QString monthText; // "MMMM yyyy"
     int lastDay = 31;
     QString selectedBranch = kNoBranch;
@@ -68,8 +69,6 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<void> runQueries();
-
     quint64 _generation = 0;
     int _figuresVersion = 0;
 };

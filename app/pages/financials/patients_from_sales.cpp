@@ -4,15 +4,14 @@
 #include "pages/financials/patients_from_sales_state.h"
 #include "pages/patient_tables.h"
 #include "pages/report_controls.h"
-#include "pages/view_record/view_record.h"
 #include "utils/app_colors.h"
-#include "utils/navigator.h"
 #include "utils/ui/page_parts.h"
+#include "utils/detached_task.h"
+#include "infra/log.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QToolButton>
 
 namespace velmora {
@@ -20,25 +19,31 @@ namespace velmora {
 PatientsFromSales::PatientsFromSales(const QString &branch, const QDateTime &date, QWidget *parent)
     : DayListPage(parent, QStringLiteral("patientsFromSales"), AppColors::mainColor()) {
     _state = new PatientsFromSalesState(branch, date, this, false);
-    connect(addBackArrow(), &QToolButton::clicked, this, &PatientsFromSales::close);
+    connect(addBackArrow(), &QToolButton::clicked, this, &PatientsFromSales::leave);
     _title = addHeaderTitle(QStringLiteral("dayTitle"));
     _title->setText(report_rules::headerDate(date.date()));
     _departments = report_controls::plainDropDown(_header, QStringLiteral("departmentDropDown"), 20);
     _headerLayout->addWidget(_departments);
     connect(_departments, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        if (!_syncing && !text.isEmpty() && text != _state->department)
-            _state->chooseDepartment(text);
+        const std::optional<Department> choice = departmentFromText(text);
+        if (!_syncing && choice && choice != _state->department)
+            _state->chooseDepartment(*choice);
     });
     connect(_state, &PatientsFromSalesState::changed, this, &PatientsFromSales::rebuild);
-    connect(this, &DayListPage::retryRequested, _state, [this] { _state->getPatients(); });
+    connect(this, &DayListPage::retryRequested, _state,
+            [this] { runDetached(_state->getPatients(), logs::reports(), _state); });
     connect(this, &DayListPage::rowClicked, this, &PatientsFromSales::openPatient);
     rebuild();
-    _state->getPatients();
+    runDetached(_state->getPatients(), logs::reports(), _state);
 }
 
 void PatientsFromSales::rebuild() {
     _syncing = true;
-    page_parts::showChoices(_departments, _state->departments, _state->department);
+    QStringList choices;
+    for (Department d : _state->departments)
+        choices << departmentText(d);
+    page_parts::showChoices(_departments, choices,
+                            _state->department ? std::optional(departmentText(*_state->department)) : std::nullopt);
     _syncing = false;
     showPhase(_state->isLoading, _state->loadFailed);
     if (_state->isLoading)
@@ -59,25 +64,10 @@ void PatientsFromSales::rebuild() {
 void PatientsFromSales::openPatient(int index) {
     if (_state->selectPatient(index).isEmpty())
         return;
-    Navigator *nav = Navigator::instance();
-    if (!nav)
-        return;
-    auto *record = new ViewRecord(nullptr, _state->department);
     // The list may have changed while the record was open.
-    QPointer<PatientsFromSalesState> state(_state);
-    connect(record, &QObject::destroyed, _state, [state] {
-        if (state)
-            state->getPatients();
-    });
-    nav->push(record);
-}
-
-void PatientsFromSales::close() {
-    Navigator *nav = Navigator::instance();
-    if (nav && nav->top() == this)
-        nav->pop();
-    else
-        QWidget::close();
+    openRecord(
+        _state, [state = _state] { runDetached(state->getPatients(), logs::reports(), state); },
+        _state->department ? departmentText(*_state->department) : QString());
 }
 
 } // namespace velmora

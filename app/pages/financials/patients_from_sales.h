@@ -23,7 +23,6 @@ public:
 private:
     void rebuild();
     void openPatient(int index);
-    void close();
 
     PatientsFromSalesState *_state = nullptr;
     QLabel *_title = nullptr;

@@ -1,8 +1,10 @@
 #include "pages/financials/patients_from_sales_state.h"
 
+#include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "model/report_rules.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/detached_task.h"
 
 #include <QPointer>
 
@@ -10,13 +12,14 @@ namespace velmora {
 
 namespace {
 
-const QString kDentalPatients = QStringLiteral("SELECT DISTINCT a.name, a.ortho, a.sex, a.birthdate, a.branch, a.PatientID\n"
-                                               "FROM patientinfo a\n"
-                                               "JOIN TreatmentRecord b\n"
-                                               "ON a.PatientID = b.PatientID\n"
-                                               "WHERE b.branch = :branch\n"
-                                               "AND b.treatmentdate >= :startDate\n"
-                                               "AND b.treatmentdate < :endDate");
+const QString kDentalPatients =
+    QStringLiteral("SELECT DISTINCT a.name, a.ortho, a.sex, a.birthdate, a.branch, a.PatientID\n"
+                   "FROM patientinfo a\n"
+                   "JOIN TreatmentRecord b\n"
+                   "ON a.PatientID = b.PatientID\n"
+                   "WHERE b.branch = :branch\n"
+                   "AND b.treatmentdate >= :startDate\n"
+                   "AND b.treatmentdate < :endDate");
 const QString kOpticalPatients = QStringLiteral("SELECT DISTINCT a.name, a.sex, a.birthdate, a.branch, a.PatientID\n"
                                                 "FROM opticalPatientInfo a\n"
                                                 "JOIN opticalTreatmentRecord b\n"
@@ -26,12 +29,11 @@ const QString kOpticalPatients = QStringLiteral("SELECT DISTINCT a.name, a.sex, 
                                                 "AND b.treatmentdate < :endDate");
 } // namespace
 
-PatientsFromSalesState::PatientsFromSalesState(const QString &branch, const QDateTime &day, QObject *parent,
-                                               bool start)
+PatientsFromSalesState::PatientsFromSalesState(const QString &branch, const QDateTime &day, QObject *parent, bool start)
     : QObject(parent), bFilter(branch), date(day) {
-    department = AccInfo::get().textOrNull(QStringLiteral("department"));
+    department = departmentFromText(AccInfo::get().textOrNull(QStringLiteral("department")));
     if (start)
-        getPatients();
+        runDetached(getPatients(), logs::reports(), this);
 }
 
 QCoro::Task<void> PatientsFromSalesState::getPatients() {
@@ -52,7 +54,7 @@ QCoro::Task<void> PatientsFromSalesState::getPatients() {
         for (const QueryRow &row : result.rows)
             rows.append(rowAsMap(row));
     } catch (const std::exception &e) {
-        qWarning("velmora: the patients of the day could not be loaded: %s", e.what());
+        qCWarning(logs::reports, "the patients of the day could not be loaded: %s", e.what());
         failed = true;
     }
     if (!self || generation != _generation)
@@ -63,9 +65,9 @@ QCoro::Task<void> PatientsFromSalesState::getPatients() {
     emit changed();
 }
 
-void PatientsFromSalesState::chooseDepartment(const QString &choice) {
+void PatientsFromSalesState::chooseDepartment(Department choice) {
     department = choice;
-    getPatients();
+    runDetached(getPatients(), logs::reports(), this);
 }
 
 QString PatientsFromSalesState::selectPatient(int index) { return selectPatientAt(patients, index); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/department.h"
 #include "pages/report_row.h"
 
 #include <QCoro/QCoroTask>
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 namespace velmora {
@@ -24,16 +24,16 @@ public:
     QList<ReportRow> patients;
     bool isLoading = true;
     bool loadFailed = false;
-    QString department;
-    QStringList departments{QStringLiteral("Dental"), QStringLiteral("Optical")};
+    std::optional<Department> department; // absent when none was stored
+    QList<Department> departments{Department::Dental, Department::Optical};
     QString bFilter; // the branch of the statement
     QDateTime date;
 
-    bool dental() const { return department == QLatin1String("Dental"); }
+    bool dental() const { return department == Department::Dental; }
 
     // Catches its own failures (loadFailed). Of overlapping loads the newest wins.
     QCoro::Task<void> getPatients();
-    void chooseDepartment(const QString &department);
+    void chooseDepartment(Department department);
     // Writes the row's PatientID under `pxID`; returns it, empty when none.
     QString selectPatient(int index);
 

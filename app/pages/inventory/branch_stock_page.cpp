@@ -4,7 +4,7 @@
 #include "pages/inventory/stock_page_parts.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/page_parts.h"

@@ -2,7 +2,7 @@
 
 #include "infra/db_error.h"
 #include "infra/mysql_service.h"
-#include "pages/branches.h"
+#include "pages/branches_state.h"
 #include "utils/shared_pref/preferences.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "utils/ui/layout_kit.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -27,16 +27,10 @@ const QString kDarkChoice = QStringLiteral(
 
 // The glyphs in front of the add fields: "#", "Aa" and a peso sign, drawn white.
 QIcon fieldGlyph(FieldKind kind) {
-    line_glyphs::Canvas canvas(Qt::white);
-    QPainter &p = canvas.painter();
-    QFont f = fonts::montserrat(kind == FieldKind::Letters ? 30 : 38, QFont::Bold);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    const QString text = kind == FieldKind::Number    ? QStringLiteral("#")
-                         : kind == FieldKind::Letters ? QStringLiteral("Aa")
-                                                      : QStringLiteral("\u20B1");
-    p.drawText(QRectF(0, 0, 48, 48), Qt::AlignCenter, text);
-    return canvas.icon();
+    return icons::icon(kind == FieldKind::Number    ? icons::Figure::Hash
+                       : kind == FieldKind::Letters ? icons::Figure::Letters
+                                                    : icons::Figure::Peso,
+                       Qt::white);
 }
 
 // The labels of the edit dialog's lines share one width, so their texts align.
@@ -65,7 +59,7 @@ QToolButton *searchButton(QWidget *page) {
     button->setToolTip(QStringLiteral("Search"));
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
-    button->setIcon(line_glyphs::icon(line_glyphs::Figure::Magnifier));
+    button->setIcon(icons::icon(icons::Figure::Magnifier));
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(40, 40);
     return button;

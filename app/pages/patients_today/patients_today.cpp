@@ -1,8 +1,11 @@
 #include "pages/patients_today/patients_today.h"
 
 #include "pages/patients_today/patients_today_state.h"
+#include "pages/patients_today/px_today_branch.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
+#include "utils/detached_task.h"
+#include "infra/log.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -18,11 +21,12 @@ PatientsToday::PatientsToday(QWidget *parent, bool start)
     addHeaderTitle(QStringLiteral("selectBranchTitle"))->setText(QStringLiteral("Select a branch:"));
     connect(_state, &PatientsTodayState::changed, this, &PatientsToday::rebuild);
     connect(_state, &PatientsTodayState::empty, this, [this] { showNoPatientsDialog(); });
-    connect(this, &DayListPage::retryRequested, _state, [this] { _state->getBranches(); });
+    connect(this, &DayListPage::retryRequested, _state,
+            [this] { runDetached(_state->getBranches(), logs::reports(), _state); });
     connect(this, &DayListPage::rowClicked, this, &PatientsToday::openBranch);
     rebuild();
     if (start)
-        _state->getBranches();
+        runDetached(_state->getBranches(), logs::reports(), _state);
 }
 
 void PatientsToday::rebuild() {
@@ -42,57 +46,9 @@ void PatientsToday::openBranch(int index) {
     if (!nav)
         return;
     auto *page = new PxTodayBranch;
-    QPointer<PatientsTodayState> state(_state);
-    connect(page, &QObject::destroyed, _state, [state] {
-        if (state)
-            state->getBranches();
-    });
+    connect(page, &QObject::destroyed, _state,
+            [state = _state] { runDetached(state->getBranches(), logs::reports(), state); });
     nav->push(page);
-}
-
-PxTodayBranch::PxTodayBranch(QWidget *parent)
-    : DayListPage(parent, QStringLiteral("pxTodayBranch"), AppColors::mainColor()) {
-    _state = new PxTodayBranchState(this, false);
-    connect(addBackArrow(), &QToolButton::clicked, this, &PxTodayBranch::goBack);
-    _title = addHeaderTitle(QStringLiteral("branchTitle"));
-    _title->setText(_state->selectedBranch);
-    connect(_state, &PxTodayBranchState::changed, this, &PxTodayBranch::rebuild);
-    connect(_state, &PxTodayBranchState::empty, this, [this] { showNoPatientsDialog(); });
-    connect(this, &DayListPage::retryRequested, _state, [this] { _state->getPatientsToday(); });
-    connect(this, &DayListPage::rowClicked, this, &PxTodayBranch::openPatient);
-    rebuild();
-    _state->getPatientsToday();
-}
-
-void PxTodayBranch::rebuild() {
-    showPhase(_state->isLoading, _state->loadFailed);
-    if (_state->isLoading)
-        return;
-    clearRows();
-    for (int i = 0; i < _state->patientRows.size(); ++i) {
-        const ReportRow &row = _state->patientRows.at(i);
-        addPatientRow(i, shownText(row, QStringLiteral("name")), patientSubtitle(row, shownText(row, "age")),
-                      _state->dental() ? shownText(row, QStringLiteral("ortho")) : QString());
-    }
-    finishRows();
-}
-
-void PxTodayBranch::openPatient(int index) {
-    if (_state->selectPatient(index).isEmpty())
-        return;
-    QPointer<PxTodayBranchState> state(_state);
-    openRecord(_state, [state] {
-        if (state)
-            state->getPatientsToday();
-    });
-}
-
-void PxTodayBranch::goBack() {
-    Navigator *nav = Navigator::instance();
-    if (nav && nav->top() == this)
-        nav->pop();
-    else
-        close();
 }
 
 } // namespace velmora

@@ -2,11 +2,14 @@
 
 #include "pages/report_controls.h"
 #include "pages/patient_tables.h"
+#include "pages/sales_today/sales_today_branch.h"
 #include "pages/sales_today/sales_today_state.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/month_picker.h"
+#include "utils/detached_task.h"
+#include "infra/log.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,16 +18,10 @@
 
 namespace velmora {
 
-namespace {
-const QColor kGrey900(0x21, 0x21, 0x21);
-}
-
-// --- SalesToday ---------------------------------------------------------------------
-
 SalesToday::SalesToday(QWidget *parent) : SalesToday(parent, true) {}
 
 SalesToday::SalesToday(QWidget *parent, bool start)
-    : DayListPage(parent, QStringLiteral("salesToday"), kGrey900) {
+    : DayListPage(parent, QStringLiteral("salesToday"), salesSpinnerColor()) {
     _state = new SalesTodayState(this, false);
     _total = addHeaderTitle(QStringLiteral("dayTotal"));
     _date = new QLabel(_header);
@@ -37,13 +34,14 @@ SalesToday::SalesToday(QWidget *parent, bool start)
 
     connect(_state, &SalesTodayState::changed, this, &SalesToday::rebuild);
     connect(_state, &SalesTodayState::empty, this, [this] { showNoPatientsDialog(); });
-    connect(this, &DayListPage::retryRequested, _state, [this] { _state->getBranches(_state->pickedDate); });
+    connect(this, &DayListPage::retryRequested, _state,
+            [this] { runDetached(_state->getBranches(_state->pickedDate), logs::reports(), _state); });
     connect(this, &DayListPage::rowClicked, this, &SalesToday::openBranch);
     rebuild();
     if (start) {
         if (!_state->isAdmin())
             _state->getBranchPermissions();
-        _state->getBranches();
+        runDetached(_state->getBranches(), logs::reports(), _state);
     }
 }
 
@@ -89,59 +87,6 @@ void SalesToday::openBranch(int index) {
             state->branchPageClosed(date);
     });
     nav->push(page);
-}
-
-// --- SalesTodayBranch -----------------------------------------------------------------
-
-SalesTodayBranch::SalesTodayBranch(std::optional<QDateTime> date, QWidget *parent)
-    : DayListPage(parent, QStringLiteral("salesTodayBranch"), kGrey900) {
-    _state = new SalesTodayBranchState(std::move(date), this, false);
-    connect(addBackArrow(), &QToolButton::clicked, this, &SalesTodayBranch::goBack);
-    _title = addHeaderTitle(QStringLiteral("branchTitle"));
-    connect(_state, &SalesTodayBranchState::changed, this, &SalesTodayBranch::rebuild);
-    connect(_state, &SalesTodayBranchState::empty, this, [this] { showNoPatientsDialog(); });
-    connect(this, &DayListPage::retryRequested, _state, [this] { _state->getPatientsToday(); });
-    connect(this, &DayListPage::rowClicked, this, &SalesTodayBranch::openPatient);
-    rebuild();
-    _state->getPatientsToday();
-}
-
-void SalesTodayBranch::rebuild() {
-    const SalesTodayBranchState &s = *_state;
-    _title->setText(s.showsIncome() ? QStringLiteral("Branch income today: ") + s.totalText : s.selectedBranch);
-    showPhase(s.isLoading, s.loadFailed);
-    if (s.isLoading)
-        return;
-    clearRows();
-    const QDateTime now = patient_tables::now();
-    for (int i = 0; i < s.patientRows.size(); ++i) {
-        const ReportRow &row = s.patientRows.at(i);
-        const std::optional<int> age =
-            SalesTodayBranchState::calculateAge(row.value(QStringLiteral("birthdate")), now);
-        addPatientRow(i, shownText(row, QStringLiteral("name")),
-                      patientSubtitle(row, age ? QString::number(*age) : QStringLiteral("-")),
-                      s.dental() ? shownText(row, QStringLiteral("ortho")) : QString());
-    }
-    finishRows();
-}
-
-void SalesTodayBranch::openPatient(int index) {
-    if (_state->selectPatient(index).isEmpty())
-        return;
-    QPointer<SalesTodayBranchState> state(_state);
-    openRecord(_state, [state] {
-        if (state)
-            state->getPatientsToday();
-    });
-}
-
-void SalesTodayBranch::goBack() {
-    emit closedWith(_state->date);
-    Navigator *nav = Navigator::instance();
-    if (nav && nav->top() == this)
-        nav->pop();
-    else
-        close();
 }
 
 } // namespace velmora

@@ -11,7 +11,6 @@ class QToolButton;
 namespace velmora {
 
 class SalesTodayState;
-class SalesTodayBranchState;
 
 // Page 8 of the main screen: the day's income per branch.
 class SalesToday : public DayListPage {
@@ -32,27 +31,6 @@ private:
     QLabel *_total = nullptr;
     QLabel *_date = nullptr;
     QToolButton *_dateButton = nullptr;
-};
-
-// Over the whole window from a branch of the day's sales: its patients of that
-// day and its income. The back arrow hands the day back.
-class SalesTodayBranch : public DayListPage {
-    Q_OBJECT
-public:
-    explicit SalesTodayBranch(std::optional<QDateTime> date, QWidget *parent = nullptr);
-
-    SalesTodayBranchState *state() const { return _state; }
-
-signals:
-    void closedWith(std::optional<QDateTime> date);
-
-private:
-    void rebuild();
-    void openPatient(int index);
-    void goBack();
-
-    SalesTodayBranchState *_state = nullptr;
-    QLabel *_title = nullptr;
 };
 
 } // namespace velmora

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "infra/sql_render.h"
+#include "model/department.h"
+#include "model/role.h"
 #include "pages/report_row.h"
 
 #include <QCoro/QCoroTask>
@@ -27,14 +30,14 @@ public:
     bool isLoading = true;
     bool loadFailed = false;
     QString totalText;
-    QString role;
-    QString department;
+    Role role = Role::None;
+    Department department = Department::Optical;
     QString dateText; // "March 4, 2025" at first, "Mar 4, 2025" once a day is picked
     std::optional<QDateTime> pickedDate;
     QStringList permittedBranches;
 
-    bool isAdmin() const { return role == QLatin1String("Admin"); }
-    bool isBranchHead() const { return role == QLatin1String("Branch Head"); }
+    bool isAdmin() const { return role == Role::Admin; }
+    bool isBranchHead() const { return role == Role::BranchHead; }
     bool showsBranchTotals() const { return isAdmin() || isBranchHead(); }
 
     void getBranchPermissions();
@@ -51,45 +54,12 @@ public:
     // The text of a day's or a branch's sum: "0" for NULL, else the plain
     // decimal format of the number (0 when it does not read as one).
     static QString sumText(const SqlText &sum);
+    // The local calendar day of `date` (today when none) as :start and :end.
+    static Params dayParams(const std::optional<QDateTime> &date);
 
 signals:
     void changed();
     void empty(); // a load ended with no row: "No patients yet"
-
-private:
-    quint64 _generation = 0;
-};
-
-// The patients treated at the branch handed over in `bFilter` on the day of
-// `date` (today when none), with the branch's income of that day.
-class SalesTodayBranchState : public QObject {
-    Q_OBJECT
-public:
-    // Reads role, department and `bFilter`; `start` begins the load.
-    explicit SalesTodayBranchState(std::optional<QDateTime> date, QObject *parent = nullptr, bool start = true);
-
-    QList<ReportRow> patientRows;
-    bool isLoading = true;
-    bool loadFailed = false;
-    QString totalText;
-    QString role;
-    QString selectedBranch;
-    QString department;
-    std::optional<QDateTime> date;
-
-    bool dental() const { return department == QLatin1String("Dental"); }
-    bool showsIncome() const {
-        return role == QLatin1String("Admin") || role == QLatin1String("Branch Head");
-    }
-
-    QCoro::Task<void> getPatientsToday();
-    QString selectPatient(int index);
-    // Whole days since the birth date divided by 365, rounded down.
-    static std::optional<int> calculateAge(const SqlText &birthdate, const QDateTime &at);
-
-signals:
-    void changed();
-    void empty();
 
 private:
     quint64 _generation = 0;

@@ -1,6 +1,6 @@
 #include "pages/view_record/action_button.h"
 
-#include "utils/ui/record_icons.h"
+#include "utils/ui/icons.h"
 #include "utils/app_colors.h"
 #include "utils/ui/fonts.h"
 
@@ -106,7 +106,7 @@ void RecordActionButton::setOpen(bool open) {
 
 void RecordActionButton::updateLook() {
     _actions->setVisible(_open);
-    _main->setIcon(record_icons::icon(_open ? record_icons::Kind::Close : record_icons::Kind::Add, Qt::white, 26));
+    _main->setIcon(icons::icon(_open ? icons::Figure::Close : icons::Figure::Add, Qt::white, 26));
     adjustSize();
 }
 

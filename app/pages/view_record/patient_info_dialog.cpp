@@ -326,14 +326,14 @@ private:
             auto *row = new QWidget(_content);
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
-            QLabel *icon = glyphLabel(row, line_glyphs::Figure::House);
+            QLabel *icon = glyphLabel(row, icons::Figure::House);
             auto *label = new ElidedLabel(name, row); // a long name ends in an ellipsis, never mid-character
             label->setObjectName(QStringLiteral("branchName"));
             label->setFont(fonts::montserrat(15));
             const QString color = remove ? QStringLiteral("#e53935") : QStringLiteral("#43a047");
             auto *button = smallButton(row, QString(),
                                        (remove ? QStringLiteral("remove_") : QStringLiteral("add_")) + name, color);
-            button->setIcon(line_glyphs::icon(remove ? line_glyphs::Figure::Minus : line_glyphs::Figure::Plus,
+            button->setIcon(icons::icon(remove ? icons::Figure::Minus : icons::Figure::Plus,
                                               QColor(color)));
             button->setIconSize(QSize(16, 16));
             h->addWidget(icon);

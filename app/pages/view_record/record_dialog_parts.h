@@ -2,7 +2,7 @@
 
 #include "pages/view_record/record_dialogs.h"
 #include "utils/ui/dark_dialog.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
 
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
@@ -27,7 +27,7 @@ namespace record_dialog_parts {
 QString shownDay(const QDate &day);
 
 // `figure` drawn in white, as a small label in front of a field or a name.
-QLabel *glyphLabel(QWidget *parent, line_glyphs::Figure figure);
+QLabel *glyphLabel(QWidget *parent, icons::Figure figure);
 
 // A label over a field, added to `dialog`'s body.
 QLineEdit *addField(DarkDialog *dialog, const QString &label, const QString &objectName, const QString &text,

@@ -8,7 +8,7 @@
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/date_picker.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/spinner.h"
@@ -105,18 +105,18 @@ const QString kFieldStyle = QStringLiteral(
     "QComboBox QAbstractItemView { color: white; background: #2c2c2c; selection-background-color: #424242; }"
     "QToolButton { color: white; background: transparent; border: none; font-size: 16px; }");
 
-void setGlyph(QToolButton *button, line_glyphs::Figure figure) {
-    button->setIcon(line_glyphs::icon(figure, Qt::white));
+void setGlyph(QToolButton *button, icons::Figure figure) {
+    button->setIcon(icons::icon(figure, Qt::white));
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
 }
 
 } // namespace
 
-QLabel *glyphLabel(QWidget *parent, line_glyphs::Figure figure) {
+QLabel *glyphLabel(QWidget *parent, icons::Figure figure) {
     auto *label = new QLabel(parent);
     const int side = 22;
-    label->setPixmap(line_glyphs::icon(figure, Qt::white).pixmap(QSize(side, side), label->devicePixelRatioF()));
+    label->setPixmap(icons::icon(figure, Qt::white).pixmap(QSize(side, side), label->devicePixelRatioF()));
     label->setFixedSize(side + 4, side);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -146,7 +146,7 @@ QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin) 
     caption->setFont(fonts::montserrat(14));
     dialog->body()->addWidget(caption);
     auto *row = new QHBoxLayout;
-    QLabel *icon = glyphLabel(dialog, line_glyphs::Figure::Calendar);
+    QLabel *icon = glyphLabel(dialog, icons::Figure::Calendar);
     auto *field = new QLineEdit(shownDay(drafts->day), dialog);
     field->setObjectName(QStringLiteral("dateField"));
     field->setReadOnly(true);
@@ -158,7 +158,7 @@ QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin) 
         auto *pick = new QToolButton(dialog);
         pick->setObjectName(QStringLiteral("datePicker"));
         pick->setStyleSheet(kFieldStyle);
-        setGlyph(pick, line_glyphs::Figure::ChevronDown);
+        setGlyph(pick, icons::Figure::ChevronDown);
         QPointer<RecordDrafts> d(drafts);
         QObject::connect(pick, &QToolButton::clicked, dialog, [dialog, field, d] {
             // Opens on the current day; CANCEL or Escape changes nothing.
@@ -196,7 +196,7 @@ QComboBox *addChoice(QWidget *parent, const QStringList &choices, const QString 
 
 QComboBox *addBranchChoice(DarkDialog *dialog, const QStringList &choices, const QString &current) {
     auto *row = new QHBoxLayout;
-    QLabel *icon = glyphLabel(dialog, line_glyphs::Figure::House);
+    QLabel *icon = glyphLabel(dialog, icons::Figure::House);
     QComboBox *combo = addChoice(dialog, choices, current, QStringLiteral("branchChoice"));
     row->addWidget(icon);
     row->addWidget(combo, 1);
@@ -259,7 +259,7 @@ QToolButton *SaleDialog::makeSearchButton(const QString &objectName) {
     auto *search = new QToolButton(this);
     search->setObjectName(objectName);
     search->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
-    record_dialog_parts::setGlyph(search, line_glyphs::Figure::Magnifier);
+    record_dialog_parts::setGlyph(search, icons::Figure::Magnifier);
     connect(search, &QToolButton::clicked, this, [this] { lookUp(); });
     return search;
 }

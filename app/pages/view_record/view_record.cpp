@@ -4,7 +4,7 @@
 #include "pages/patient_tables.h"
 #include "pages/view_record/action_button.h"
 #include "pages/view_record/record_hooks.h"
-#include "utils/ui/record_icons.h"
+#include "utils/ui/icons.h"
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
@@ -64,11 +64,11 @@ FormPatient formPatientOf(const ViewRecordState &s) {
 
 // A header button opening one of the record's dialogs; disabled while that
 // dialog is not registered.
-QToolButton *dialogButton(ViewRecord *record, QWidget *header, const QString &objectName, record_icons::Kind kind,
+QToolButton *dialogButton(ViewRecord *record, QWidget *header, const QString &objectName, icons::Figure kind,
                           const QColor &color, RecordHooks::Dialog RecordHooks::*which) {
     auto *button = new QToolButton(header);
     button->setObjectName(objectName);
-    button->setIcon(record_icons::icon(kind, color, 28));
+    button->setIcon(icons::icon(kind, color, 28));
     button->setIconSize(QSize(28, 28));
     button->setAutoRaise(true);
     button->setEnabled(bool(RecordHooks::instance().*which));
@@ -397,11 +397,11 @@ QWidget *ViewRecord::buildHeader(bool withPatient) {
     texts->addWidget(balance);
     row->addLayout(texts, 1);
 
-    row->addWidget(dialogButton(this, header, QStringLiteral("infoButton"), record_icons::Kind::Info,
+    row->addWidget(dialogButton(this, header, QStringLiteral("infoButton"), icons::Figure::Info,
                                 QColor(0x42, 0x42, 0x42), &RecordHooks::patientInfo),
                    0, Qt::AlignVCenter);
     if (_state->isAdmin)
-        row->addWidget(dialogButton(this, header, QStringLiteral("deleteButton"), record_icons::Kind::Delete,
+        row->addWidget(dialogButton(this, header, QStringLiteral("deleteButton"), icons::Figure::Delete,
                                     QColor(0xE5, 0x39, 0x35), &RecordHooks::confirmPatientDelete),
                        0, Qt::AlignVCenter);
     return header;
@@ -480,7 +480,7 @@ void ViewRecord::buildActions() {
         return;
     _actionButton->setProperty("built", true);
     RecordHooks &hooks = RecordHooks::instance();
-    using record_icons::Kind;
+    using icons::Figure;
     const QColor white = Qt::white;
     auto dialog = [this](RecordHooks::Dialog RecordHooks::*which) {
         return [this, which] {
@@ -501,10 +501,10 @@ void ViewRecord::buildActions() {
     };
     if (_state->isDental()) {
         _actionButton->addAction(QStringLiteral("addRecord"), QStringLiteral("Add Record"),
-                                 record_icons::icon(Kind::Add, white), dialog(&RecordHooks::addRecord),
+                                 icons::icon(Figure::Add, white), dialog(&RecordHooks::addRecord),
                                  bool(hooks.addRecord));
         _actionButton->addAction(
-            QStringLiteral("dentalChart"), QStringLiteral("Dental Chart"), record_icons::icon(Kind::Table, white),
+            QStringLiteral("dentalChart"), QStringLiteral("Dental Chart"), icons::icon(Figure::Table, white),
             [this] {
                 openLater([this] {
                     if (auto &make = RecordHooks::instance().dentalChart)
@@ -513,7 +513,7 @@ void ViewRecord::buildActions() {
             },
             bool(hooks.dentalChart));
         _actionButton->addAction(
-            QStringLiteral("medicalHistory"), QStringLiteral("Medical History"), record_icons::icon(Kind::Person, white),
+            QStringLiteral("medicalHistory"), QStringLiteral("Medical History"), icons::icon(Figure::Bust, white),
             [this] {
                 openLater([this] {
                     if (auto &make = RecordHooks::instance().medicalHistory)
@@ -524,26 +524,26 @@ void ViewRecord::buildActions() {
             },
             bool(hooks.medicalHistory));
         _actionButton->addAction(QStringLiteral("informedConsent"), QStringLiteral("Informed Consent"),
-                                 record_icons::icon(Kind::Document, white), form(RecordForm::InformedConsent),
+                                 icons::icon(Figure::Document, white), form(RecordForm::InformedConsent),
                                  bool(hooks.form(RecordForm::InformedConsent)));
         _actionButton->addAction(
             QStringLiteral("contractsAndForms"), QStringLiteral("Contracts and Forms"),
-            record_icons::icon(Kind::File, white), [this] { openLater([this] { showFormsDialog(); }); }, true);
+            icons::icon(Figure::File, white), [this] { openLater([this] { showFormsDialog(); }); }, true);
     } else {
         _actionButton->addAction(QStringLiteral("warranty"), QStringLiteral("Warranty"),
-                                 record_icons::icon(Kind::File, white), form(RecordForm::Warranty),
+                                 icons::icon(Figure::File, white), form(RecordForm::Warranty),
                                  bool(hooks.form(RecordForm::Warranty)));
         _actionButton->addAction(QStringLiteral("replacement"), QStringLiteral("Replacement"),
-                                 record_icons::icon(Kind::File, white), form(RecordForm::Replacement),
+                                 icons::icon(Figure::File, white), form(RecordForm::Replacement),
                                  bool(hooks.form(RecordForm::Replacement)));
         _actionButton->addAction(QStringLiteral("lens"), QStringLiteral("Lens"),
-                                 record_icons::picture(QStringLiteral(":/images/lens.svg")),
+                                 icons::picture(QStringLiteral(":/images/lens.svg")),
                                  dialog(&RecordHooks::addLens), bool(hooks.addLens));
         // The frame dialog starts with an empty frame number and quantity.
         _actionButton->addAction(QStringLiteral("frame"), QStringLiteral("Frame"),
-                                 record_icons::picture(QStringLiteral(":/images/frame.svg")),
+                                 icons::picture(QStringLiteral(":/images/frame.svg")),
                                  dialog(&RecordHooks::addFrame), bool(hooks.addFrame));
-        _actionButton->addAction(QStringLiteral("opticalAdd"), QString(), record_icons::icon(Kind::Add, white),
+        _actionButton->addAction(QStringLiteral("opticalAdd"), QString(), icons::icon(Figure::Add, white),
                                  dialog(&RecordHooks::opticalAddRecord), bool(hooks.opticalAddRecord));
     }
 }
@@ -609,7 +609,7 @@ void ViewRecord::showFormsDialog() {
         {QStringLiteral("txPlan"), QStringLiteral("TX Plan"), std::nullopt},
     };
     RecordHooks &hooks = RecordHooks::instance();
-    const QIcon fileIcon = record_icons::icon(record_icons::Kind::File, QColor(0x30, 0x30, 0x30), 20);
+    const QIcon fileIcon = icons::icon(icons::Figure::File, QColor(0x30, 0x30, 0x30), 20);
     QPointer<QDialog> guard(dialog);
     for (int i = 0; i < buttons.size(); ++i) {
         const FormButton &b = buttons.at(i);

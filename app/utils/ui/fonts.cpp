@@ -1,5 +1,7 @@
 #include "utils/ui/fonts.h"
 
+#include "infra/log.h"
+
 #include <QDir>
 #include <QFontDatabase>
 
@@ -13,7 +15,7 @@ void load() {
     const QDir dir(QStringLiteral(":/fonts"));
     for (const QString &name : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
         if (QFontDatabase::addApplicationFont(dir.filePath(name)) < 0)
-            qWarning("velmora: the font %s could not be loaded", qPrintable(name));
+            qCWarning(logs::app, "the font %s could not be loaded", qPrintable(name));
     }
 }
 

@@ -2,7 +2,7 @@
 #include "utils/ui/message_bar.h"
 
 #include "utils/app_colors.h"
-#include "utils/ui/line_glyphs.h"
+#include "utils/ui/icons.h"
 
 #include "utils/ui/fonts.h"
 #include "utils/ui/notice.h"
@@ -22,55 +22,6 @@
 #include <QVBoxLayout>
 
 namespace velmora::kit {
-
-QIcon glyphIcon(Glyph glyph, const QColor &ink) {
-    line_glyphs::Canvas canvas(ink);
-    QPainter &p = canvas.painter();
-    switch (glyph) {
-    case Glyph::House:
-        line_glyphs::paint(p, line_glyphs::Figure::House, ink);
-        break;
-    case Glyph::Person:
-        line_glyphs::paint(p, line_glyphs::Figure::Person, ink);
-        break;
-    case Glyph::Lock:
-        line_glyphs::paint(p, line_glyphs::Figure::Lock, ink);
-        break;
-    case Glyph::Eye:
-        line_glyphs::paint(p, line_glyphs::Figure::Eye, ink);
-        break;
-    case Glyph::EyeOff:
-        line_glyphs::paint(p, line_glyphs::Figure::EyeOff, ink);
-        break;
-    case Glyph::Delete:
-        p.drawLine(QPointF(8, 12), QPointF(40, 12));
-        p.drawLine(QPointF(19, 6), QPointF(29, 6));
-        p.drawRoundedRect(QRectF(12, 14, 24, 28), 3, 3);
-        p.drawLine(QPointF(20, 20), QPointF(20, 36));
-        p.drawLine(QPointF(28, 20), QPointF(28, 36));
-        break;
-    case Glyph::AddPermission:
-        p.drawEllipse(QRectF(6, 14, 16, 16));
-        p.drawLine(QPointF(22, 22), QPointF(38, 22));
-        p.drawLine(QPointF(32, 22), QPointF(32, 30));
-        p.drawLine(QPointF(38, 8), QPointF(38, 16));
-        p.drawLine(QPointF(34, 12), QPointF(42, 12));
-        break;
-    case Glyph::EditPermissions:
-        p.drawLine(QPointF(8, 12), QPointF(26, 12));
-        p.drawLine(QPointF(8, 22), QPointF(26, 22));
-        p.drawLine(QPointF(8, 32), QPointF(20, 32));
-        p.drawLine(QPointF(26, 40), QPointF(42, 24));
-        p.drawLine(QPointF(24, 42), QPointF(26, 40));
-        break;
-    case Glyph::Plus:
-        p.setPen(QPen(ink, 5, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(24, 10), QPointF(24, 38));
-        p.drawLine(QPointF(10, 24), QPointF(38, 24));
-        break;
-    }
-    return canvas.icon();
-}
 
 void tintTitle(QWidget *dialog) {
     if (auto *title = dialog->findChild<QLabel *>(QStringLiteral("dialogTitle")))
@@ -94,7 +45,7 @@ QPushButton *floatingAddButton(QWidget *parent, const QString &objectName) {
     auto *button = new QPushButton(parent);
     button->setObjectName(objectName);
     button->setFixedSize(56, 56);
-    button->setIcon(glyphIcon(Glyph::Plus, Qt::white));
+    button->setIcon(icons::icon(icons::Figure::BoldPlus, Qt::white));
     button->setIconSize(QSize(26, 26));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: 28px; }"
@@ -141,17 +92,17 @@ void setBusy(DarkDialog *dialog, bool busy) {
         dialog->setBusy(busy);
 }
 
-QLineEdit *dialogField(QWidget *parent, const QString &objectName, Glyph glyph) {
+QLineEdit *dialogField(QWidget *parent, const QString &objectName, icons::Figure glyph) {
     auto *field = new QLineEdit(parent);
     field->setObjectName(objectName);
     field->setFont(fonts::montserrat(15));
     field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
                                         " border-bottom: 1px solid #9E9E9E; padding: 6px; }"));
-    field->addAction(glyphIcon(glyph, Qt::white), QLineEdit::LeadingPosition);
+    field->addAction(icons::icon(glyph, Qt::white), QLineEdit::LeadingPosition);
     return field;
 }
 
-QLineEdit *captionedField(DarkDialog *dialog, const QString &caption, const QString &objectName, Glyph glyph) {
+QLineEdit *captionedField(DarkDialog *dialog, const QString &caption, const QString &objectName, icons::Figure glyph) {
     auto *label = new QLabel(caption, dialog);
     label->setFont(fonts::montserrat(13));
     dialog->body()->addWidget(label);

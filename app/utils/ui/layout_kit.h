@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/ui/dark_dialog.h"
+#include "utils/ui/icons.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -30,11 +31,6 @@ class Spinner;
 // states, row buttons.
 namespace velmora::kit {
 
-// Small line pictures of the administration pages, drawn at run time.
-enum class Glyph { House, Person, Lock, Eye, EyeOff, Delete, AddPermission, EditPermissions, Plus };
-
-QIcon glyphIcon(Glyph glyph, const QColor &ink = QColor(0x42, 0x42, 0x42));
-
 // The dialog's title in the main colour.
 void tintTitle(QWidget *dialog);
 // An action text in the main colour ("SUBMIT", "YES").
@@ -61,9 +57,9 @@ Spinner *dialogSpinner(DarkDialog *dialog);
 // While busy the dialog's spinner shows in place of its actions.
 void setBusy(DarkDialog *dialog, bool busy);
 // A white field with a line under it and the glyph in front.
-QLineEdit *dialogField(QWidget *parent, const QString &objectName, Glyph glyph);
+QLineEdit *dialogField(QWidget *parent, const QString &objectName, icons::Figure glyph);
 // The same under its caption, both added to the dialog's body.
-QLineEdit *captionedField(DarkDialog *dialog, const QString &caption, const QString &objectName, Glyph glyph);
+QLineEdit *captionedField(DarkDialog *dialog, const QString &caption, const QString &objectName, icons::Figure glyph);
 // A page of its own with `child` in the middle (a spinner, a "nothing yet").
 QWidget *centred(QWidget *parent, QWidget *child);
 // Awaits an action that answers with a notice and shows that notice, when

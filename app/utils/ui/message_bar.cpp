@@ -1,5 +1,6 @@
 #include "utils/ui/message_bar.h"
 
+#include "infra/log.h"
 #include "utils/ui/fonts.h"
 
 #include <QEvent>
@@ -102,19 +103,14 @@ private:
 };
 
 MessageBar *currentBar(QWidget *window) {
-    for (QObject *child : window->children()) {
-        if (child->objectName() == kBarName)
-            if (auto *bar = dynamic_cast<MessageBar *>(child))
-                return bar;
-    }
-    return nullptr;
+    return dynamic_cast<MessageBar *>(window->findChild<QWidget *>(kBarName, Qt::FindDirectChildrenOnly));
 }
 
 } // namespace
 
 void showMessageBar(QWidget *context, const QString &text, const QFont *font, int durationMs) {
     if (!context) {
-        qWarning("velmora: a message had no window to show in: %s", qPrintable(text));
+        qCWarning(logs::app, "a message had no window to show in: %s", qPrintable(text));
         return;
     }
     QWidget *window = context->window();

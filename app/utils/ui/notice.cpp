@@ -1,5 +1,6 @@
 #include "utils/ui/notice.h"
 
+#include "infra/log.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/rounded_mask.h"
 
@@ -109,12 +110,7 @@ private:
 };
 
 NoticeLabel *currentNotice(QWidget *window) {
-    for (QObject *child : window->children()) {
-        if (child->objectName() == kNoticeName)
-            if (auto *notice = dynamic_cast<NoticeLabel *>(child))
-                return notice;
-    }
-    return nullptr;
+    return dynamic_cast<NoticeLabel *>(window->findChild<QWidget *>(kNoticeName, Qt::FindDirectChildrenOnly));
 }
 
 } // namespace
@@ -128,7 +124,7 @@ QCoro::Task<void> showNotice(QWidget *over, QString text) {
 
 QCoro::Task<void> showNotice(QWidget *over, QString text, int durationMs) {
     if (!over) {
-        qWarning("velmora: a notice had no window to show in: %s", qPrintable(text));
+        qCWarning(logs::app, "a notice had no window to show in: %s", qPrintable(text));
         co_return;
     }
     QWidget *window = over->window();

@@ -1,6 +1,6 @@
 #include "utils/ui/title_bar.h"
 
-#include "utils/ui/record_icons.h"
+#include "utils/ui/icons.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@ namespace velmora::title_bar {
 QToolButton *backArrow(QWidget *parent) {
     auto *back = new QToolButton(parent);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
+    back->setIcon(icons::icon(icons::Figure::Back, QColor(0x21, 0x21, 0x21)));
     back->setIconSize(QSize(26, 26));
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,6 @@
 #include "pages/view_record/signed_form/signed_form_page.h"
 
-#include "utils/ui/record_icons.h"
+#include "utils/ui/icons.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
@@ -121,7 +121,7 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     row->setSpacing(10);
     auto *back = new QToolButton(header);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(record_icons::icon(record_icons::Kind::Back, QColor(0x21, 0x21, 0x21)));
+    back->setIcon(icons::icon(icons::Figure::Back, QColor(0x21, 0x21, 0x21)));
     back->setIconSize(QSize(26, 26));
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);
@@ -180,7 +180,7 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     connect(_save, &QPushButton::clicked, this, &SignedFormPage::pressSave);
     _send = new QToolButton(_action);
     _send->setObjectName(QStringLiteral("sendButton"));
-    _send->setIcon(record_icons::icon(record_icons::Kind::Mail, AppColors::mainColor(), 28));
+    _send->setIcon(icons::icon(icons::Figure::Mail, AppColors::mainColor(), 28));
     _send->setIconSize(QSize(28, 28));
     _send->setAutoRaise(true);
     _send->setCursor(Qt::PointingHandCursor);
@@ -508,7 +508,7 @@ QWidget *SignedFormPage::signatureCell(bool dentist) {
     if (pad) {
         auto *clear = new QToolButton(group);
         clear->setObjectName(dentist ? QStringLiteral("clearDentistPad") : QStringLiteral("clearPatientPad"));
-        clear->setIcon(record_icons::icon(record_icons::Kind::Close, AppColors::mainColor()));
+        clear->setIcon(icons::icon(icons::Figure::Close, AppColors::mainColor()));
         clear->setIconSize(QSize(22, 22));
         clear->setFixedSize(kClearWidth, kClearWidth);
         clear->setCursor(Qt::PointingHandCursor);

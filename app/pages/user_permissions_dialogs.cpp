@@ -1,0 +1,238 @@
+// The two permission dialogs of the users page.
+#include "pages/user_permissions_dialogs.h"
+
+#include "infra/log.h"
+#include "utils/app_colors.h"
+#include "utils/detached_task.h"
+#include "utils/ui/dark_dialog.h"
+#include "utils/ui/fonts.h"
+#include "utils/ui/layout_kit.h"
+#include "utils/ui/message_bar.h"
+#include "utils/ui/spinner.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+// --- page -------------------------------------------------------------------------------
+
+namespace {
+
+using kit::centred;
+
+struct PermissionDialog {
+    DarkDialog *dialog;
+    QStackedWidget *content; // the dialog's faces, the first a spinner
+};
+
+// A permission dialog in place of the one open before (`previous`). A click
+// outside closes it unless it is `busy`.
+PermissionDialog permissionDialog(QWidget *page, const QPointer<DarkDialog> &previous, const QString &objectName,
+                                  const QString &title, bool busy, const QString &contentName, QSize contentSize) {
+    if (previous && previous->isVisible())
+        previous->close();
+    DarkDialog *dialog = kit::pageDialog(page, objectName, title,
+                                         DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = !busy});
+    auto *content = new QStackedWidget(dialog);
+    content->setObjectName(contentName);
+    content->setFixedSize(contentSize);
+    content->addWidget(centred(content, new Spinner));
+    return {dialog, content};
+}
+
+} // namespace
+
+UserPermissionsDialogs::UserPermissionsDialogs(QWidget *page, UserPermissionsState *state)
+    : QObject(page), _page(page), _state(state) {
+    connect(_state, &UserPermissionsState::changed, this, &UserPermissionsDialogs::rebuild);
+    connect(_state, &UserPermissionsState::message, this, [this](const QString &text) { showMessageBar(_page, text); });
+    connect(_state, &UserPermissionsState::addDone, this, [this] {
+        if (_addPermDialog)
+            _addPermDialog->close();
+    });
+}
+
+void UserPermissionsDialogs::showNotice(QPointer<DarkDialog> dialog, QCoro::Task<QString> action) {
+    runDetached(kit::noticeOver(std::move(dialog), std::move(action)), logs::admin(), _page,
+                [page = QPointer<QWidget>(_page)](const QString &text) { showMessageBar(page, text); });
+}
+
+void UserPermissionsDialogs::rebuild() {
+    rebuildEditPermissions();
+    rebuildAddPermissions();
+}
+
+void UserPermissionsDialogs::showAlertDialogEditPermissions() {
+    const auto [dialog, content] =
+        permissionDialog(_page, _editPermDialog, QStringLiteral("editPermissionsDialog"),
+                         QStringLiteral("Edit Permissions  |  ") + _state->name(), _state->loadingPermissions(),
+                         QStringLiteral("editPermissionsContent"), QSize(500, 250));
+
+    auto *scroll = new QScrollArea(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *listPage = new QWidget(scroll);
+    auto *list = new QVBoxLayout(listPage);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    scroll->setWidget(listPage);
+    content->addWidget(scroll);
+
+    auto *empty = new QLabel(QStringLiteral("No permissions yet"));
+    empty->setObjectName(QStringLiteral("noPermissionsText"));
+    empty->setFont(fonts::poppins(17));
+    empty->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
+    content->addWidget(centred(content, empty));
+    dialog->body()->addWidget(content);
+    dialog->addAction(QStringLiteral("CLOSE"));
+
+    _editPermDialog = dialog;
+    _editPermContent = content;
+    _editPermList = list;
+    _permissionsBuilt = false;
+    rebuild();
+    dialog->open();
+    if (!_state->permissionsLoaded())
+        showNotice(_editPermDialog, _state->getPermissions());
+}
+
+void UserPermissionsDialogs::rebuildEditPermissions() {
+    if (!_editPermContent || !_editPermList)
+        return;
+    if (_state->loadingPermissions()) {
+        _editPermContent->setCurrentIndex(0);
+        return;
+    }
+    const QList<PermissionEntry> &rows = _state->permissionList();
+    _editPermContent->setCurrentIndex(rows.isEmpty() ? 2 : 1);
+    if (_permissionsBuilt && rows == _shownPermissions)
+        return;
+    _permissionsBuilt = true;
+    _shownPermissions = rows;
+    kit::clearLayout(_editPermList);
+    QWidget *listPage = _editPermList->parentWidget();
+    const QIcon house = icons::icon(icons::Figure::House, Qt::white);
+    const QIcon bin = icons::icon(icons::Figure::Bin, QColor(0xE5, 0x39, 0x35));
+    bool first = true;
+    for (const PermissionEntry &entry : rows) {
+        if (!first)
+            _editPermList->addWidget(kit::divider(listPage, QColor(0x61, 0x61, 0x61)));
+        first = false;
+        auto *row = new QWidget(listPage);
+        row->setObjectName(QStringLiteral("permissionRow"));
+        row->setProperty("permissionID", entry.permissionID);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 6, 4, 6);
+        line->addWidget(kit::rowIcon(row, house, 24));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        QLabel *branch =
+            kit::rowText(row, QStringLiteral("permissionBranch"), entry.branch, fonts::poppins(17, QFont::Medium));
+        branch->setStyleSheet(QStringLiteral("color: white;"));
+        texts->addWidget(branch);
+        QLabel *dept = kit::rowText(row, QStringLiteral("permissionDepartment"), entry.department, fonts::poppins(14));
+        dept->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
+        texts->addWidget(dept);
+        line->addLayout(texts, 1);
+        QToolButton *del = kit::rowButton(row, QStringLiteral("deletePermissionButton"), bin, 24);
+        del->setProperty("permissionID", entry.permissionID);
+        const QString id = entry.permissionID;
+        connect(del, &QToolButton::clicked, this,
+                [this, id] { showNotice(_editPermDialog, _state->deletePermission(id)); });
+        line->addWidget(del);
+        _editPermList->addWidget(row);
+    }
+    _editPermList->addStretch(1);
+}
+
+void UserPermissionsDialogs::showAlertDialogAddPermissions() {
+    const auto [dialog, content] = permissionDialog(_page, _addPermDialog, QStringLiteral("addPermissionsDialog"),
+                                                    QStringLiteral("Add Permissions"), _state->savingPermission(),
+                                                    QStringLiteral("addPermissionsContent"), QSize(250, 145));
+
+    auto *form = new QWidget(content);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *dept = new QComboBox(form);
+    dept->setObjectName(QStringLiteral("departmentCombo"));
+    dept->setFont(fonts::montserrat(14));
+    dept->setPlaceholderText(QStringLiteral("Department"));
+    for (Department option : _state->departmentOptions())
+        dept->addItem(departmentText(option));
+    connect(dept, &QComboBox::activated, this, [this](int index) {
+        const QList<Department> &options = _state->departmentOptions();
+        _state->setPermDept(index >= 0 && index < options.size() ? std::optional<Department>(options.at(index))
+                                                                 : std::nullopt);
+    });
+    column->addWidget(dept);
+
+    auto *slot = new QStackedWidget(form);
+    auto *small = new Spinner;
+    small->setFixedSize(24, 24);
+    slot->addWidget(centred(slot, small));
+    auto *branch = new QComboBox(slot);
+    branch->setObjectName(QStringLiteral("branchCombo"));
+    branch->setFont(fonts::montserrat(14));
+    branch->setPlaceholderText(QStringLiteral("Branch"));
+    connect(branch, &QComboBox::activated, this, [this](int index) {
+        const QStringList &options = _state->branchOptions();
+        _state->setPermBranch(index >= 0 && index < options.size() ? std::optional<QString>(options.at(index))
+                                                                   : std::nullopt);
+    });
+    slot->addWidget(branch);
+    column->addWidget(slot);
+    column->addStretch(1);
+    content->addWidget(form);
+    dialog->body()->addWidget(content);
+
+    dialog->addAction(QStringLiteral("CANCEL"), [this, dialog] {
+        _state->cancelAddPermissions();
+        dialog->close();
+    });
+    kit::tintAction(
+        dialog->addAction(QStringLiteral("SUBMIT"), [this] { showNotice(_addPermDialog, _state->addPermission()); }));
+
+    _addPermDialog = dialog;
+    _addPermContent = content;
+    _deptCombo = dept;
+    _branchCombo = branch;
+    _branchSlot = slot;
+    _shownBranchOptions.clear();
+    rebuild();
+    dialog->open();
+    if (!_state->branchesLoaded())
+        showNotice(_addPermDialog, _state->getBranches());
+}
+
+void UserPermissionsDialogs::rebuildAddPermissions() {
+    if (!_addPermContent)
+        return;
+    _addPermContent->setCurrentIndex(_state->savingPermission() ? 0 : 1);
+    if (_deptCombo) {
+        const int index = _state->permDept() ? _state->departmentOptions().indexOf(*_state->permDept()) : -1;
+        if (_deptCombo->currentIndex() != index)
+            _deptCombo->setCurrentIndex(index);
+    }
+    if (_branchSlot)
+        _branchSlot->setCurrentIndex(_state->loadingBranches() ? 0 : 1);
+    if (_branchCombo) {
+        if (_shownBranchOptions != _state->branchOptions() || _branchCombo->count() != _state->branchOptions().size()) {
+            _shownBranchOptions = _state->branchOptions();
+            _branchCombo->clear();
+            _branchCombo->addItems(_shownBranchOptions);
+        }
+        const int index = _state->permBranch() ? _state->branchOptions().indexOf(*_state->permBranch()) : -1;
+        if (_branchCombo->currentIndex() != index)
+            _branchCombo->setCurrentIndex(index);
+    }
+}
+
+} // namespace velmora

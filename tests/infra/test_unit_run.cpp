@@ -1,0 +1,75 @@
+// A transaction unit run with its failure texts, against the real server. VELMORA_TEST_NEEDS_DB
+#include "infra/db_error.h"
+#include "infra/unit_run.h"
+#include "support/db_fixture.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+Q_LOGGING_CATEGORY(lcProbe, "velmora.probe")
+
+using namespace velmora;
+using namespace velmora::test;
+
+class TestUnitRun : public QObject {
+    Q_OBJECT
+private slots:
+    void outcomes_data() {
+        QTest::addColumn<int>("ending"); // 0 commits, 1 refused, 2 a statement fails, 3 commit unconfirmed
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("committed") << 0 << QString() << "1" << QString();
+        QTest::newRow("refused") << 1 << "Not enough frame/s"
+                                 << "0" << QString();
+        QTest::newRow("failed") << 2 << "Could not save."
+                                << "0"
+                                << "the probe unit: .*nowhere";
+        QTest::newRow("unconfirmed") << 3 << "Check before saving again."
+                                     << "0"
+                                     << "the probe unit: the commit was not confirmed";
+    }
+    void outcomes() {
+        QFETCH(int, ending);
+        QFETCH(QString, text);
+        QFETCH(QString, rows);
+        QFETCH(QString, logged);
+        TestDatabase db(QStringLiteral("unitrun"));
+        db.admin(QStringLiteral("CREATE TABLE scratch (i INT) ENGINE=InnoDB"));
+        MySQLService service(db.settings());
+        if (logged.isEmpty())
+            QTest::failOnWarning(QRegularExpression(".*"));
+        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+        const std::optional<QString> result = await(runUnit(
+            service,
+            [ending](Transaction &tx) -> QCoro::Task<void> {
+                co_await tx.execute(QStringLiteral("INSERT INTO scratch (i) VALUES (1)"));
+                if (ending == 1)
+                    throw UnitRefused(QStringLiteral("Not enough frame/s"));
+                if (ending == 2)
+                    co_await tx.execute(QStringLiteral("INSERT INTO nowhere (i) VALUES (1)"));
+                if (ending == 3)
+                    throw CommitOutcomeUnknown(QStringLiteral("no answer to COMMIT"));
+            },
+            UnitTexts{QStringLiteral("Could not save."), QStringLiteral("Check before saving again.")}, lcProbe(),
+            QStringLiteral("the probe unit")));
+        QCOMPARE(result.value_or(QString()), text);
+        QCOMPARE(result.has_value(), !text.isEmpty());
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM scratch")), rows);
+    }
+
+    // Without an unconfirmed text the failure text stands for it.
+    void unconfirmedFallsBackToFailed() {
+        TestDatabase db(QStringLiteral("unitrun2"));
+        MySQLService service(db.settings());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not confirmed"));
+        const std::optional<QString> result = await(runUnit(
+            service, [](Transaction &) -> QCoro::Task<void> { throw CommitOutcomeUnknown(QStringLiteral("lost")); },
+            UnitTexts{QStringLiteral("Could not save."), QString()}, lcProbe(), QStringLiteral("the probe unit")));
+        QCOMPARE(result, std::optional<QString>(QStringLiteral("Could not save.")));
+    }
+};
+
+QTEST_MAIN(TestUnitRun)
+#include "test_unit_run.moc"
