@@ -1,4 +1,3 @@
-// VELMORA_TEST_NEEDS_DB
 // The warm-up timer of the root view, driven by a fake clock.
 #include "app.h"
 #include "infra/mysql_service.h"

@@ -1,5 +1,5 @@
 // The end of the process: connection threads are joined, not left running
-// into the TLS library's clean-up. VELMORA_TEST_NEEDS_DB
+// into the TLS library's clean-up.
 #include "infra/db_connection.h"
 #include "infra/mysql_service.h"
 #include "support/db_fixture.h"

@@ -1,4 +1,4 @@
-// The database service against the real TLS server. VELMORA_TEST_NEEDS_DB
+// The database service against the real TLS server.
 #include "infra/mysql_service.h"
 #include "support/db_fixture.h"
 
@@ -16,15 +16,6 @@ namespace {
 const char *kScratch =
     "CREATE TABLE scratch (id INT AUTO_INCREMENT PRIMARY KEY, txt MEDIUMTEXT, num DOUBLE, i BIGINT, "
     "b BOOLEAN, dt DATETIME(3), sig MEDIUMTEXT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;";
-
-QString errorOf(QCoro::Task<QueryResult> &&task) {
-    try {
-        await(std::move(task));
-    } catch (const DbError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 } // namespace
 

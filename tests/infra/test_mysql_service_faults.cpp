@@ -1,5 +1,5 @@
 // The database service with its connection cut or stalled by a proxy on
-// loopback, against the real TLS server. VELMORA_TEST_NEEDS_DB
+// loopback, against the real TLS server.
 #include "infra/mysql_service.h"
 #include "support/db_fixture.h"
 #include "support/fault_proxy.h"
@@ -16,15 +16,6 @@ namespace {
 const char *kScratch =
     "CREATE TABLE scratch (id INT AUTO_INCREMENT PRIMARY KEY, i BIGINT) ENGINE=InnoDB;"
     "INSERT INTO scratch (i) VALUES (0);";
-
-QString errorOf(QCoro::Task<void> &&task) {
-    try {
-        await(std::move(task));
-    } catch (const DbError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 // Inserts one row, then lets `atCommit` act on the proxy just before the COMMIT goes out.
 QCoro::Task<void> insertThen(Transaction &tx, std::function<void()> atCommit) {

@@ -1,4 +1,4 @@
-// A transaction unit run with its failure texts, against the real server. VELMORA_TEST_NEEDS_DB
+// A transaction unit run with its failure texts, against the real server.
 #include "infra/db_error.h"
 #include "infra/unit_run.h"
 #include "support/db_fixture.h"

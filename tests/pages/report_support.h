@@ -1,33 +1,22 @@
 #pragma once
-// What the tests of the report pages share: one database for the program,
-// seeding of branches, patients, entries and expenses, and waiting for a state.
+// What the tests of the report pages share: one database for the program and
+// seeding of branches, patients, entries and expenses.
 
-#include "infra/mysql_service.h"
 #include "support/db_fixture.h"
-#include "support/patient_registry.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "utils/shared_pref/preferences.h"
 
-#include <QApplication>
-#include <QDateTime>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 namespace velmora::test {
 
-inline QString quoted(const QString &s) { return QStringLiteral("'") + QString(s).replace("'", "''") + "'"; }
-
 class ReportFixture {
 public:
-    void open(const QString &tag) {
-        qputenv("VELMORA_PREFERENCES_FILE", _prefs.filePath("preferences.json").toUtf8());
-        Preferences::store().reload();
-        _db = std::make_unique<TestDatabase>(tag);
-        MySQLService::instance().setSettings(_db->settings());
-    }
+    void open(const QString &tag) { _db = useTestDatabase(tag); }
     void close() { _db.reset(); }
     TestDatabase &db() { return *_db; }
 
@@ -37,20 +26,24 @@ public:
     }
     void branches(const QStringList &names) {
         for (const QString &n : names)
-            _db->admin("INSERT INTO branches (branch) VALUES (" + quoted(n) + ")");
+            _db->admin("INSERT INTO branches (branch) VALUES (" + sqlText(n) + ")");
     }
     // A patient of the department; returns its PatientID.
     int patient(bool dental, const QString &name, const QString &branchList, const QString &birthdate = "1990-05-01",
                 const QString &ortho = "O", const QString &sex = "Female") {
-        const QString bd = birthdate.isEmpty() ? QStringLiteral("NULL") : quoted(birthdate);
+        const QString bd = birthdate.isEmpty() ? QStringLiteral("NULL") : sqlText(birthdate);
         if (dental)
-            _db->admin(QStringLiteral("INSERT INTO patientinfo (name, sex, birthdate, ortho, branch) VALUES (%1, %2, %3, %4, %5)")
-                           .arg(quoted(name), quoted(sex), bd, ortho.isNull() ? "NULL" : quoted(ortho), quoted(branchList)));
+            _db->admin(QStringLiteral(
+                           "INSERT INTO patientinfo (name, sex, birthdate, ortho, branch) VALUES (%1, %2, %3, %4, %5)")
+                           .arg(sqlText(name), sqlText(sex), bd, ortho.isNull() ? "NULL" : sqlText(ortho),
+                                sqlText(branchList)));
         else
-            _db->admin(QStringLiteral("INSERT INTO opticalPatientInfo (name, sex, birthdate, branch) VALUES (%1, %2, %3, %4)")
-                           .arg(quoted(name), quoted(sex), bd, quoted(branchList)));
-        return _db->adminValue(dental ? "SELECT MAX(PatientID) FROM patientinfo"
-                                      : "SELECT MAX(PatientID) FROM opticalPatientInfo")
+            _db->admin(
+                QStringLiteral("INSERT INTO opticalPatientInfo (name, sex, birthdate, branch) VALUES (%1, %2, %3, %4)")
+                    .arg(sqlText(name), sqlText(sex), bd, sqlText(branchList)));
+        return _db
+            ->adminValue(dental ? "SELECT MAX(PatientID) FROM patientinfo"
+                                : "SELECT MAX(PatientID) FROM opticalPatientInfo")
             .toInt();
     }
     // An entry; `when` is SQL text (a quoted literal or an expression), `paid` "NULL" or a number.
@@ -59,13 +52,13 @@ public:
                                   "VALUES (%2, 0, %3, %4, %5)")
                        .arg(dental ? "TreatmentRecord" : "opticalTreatmentRecord", when, paid)
                        .arg(patientId)
-                       .arg(quoted(branch)));
+                       .arg(sqlText(branch)));
     }
     void expense(const QString &date, const QString &amount, const QString &branch, const QString &purpose = "Rent",
                  const QString &by = "Ana") {
         _db->admin(QStringLiteral("INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch) "
                                   "VALUES (%1, %2, %3, %4, %5)")
-                       .arg(quoted(date), quoted(purpose), amount, quoted(by), quoted(branch)));
+                       .arg(sqlText(date), sqlText(purpose), amount, sqlText(by), sqlText(branch)));
     }
     // The table is out of reach (statements on it fail with a server error)
     // until `restore`.
@@ -73,36 +66,8 @@ public:
     void restore(const QString &table) { _db->admin("RENAME TABLE " + table + "_away TO " + table); }
 
 private:
-    QTemporaryDir _prefs;
+    PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
 };
-
-// Spins the event loop until `done` holds; false after `limitMs`.
-inline bool waitFor(const std::function<bool()> &done, int limitMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// The open top-level dialogs named `name`.
-inline QList<QDialog *> openDialogs(const QString &name) {
-    QList<QDialog *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == name)
-            out << d;
-    return out;
-}
-
-inline void closeAllDialogs() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QDialog *>(w))
-            d->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 } // namespace velmora::test

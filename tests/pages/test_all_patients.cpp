@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the patient list against the real server, offscreen.
+// The patient list against the real server, offscreen.
 #include "infra/db_connection.h"
 #include "pages/all_patients.h"
 #include "model/patient_tables.h"
@@ -21,10 +21,9 @@ using velmora::test::await;
 using velmora::test::signIn;
 using velmora::test::spin;
 using velmora::test::TestDatabase;
+using velmora::test::sqlText;
 
 namespace {
-
-QString sqlText(const QString &s) { return "'" + QString(s).replace("\\", "\\\\").replace("'", "''") + "'"; }
 
 // Inserts `n` patients into `table`, all in `branch`, named "P<i>".
 void addPatients(const TestDatabase &db, const QString &table, int n, const QString &branch) {

@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the users page against the real database: who sees
+// The users page against the real database: who sees
 // which rows and buttons, new accounts and taken names (letter case counts),
 // deletion with the permission rows in one transaction, password changes as
 // sign-in then sees them, branch permissions as sign-in reads them, and the
@@ -14,8 +14,9 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
 #include "admin_page_support.h"
-#include "admin_root_session.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -89,7 +89,7 @@ void enterNewUser(AppUsersState &state, const QString &name, const QString &user
 
 class TestAppUsers : public QObject {
     Q_OBJECT
-    QTemporaryDir _dir;
+    PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
 
     void addUser(const QString &user, const QString &role, const QString &stored, const QString &name = QString()) {
@@ -128,7 +128,8 @@ class TestAppUsers : public QObject {
 
 private slots:
     void initTestCase() {
-        _db = startAdminPageTest(_dir, QStringLiteral("users"));
+        _db = useTestDatabase(QStringLiteral("users"));
+        setNoticeDurationMs(1500);
         LoginPageState::setResolver([](const QString &, QObject *, std::function<void(bool)> done) { done(true); });
     }
     void init() {
@@ -138,7 +139,7 @@ private slots:
                        .arg(sqlText(platform::Registry::packageInfo().platformName()),
                             sqlText(platform::Registry::packageInfo().version())));
     }
-    void cleanup() { closeDialogs(); }
+    void cleanup() { closeAllDialogs(); }
     void cleanupTestCase() { _db.reset(); }
 
     // Rows and buttons by the viewer's role. Flags per shown row: P password

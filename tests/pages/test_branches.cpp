@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the branches page against the real database: adding
+// The branches page against the real database: adding
 // (empty, taken and new names, twins), deleting with the branch's permission
 // rows in one transaction, and the page's controls.
 #include "pages/branches.h"
@@ -7,14 +7,14 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
 #include "admin_page_support.h"
-#include "admin_root_session.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -30,7 +30,7 @@ QStringList shownBranches(QWidget *page) { return shownRows(page, QStringLiteral
 
 class TestBranches : public QObject {
     Q_OBJECT
-    QTemporaryDir _dir;
+    PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
 
     void seedBranches(const QStringList &names) {
@@ -48,13 +48,19 @@ class TestBranches : public QObject {
     }
 
 private slots:
-    void initTestCase() { _db = startAdminPageTest(_dir, QStringLiteral("branches")); }
+    void initTestCase() {
+        _db = useTestDatabase(QStringLiteral("branches"));
+        setNoticeDurationMs(1500);
+    }
     void init() {
         _db->admin(QStringLiteral("DELETE FROM permissions; DELETE FROM branches; DELETE FROM expenses;"));
         signInAs(QStringLiteral("Admin"));
     }
-    void cleanup() { closeDialogs(); }
-    void cleanupTestCase() { _db.reset(); }
+    void cleanup() { closeAllDialogs(); }
+    void cleanupTestCase() {
+        finishPendingWork();
+        _db.reset();
+    }
 
     void add_data() {
         QTest::addColumn<QStringList>("existing");

@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the day's sales per branch and per patient, and the
+// The day's sales per branch and per patient, and the
 // patients of today per branch, against the real database: day bounds (also
 // across a clock change), roles, the branch hand-over, reloads, failed loads.
 #include "model/patient_tables.h"

@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the expense book against the real database: what each
+// The expense book against the real database: what each
 // role sees of a month, the month bounds, adding (amounts, dates, branch) and
 // deleting by the pressed row's key, and failed statements.
 #include "model/report_rules.h"

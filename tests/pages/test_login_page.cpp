@@ -1,6 +1,6 @@
 // Sign-in against the real database: the gates in order, passwords, user
 // names byte for byte, the department and permission keys, failures, and the
-// page's wiring. VELMORA_TEST_NEEDS_DB
+// page's wiring.
 #include "infra/mysql_service.h"
 #include "infra/password.h"
 #include "infra/settings.h"
@@ -53,7 +53,6 @@ void installResolver() {
     });
 }
 
-QString sqlText(const QString &s) { return QStringLiteral("'") + QString(s).replace("'", "''") + QStringLiteral("'"); }
 
 // Runs one sign-in on a fresh state and returns it (owned by the caller).
 std::unique_ptr<LoginPageState> signIn(const QString &user, const QString &pass) {

@@ -8,24 +8,18 @@
 #include "utils/shared_pref/preferences.h"
 #include "utils/side_menu.h"
 #include "utils/ui/dark_dialog.h"
+#include "support/preferences_sandbox.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 using namespace velmora;
 
 namespace {
-
-// The store lives in a file of this run, never the user's: set before its first use.
-struct PreferencesFile {
-    QTemporaryDir dir;
-    PreferencesFile() { qputenv("VELMORA_PREFERENCES_FILE", dir.filePath(QStringLiteral("preferences.json")).toUtf8()); }
-} g_preferencesFile;
 
 const QStringList kAllKeys{"username", "name", "role", "department", "dentalPermissions",
                            "opticalPermissions", "pxID", "bFilter"};
@@ -93,6 +87,9 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestMainScreen : public QObject {
     Q_OBJECT
+    // The store lives in a file of this run, never the user's.
+    velmora::test::PreferencesSandbox _prefs;
+
 private slots:
     void initTestCase() {
         // The offscreen platform reports every window feature it lacks; those lines say nothing here.

@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: registration against the real server, offscreen.
+// Registration against the real server, offscreen.
 #include "pages/all_patients.h"
 #include "pages/new_patient.h"
 #include "pages/main_screen.h"

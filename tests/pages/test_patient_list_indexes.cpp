@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the patient list's branch and name-piece tables, kept by
+// The patient list's branch and name-piece tables, kept by
 // the schema's triggers, against the real server.
 #include "infra/mysql_service.h"
 #include "pages/all_patients.h"
@@ -10,10 +10,9 @@
 using namespace velmora;
 using velmora::test::await;
 using velmora::test::TestDatabase;
+using velmora::test::sqlText;
 
 namespace {
-
-QString sqlText(const QString &s) { return "'" + QString(s).replace("\\", "\\\\").replace("'", "''") + "'"; }
 
 struct IndexTables {
     QString patients, branches, trigrams;

@@ -1,5 +1,7 @@
 #include "support/db_fixture.h"
 
+#include "infra/mysql_service.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -133,6 +135,100 @@ void detail::runUntilDone(AwaitState &state, int limitMs) {
             qFatal("a task did not finish within %d ms", limitMs);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
+}
+
+std::unique_ptr<TestDatabase> useTestDatabase(const QString &tag) {
+    auto db = std::make_unique<TestDatabase>(tag);
+    MySQLService::instance().setSettings(db->settings());
+    return db;
+}
+
+QString sqlText(const QString &s) {
+    return QStringLiteral("'") +
+           QString(s).replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(u'\'', QLatin1String("''")) +
+           QStringLiteral("'");
+}
+
+QStringList column(const TestDatabase &db, const QString &sql) {
+    QStringList out;
+    for (const auto &row : db.admin(sql))
+        out << row.value(0).value_or(QStringLiteral("NULL"));
+    return out;
+}
+
+QStringList rowsOf(const TestDatabase &db, const QString &sql) {
+    QStringList out;
+    for (const auto &row : db.admin(sql)) {
+        QStringList cells;
+        for (const auto &cell : row)
+            cells << cell.value_or(QStringLiteral("NULL"));
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+RootSession::RootSession(const QString &database) : _m(adminConnect(database)) {}
+
+RootSession::~RootSession() { mysql_close(_m); }
+
+void RootSession::run(const QString &sql) {
+    const QByteArray bytes = sql.toUtf8();
+    if (mysql_real_query(_m, bytes.constData(), (unsigned long)bytes.size()))
+        die(QStringLiteral("root session: %1: %2").arg(QString::fromUtf8(mysql_error(_m)), sql));
+    if (MYSQL_RES *res = mysql_store_result(_m))
+        mysql_free_result(res);
+}
+
+bool killServiceWhileRunning(const TestDatabase &db, const QString &prefix, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < limitMs) {
+        const unsigned long id = MySQLService::instance().currentThreadId();
+        if (id != 0) {
+            const QString running = db.adminValue(
+                QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE '%2%'")
+                    .arg(id)
+                    .arg(prefix));
+            if (running == QLatin1String("1")) {
+                db.admin(QStringLiteral("KILL CONNECTION %1").arg(id));
+                return true;
+            }
+        }
+        spin(20);
+    }
+    return false;
+}
+
+void finishStatements() {
+    try {
+        await(MySQLService::instance().execute(QStringLiteral("SELECT 1")));
+    } catch (const std::exception &) {
+        // The answer does not matter, only that the ones before it came.
+    }
+}
+
+bool waitFor(const std::function<bool()> &done, int limitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+namespace {
+QCoro::Task<void> runAndFlag(std::function<QCoro::Task<void>()> work, std::shared_ptr<bool> flag) {
+    co_await work();
+    *flag = true;
+}
+} // namespace
+
+std::shared_ptr<bool> startTask(std::function<QCoro::Task<void>()> work) {
+    auto done = std::make_shared<bool>(false);
+    runAndFlag(std::move(work), done);
+    return done;
 }
 
 void spin(int ms) {

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "infra/db_error.h"
 #include "infra/mysql_service.h"
 #include "infra/settings.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
+
+struct st_mysql;
 
 namespace velmora::test {
 
@@ -44,6 +50,42 @@ private:
 
 // Runs statements as the administrator, outside any test database.
 QList<QList<std::optional<QString>>> adminQuery(const QString &sql, const QString &database = QString());
+
+// A fresh database (named after `tag`) that the program's database service then uses.
+std::unique_ptr<TestDatabase> useTestDatabase(const QString &tag);
+
+// `s` as an SQL string literal.
+QString sqlText(const QString &s);
+// The first column of every row, NULL spelt out.
+QStringList column(const TestDatabase &db, const QString &sql);
+// Every row, its columns joined by "|", NULL spelt out.
+QStringList rowsOf(const TestDatabase &db, const QString &sql);
+
+// A session of the server's administrator that stays open across statements,
+// for holding row locks while the program's own connection waits on them.
+class RootSession {
+public:
+    explicit RootSession(const QString &database);
+    ~RootSession();
+    RootSession(const RootSession &) = delete;
+    RootSession &operator=(const RootSession &) = delete;
+
+    // Runs one statement and drops its rows.
+    void run(const QString &sql);
+    // Opens a transaction that holds the rows `selectForUpdate` locks.
+    void lock(const QString &selectForUpdate) {
+        run(QStringLiteral("START TRANSACTION"));
+        run(selectForUpdate);
+    }
+
+private:
+    st_mysql *_m = nullptr;
+};
+
+// Spins the event loop until the service's connection runs a statement that
+// starts with `prefix` (and so waits on a lock), then kills that connection.
+// Returns false when it never got there.
+bool killServiceWhileRunning(const TestDatabase &db, const QString &prefix, int limitMs = 4000);
 
 namespace detail {
 struct AwaitState {
@@ -91,7 +133,31 @@ inline void await(QCoro::Task<void> &&task, int limitMs = 120000) {
         std::rethrow_exception(state.failure);
 }
 
+// The message of the database failure `task` ends with; empty when it succeeds.
+template <typename T>
+QString errorOf(QCoro::Task<T> &&task) {
+    try {
+        await(std::move(task));
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
 // Lets the event loop run for `ms` milliseconds.
 void spin(int ms);
+
+// For cleanupTestCase of a test whose last case may leave a statement of the
+// program's database service under way: waits until the service has answered
+// everything asked of it before, so that no coroutine waiting on one is left
+// suspended when the program ends.
+void finishStatements();
+
+// Spins the event loop until `done` holds; false after `limitMs`.
+bool waitFor(const std::function<bool()> &done, int limitMs = 20000);
+
+// Starts `work` and returns a flag that turns true once it has ended; the flag
+// outlives a case that gives up early.
+std::shared_ptr<bool> startTask(std::function<QCoro::Task<void>()> work);
 
 } // namespace velmora::test

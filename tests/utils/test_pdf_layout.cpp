@@ -1,6 +1,7 @@
 // The page-layout layer: flows that break across pages, fixed pages that must
 // fit, one embedded font. Every document is read back with poppler.
 #include "utils/pdf/pdf_layout.h"
+#include "support/checks.h"
 #include "support/pdf_reader.h"
 
 #include <QImage>
@@ -71,7 +72,7 @@ private slots:
         }
         QVERIFY(pdf.pageText(pdf.pageCount()).contains(QStringLiteral("Signature")));
         QVERIFY(pdf.pageText(pdf.pageCount()).contains(QStringLiteral("Dec 16, 2026 Date")));
-        checkInside(pdf, kFlowMargin);
+        CHECKED(checkInside(pdf, kFlowMargin));
         QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
     }
 
@@ -86,7 +87,7 @@ private slots:
         QCOMPARE(pdf.pageCount(), 2);
         QVERIFY(pdf.pageText(1).startsWith(QStringLiteral("FIRST PAGE Paragraph 1")));
         QCOMPARE(pdf.pageText(2), QStringLiteral("SECOND PAGE • “quoted”"));
-        checkInside(pdf, kFixedMargin);
+        CHECKED(checkInside(pdf, kFixedMargin));
         QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
 
         Document tooLong;

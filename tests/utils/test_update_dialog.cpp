@@ -6,6 +6,7 @@
 #include "utils/ui/notice.h"
 #include "utils/update_dialog.h"
 #include "support/db_fixture.h"
+#include "support/dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,6 +215,7 @@ private slots:
         QDir(_paths->dir).removeRecursively();
         _server.requests.clear();
     }
+    void cleanupTestCase() { velmora::test::finishPendingWork(); }
 
     // Before the test's certificate is trusted, the download is refused.
     void untrustedCertificateRefused() {

@@ -1,12 +1,15 @@
-// VELMORA_TEST_NEEDS_DB: the dental supplies page against the real database:
+// The dental supplies page against the real database:
 // the list with its filler row, the search on the page, the add that merges by
 // name, the edit another desk overtakes, the administrator's deletion, the
 // failures, two desks adding one new item at once, and the page's controls.
 #include "pages/inventory/inventory_dental.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/notice.h"
 #include "support/db_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "stock_test_support.h"
-#include "../admin_root_session.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,7 +28,7 @@ QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) {
 
 class TestInventoryDental : public QObject {
     Q_OBJECT
-    QTemporaryDir _dir;
+    PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
     QStringList _notices;
 
@@ -49,7 +52,10 @@ class TestInventoryDental : public QObject {
     }
 
 private slots:
-    void initTestCase() { _db = startStockTest(_dir, QStringLiteral("dental")); }
+    void initTestCase() {
+        _db = useTestDatabase(QStringLiteral("dental"));
+        setNoticeDurationMs(300);
+    }
     void init() {
         _db->admin(QStringLiteral("DELETE FROM dentalInventory;"
                                   "INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) VALUES"
@@ -248,12 +254,12 @@ private slots:
         QTest::mousePress(table->viewport(), Qt::LeftButton, {}, filler);
         QTest::qWait(700);
         QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, filler);
-        QVERIFY(!openDialog("editItemDialog") && !openDialog("confirmStockDeleteDialog"));
+        QVERIFY(!shownDialog("editItemDialog") && !shownDialog("confirmStockDeleteDialog"));
 
         // A tap on an item opens the edit dialog with its name locked.
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(1, 0)).center());
-        QTRY_VERIFY(openDialog("editItemDialog"));
-        QDialog *edit = openDialog("editItemDialog");
+        QTRY_VERIFY(shownDialog("editItemDialog"));
+        QDialog *edit = shownDialog("editItemDialog");
         QVERIFY(edit->findChild<QLineEdit *>("itemField")->isReadOnly());
         QCOMPARE(edit->findChild<QLineEdit *>("srpField")->text(), QStringLiteral("1200.00"));
         QVERIFY(edit->findChild<QPushButton *>("action_EDIT"));
@@ -261,8 +267,8 @@ private slots:
 
         // The add dialog opens with what the edit left (closed from outside).
         page->findChild<QPushButton *>("addStockButton")->click();
-        QTRY_VERIFY(openDialog("addItemDialog"));
-        QDialog *add = openDialog("addItemDialog");
+        QTRY_VERIFY(shownDialog("addItemDialog"));
+        QDialog *add = shownDialog("addItemDialog");
         QCOMPARE(add->findChild<QLineEdit *>("itemField")->text(), QStringLiteral("Bond"));
         auto *qty = add->findChild<QLineEdit *>("quantityField");
         qty->clear();
@@ -274,7 +280,7 @@ private slots:
         QCOMPARE(capital->text(), QStringLiteral("12.34"));
         add->findChild<QPushButton *>("action_SUBMIT")->click();
         QTRY_COMPARE(currentMessageBarText(page), QStringLiteral("Updated inventory."));
-        QTRY_VERIFY(!openDialog("addItemDialog"));
+        QTRY_VERIFY(!shownDialog("addItemDialog"));
         QCOMPARE(items()[1], QStringLiteral("Bond|syringe|16|900.50|1200.00"));
     }
 };

@@ -1,10 +1,14 @@
-// VELMORA_TEST_NEEDS_DB: the frame stock page against the real database: the
+// The frame stock page against the real database: the
 // add that merges on the frame number and branch, its refusals, the search on
 // the frame number, the edit a sale overtakes, the round trip with the
 // record's frame sale, and the page's controls.
 #include "pages/inventory/inventory_frames.h"
 #include "pages/view_record/record_actions.h"
+#include "utils/ui/notice.h"
 #include "support/db_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "stock_test_support.h"
 
 #include <QComboBox>
@@ -35,7 +39,7 @@ record_actions::FrameSaleInput sale(const QString &number, int quantity) {
 
 class TestInventoryFrames : public QObject {
     Q_OBJECT
-    QTemporaryDir _dir;
+    PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
     QStringList _notices;
 
@@ -54,7 +58,10 @@ class TestInventoryFrames : public QObject {
     }
 
 private slots:
-    void initTestCase() { _db = startStockTest(_dir, QStringLiteral("frames")); }
+    void initTestCase() {
+        _db = useTestDatabase(QStringLiteral("frames"));
+        setNoticeDurationMs(300);
+    }
     void init() {
         _db->admin(QStringLiteral(
             "DELETE FROM opticalInventoryFrame; DELETE FROM branches; DELETE FROM opticalTreatmentRecord;"
@@ -179,25 +186,25 @@ private slots:
 
         // The edit dialog names the line but not its number.
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 0)).center());
-        QTRY_VERIFY(openDialog("editStockDialog"));
+        QTRY_VERIFY(shownDialog("editStockDialog"));
         QStringList texts;
-        for (auto *l : openDialog("editStockDialog")->findChildren<QLabel *>())
+        for (auto *l : shownDialog("editStockDialog")->findChildren<QLabel *>())
             texts << l->text();
         QVERIFY(texts.contains("Rayo") && texts.contains("Full rim") && texts.contains("North"));
         QVERIFY(!texts.contains("AB 104"));
-        openDialog("editStockDialog")->close();
+        shownDialog("editStockDialog")->close();
 
         // The add dialog's fields are the state's: they survive a close.
         page->findChild<QPushButton *>("addStockButton")->click();
-        QTRY_VERIFY(openDialog("addFrameDialog"));
-        auto *number = openDialog("addFrameDialog")->findChild<QLineEdit *>("frameNumberField");
+        QTRY_VERIFY(shownDialog("addFrameDialog"));
+        auto *number = shownDialog("addFrameDialog")->findChild<QLineEdit *>("frameNumberField");
         QTest::keyClicks(number, "GH 1");
-        openDialog("addFrameDialog")->close();
+        shownDialog("addFrameDialog")->close();
         page->findChild<QPushButton *>("addStockButton")->click();
-        QTRY_VERIFY(openDialog("addFrameDialog"));
-        QCOMPARE(openDialog("addFrameDialog")->findChild<QLineEdit *>("frameNumberField")->text(),
+        QTRY_VERIFY(shownDialog("addFrameDialog"));
+        QCOMPARE(shownDialog("addFrameDialog")->findChild<QLineEdit *>("frameNumberField")->text(),
                  QStringLiteral("GH 1"));
-        openDialog("addFrameDialog")->findChild<QPushButton *>("action_CANCEL")->click();
+        shownDialog("addFrameDialog")->findChild<QPushButton *>("action_CANCEL")->click();
         QCOMPARE(page->state()->frameNumberText, QString());
     }
 };

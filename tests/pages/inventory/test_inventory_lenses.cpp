@@ -1,13 +1,16 @@
-// VELMORA_TEST_NEEDS_DB: the lens stock page against the real database: the
+// The lens stock page against the real database: the
 // branch list, the add that merges on the lens key, the quantity edit that
 // never undoes a sale, the search on the grade, the deletion of one line, the
 // failures, two desks adding one new lens at once, and the page's controls.
 #include "pages/inventory/inventory_lenses.h"
 #include "pages/view_record/record_actions.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/notice.h"
 #include "support/db_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "stock_test_support.h"
-#include "../admin_root_session.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -60,7 +63,7 @@ QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) {
 
 class TestInventoryLenses : public QObject {
     Q_OBJECT
-    QTemporaryDir _dir;
+    PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
     QStringList _notices;
 
@@ -87,7 +90,10 @@ class TestInventoryLenses : public QObject {
     }
 
 private slots:
-    void initTestCase() { _db = startStockTest(_dir, QStringLiteral("lenses")); }
+    void initTestCase() {
+        _db = useTestDatabase(QStringLiteral("lenses"));
+        setNoticeDurationMs(300);
+    }
     void init() {
         _db->admin(QStringLiteral(
             "DELETE FROM opticalInventoryLens; DELETE FROM branches; DELETE FROM opticalTreatmentRecord;"
@@ -497,20 +503,20 @@ private slots:
         QTest::mousePress(table->viewport(), Qt::LeftButton, {}, cell);
         QTest::qWait(700);
         QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, cell);
-        QVERIFY(!openDialog("confirmStockDeleteDialog"));
-        QVERIFY(!openDialog("editStockDialog"));
+        QVERIFY(!shownDialog("confirmStockDeleteDialog"));
+        QVERIFY(!shownDialog("editStockDialog"));
 
         // A tap opens the edit dialog with the line's quantity.
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
-        QTRY_VERIFY(openDialog("editStockDialog"));
-        auto *qty = openDialog("editStockDialog")->findChild<QLineEdit *>("editQuantityField");
+        QTRY_VERIFY(shownDialog("editStockDialog"));
+        auto *qty = shownDialog("editStockDialog")->findChild<QLineEdit *>("editQuantityField");
         QCOMPARE(qty->text(), QStringLiteral("5"));
-        openDialog("editStockDialog")->close();
+        shownDialog("editStockDialog")->close();
 
         // The add dialog: the addition shows only for the types that have one.
         add->click();
-        QTRY_VERIFY(openDialog("addLensDialog"));
-        QDialog *dialog = openDialog("addLensDialog");
+        QTRY_VERIFY(shownDialog("addLensDialog"));
+        QDialog *dialog = shownDialog("addLensDialog");
         auto *type = dialog->findChild<QComboBox *>("lensType");
         auto *addition = dialog->findChild<QComboBox *>("addition");
         QVERIFY(!addition->isVisible());
@@ -548,9 +554,9 @@ private slots:
         QTest::mousePress(table->viewport(), Qt::LeftButton, {}, cell);
         QTest::qWait(700);
         QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, cell);
-        QTRY_VERIFY(openDialog("confirmStockDeleteDialog"));
-        QVERIFY(!openDialog("editStockDialog"));
-        openDialog("confirmStockDeleteDialog")->findChild<QPushButton *>("action_YES")->click();
+        QTRY_VERIFY(shownDialog("confirmStockDeleteDialog"));
+        QVERIFY(!shownDialog("editStockDialog"));
+        shownDialog("confirmStockDeleteDialog")->findChild<QPushButton *>("action_YES")->click();
         QTRY_COMPARE(currentMessageBarText(page), QStringLiteral("Lens deleted."));
         QCOMPARE(lines("South"), QStringList{});
         QCOMPARE(lines("North").size(), 1);

@@ -1,10 +1,12 @@
-// VELMORA_TEST_NEEDS_DB: the record's entry, frame and info dialogs on offscreen widgets against the real database.
+// The record's entry, frame and info dialogs on offscreen widgets against the real database.
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/record_hooks.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
-#include "support/record_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/messages.h"
@@ -17,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QCoro/QCoroTimer>
@@ -53,7 +54,7 @@ T *child(QWidget *dialog, const QString &name) {
 class TestRecordDialogs : public QObject {
     Q_OBJECT
 
-    QTemporaryDir _prefsDir;
+    velmora::test::PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
     std::unique_ptr<QWidget> _record;
     QPointer<RecordDrafts> _drafts; // the record's, as a record keeps them
@@ -74,11 +75,14 @@ class TestRecordDialogs : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(_prefsDir.isValid());
         setNoticeDurationMs(800);
-        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("dialogs"));
+        _db = velmora::test::useTestDatabase(QStringLiteral("dialogs"));
     }
-    void cleanupTestCase() { _db.reset(); }
+    void cleanupTestCase() {
+        velmora::test::finishStatements();
+        velmora::test::finishPendingWork();
+        _db.reset();
+    }
     void init() {
         _db->admin(QStringLiteral(
             "TRUNCATE TABLE patientinfo; TRUNCATE TABLE opticalPatientInfo; TRUNCATE TABLE TreatmentRecord;"

@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: sales and entries from several desks at once while their connections are cut
+// Sales and entries from several desks at once while their connections are cut
 // and stalled; money and stock must stay exact and every outcome told must be true.
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_actions.h"
@@ -152,7 +152,7 @@ private slots:
                      "SELECT COUNT(*) FROM opticalTreatmentRecord WHERE amountcharged - amountpaid <> subtotaltobal")),
                  QStringLiteral("0"));
         // Each stock line is its start less what the stored sales took.
-        for (const QString frame : {QStringLiteral("F1"), QStringLiteral("F2")}) {
+        for (const QString &frame : {QStringLiteral("F1"), QStringLiteral("F2")}) {
             const int sold = db.adminValue(QStringLiteral("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE proce = "
                                                           "'Buy frame: 1 %1'").arg(frame)).toInt();
             QCOMPARE(db.adminValue(QStringLiteral("SELECT quantity FROM opticalInventoryFrame WHERE framenumber = '%1'")

@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the medical history's answers, record and document against the real database.
+// The medical history's answers, record and document against the real database.
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
@@ -9,7 +9,9 @@
 #include "pages/view_record/record_hooks.h"
 #include "support/db_fixture.h"
 #include "support/pdf_reader.h"
-#include "support/record_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/signature_pad.h"
 #include "utils/ui/spinner.h"
@@ -111,7 +113,7 @@ T *shown(QWidget *root, const QString &name) {
 class TestMedicalHistory : public QObject {
     Q_OBJECT
 
-    QTemporaryDir _prefsDir;
+    velmora::test::PreferencesSandbox _prefs;
     QTemporaryDir _docs;
     std::unique_ptr<TestDatabase> _db;
     std::unique_ptr<MedicalHistory> _screen;
@@ -148,8 +150,8 @@ class TestMedicalHistory : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(_prefsDir.isValid() && _docs.isValid());
-        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("history"));
+        QVERIFY(_docs.isValid());
+        _db = velmora::test::useTestDatabase(QStringLiteral("history"));
         mail::setDocumentFolder(_docs.path());
         mail::setLauncher([this](QString program, QStringList arguments) -> QCoro::Task<mail::LaunchOutcome> {
             _mailCalls.append(QStringList{program} + arguments);

@@ -1,6 +1,6 @@
 // The signed forms against the real database: unsigned, saved, locked and
 // sent; their messages; load and save failures; the one-signed-row rule; and
-// each form's PDF read back with poppler. VELMORA_TEST_NEEDS_DB
+// each form's PDF read back with poppler.
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"

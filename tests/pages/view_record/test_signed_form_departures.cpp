@@ -1,7 +1,7 @@
 // What each of the dental consents and the orthodontic contract does beyond the
 // common signed form: its own checks and their order, its fields and filters,
 // the texts that follow the typing, stored values that win over handed ones,
-// and the documents read back with poppler. VELMORA_TEST_NEEDS_DB
+// and the documents read back with poppler.
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"

@@ -1,14 +1,15 @@
-// VELMORA_TEST_NEEDS_DB: entries, balances, sales, deletions and patient edits of the record, on the real database.
+// Entries, balances, sales, deletions and patient edits of the record, on the real database.
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
-#include "support/record_fixture.h"
 #include "utils/ui/messages.h"
 #include "model/lens_key.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "utils/shared_pref/preferences.h"
 
 #include <QCoro/QCoroTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <memory>
@@ -89,7 +90,7 @@ LensSaleInput lensSale(int id, const QString &quantity) {
 class TestRecordActions : public QObject {
     Q_OBJECT
 
-    QTemporaryDir _prefsDir;
+    velmora::test::PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
 
     QString value(const QString &sql) const { return _db->adminValue(sql); }
@@ -116,8 +117,7 @@ class TestRecordActions : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(_prefsDir.isValid());
-        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("actions"));
+        _db = velmora::test::useTestDatabase(QStringLiteral("actions"));
     }
     void cleanupTestCase() { _db.reset(); }
 

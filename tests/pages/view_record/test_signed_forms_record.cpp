@@ -1,17 +1,19 @@
-// VELMORA_TEST_NEEDS_DB: the signed forms open from the record's real buttons,
+// The signed forms open from the record's real buttons,
 // with the record's patient, and the back arrow returns to the record.
 #include "infra/mysql_service.h"
 #include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/signed_forms.h"
 #include "pages/view_record/view_record.h"
+#include "support/checks.h"
 #include "support/db_fixture.h"
-#include "support/record_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "utils/navigator.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -21,7 +23,7 @@ using velmora::test::signIn;
 
 class TestSignedFormsRecord : public QObject {
     Q_OBJECT
-    QTemporaryDir _prefsDir;
+    test::PreferencesSandbox _prefs;
     std::unique_ptr<test::TestDatabase> _db;
     std::unique_ptr<Navigator> _nav;
 
@@ -38,8 +40,7 @@ class TestSignedFormsRecord : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(_prefsDir.isValid());
-        _db = test::openRecordDatabase(_prefsDir, QStringLiteral("formsrecord"));
+        _db = test::useTestDatabase(QStringLiteral("formsrecord"));
         _db->admin(QStringLiteral(
             "INSERT INTO branches(branch) VALUES('Main');"
             "INSERT INTO patientinfo(name, nickname, sex, birthdate, age, nationality, homeaddress, mobilenumber,"
@@ -85,7 +86,8 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, name);
         signIn(QStringLiteral("Admin"), department, QStringLiteral("1"));
-        ViewRecord *record = openRecord();
+        ViewRecord *record = nullptr;
+        CHECKED(record = openRecord());
         QTest::mouseClick(record->findChild<QToolButton *>("actionButton"), Qt::LeftButton);
         auto *first = record->findChild<QToolButton *>(path.first());
         QVERIFY(first && first->isEnabled());

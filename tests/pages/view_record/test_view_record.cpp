@@ -1,10 +1,12 @@
-// VELMORA_TEST_NEEDS_DB: the patient record against the real database, on offscreen widgets.
+// The patient record against the real database, on offscreen widgets.
 #include "infra/mysql_service.h"
 #include "model/patient_tables.h"
 #include "pages/view_record/record_hooks.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
-#include "support/record_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/message_bar.h"
@@ -70,7 +72,7 @@ QStringList column(QTableView *table, int c) {
 class TestViewRecord : public QObject {
     Q_OBJECT
 
-    QTemporaryDir _prefsDir;
+    velmora::test::PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db; // one for the run; every case starts from the same rows
     std::unique_ptr<Navigator> _nav;
     QPointer<ViewRecord> _record;
@@ -94,8 +96,7 @@ class TestViewRecord : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(_prefsDir.isValid());
-        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("record"));
+        _db = velmora::test::useTestDatabase(QStringLiteral("record"));
     }
     void init() {
         _db->admin(QStringLiteral(

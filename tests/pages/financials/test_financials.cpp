@@ -1,4 +1,4 @@
-// VELMORA_TEST_NEEDS_DB: the financial summary against the real database (the
+// The financial summary against the real database (the
 // day totals and what follows from them, month edges, branch lists, the
 // latest choice winning, failed loads) and the patients behind a day's sales.
 #include "model/report_rules.h"
@@ -11,7 +11,7 @@
 #include "pages/view_record/view_record.h"
 #include "utils/line_chart.h"
 #include "utils/navigator.h"
-#include "report_support.h"
+#include "pages/report_support.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -52,7 +52,7 @@ class TestFinancials : public QObject {
         const int optical = _f.patient(false, "Olga", "North");
         for (const QString &line : rows) {
             const QStringList w = line.split(' ');
-            const QString when = quoted(QString(w[1]).replace('T', ' '));
+            const QString when = sqlText(QString(w[1]).replace('T', ' '));
             const QString branch = w.size() > 3 ? w[3] : QStringLiteral("North");
             if (w[0] == "E")
                 _f.expense(w[1], w[2], branch);

@@ -1,10 +1,12 @@
-// VELMORA_TEST_NEEDS_DB: the dental chart on offscreen widgets against the real database.
+// The dental chart on offscreen widgets against the real database.
 #include "infra/mysql_service.h"
 #include "pages/view_record/dental_forms/dental_chart.h"
 #include "pages/view_record/dental_forms/dental_forms.h"
 #include "pages/view_record/record_hooks.h"
 #include "support/db_fixture.h"
-#include "support/record_fixture.h"
+#include "support/dialogs.h"
+#include "support/preferences_sandbox.h"
+#include "support/sign_in.h"
 #include "utils/ui/message_bar.h"
 
 #include <QApplication>
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -28,13 +29,6 @@ using Json = nlohmann::ordered_json;
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-
-QString quoted(const QString &text) {
-    QString out = text;
-    out.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    out.replace(QLatin1String("'"), QLatin1String("''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
 
 DentalChartState::Groups emptyChart() {
     DentalChartState::Groups g;
@@ -84,13 +78,13 @@ QString handWritten(const QStringList &order, bool reverseMembers) {
 class TestDentalChart : public QObject {
     Q_OBJECT
 
-    QTemporaryDir _prefsDir;
+    velmora::test::PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
     std::unique_ptr<DentalChart> _chart;
 
     void setStored(const std::optional<QString> &text) {
         _db->admin(QStringLiteral("UPDATE patientinfo SET dentalChart = %1 WHERE PatientID = 1;")
-                       .arg(text ? quoted(*text) : QStringLiteral("NULL")));
+                       .arg(text ? velmora::test::sqlText(*text) : QStringLiteral("NULL")));
     }
     std::optional<QString> stored() const {
         const auto rows = _db->admin(QStringLiteral("SELECT dentalChart FROM patientinfo WHERE PatientID = 1;"));
@@ -146,8 +140,7 @@ class TestDentalChart : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(_prefsDir.isValid());
-        _db = velmora::test::openRecordDatabase(_prefsDir, QStringLiteral("chart"));
+        _db = velmora::test::useTestDatabase(QStringLiteral("chart"));
     }
     void cleanupTestCase() {
         _chart.reset();
