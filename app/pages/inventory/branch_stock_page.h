@@ -51,11 +51,7 @@ private:
     void showEditDialog();
     void showDeleteDialog();
     void showNoneFound();
-    QCoro::Task<void> runChoose(QString branch);
     QCoro::Task<void> runSearch();
-    QCoro::Task<void> runClearSearch();
-    QCoro::Task<void> runEdit();
-    QCoro::Task<void> runDelete();
     QWidget *noticeHost();
 
     BranchStockState *_state;

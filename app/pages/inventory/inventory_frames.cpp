@@ -77,16 +77,12 @@ void InventoryFrames::showAddDialog() {
         dialog->close();
         s->resetAdd();
     });
-    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { runAdd(); }));
+    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { stock_parts::start(this, _state->addFrame()); }));
 
     _addDialog = dialog;
     rebuild();
     dialog->open();
     first->setFocus();
-}
-
-QCoro::Task<void> InventoryFrames::runAdd() {
-    co_await _state->addFrame();
 }
 
 } // namespace velmora

@@ -110,7 +110,7 @@ void InventoryLenses::showAddDialog() {
         dialog->close();
         s->resetAdd();
     });
-    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { runAdd(); }));
+    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { stock_parts::start(this, _state->addLens()); }));
 
     _addDialog = dialog;
     rebuild();
@@ -125,10 +125,6 @@ void InventoryLenses::rebuildAddDialog() {
         _addition->setVisible(withAdd);
     if (_additionLabel)
         _additionLabel->setVisible(withAdd);
-}
-
-QCoro::Task<void> InventoryLenses::runAdd() {
-    co_await _state->addLens();
 }
 
 } // namespace velmora
