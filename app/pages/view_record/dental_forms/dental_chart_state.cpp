@@ -1,9 +1,11 @@
 #include "pages/view_record/dental_forms/dental_chart_state.h"
 
 #include "infra/db_error.h"
+#include "infra/log.h"
 #include "infra/mysql_service.h"
+#include "utils/detached_task.h"
+#include "utils/ui/messages.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -11,13 +13,10 @@
 
 namespace velmora {
 
-Q_LOGGING_CATEGORY(lcDentalChart, "velmora.dentalchart")
-
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kLoadFailed = QStringLiteral("An error has occurred.");
 const QString kSaveFailed = QStringLiteral("An error has occurred. The chart was not saved.");
 const QString kChangedElsewhere =
     QStringLiteral("This chart was changed at another desk; nothing was saved. Close it and open it again.");
@@ -231,7 +230,11 @@ DentalChartState::DentalChartState(int pxID, QObject *parent, bool start) : QObj
         teeth[size_t(g.id)] = emptyGroup(g.id);
     takeReferences();
     if (start)
-        getDentalChart(); // catches its own failures
+        startLoad();
+}
+
+void DentalChartState::launch(QCoro::Task<void> task) {
+    runDetached(std::move(task), logs::forms(), this, [this](const QString &text) { emit message(text); });
 }
 
 QCoro::Task<void> DentalChartState::getDentalChart() {
@@ -251,19 +254,17 @@ QCoro::Task<void> DentalChartState::getDentalChart() {
             if (!decoded)
                 throw DbError(QStringLiteral("the stored chart is not a chart"));
         }
-    } catch (const DbError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
+    } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
     if (!failure.isEmpty()) {
-        qCWarning(lcDentalChart, "the chart of patient %d could not be loaded: %s", _pxID, qPrintable(failure));
+        qCWarning(logs::forms, "the chart of patient %d could not be loaded: %s", _pxID, qPrintable(failure));
         loadFailed = true;
         isLoading = false;
         emit changed();
-        emit message(kLoadFailed);
+        emit message(messages::genericError());
         co_return;
     }
     dentalChartJSON = loaded;
@@ -308,7 +309,7 @@ DentalChartState::SaveStart DentalChartState::save() {
     } else if (!changesMade()) {
         return SaveStart::NoChanges;
     }
-    saveDentalChart(encode(teeth)); // catches its own failures
+    launch(saveDentalChart(encode(teeth)));
     return SaveStart::Saving;
 }
 
@@ -342,9 +343,7 @@ QCoro::Task<void> DentalChartState::saveDentalChart(QString text) {
             else
                 outcome = Outcome::ChangedElsewhere;
         }
-    } catch (const DbError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
+    } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
     }
     if (!self)
@@ -361,12 +360,12 @@ QCoro::Task<void> DentalChartState::saveDentalChart(QString text) {
         emit changed();
         break;
     case Outcome::ChangedElsewhere:
-        qCWarning(lcDentalChart, "the chart of patient %d was changed elsewhere; not saved", id);
+        qCWarning(logs::forms, "the chart of patient %d was changed elsewhere; not saved", id);
         emit changed();
         emit message(kChangedElsewhere);
         break;
     case Outcome::Failed:
-        qCWarning(lcDentalChart, "the chart of patient %d could not be saved: %s", id, qPrintable(failure));
+        qCWarning(logs::forms, "the chart of patient %d could not be saved: %s", id, qPrintable(failure));
         emit changed();
         emit message(kSaveFailed);
         break;

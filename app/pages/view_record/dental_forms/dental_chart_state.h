@@ -87,6 +87,8 @@ public:
     Groups teethRef; // the reference copies taken after the load and after each save
 
     QCoro::Task<void> getDentalChart();
+    // Starts the load (not awaited).
+    void startLoad() { launch(getDentalChart()); }
 
     // Stores `value` in a cell of `group`'s row `row` (0 upper, 1 lower).
     void edit(ToothGroupId group, int row, const QString &key, const QString &value);
@@ -110,6 +112,8 @@ signals:
 
 private:
     void takeReferences() { teethRef = teeth; }
+    // Starts a coroutine nobody awaits; a failure it lets out shows the generic message.
+    void launch(QCoro::Task<void> task);
 
     int _pxID;
     bool _saving = false;

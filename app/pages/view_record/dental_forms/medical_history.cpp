@@ -7,6 +7,7 @@
 #include "utils/navigator.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/signature_pad.h"
 #include "utils/ui/spinner.h"
 
@@ -145,7 +146,7 @@ MedicalHistory::MedicalHistory(MedicalHistoryState::Patient patient, QWidget *pa
     });
     rebuild();
     if (start)
-        _state->getMedicalHistory(); // catches its own failures
+        _state->startLoad();
 }
 
 void MedicalHistory::rebuild() {
@@ -176,7 +177,7 @@ void MedicalHistory::rebuild() {
         column->addStretch(1);
     } else if (_state->loadFailed) {
         column->addStretch(1);
-        auto *text = new QLabel(QStringLiteral("An error has occurred"), body);
+        auto *text = new QLabel(messages::genericErrorShort(), body);
         text->setObjectName(QStringLiteral("historyError"));
         text->setFont(fonts::montserrat(16));
         text->setAlignment(Qt::AlignCenter);

@@ -78,6 +78,8 @@ public:
     QCoro::Task<void> _generateAndSendPdf();
 
     QCoro::Task<void> getMedicalHistory();
+    // Starts the load (not awaited).
+    void startLoad() { launch(getMedicalHistory()); }
     QCoro::Task<void> insertMedicalHistory();
     QCoro::Task<void> updateMedicalHistory();
 
@@ -103,6 +105,8 @@ private:
     QCoro::Task<Loaded> readRow();
     void apply(const Loaded &row);
     void finishSave(const QString &text, bool reload);
+    // Starts a coroutine nobody awaits; a failure it lets out shows the generic message.
+    void launch(QCoro::Task<void> task);
     bool busy() const { return isLoading || _saving; }
 
     Patient _patient;

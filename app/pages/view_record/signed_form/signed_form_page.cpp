@@ -4,6 +4,8 @@
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
+#include "infra/log.h"
+#include "utils/detached_task.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/page_parts.h"
@@ -221,7 +223,7 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
         _send->setCursor(sending ? Qt::BusyCursor : Qt::PointingHandCursor);
     });
     rebuild();
-    _state->load();
+    start(_state->load());
 }
 
 void SignedFormPage::rebuild() {
@@ -558,10 +560,15 @@ void SignedFormPage::pressSave() {
     std::optional<QByteArray> dentist;
     if (two)
         dentist = _dentistPad ? _dentistPad->toPng() : _state->dentistSignature.value_or(QByteArray());
-    _state->save(patient, dentist); // runs on by itself; a second press meanwhile is ignored
+    start(_state->save(patient, dentist)); // runs on by itself; a second press meanwhile is ignored
 }
 
-void SignedFormPage::pressSend() { _state->send(); }
+void SignedFormPage::pressSend() { start(_state->send()); }
+
+void SignedFormPage::start(QCoro::Task<void> task) {
+    runDetached(std::move(task), logs::forms(), this,
+                [this](const QString &text) { showMessage(text, MessageFont::Montserrat); });
+}
 
 void SignedFormPage::showMessage(const QString &text, MessageFont font) {
     if (font == MessageFont::Montserrat) {
