@@ -95,6 +95,17 @@ QWidget *BranchStockPage::noticeHost() {
     return this;
 }
 
+DarkDialog *BranchStockPage::newAddDialog(const QString &objectName, const QString &title, int minimumWidth) {
+    if (_addDialog && _addDialog->isVisible()) {
+        _addDialog->raise();
+        return nullptr;
+    }
+    DarkDialog *dialog = kit::pageDialog(this, objectName, title,
+                                         DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+    dialog->setMinimumWidth(minimumWidth);
+    return dialog;
+}
+
 void BranchStockPage::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     kit::placeFloating(_addButton);

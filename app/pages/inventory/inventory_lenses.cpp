@@ -50,13 +50,9 @@ QList<QPair<QString, QString>> InventoryLenses::editLines(const stock::Row &line
 }
 
 void InventoryLenses::showAddDialog() {
-    if (_addDialog && _addDialog->isVisible()) {
-        _addDialog->raise();
+    DarkDialog *dialog = newAddDialog(QStringLiteral("addLensDialog"), QStringLiteral("Add Lens"), 560);
+    if (!dialog)
         return;
-    }
-    DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("addLensDialog"), QStringLiteral("Add Lens"),
-                                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
-    dialog->setMinimumWidth(560);
     InventoryLensesState *s = _state;
 
     auto *typeRow = new QHBoxLayout;

@@ -1,6 +1,6 @@
 #include "pages/view_record/dental_forms/dental_chart.h"
 
-#include "pages/view_record/dental_forms/elided_label.h"
+#include "pages/view_record/dental_forms/elided_form_label.h"
 
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
@@ -116,7 +116,7 @@ QWidget *DentalChart::buildHeader(QWidget *parent) {
     title->setObjectName(QStringLiteral("chartTitle"));
     title->setFont(fonts::poppins(17, QFont::Light));
     row->addWidget(title);
-    auto *name = new ElidedLabel(_pxName, header, 17, Qt::black, QFont::Light);
+    auto *name = new ElidedFormLabel(_pxName, header, 17, Qt::black, QFont::Light);
     name->setObjectName(QStringLiteral("pxName"));
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(name, 1);

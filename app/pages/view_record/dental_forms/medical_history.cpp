@@ -1,6 +1,6 @@
 #include "pages/view_record/dental_forms/medical_history.h"
 
-#include "pages/view_record/dental_forms/elided_label.h"
+#include "pages/view_record/dental_forms/elided_form_label.h"
 
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
@@ -213,7 +213,7 @@ QWidget *MedicalHistory::buildHeader() {
     title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
     row->addWidget(title);
     row->addStretch(1);
-    auto *name = new ElidedLabel(_state->patient().pxName, header, 18);
+    auto *name = new ElidedFormLabel(_state->patient().pxName, header, 18);
     name->setObjectName(QStringLiteral("pxName"));
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(name, 1);
@@ -290,7 +290,7 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
             }
             break;
         case Kind::Heading: {
-            auto *heading = new ElidedLabel(entry.label, form);
+            auto *heading = new ElidedFormLabel(entry.label, form);
             heading->setObjectName(QStringLiteral("heading_") + entry.number);
             column->addSpacing(4);
             column->addWidget(heading);
@@ -357,7 +357,7 @@ QWidget *MedicalHistory::yesNoRow(QWidget *parent, const Entry &entry, int inden
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(indent, 0, 0, 0);
     line->setSpacing(12);
-    auto *question = new ElidedLabel(entry.label, row);
+    auto *question = new ElidedFormLabel(entry.label, row);
     question->setObjectName(QStringLiteral("question_") + entry.column);
     line->addWidget(question, 1);
     const Answer a = _state->answer(entry.column);
@@ -387,7 +387,7 @@ QWidget *MedicalHistory::textRow(QWidget *parent, const Entry &entry, int indent
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(indent, 0, 0, 0);
     line->setSpacing(8);
-    auto *label = new ElidedLabel(entry.label, row);
+    auto *label = new ElidedFormLabel(entry.label, row);
     label->setObjectName(QStringLiteral("label_") + entry.column);
     auto *input = new QLineEdit(_state->text(entry.column), row);
     input->setObjectName(QStringLiteral("text_") + entry.column);
@@ -450,7 +450,7 @@ QWidget *MedicalHistory::signatureRow(QWidget *parent) {
         _pad->show();
     }
     stack->addWidget(divider(cell, AppColors::mainColor(), 1));
-    auto *caption = new ElidedLabel(QStringLiteral("Signature"), cell, 16, AppColors::mainColor());
+    auto *caption = new ElidedFormLabel(QStringLiteral("Signature"), cell, 16, AppColors::mainColor());
     caption->setObjectName(QStringLiteral("signatureCaption"));
     caption->setAlignment(Qt::AlignCenter);
     stack->addWidget(caption);
