@@ -47,7 +47,7 @@ struct FormCase {
     int pages;              // 0: a flowing PDF
     QList<QStringList> anchors; // texts expected on each page, in order
     QList<QPair<QString, QString>> fill{}; // what the staff type into the fields before "Save"
-    QString prepare{};                   // SQL run before the form opens (rows it depends on)
+    QString prepare{};                     // SQL run before the form opens (rows it depends on)
 };
 
 FormCase caseOf(Which w) {

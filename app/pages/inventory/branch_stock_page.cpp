@@ -176,8 +176,9 @@ void BranchStockPage::showEditDialog() {
 }
 
 void BranchStockPage::showDeleteDialog() {
-    DarkDialog *dialog = kit::confirmDialog(this, QStringLiteral("confirmStockDeleteDialog"), _texts.deleteTitle,
-                                              _texts.deleteQuestion, DarkDialog::Options{}, [this] { stock_parts::start(this, _state->deleteLine()); });
+    DarkDialog *dialog =
+        kit::confirmDialog(this, QStringLiteral("confirmStockDeleteDialog"), _texts.deleteTitle, _texts.deleteQuestion,
+                           DarkDialog::Options{}, [this] { stock_parts::start(this, _state->deleteLine()); });
     dialog->open();
 }
 

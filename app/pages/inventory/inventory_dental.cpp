@@ -158,9 +158,10 @@ void InventoryDental::showItemDialog(bool editing) {
 }
 
 void InventoryDental::showDeleteDialog() {
-    DarkDialog *dialog = kit::confirmDialog(
-        this, QStringLiteral("confirmStockDeleteDialog"), QStringLiteral("CONFIRM ITEM DELETE"),
-        QStringLiteral("Are you sure you want to delete this item?"), DarkDialog::Options{}, [this] { stock_parts::start(this, _state->deleteItem()); });
+    DarkDialog *dialog =
+        kit::confirmDialog(this, QStringLiteral("confirmStockDeleteDialog"), QStringLiteral("CONFIRM ITEM DELETE"),
+                           QStringLiteral("Are you sure you want to delete this item?"), DarkDialog::Options{},
+                           [this] { stock_parts::start(this, _state->deleteItem()); });
     dialog->open();
 }
 

@@ -104,13 +104,10 @@ void InventoryDentalState::clearFields() {
 QCoro::Task<bool> InventoryDentalState::addItem() {
     if (_isAdding)
         co_return false;
-    if (anyFieldEmpty()) {
-        co_await notice(kReview);
-        co_return false;
-    }
-    const auto values = readFields();
+    // A blank field, or a number beyond what its column holds.
+    const auto values = anyFieldEmpty() ? std::nullopt : readFields();
     if (!values) {
-        co_await notice(kReview); // a number beyond what its column holds
+        co_await notice(kReview);
         co_return false;
     }
     QPointer<InventoryDentalState> self(this);
@@ -165,11 +162,8 @@ bool InventoryDentalState::beginEdit(int index) {
 QCoro::Task<bool> InventoryDentalState::editItem() {
     if (_isEditing)
         co_return false;
-    if (anyFieldEmpty()) {
-        co_await notice(kReview);
-        co_return false;
-    }
-    const auto values = readFields();
+    // A blank field, or a number beyond what its column holds.
+    const auto values = anyFieldEmpty() ? std::nullopt : readFields();
     if (!values) {
         co_await notice(kReview);
         co_return false;

@@ -73,7 +73,8 @@ void InventoryFrames::showAddDialog() {
         dialog->close();
         s->resetAdd();
     });
-    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { stock_parts::start(this, _state->addFrame()); }));
+    kit::tintAction(
+        dialog->addAction(QStringLiteral("SUBMIT"), [this] { stock_parts::start(this, _state->addFrame()); }));
 
     _addDialog = dialog;
     rebuild();

@@ -106,7 +106,8 @@ void InventoryLenses::showAddDialog() {
         dialog->close();
         s->resetAdd();
     });
-    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { stock_parts::start(this, _state->addLens()); }));
+    kit::tintAction(
+        dialog->addAction(QStringLiteral("SUBMIT"), [this] { stock_parts::start(this, _state->addLens()); }));
 
     _addDialog = dialog;
     rebuild();

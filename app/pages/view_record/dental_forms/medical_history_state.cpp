@@ -186,8 +186,7 @@ QCoro::Task<void> MedicalHistoryState::getMedicalHistory() {
         co_return;
     isLoading = false;
     if (!failure.isEmpty()) {
-        qCWarning(logs::forms, "the history of patient %d could not be loaded: %s", _patient.pxID,
-                  qPrintable(failure));
+        qCWarning(logs::forms, "the history of patient %d could not be loaded: %s", _patient.pxID, qPrintable(failure));
         loadFailed = true;
         emit changed();
         emit message(messages::genericErrorShort());
@@ -208,6 +207,15 @@ void MedicalHistoryState::save() {
     launch(isSigned ? updateMedicalHistory() : insertMedicalHistory());
 }
 
+bool MedicalHistoryState::beginSave() {
+    if (_saving)
+        return false;
+    _saving = true;
+    isLoading = true;
+    emit changed();
+    return true;
+}
+
 void MedicalHistoryState::finishSave(const QString &text, bool reload) {
     _saving = false;
     if (reload) {
@@ -220,12 +228,9 @@ void MedicalHistoryState::finishSave(const QString &text, bool reload) {
 }
 
 QCoro::Task<void> MedicalHistoryState::insertMedicalHistory() {
-    if (_saving)
+    if (!beginSave())
         co_return;
     QPointer<MedicalHistoryState> self(this);
-    _saving = true;
-    isLoading = true;
-    emit changed();
     const int id = _patient.pxID;
     const bool overUnsignedRow = _rowFound;
     enum class Outcome { Saved, SignedElsewhere, Failed } outcome = Outcome::Failed;
@@ -284,12 +289,9 @@ QCoro::Task<void> MedicalHistoryState::insertMedicalHistory() {
 }
 
 QCoro::Task<void> MedicalHistoryState::updateMedicalHistory() {
-    if (_saving)
+    if (!beginSave())
         co_return;
     QPointer<MedicalHistoryState> self(this);
-    _saving = true;
-    isLoading = true;
-    emit changed();
     const int id = _patient.pxID;
     QString failure;
     bool gone = false;

@@ -104,6 +104,8 @@ private:
     // signature that is not a signature text.
     QCoro::Task<Loaded> readRow();
     void apply(const Loaded &row);
+    // Marks a save as running; false while one runs already.
+    bool beginSave();
     void finishSave(const QString &text, bool reload);
     // Starts a coroutine nobody awaits; a failure it lets out shows the generic message.
     void launch(QCoro::Task<void> task);

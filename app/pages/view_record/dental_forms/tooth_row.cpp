@@ -50,11 +50,9 @@ const std::array<ToothGroupInfo, 4> &toothGroups() {
         {ToothGroupId::UpperTemp, QStringLiteral("upperTempTeeth"), QStringLiteral("UPPER TEMPORARY TEETH"),
          QStringList{"55", "54", "53", "52", "51", "61", "62", "63", "64", "65"}},
         {ToothGroupId::UpperPerm, QStringLiteral("upperPermTeeth"), QStringLiteral("UPPER PERMANENT TEETH"),
-         QStringList{"18", "17", "16", "15", "14", "13", "12", "11", "21", "22", "23", "24", "25", "26", "27",
-                     "28"}},
+         QStringList{"18", "17", "16", "15", "14", "13", "12", "11", "21", "22", "23", "24", "25", "26", "27", "28"}},
         {ToothGroupId::LowerPerm, QStringLiteral("lowerPermTeeth"), QStringLiteral("LOWER PERMANENT TEETH"),
-         QStringList{"48", "47", "46", "45", "44", "43", "42", "41", "31", "32", "33", "34", "35", "36", "37",
-                     "38"}},
+         QStringList{"48", "47", "46", "45", "44", "43", "42", "41", "31", "32", "33", "34", "35", "36", "37", "38"}},
         {ToothGroupId::LowerTemp, QStringLiteral("lowerTempTeeth"), QStringLiteral("LOWER TEMPORARY TEETH"),
          QStringList{"85", "84", "83", "82", "81", "71", "72", "73", "74", "75"}},
     }};

@@ -176,8 +176,7 @@ void SignedFormState::finishLoad(bool failed) {
 }
 
 void SignedFormState::reload() {
-    runDetached(load(), logs::forms(), this,
-                [this](const QString &text) { fail(text, MessageFont::Montserrat); });
+    runDetached(load(), logs::forms(), this, [this](const QString &text) { fail(text, MessageFont::Montserrat); });
 }
 
 std::optional<QString> SignedFormState::validate(bool patientPadEmpty, bool dentistPadEmpty) const {
