@@ -1,5 +1,6 @@
 #include "pages/view_record/dental_forms/medical_history.h"
 
+#include "pages/view_record/dental_forms/choice_mark.h"
 #include "pages/view_record/dental_forms/elided_form_label.h"
 
 #include "utils/ui/title_bar.h"
@@ -36,59 +37,8 @@ using medical_history::Group;
 using medical_history::Kind;
 
 constexpr int kIndent = 20;
-constexpr int kMarkBox = 24;
 
 QFont labelFont(int size = 16) { return fonts::poppins(size); }
-
-// A circular selection mark followed by its text; both are one tap target.
-// `onTap` is told whether the tap was on the mark itself.
-class ChoiceMark : public QWidget {
-public:
-    ChoiceMark(QWidget *parent, const QString &text, bool selected, bool locked, std::function<void(bool)> onTap)
-        : QWidget(parent), _text(text), _selected(selected), _locked(locked), _onTap(std::move(onTap)) {
-        setFont(labelFont());
-        setToolTip(text);
-        setProperty("selected", selected);
-        setCursor(locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        return {kMarkBox + 6 + fontMetrics().horizontalAdvance(_text) + 2, qMax(kMarkBox, fontMetrics().height()) + 4};
-    }
-    QSize minimumSizeHint() const override { return {kMarkBox + 40, sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring(3, (height() - 18) / 2.0, 18, 18);
-        p.setPen(QPen(AppColors::mainColorFix(), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(ring);
-        if (_selected) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(AppColors::mainColorFix());
-            p.drawEllipse(ring.center(), 5, 5);
-        }
-        p.setPen(Qt::black);
-        const QRect textRect(kMarkBox + 6, 0, width() - kMarkBox - 6, height());
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(_text, Qt::ElideRight, textRect.width()));
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-            return;
-        if (!_locked && _onTap)
-            _onTap(event->position().x() < kMarkBox);
-    }
-
-private:
-    QString _text;
-    bool _selected;
-    bool _locked;
-    std::function<void(bool)> _onTap;
-};
 
 QIcon svgIcon(const QString &path, const QColor &color, int size) {
     const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"

@@ -1,6 +1,7 @@
 #include "pages/view_record/signed_form/signed_form_page.h"
 
 #include "utils/ui/record_icons.h"
+#include "pages/view_record/signed_form/limited_box.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
@@ -81,30 +82,6 @@ QFont headingFont(const signed_form::Description &form, int size = 0) {
 }
 QFont headingFont() { return fonts::poppins(18); }
 QFont bodyFont(int size = 0) { return fonts::poppins(size > 0 ? size : 16); }
-
-// A multi-line box that takes at most `limit` characters, typed or pasted.
-class LimitedBox : public QPlainTextEdit {
-public:
-    LimitedBox(int limit, QWidget *parent) : QPlainTextEdit(parent), _limit(limit) {
-        setTabChangesFocus(true);
-        connect(this, &QPlainTextEdit::textChanged, this, [this] {
-            if (_limit <= 0)
-                return;
-            const QString text = toPlainText();
-            if (text.size() <= _limit)
-                return;
-            QTextCursor cursor = textCursor();
-            const int at = std::min<int>(cursor.position(), _limit);
-            setPlainText(text.left(_limit));
-            cursor = textCursor();
-            cursor.setPosition(at);
-            setTextCursor(cursor);
-        });
-    }
-
-private:
-    int _limit;
-};
 
 } // namespace
 
