@@ -61,10 +61,10 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
     _addButton = kit::floatingAddButton(this, QStringLiteral("addStockButton"));
 
     connect(_branchPicker, &QComboBox::activated, this,
-            [this](int index) { runChoose(_branchPicker->itemText(index)); });
+            [this](int index) { stock_parts::start(this, _state->chooseBranch(_branchPicker->itemText(index))); });
     connect(_search, &QLineEdit::textEdited, _state, &BranchStockState::setSearchText);
-    connect(_search, &QLineEdit::returnPressed, this, [this] { runSearch(); });
-    connect(searchButton, &QToolButton::clicked, this, [this] { runSearch(); });
+    connect(_search, &QLineEdit::returnPressed, this, [this] { stock_parts::start(this, runSearch()); });
+    connect(searchButton, &QToolButton::clicked, this, [this] { stock_parts::start(this, runSearch()); });
     connect(_addButton, &QPushButton::clicked, this, [this] { showAddDialog(); });
     _table->onTap = [this](int row) {
         if (_state->beginEdit(row))
@@ -86,13 +86,24 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
             _addDialog->close();
     });
     rebuild();
-    _state->getBranches();
+    stock_parts::start(this, _state->getBranches());
 }
 
 QWidget *BranchStockPage::noticeHost() {
     if (_addDialog && _addDialog->isVisible())
         return _addDialog;
     return this;
+}
+
+DarkDialog *BranchStockPage::newAddDialog(const QString &objectName, const QString &title, int minimumWidth) {
+    if (_addDialog && _addDialog->isVisible()) {
+        _addDialog->raise();
+        return nullptr;
+    }
+    DarkDialog *dialog = kit::pageDialog(this, objectName, title,
+                                         DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+    dialog->setMinimumWidth(minimumWidth);
+    return dialog;
 }
 
 void BranchStockPage::resizeEvent(QResizeEvent *event) {
@@ -121,10 +132,6 @@ void BranchStockPage::rebuild() {
     rebuildAddDialog();
 }
 
-QCoro::Task<void> BranchStockPage::runChoose(QString branch) {
-    co_await _state->chooseBranch(std::move(branch));
-}
-
 QCoro::Task<void> BranchStockPage::runSearch() {
     QPointer<BranchStockPage> self(this);
     const bool noneFound = co_await _state->searchLines();
@@ -135,17 +142,13 @@ QCoro::Task<void> BranchStockPage::runSearch() {
         showNoneFound();
 }
 
-QCoro::Task<void> BranchStockPage::runClearSearch() {
-    co_await _state->clearSearch();
-}
-
 void BranchStockPage::showNoneFound() {
     DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("noneFoundDialog"), QString(),
                                            DarkDialog::Options{.upperCaseTitle = false});
     dialog->addText(_texts.noneFound);
     dialog->addAction(QStringLiteral("OK"), [this, dialog] {
         dialog->close();
-        runClearSearch();
+        stock_parts::start(this, _state->clearSearch());
     });
     dialog->open();
 }
@@ -164,7 +167,7 @@ void BranchStockPage::showEditDialog() {
         const bool changed = _state->editChanged();
         dialog->close();
         if (changed)
-            runEdit();
+            stock_parts::start(this, _state->submitEdit());
     }));
     _editDialog = dialog;
     dialog->open();
@@ -172,18 +175,11 @@ void BranchStockPage::showEditDialog() {
     field->selectAll();
 }
 
-QCoro::Task<void> BranchStockPage::runEdit() {
-    co_await _state->submitEdit();
-}
-
 void BranchStockPage::showDeleteDialog() {
-    DarkDialog *dialog = kit::confirmDialog(this, QStringLiteral("confirmStockDeleteDialog"), _texts.deleteTitle,
-                                              _texts.deleteQuestion, DarkDialog::Options{}, [this] { runDelete(); });
+    DarkDialog *dialog =
+        kit::confirmDialog(this, QStringLiteral("confirmStockDeleteDialog"), _texts.deleteTitle, _texts.deleteQuestion,
+                           DarkDialog::Options{}, [this] { stock_parts::start(this, _state->deleteLine()); });
     dialog->open();
-}
-
-QCoro::Task<void> BranchStockPage::runDelete() {
-    co_await _state->deleteLine();
 }
 
 } // namespace velmora

@@ -42,6 +42,8 @@ protected:
     virtual void rebuildAddDialog() {}
 
     void resizeEvent(QResizeEvent *event) override;
+    // A new add dialog; null when one is open already (it is raised instead).
+    DarkDialog *newAddDialog(const QString &objectName, const QString &title, int minimumWidth);
     // The open add dialog, where notices show while it is open.
     QPointer<DarkDialog> _addDialog;
 
@@ -51,11 +53,7 @@ private:
     void showEditDialog();
     void showDeleteDialog();
     void showNoneFound();
-    QCoro::Task<void> runChoose(QString branch);
     QCoro::Task<void> runSearch();
-    QCoro::Task<void> runClearSearch();
-    QCoro::Task<void> runEdit();
-    QCoro::Task<void> runDelete();
     QWidget *noticeHost();
 
     BranchStockState *_state;

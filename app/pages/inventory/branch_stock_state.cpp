@@ -1,9 +1,11 @@
 #include "pages/inventory/branch_stock_state.h"
 
 #include "infra/db_error.h"
+#include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "pages/branches_state.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/ui/messages.h"
 
 #include <QPointer>
 
@@ -11,9 +13,9 @@ namespace velmora {
 
 BranchStockState::BranchStockState(Kind kind, QObject *parent)
     : QObject(parent), _kind(std::move(kind)), _db(&MySQLService::instance()) {
-    Preferences &prefs = AccInfo::get();
-    _isAdmin = prefs.textOrNull(QStringLiteral("role")) == QLatin1String("Admin");
-    _department = prefs.textOrNull(QStringLiteral("department"));
+    _isAdmin = AccInfo::role() == Role::Admin;
+    // Only an account of one of the two departments sees its branches.
+    _department = departmentFromText(AccInfo::get().textOrNull(QStringLiteral("department")));
 }
 
 void BranchStockState::setSaving(bool saving) {
@@ -34,22 +36,22 @@ QCoro::Task<void> BranchStockState::getBranches() {
         try {
             options = co_await branchNames();
         } catch (const std::exception &e) {
-            qWarning("velmora: the branches of the stock page could not be loaded: %s", e.what());
+            qCWarning(logs::stock, "the branches of the stock page could not be loaded: %s", e.what());
             failed = true;
         }
         if (!self)
             co_return;
         options.prepend(stock::kSelect);
-    } else if (_department == QLatin1String("Dental") || _department == QLatin1String("Optical")) {
-        const QString key = _department == QLatin1String("Dental") ? QStringLiteral("dentalPermissions")
-                                                                   : QStringLiteral("opticalPermissions");
+    } else if (_department) {
+        const QString key = *_department == Department::Dental ? QStringLiteral("dentalPermissions")
+                                                               : QStringLiteral("opticalPermissions");
         options = AccInfo::get().list(key).value_or(QStringList());
         options.prepend(stock::kSelect);
     }
     _branchOptions = options;
     emit changed();
     if (failed)
-        emit message(stock::kGenericError, false);
+        emit message(messages::genericError(), false);
 }
 
 QCoro::Task<void> BranchStockState::chooseBranch(QString branch) {
@@ -82,7 +84,7 @@ QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
     try {
         rows = stock::rowsOf(co_await db().execute(sql, params));
     } catch (const std::exception &e) {
-        qWarning("velmora: the lines of %s could not be loaded: %s", qPrintable(_kind.table), e.what());
+        qCWarning(logs::stock, "the lines of %s could not be loaded: %s", qPrintable(_kind.table), e.what());
         failed = true;
     }
     if (!self || seq != _loadSeq)
@@ -91,7 +93,7 @@ QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
     _isLoading = false;
     emit changed();
     if (failed)
-        emit message(stock::kGenericError, false);
+        emit message(messages::genericError(), false);
     co_return !failed;
 }
 
@@ -157,9 +159,8 @@ QCoro::Task<bool> BranchStockState::submitEdit() {
                     refusal = _kind.changedMeanwhile;
             }
         } catch (const DbError &e) {
-            qWarning("velmora: a quantity of %s could not be edited: %s", qPrintable(_kind.table),
-                     qPrintable(e.message()));
-            refusal = stock::isValueRefused(e) ? stock::kReviewEntries : stock::kGenericError;
+            refusal = stock::writeFailure(e, stock::kReviewEntries,
+                                          QStringLiteral("a quantity of %1 could not be edited").arg(_kind.table));
         }
         if (!self)
             co_return wrote;
@@ -194,8 +195,8 @@ QCoro::Task<void> BranchStockState::deleteLine() {
              {QStringLiteral("branch"), line.value(QStringLiteral("branch"))}});
         outcome = r.affectedRows == 1 ? _kind.deleted : _kind.alreadyGone;
     } catch (const std::exception &e) {
-        qWarning("velmora: a line of %s could not be deleted: %s", qPrintable(_kind.table), e.what());
-        outcome = stock::kGenericError;
+        qCWarning(logs::stock, "a line of %s could not be deleted: %s", qPrintable(_kind.table), e.what());
+        outcome = messages::genericError();
     }
     if (!self)
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "infra/mysql_service.h"
+#include "model/department.h"
 #include "pages/inventory/stock_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace velmora {
 
@@ -33,7 +35,7 @@ public:
 
     const Kind &kind() const { return _kind; }
     bool isAdmin() const { return _isAdmin; }
-    const QString &department() const { return _department; }
+    const std::optional<Department> &department() const { return _department; }
     const QStringList &branchOptions() const { return _branchOptions; }
     const QString &selectedBranch() const { return _selectedBranch; }
     bool branchChosen() const { return _selectedBranch != stock::kSelect; }
@@ -55,7 +57,7 @@ public:
     void useDatabase(MySQLService &db) { _db = &db; }
     MySQLService &db() const { return *_db; }
 
-    // Fills the branch picker: every branch for "Admin", else the permissions
+    // Fills the branch picker: every branch for an administrator, else the permissions
     // of the current department; "Select" first.
     QCoro::Task<void> getBranches();
     // A choice in the picker: shows that branch's lines ("Select": none).
@@ -101,7 +103,7 @@ private:
     stock::NoticeFn _showNotice;
     MySQLService *_db;
     bool _isAdmin = false;
-    QString _department;
+    std::optional<Department> _department;
     QStringList _branchOptions;
     QString _selectedBranch = stock::kSelect;
     QList<stock::Row> _rows;

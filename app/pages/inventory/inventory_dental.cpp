@@ -73,7 +73,7 @@ InventoryDental::InventoryDental(QWidget *parent) : QWidget(parent), _state(new 
             _dialog->close();
     });
     rebuild();
-    _state->getInventory();
+    stock_parts::start(this, _state->getInventory());
 }
 
 QWidget *InventoryDental::noticeHost() {
@@ -146,10 +146,7 @@ void InventoryDental::showItemDialog(bool editing) {
         s->clearFields();
     });
     kit::tintAction(dialog->addAction(editing ? QStringLiteral("EDIT") : QStringLiteral("SUBMIT"), [this, editing] {
-        if (editing)
-            runEdit();
-        else
-            runAdd();
+        stock_parts::start(this, editing ? _state->editItem() : _state->addItem());
     }));
 
     _dialog = dialog;
@@ -160,22 +157,12 @@ void InventoryDental::showItemDialog(bool editing) {
         first->setFocus();
 }
 
-QCoro::Task<void> InventoryDental::runAdd() {
-    co_await _state->addItem();
-}
-QCoro::Task<void> InventoryDental::runEdit() {
-    co_await _state->editItem();
-}
-
 void InventoryDental::showDeleteDialog() {
-    DarkDialog *dialog = kit::confirmDialog(
-        this, QStringLiteral("confirmStockDeleteDialog"), QStringLiteral("CONFIRM ITEM DELETE"),
-        QStringLiteral("Are you sure you want to delete this item?"), DarkDialog::Options{}, [this] { runDelete(); });
+    DarkDialog *dialog =
+        kit::confirmDialog(this, QStringLiteral("confirmStockDeleteDialog"), QStringLiteral("CONFIRM ITEM DELETE"),
+                           QStringLiteral("Are you sure you want to delete this item?"), DarkDialog::Options{},
+                           [this] { stock_parts::start(this, _state->deleteItem()); });
     dialog->open();
-}
-
-QCoro::Task<void> InventoryDental::runDelete() {
-    co_await _state->deleteItem();
 }
 
 } // namespace velmora

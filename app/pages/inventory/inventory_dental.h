@@ -32,9 +32,6 @@ private:
     void showItemDialog(bool editing);
     void showDeleteDialog();
     QWidget *noticeHost();
-    QCoro::Task<void> runAdd();
-    QCoro::Task<void> runEdit();
-    QCoro::Task<void> runDelete();
 
     InventoryDentalState *_state;
     QStackedWidget *_body = nullptr;

@@ -1,8 +1,10 @@
 #include "pages/inventory/inventory_dental_state.h"
 
 #include "infra/db_error.h"
+#include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/ui/messages.h"
 
 #include <QPointer>
 
@@ -17,7 +19,7 @@ const QString kGone = QStringLiteral("This item is no longer in the list.");
 } // namespace
 
 InventoryDentalState::InventoryDentalState(QObject *parent) : QObject(parent), _db(&MySQLService::instance()) {
-    _isAdmin = AccInfo::get().textOrNull(QStringLiteral("role")) == QLatin1String("Admin");
+    _isAdmin = AccInfo::role() == Role::Admin;
 }
 
 stock::Row InventoryDentalState::fillerRow() {
@@ -50,7 +52,7 @@ QCoro::Task<void> InventoryDentalState::getInventory() {
         rows = stock::rowsOf(co_await db().execute(
             QStringLiteral("SELECT ItemID, Items, Note, Quantity, Capital, SRP FROM dentalInventory")));
     } catch (const std::exception &e) {
-        qWarning("velmora: the dental supplies could not be loaded: %s", e.what());
+        qCWarning(logs::stock, "the dental supplies could not be loaded: %s", e.what());
         failed = true;
     }
     if (!self || seq != _loadSeq)
@@ -62,7 +64,7 @@ QCoro::Task<void> InventoryDentalState::getInventory() {
     emit changed();
     _lastLoadFailed = failed;
     if (failed)
-        emit message(stock::kGenericError);
+        emit message(messages::genericError());
 }
 
 void InventoryDentalState::searchInventory() {
@@ -102,13 +104,10 @@ void InventoryDentalState::clearFields() {
 QCoro::Task<bool> InventoryDentalState::addItem() {
     if (_isAdding)
         co_return false;
-    if (anyFieldEmpty()) {
-        co_await notice(kReview);
-        co_return false;
-    }
-    const auto values = readFields();
+    // A blank field, or a number beyond what its column holds.
+    const auto values = anyFieldEmpty() ? std::nullopt : readFields();
     if (!values) {
-        co_await notice(kReview); // a number beyond what its column holds
+        co_await notice(kReview);
         co_return false;
     }
     QPointer<InventoryDentalState> self(this);
@@ -132,8 +131,7 @@ QCoro::Task<bool> InventoryDentalState::addItem() {
         // One row changed: a new item; two (or none, for a quantity of 0): an existing one.
         outcome = r.affectedRows == 1 ? stock::kAdded : QStringLiteral("Updated inventory.");
     } catch (const DbError &e) {
-        qWarning("velmora: a dental item could not be added: %s", qPrintable(e.message()));
-        failure = stock::isValueRefused(e) ? kReview : stock::kGenericError;
+        failure = stock::writeFailure(e, kReview, QStringLiteral("a dental item could not be added"));
     }
     if (!self)
         co_return false;
@@ -164,11 +162,8 @@ bool InventoryDentalState::beginEdit(int index) {
 QCoro::Task<bool> InventoryDentalState::editItem() {
     if (_isEditing)
         co_return false;
-    if (anyFieldEmpty()) {
-        co_await notice(kReview);
-        co_return false;
-    }
-    const auto values = readFields();
+    // A blank field, or a number beyond what its column holds.
+    const auto values = anyFieldEmpty() ? std::nullopt : readFields();
     if (!values) {
         co_await notice(kReview);
         co_return false;
@@ -214,8 +209,7 @@ QCoro::Task<bool> InventoryDentalState::editItem() {
             }
         }
     } catch (const DbError &e) {
-        qWarning("velmora: a dental item could not be edited: %s", qPrintable(e.message()));
-        failure = stock::isValueRefused(e) ? kReview : stock::kGenericError;
+        failure = stock::writeFailure(e, kReview, QStringLiteral("a dental item could not be edited"));
     }
     if (!self)
         co_return false;
@@ -259,8 +253,8 @@ QCoro::Task<void> InventoryDentalState::deleteItem() {
                                   {{QStringLiteral("itemID"), _deleting.value(QStringLiteral("ItemID")).toLongLong()}});
         outcome = r.affectedRows == 1 ? QStringLiteral("Item deleted.") : kGone;
     } catch (const std::exception &e) {
-        qWarning("velmora: a dental item could not be deleted: %s", e.what());
-        outcome = stock::kGenericError;
+        qCWarning(logs::stock, "a dental item could not be deleted: %s", e.what());
+        outcome = messages::genericError();
     }
     if (!self)
         co_return;

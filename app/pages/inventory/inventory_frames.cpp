@@ -41,13 +41,9 @@ QList<QPair<QString, QString>> InventoryFrames::editLines(const stock::Row &line
 }
 
 void InventoryFrames::showAddDialog() {
-    if (_addDialog && _addDialog->isVisible()) {
-        _addDialog->raise();
+    DarkDialog *dialog = newAddDialog(QStringLiteral("addFrameDialog"), QStringLiteral("Add Frame"), 380);
+    if (!dialog)
         return;
-    }
-    DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("addFrameDialog"), QStringLiteral("Add Frame"),
-                                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
-    dialog->setMinimumWidth(380);
     InventoryFramesState *s = _state;
     using stock_parts::FieldKind;
     struct FieldDef {
@@ -77,16 +73,13 @@ void InventoryFrames::showAddDialog() {
         dialog->close();
         s->resetAdd();
     });
-    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { runAdd(); }));
+    kit::tintAction(
+        dialog->addAction(QStringLiteral("SUBMIT"), [this] { stock_parts::start(this, _state->addFrame()); }));
 
     _addDialog = dialog;
     rebuild();
     dialog->open();
     first->setFocus();
-}
-
-QCoro::Task<void> InventoryFrames::runAdd() {
-    co_await _state->addFrame();
 }
 
 } // namespace velmora

@@ -19,7 +19,6 @@ protected:
 
 private:
     InventoryFrames(QWidget *parent, InventoryFramesState *state);
-    QCoro::Task<void> runAdd();
 
     InventoryFramesState *_state;
 };

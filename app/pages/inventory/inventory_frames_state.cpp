@@ -63,8 +63,7 @@ QCoro::Task<bool> InventoryFramesState::addFrame() {
                  {QStringLiteral("branch"), selectedBranch()}});
             wrote = true;
         } catch (const DbError &e) {
-            qWarning("velmora: a frame could not be added: %s", qPrintable(e.message()));
-            failure = stock::isValueRefused(e) ? stock::kReviewEntries : stock::kGenericError;
+            failure = stock::writeFailure(e, stock::kReviewEntries, QStringLiteral("a frame could not be added"));
         }
         if (!self)
             co_return wrote;

@@ -50,13 +50,9 @@ QList<QPair<QString, QString>> InventoryLenses::editLines(const stock::Row &line
 }
 
 void InventoryLenses::showAddDialog() {
-    if (_addDialog && _addDialog->isVisible()) {
-        _addDialog->raise();
+    DarkDialog *dialog = newAddDialog(QStringLiteral("addLensDialog"), QStringLiteral("Add Lens"), 560);
+    if (!dialog)
         return;
-    }
-    DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("addLensDialog"), QStringLiteral("Add Lens"),
-                                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
-    dialog->setMinimumWidth(560);
     InventoryLensesState *s = _state;
 
     auto *typeRow = new QHBoxLayout;
@@ -110,7 +106,8 @@ void InventoryLenses::showAddDialog() {
         dialog->close();
         s->resetAdd();
     });
-    kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this] { runAdd(); }));
+    kit::tintAction(
+        dialog->addAction(QStringLiteral("SUBMIT"), [this] { stock_parts::start(this, _state->addLens()); }));
 
     _addDialog = dialog;
     rebuild();
@@ -125,10 +122,6 @@ void InventoryLenses::rebuildAddDialog() {
         _addition->setVisible(withAdd);
     if (_additionLabel)
         _additionLabel->setVisible(withAdd);
-}
-
-QCoro::Task<void> InventoryLenses::runAdd() {
-    co_await _state->addLens();
 }
 
 } // namespace velmora

@@ -24,7 +24,6 @@ protected:
 private:
     InventoryLensesState *_state;
     InventoryLenses(QWidget *parent, InventoryLensesState *state);
-    QCoro::Task<void> runAdd();
 
     QPointer<QComboBox> _addition;
     QPointer<QLabel> _additionLabel;

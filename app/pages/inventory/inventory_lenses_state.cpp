@@ -68,8 +68,7 @@ QCoro::Task<bool> InventoryLensesState::addLens() {
                  {QStringLiteral("branch"), selectedBranch()}});
             wrote = true;
         } catch (const DbError &e) {
-            qWarning("velmora: a lens could not be added: %s", qPrintable(e.message()));
-            failure = stock::isValueRefused(e) ? kInvalidNumbers : stock::kGenericError;
+            failure = stock::writeFailure(e, kInvalidNumbers, QStringLiteral("a lens could not be added"));
         }
         if (!self)
             co_return wrote;

@@ -2,6 +2,9 @@
 
 #include "utils/ui/layout_kit.h"
 #include "utils/ui/dark_dialog.h"
+#include "infra/log.h"
+#include "utils/detached_task.h"
+#include "utils/ui/message_bar.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/icons.h"
 
@@ -42,6 +45,14 @@ QLabel *lineLabel(DarkDialog *dialog, const QString &text) {
 }
 
 } // namespace
+
+void start(QWidget *page, QCoro::Task<void> task) {
+    runDetached(std::move(task), logs::stock(), page, [page](const QString &text) { showMessageBar(page, text); });
+}
+
+void start(QWidget *page, QCoro::Task<bool> task) {
+    runDetached(std::move(task), logs::stock(), page, [page](const QString &text) { showMessageBar(page, text); });
+}
 
 QLineEdit *searchField(QWidget *page) {
     auto *field = new QLineEdit(page);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,11 @@ class DarkDialog;
 
 // The pieces the three stock pages build alike.
 namespace velmora::stock_parts {
+
+// Starts a page's action that nobody awaits (a button's, the first load): a
+// failure it lets out is logged and shown in the page's message bar.
+void start(QWidget *page, QCoro::Task<void> task);
+void start(QWidget *page, QCoro::Task<bool> task); // the outcome is dropped
 
 // The page's "Search" field and the magnifier button at its end.
 QLineEdit *searchField(QWidget *page);

@@ -1,6 +1,8 @@
 #include "pages/inventory/stock_rules.h"
 
 #include "infra/db_error.h"
+#include "infra/log.h"
+#include "utils/ui/messages.h"
 
 #include <QRegularExpression>
 #include <limits>
@@ -79,6 +81,11 @@ bool isValueRefused(const DbError &error) {
     default:
         return false;
     }
+}
+
+QString writeFailure(const DbError &error, const QString &refused, const QString &what) {
+    qCWarning(logs::stock, "%s: %s", qPrintable(what), qPrintable(error.message()));
+    return isValueRefused(error) ? refused : messages::genericError();
 }
 
 } // namespace velmora::stock

@@ -42,6 +42,10 @@ std::optional<QString> readMoney(const QString &text);
 // The server refused a value that does not fit its column (a sum beyond the
 // quantity's range, a text too long).
 bool isValueRefused(const DbError &error);
+// The text a failed write shows: `refused` when the server refused a value
+// (above), else the generic message. The failure is logged with `what` ("a
+// frame could not be added").
+QString writeFailure(const DbError &error, const QString &refused, const QString &what);
 
 // Runs one statement that stands alone (no transaction around it). When the
 // server chose it as a deadlock's victim or it waited too long for a lock, the
@@ -53,7 +57,6 @@ QCoro::Task<QueryResult> executeAlone(MySQLService &db, QString sql, Params para
 using NoticeFn = std::function<QCoro::Task<void>(QString)>;
 
 inline const QString kSelect = QStringLiteral("Select");
-inline const QString kGenericError = QStringLiteral("An error has occurred.");
 inline const QString kAdded = QStringLiteral("Added to inventory.");
 inline const QString kReviewEntries = QStringLiteral("Error, please review your entries.");
 

@@ -1,5 +1,7 @@
 #include "utils/drawing/image_painter.h"
 
+#include "infra/log.h"
+#include "utils/detached_task.h"
 #include "utils/drawing/paint_canvas.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/spinner.h"
@@ -205,7 +207,7 @@ ImagePainter::ImagePainter(PaintController *controller, const QString &assetPath
     keepWidth(_color, colorTexts);
     keepWidth(_brush, {QStringLiteral("Size %1").arg(PaintController::kMaxWidth)});
     if (!_controller->hasImage() && !_controller->isLoading())
-        load(assetPath);
+        runDetached(load(assetPath), logs::forms(), this);
 }
 
 QCoro::Task<void> ImagePainter::load(QString assetPath) {
@@ -216,7 +218,7 @@ QCoro::Task<void> ImagePainter::load(QString assetPath) {
         co_return;
     _failed = !ok && !(controller && controller->hasImage());
     if (_failed)
-        qWarning("velmora: the picture %s could not be decoded", qPrintable(assetPath));
+        qCWarning(logs::forms, "the picture %s could not be decoded", qPrintable(assetPath));
     refresh();
 }
 

@@ -25,6 +25,8 @@ inline constexpr double kPageHeight = 841.89;
 inline constexpr double kFlowMargin = 60;      // points, every side
 inline constexpr double kFixedMargin = 56.69;  // 2 cm, every side
 inline const QString kDocumentFontPath = QStringLiteral(":/fonts/Poppins-Regular.ttf");
+// How far a measure may pass its room and still fit (the text layout rounds).
+inline constexpr double kEpsilon = 0.01;
 
 // A failure while building a document; the text says what went wrong.
 class PdfError : public std::runtime_error {

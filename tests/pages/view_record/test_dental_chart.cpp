@@ -56,7 +56,7 @@ QString handWritten(const QStringList &order, bool reverseMembers) {
             if (info.key != key)
                 continue;
             Json rows = Json::array();
-            for (const QString suffix : {QStringLiteral("u"), QStringLiteral("l")}) {
+            for (const QString &suffix : {QStringLiteral("u"), QStringLiteral("l")}) {
                 QStringList teeth = info.teeth;
                 if (reverseMembers && suffix == QLatin1String("u"))
                     std::reverse(teeth.begin(), teeth.end());
@@ -217,7 +217,7 @@ private slots:
         fromShuffled[size_t(ToothGroupId::UpperTemp)][0].setValue("55u", "é");
         QStringList eraseAll;
         for (const ToothGroupInfo &info : toothGroups())
-            for (const QString suffix : {QStringLiteral("u"), QStringLiteral("l")})
+            for (const QString &suffix : {QStringLiteral("u"), QStringLiteral("l")})
                 for (const QString &t : info.teeth)
                     eraseAll << info.key + QLatin1Char(' ') + t + suffix;
 

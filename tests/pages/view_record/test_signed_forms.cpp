@@ -46,8 +46,8 @@ struct FormCase {
     std::optional<QString> anyFailure; // the one text of every save failure, if the form has one
     int pages;              // 0: a flowing PDF
     QList<QStringList> anchors; // texts expected on each page, in order
-    QList<QPair<QString, QString>> fill; // what the staff type into the fields before "Save"
-    QString prepare;                     // SQL run before the form opens (rows it depends on)
+    QList<QPair<QString, QString>> fill{}; // what the staff type into the fields before "Save"
+    QString prepare{};                     // SQL run before the form opens (rows it depends on)
 };
 
 FormCase caseOf(Which w) {

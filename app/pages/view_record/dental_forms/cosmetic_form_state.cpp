@@ -15,10 +15,16 @@ Description CosmeticFormState::description() {
         "SELECT pxSignature, dentistSignature, signDate, dentistName, toothNumber FROM cosmeticForm "
         "WHERE PatientID = :pxID ORDER BY (pxSignature IS NULL), id LIMIT 1;");
     const QString allFields = QStringLiteral("Please fill up all fields");
-    Field dentist{QStringLiteral("dentistName"), QStringLiteral("dentName"), QStringLiteral("Dentist name"), allFields};
-    dentist.width = 300;
-    Field tooth{QStringLiteral("toothNumber"), QStringLiteral("toothNumber"), QStringLiteral("Tooth number(s)"), allFields};
-    tooth.width = 300;
+    Field dentist{.column = QStringLiteral("dentistName"),
+                  .param = QStringLiteral("dentName"),
+                  .label = QStringLiteral("Dentist name"),
+                  .emptyMessage = allFields,
+                  .width = 300};
+    Field tooth{.column = QStringLiteral("toothNumber"),
+                .param = QStringLiteral("toothNumber"),
+                .label = QStringLiteral("Tooth number(s)"),
+                .emptyMessage = allFields,
+                .width = 300};
     d.fields = {dentist, tooth};
     d.fieldsFirst = true; // the two inputs are checked before the pads
     d.signatureRow.cells = {Cell::PatientSignature, Cell::DentistSignature, Cell::Date};

@@ -1,6 +1,6 @@
 #include "pages/view_record/dental_forms/dental_chart.h"
 
-#include "pages/view_record/dental_forms/elided_label.h"
+#include "pages/view_record/dental_forms/elided_form_label.h"
 
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
@@ -8,6 +8,7 @@
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/spinner.h"
 
 #include <QFrame>
@@ -50,7 +51,7 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
     });
     rebuild();
     if (start)
-        _state->getDentalChart(); // catches its own failures
+        _state->startLoad();
 }
 
 void DentalChart::rebuild() {
@@ -69,7 +70,7 @@ void DentalChart::rebuild() {
     } else if (_state->loadFailed) {
         column->addWidget(buildHeader(content));
         column->addStretch(1);
-        auto *text = new QLabel(QStringLiteral("An error has occurred."), content);
+        auto *text = new QLabel(messages::genericError(), content);
         text->setObjectName(QStringLiteral("chartError"));
         text->setFont(fonts::montserrat(16));
         text->setAlignment(Qt::AlignCenter);
@@ -115,7 +116,7 @@ QWidget *DentalChart::buildHeader(QWidget *parent) {
     title->setObjectName(QStringLiteral("chartTitle"));
     title->setFont(fonts::poppins(17, QFont::Light));
     row->addWidget(title);
-    auto *name = new ElidedLabel(_pxName, header, 17, Qt::black, QFont::Light);
+    auto *name = new ElidedFormLabel(_pxName, header, 17, Qt::black, QFont::Light);
     name->setObjectName(QStringLiteral("pxName"));
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(name, 1);

@@ -1,9 +1,11 @@
 #include "pages/view_record/dental_forms/dental_chart_state.h"
 
 #include "infra/db_error.h"
+#include "infra/log.h"
 #include "infra/mysql_service.h"
+#include "utils/detached_task.h"
+#include "utils/ui/messages.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -11,13 +13,10 @@
 
 namespace velmora {
 
-Q_LOGGING_CATEGORY(lcDentalChart, "velmora.dentalchart")
-
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kLoadFailed = QStringLiteral("An error has occurred.");
 const QString kSaveFailed = QStringLiteral("An error has occurred. The chart was not saved.");
 const QString kChangedElsewhere =
     QStringLiteral("This chart was changed at another desk; nothing was saved. Close it and open it again.");
@@ -33,75 +32,7 @@ QString fromUtf8(const std::string &text) { return QString::fromUtf8(text.data()
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// ToothRow
-
-QString ToothRow::value(const QString &key) const {
-    for (const auto &cell : cells)
-        if (cell.first == key)
-            return cell.second;
-    return {};
-}
-
-bool ToothRow::setValue(const QString &key, const QString &value) {
-    for (auto &cell : cells) {
-        if (cell.first == key) {
-            cell.second = value;
-            return true;
-        }
-    }
-    return false;
-}
-
-QStringList ToothRow::keys() const {
-    QStringList out;
-    for (const auto &cell : cells)
-        out << cell.first;
-    return out;
-}
-
-bool ToothRow::sameCells(const ToothRow &other) const {
-    if (cells.size() != other.cells.size())
-        return false;
-    for (const auto &cell : cells) {
-        bool found = false;
-        for (const auto &theirs : other.cells) {
-            if (theirs.first == cell.first) {
-                if (theirs.second != cell.second)
-                    return false;
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return false;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// The groups
-
-const std::array<ToothGroupInfo, 4> &toothGroups() {
-    static const std::array<ToothGroupInfo, 4> groups{{
-        {ToothGroupId::UpperTemp, QStringLiteral("upperTempTeeth"), QStringLiteral("UPPER TEMPORARY TEETH"),
-         QStringList{"55", "54", "53", "52", "51", "61", "62", "63", "64", "65"}},
-        {ToothGroupId::UpperPerm, QStringLiteral("upperPermTeeth"), QStringLiteral("UPPER PERMANENT TEETH"),
-         QStringList{"18", "17", "16", "15", "14", "13", "12", "11", "21", "22", "23", "24", "25", "26", "27",
-                     "28"}},
-        {ToothGroupId::LowerPerm, QStringLiteral("lowerPermTeeth"), QStringLiteral("LOWER PERMANENT TEETH"),
-         QStringList{"48", "47", "46", "45", "44", "43", "42", "41", "31", "32", "33", "34", "35", "36", "37",
-                     "38"}},
-        {ToothGroupId::LowerTemp, QStringLiteral("lowerTempTeeth"), QStringLiteral("LOWER TEMPORARY TEETH"),
-         QStringList{"85", "84", "83", "82", "81", "71", "72", "73", "74", "75"}},
-    }};
-    return groups;
-}
-
-const ToothGroupInfo &toothGroup(ToothGroupId id) { return toothGroups()[size_t(id)]; }
-
-// ---------------------------------------------------------------------------
-// DentalChartState: the pure rules
+// The pure rules
 
 ToothGroup DentalChartState::emptyGroup(ToothGroupId id) {
     ToothGroup group;
@@ -223,15 +154,18 @@ QString DentalChartState::saveStatement() {
                           " AND CAST(dentalChart AS BINARY) <=> CAST(:loaded AS BINARY);");
 }
 
-// ---------------------------------------------------------------------------
-// DentalChartState: load, edit, save
+// Load, edit, save
 
 DentalChartState::DentalChartState(int pxID, QObject *parent, bool start) : QObject(parent), _pxID(pxID) {
     for (const ToothGroupInfo &g : toothGroups())
         teeth[size_t(g.id)] = emptyGroup(g.id);
     takeReferences();
     if (start)
-        getDentalChart(); // catches its own failures
+        startLoad();
+}
+
+void DentalChartState::launch(QCoro::Task<void> task) {
+    runDetached(std::move(task), logs::forms(), this, [this](const QString &text) { emit message(text); });
 }
 
 QCoro::Task<void> DentalChartState::getDentalChart() {
@@ -251,19 +185,17 @@ QCoro::Task<void> DentalChartState::getDentalChart() {
             if (!decoded)
                 throw DbError(QStringLiteral("the stored chart is not a chart"));
         }
-    } catch (const DbError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
+    } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
     if (!failure.isEmpty()) {
-        qCWarning(lcDentalChart, "the chart of patient %d could not be loaded: %s", _pxID, qPrintable(failure));
+        qCWarning(logs::forms, "the chart of patient %d could not be loaded: %s", _pxID, qPrintable(failure));
         loadFailed = true;
         isLoading = false;
         emit changed();
-        emit message(kLoadFailed);
+        emit message(messages::genericError());
         co_return;
     }
     dentalChartJSON = loaded;
@@ -308,7 +240,7 @@ DentalChartState::SaveStart DentalChartState::save() {
     } else if (!changesMade()) {
         return SaveStart::NoChanges;
     }
-    saveDentalChart(encode(teeth)); // catches its own failures
+    launch(saveDentalChart(encode(teeth)));
     return SaveStart::Saving;
 }
 
@@ -342,9 +274,7 @@ QCoro::Task<void> DentalChartState::saveDentalChart(QString text) {
             else
                 outcome = Outcome::ChangedElsewhere;
         }
-    } catch (const DbError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
+    } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
     }
     if (!self)
@@ -361,12 +291,12 @@ QCoro::Task<void> DentalChartState::saveDentalChart(QString text) {
         emit changed();
         break;
     case Outcome::ChangedElsewhere:
-        qCWarning(lcDentalChart, "the chart of patient %d was changed elsewhere; not saved", id);
+        qCWarning(logs::forms, "the chart of patient %d was changed elsewhere; not saved", id);
         emit changed();
         emit message(kChangedElsewhere);
         break;
     case Outcome::Failed:
-        qCWarning(lcDentalChart, "the chart of patient %d could not be saved: %s", id, qPrintable(failure));
+        qCWarning(logs::forms, "the chart of patient %d could not be saved: %s", id, qPrintable(failure));
         emit changed();
         emit message(kSaveFailed);
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/view_record/dental_forms/tooth_row.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -10,39 +12,6 @@
 #include <optional>
 
 namespace velmora {
-
-// One row of cells of a tooth group: cell key ("55u") to its value ("" or one
-// character), in the order in which the stored row object had its members.
-class ToothRow {
-public:
-    QList<QPair<QString, QString>> cells;
-
-    // The value of `key`, "" when the row has no such cell.
-    QString value(const QString &key) const;
-    // Sets the value of an existing cell; false when the row has no such cell.
-    bool setValue(const QString &key, const QString &value);
-    QStringList keys() const;
-    // The same keys with equal values; the order of the keys does not count.
-    bool sameCells(const ToothRow &other) const;
-};
-
-// A tooth group: element 0 is the upper row (keys ending in "u"), element 1
-// the lower row (keys ending in "l").
-using ToothGroup = QList<ToothRow>;
-
-// The four groups, in the order of the screen.
-enum class ToothGroupId { UpperTemp, UpperPerm, LowerPerm, LowerTemp };
-
-struct ToothGroupInfo {
-    ToothGroupId id;
-    QString key;       // the group's member name in the stored text
-    QString title;     // shown above the group
-    QStringList teeth; // tooth numbers, left to right as they stand on the screen
-};
-
-// The four groups in the order of the screen.
-const std::array<ToothGroupInfo, 4> &toothGroups();
-const ToothGroupInfo &toothGroup(ToothGroupId id);
 
 // The dental chart's values, its load and its save. One chart of one patient,
 // kept in `patientinfo.dentalChart` as compact JSON.
@@ -87,6 +56,8 @@ public:
     Groups teethRef; // the reference copies taken after the load and after each save
 
     QCoro::Task<void> getDentalChart();
+    // Starts the load (not awaited).
+    void startLoad() { launch(getDentalChart()); }
 
     // Stores `value` in a cell of `group`'s row `row` (0 upper, 1 lower).
     void edit(ToothGroupId group, int row, const QString &key, const QString &value);
@@ -110,6 +81,8 @@ signals:
 
 private:
     void takeReferences() { teethRef = teeth; }
+    // Starts a coroutine nobody awaits; a failure it lets out shows the generic message.
+    void launch(QCoro::Task<void> task);
 
     int _pxID;
     bool _saving = false;

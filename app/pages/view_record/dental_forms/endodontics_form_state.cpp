@@ -10,10 +10,12 @@ Description EndodonticsFormState::description() {
     d.table = QStringLiteral("endodonticsForm");
     d.twoSignatures = true;
     d.dentistParam = QStringLiteral("dentImage");
-    Field fee{QStringLiteral("fee"), QStringLiteral("fee"), QStringLiteral("Fee"),
-              QStringLiteral("Please input the fee amount")};
-    fee.money = true;
-    fee.width = 300;
+    Field fee{.column = QStringLiteral("fee"),
+              .param = QStringLiteral("fee"),
+              .label = QStringLiteral("Fee"),
+              .emptyMessage = QStringLiteral("Please input the fee amount"),
+              .money = true,
+              .width = 300};
     fee.keepOnNull = true; // a NULL fee leaves the field as it was
     d.fields = {fee};
     d.signatureRow.cells = {Cell::PatientSignature, Cell::DentistSignature, Cell::Date};

@@ -1,5 +1,7 @@
 #include "pages/view_record/dental_forms/informed_consent_state.h"
 
+#include "utils/ui/messages.h"
+
 namespace velmora {
 
 using namespace signed_form;
@@ -12,7 +14,7 @@ Description InformedConsentState::description() {
     d.dentistParam = QStringLiteral("dentistImage");
     d.messages.saveSuccess = QStringLiteral("Save successful!");
     d.messages.saveSuccessFont = MessageFont::Montserrat;
-    d.messages.saveFailure = QStringLiteral("An error has occurred");
+    d.messages.saveFailure = messages::genericErrorShort();
     d.messages.saveFailureFont = MessageFont::Montserrat;
     d.signatureRow.cells = {Cell::PatientSignature, Cell::DentistSignature, Cell::Date};
     d.signatureRow.alignTop = true; // the pads side by side although one caption takes two lines

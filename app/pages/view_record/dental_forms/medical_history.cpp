@@ -1,12 +1,14 @@
 #include "pages/view_record/dental_forms/medical_history.h"
 
-#include "pages/view_record/dental_forms/elided_label.h"
+#include "pages/view_record/dental_forms/choice_mark.h"
+#include "pages/view_record/dental_forms/elided_form_label.h"
 
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/messages.h"
 #include "utils/ui/signature_pad.h"
 #include "utils/ui/spinner.h"
 
@@ -35,59 +37,8 @@ using medical_history::Group;
 using medical_history::Kind;
 
 constexpr int kIndent = 20;
-constexpr int kMarkBox = 24;
 
 QFont labelFont(int size = 16) { return fonts::poppins(size); }
-
-// A circular selection mark followed by its text; both are one tap target.
-// `onTap` is told whether the tap was on the mark itself.
-class ChoiceMark : public QWidget {
-public:
-    ChoiceMark(QWidget *parent, const QString &text, bool selected, bool locked, std::function<void(bool)> onTap)
-        : QWidget(parent), _text(text), _selected(selected), _locked(locked), _onTap(std::move(onTap)) {
-        setFont(labelFont());
-        setToolTip(text);
-        setProperty("selected", selected);
-        setCursor(locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        return {kMarkBox + 6 + fontMetrics().horizontalAdvance(_text) + 2, qMax(kMarkBox, fontMetrics().height()) + 4};
-    }
-    QSize minimumSizeHint() const override { return {kMarkBox + 40, sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring(3, (height() - 18) / 2.0, 18, 18);
-        p.setPen(QPen(AppColors::mainColorFix(), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(ring);
-        if (_selected) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(AppColors::mainColorFix());
-            p.drawEllipse(ring.center(), 5, 5);
-        }
-        p.setPen(Qt::black);
-        const QRect textRect(kMarkBox + 6, 0, width() - kMarkBox - 6, height());
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(_text, Qt::ElideRight, textRect.width()));
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-            return;
-        if (!_locked && _onTap)
-            _onTap(event->position().x() < kMarkBox);
-    }
-
-private:
-    QString _text;
-    bool _selected;
-    bool _locked;
-    std::function<void(bool)> _onTap;
-};
 
 QIcon svgIcon(const QString &path, const QColor &color, int size) {
     const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
@@ -145,7 +96,7 @@ MedicalHistory::MedicalHistory(MedicalHistoryState::Patient patient, QWidget *pa
     });
     rebuild();
     if (start)
-        _state->getMedicalHistory(); // catches its own failures
+        _state->startLoad();
 }
 
 void MedicalHistory::rebuild() {
@@ -176,7 +127,7 @@ void MedicalHistory::rebuild() {
         column->addStretch(1);
     } else if (_state->loadFailed) {
         column->addStretch(1);
-        auto *text = new QLabel(QStringLiteral("An error has occurred"), body);
+        auto *text = new QLabel(messages::genericErrorShort(), body);
         text->setObjectName(QStringLiteral("historyError"));
         text->setFont(fonts::montserrat(16));
         text->setAlignment(Qt::AlignCenter);
@@ -212,7 +163,7 @@ QWidget *MedicalHistory::buildHeader() {
     title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
     row->addWidget(title);
     row->addStretch(1);
-    auto *name = new ElidedLabel(_state->patient().pxName, header, 18);
+    auto *name = new ElidedFormLabel(_state->patient().pxName, header, 18);
     name->setObjectName(QStringLiteral("pxName"));
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(name, 1);
@@ -289,7 +240,7 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
             }
             break;
         case Kind::Heading: {
-            auto *heading = new ElidedLabel(entry.label, form);
+            auto *heading = new ElidedFormLabel(entry.label, form);
             heading->setObjectName(QStringLiteral("heading_") + entry.number);
             column->addSpacing(4);
             column->addWidget(heading);
@@ -356,7 +307,7 @@ QWidget *MedicalHistory::yesNoRow(QWidget *parent, const Entry &entry, int inden
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(indent, 0, 0, 0);
     line->setSpacing(12);
-    auto *question = new ElidedLabel(entry.label, row);
+    auto *question = new ElidedFormLabel(entry.label, row);
     question->setObjectName(QStringLiteral("question_") + entry.column);
     line->addWidget(question, 1);
     const Answer a = _state->answer(entry.column);
@@ -386,7 +337,7 @@ QWidget *MedicalHistory::textRow(QWidget *parent, const Entry &entry, int indent
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(indent, 0, 0, 0);
     line->setSpacing(8);
-    auto *label = new ElidedLabel(entry.label, row);
+    auto *label = new ElidedFormLabel(entry.label, row);
     label->setObjectName(QStringLiteral("label_") + entry.column);
     auto *input = new QLineEdit(_state->text(entry.column), row);
     input->setObjectName(QStringLiteral("text_") + entry.column);
@@ -449,7 +400,7 @@ QWidget *MedicalHistory::signatureRow(QWidget *parent) {
         _pad->show();
     }
     stack->addWidget(divider(cell, AppColors::mainColor(), 1));
-    auto *caption = new ElidedLabel(QStringLiteral("Signature"), cell, 16, AppColors::mainColor());
+    auto *caption = new ElidedFormLabel(QStringLiteral("Signature"), cell, 16, AppColors::mainColor());
     caption->setObjectName(QStringLiteral("signatureCaption"));
     caption->setAlignment(Qt::AlignCenter);
     stack->addWidget(caption);

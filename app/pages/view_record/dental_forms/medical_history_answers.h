@@ -34,11 +34,11 @@ struct Entry {
     // Text: a short input (150 wide, centred); otherwise it fills its row.
     bool shortInput = false;
     // Text: the yes/no question (or the check) this input belongs to.
-    QString parentColumn;
+    QString parentColumn{};
     // Text: shown only while the parent question is yes, and emptied by its "No".
     bool followUp = false;
     // The document's own label where it differs from the screen's.
-    QString documentLabel;
+    QString documentLabel{};
 
     QString printedLabel() const { return documentLabel.isEmpty() ? label : documentLabel; }
 };

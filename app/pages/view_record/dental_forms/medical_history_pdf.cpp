@@ -126,23 +126,6 @@ private:
     double _minSpacing;
 };
 
-// A block moved `by` to the right.
-class IndentBlock : public Block {
-public:
-    IndentBlock(BlockPtr item, double by) : _item(std::move(item)), _by(by) {}
-    QSizeF measure(QPainter &painter, double maxWidth) const override {
-        const QSizeF s = _item->measure(painter, std::max(1.0, maxWidth - _by));
-        return {s.width() + _by, s.height()};
-    }
-    void paint(QPainter &painter, double x, double y, double width) const override {
-        _item->paint(painter, x + _by, y, std::max(1.0, width - _by));
-    }
-
-private:
-    BlockPtr _item;
-    double _by;
-};
-
 // A block painted at its own measured width, so that what it aligns inside
 // itself is aligned on its own width, not the page's.
 class FitBlock : public Block {
@@ -161,7 +144,7 @@ BlockPtr inlined(const Blocks &items, double spacing, int flexible = -1) {
     return std::make_shared<InlineBlock>(items, spacing, flexible);
 }
 BlockPtr evenRow(const Blocks &items, double minSpacing) { return std::make_shared<EvenRowBlock>(items, minSpacing); }
-BlockPtr indent(BlockPtr item, double by) { return std::make_shared<IndentBlock>(std::move(item), by); }
+BlockPtr indent(BlockPtr item, double by) { return pdf::indented(std::move(item), by); }
 BlockPtr fit(BlockPtr item) { return std::make_shared<FitBlock>(std::move(item)); }
 
 class Builder {

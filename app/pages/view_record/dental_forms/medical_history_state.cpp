@@ -1,25 +1,24 @@
 #include "pages/view_record/dental_forms/medical_history_state.h"
 
 #include "infra/db_error.h"
+#include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "infra/mail_handoff.h"
 #include "model/email_address.h"
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/medical_history_pdf.h"
+#include "utils/detached_task.h"
+#include "utils/ui/messages.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
 namespace velmora {
-
-Q_LOGGING_CATEGORY(lcMedicalHistory, "velmora.medicalhistory")
 
 namespace {
 
 using medical_history::Answer;
 using medical_history::Kind;
 
-const QString kError = QStringLiteral("An error has occurred");
 const QString kFilledUp = QStringLiteral("Make sure all fields are filled up");
 const QString kSignedElsewhere =
     QStringLiteral("This medical history was signed at another desk meanwhile; yours was not saved.");
@@ -46,7 +45,11 @@ MedicalHistoryState::MedicalHistoryState(Patient patient, QObject *parent, bool 
     for (const QString &c : medical_history::textColumns())
         _texts[c] = QString();
     if (start)
-        getMedicalHistory(); // catches its own failures
+        startLoad();
+}
+
+void MedicalHistoryState::launch(QCoro::Task<void> task) {
+    runDetached(std::move(task), logs::forms(), this, [this](const QString &text) { emit message(text); });
 }
 
 QString MedicalHistoryState::loadStatement() {
@@ -177,20 +180,17 @@ QCoro::Task<void> MedicalHistoryState::getMedicalHistory() {
     Loaded row;
     try {
         row = co_await readRow();
-    } catch (const DbError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
+    } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
     }
     if (!self || generation != _loadGeneration)
         co_return;
     isLoading = false;
     if (!failure.isEmpty()) {
-        qCWarning(lcMedicalHistory, "the history of patient %d could not be loaded: %s", _patient.pxID,
-                  qPrintable(failure));
+        qCWarning(logs::forms, "the history of patient %d could not be loaded: %s", _patient.pxID, qPrintable(failure));
         loadFailed = true;
         emit changed();
-        emit message(kError);
+        emit message(messages::genericErrorShort());
         co_return;
     }
     loadFailed = false;
@@ -205,16 +205,22 @@ void MedicalHistoryState::save() {
         return;
     if (!validateForm(isSigned))
         return;
-    if (isSigned)
-        updateMedicalHistory(); // catches its own failures
-    else
-        insertMedicalHistory(); // catches its own failures
+    launch(isSigned ? updateMedicalHistory() : insertMedicalHistory());
+}
+
+bool MedicalHistoryState::beginSave() {
+    if (_saving)
+        return false;
+    _saving = true;
+    isLoading = true;
+    emit changed();
+    return true;
 }
 
 void MedicalHistoryState::finishSave(const QString &text, bool reload) {
     _saving = false;
     if (reload) {
-        getMedicalHistory(); // not awaited: the message shows while it runs
+        launch(getMedicalHistory()); // not awaited: the message shows while it runs
     } else {
         isLoading = false;
         emit changed();
@@ -223,12 +229,9 @@ void MedicalHistoryState::finishSave(const QString &text, bool reload) {
 }
 
 QCoro::Task<void> MedicalHistoryState::insertMedicalHistory() {
-    if (_saving)
+    if (!beginSave())
         co_return;
     QPointer<MedicalHistoryState> self(this);
-    _saving = true;
-    isLoading = true;
-    emit changed();
     const int id = _patient.pxID;
     const bool overUnsignedRow = _rowFound;
     enum class Outcome { Saved, SignedElsewhere, Failed } outcome = Outcome::Failed;
@@ -265,10 +268,7 @@ QCoro::Task<void> MedicalHistoryState::insertMedicalHistory() {
             if (now.signature != std::optional<QByteArray>(png))
                 outcome = Outcome::SignedElsewhere;
         }
-    } catch (const DbError &e) {
-        failure = e.message();
-        outcome = Outcome::Failed;
-    } catch (const std::exception &e) {
+    } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
         outcome = Outcome::Failed;
     }
@@ -279,23 +279,20 @@ QCoro::Task<void> MedicalHistoryState::insertMedicalHistory() {
         finishSave(QStringLiteral("Save successful!"), true);
         break;
     case Outcome::SignedElsewhere:
-        qCWarning(lcMedicalHistory, "the history of patient %d was signed elsewhere first", id);
+        qCWarning(logs::forms, "the history of patient %d was signed elsewhere first", id);
         finishSave(kSignedElsewhere, true);
         break;
     case Outcome::Failed:
-        qCWarning(lcMedicalHistory, "the history of patient %d could not be saved: %s", id, qPrintable(failure));
-        finishSave(kError, false);
+        qCWarning(logs::forms, "the history of patient %d could not be saved: %s", id, qPrintable(failure));
+        finishSave(messages::genericErrorShort(), false);
         break;
     }
 }
 
 QCoro::Task<void> MedicalHistoryState::updateMedicalHistory() {
-    if (_saving)
+    if (!beginSave())
         co_return;
     QPointer<MedicalHistoryState> self(this);
-    _saving = true;
-    isLoading = true;
-    emit changed();
     const int id = _patient.pxID;
     QString failure;
     bool gone = false;
@@ -307,19 +304,17 @@ QCoro::Task<void> MedicalHistoryState::updateMedicalHistory() {
             const Loaded now = co_await readRow();
             gone = !now.found;
         }
-    } catch (const DbError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
+    } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
     if (gone) {
-        qCWarning(lcMedicalHistory, "the history of patient %d is gone; nothing updated", id);
+        qCWarning(logs::forms, "the history of patient %d is gone; nothing updated", id);
         finishSave(kGone, false);
     } else if (!failure.isEmpty()) {
-        qCWarning(lcMedicalHistory, "the history of patient %d could not be updated: %s", id, qPrintable(failure));
-        finishSave(kError, false);
+        qCWarning(logs::forms, "the history of patient %d could not be updated: %s", id, qPrintable(failure));
+        finishSave(messages::genericErrorShort(), false);
     } else {
         finishSave(QStringLiteral("Update successful!"), true);
     }
@@ -332,7 +327,7 @@ void MedicalHistoryState::send() {
         emit message(QStringLiteral("Patient's e-mail is invalid."));
         return;
     }
-    _generateAndSendPdf(); // catches its own failures
+    launch(_generateAndSendPdf());
 }
 
 // Built from the values as they are now (an administrator's corrections not yet
@@ -350,11 +345,11 @@ QCoro::Task<void> MedicalHistoryState::_generateAndSendPdf() {
     }
     if (failure.isEmpty())
         co_return;
-    qWarning("Error: %s", qPrintable(failure));
+    qCWarning(logs::forms, "Error: %s", qPrintable(failure));
     if (self)
         emit message(failure.contains(mail::kNoEmailClients)
                          ? QStringLiteral("Error. Please make sure email app is set up and logged in.")
-                         : QStringLiteral("An error has occurred."));
+                         : messages::genericError());
 }
 
 } // namespace velmora

@@ -78,6 +78,8 @@ public:
     QCoro::Task<void> _generateAndSendPdf();
 
     QCoro::Task<void> getMedicalHistory();
+    // Starts the load (not awaited).
+    void startLoad() { launch(getMedicalHistory()); }
     QCoro::Task<void> insertMedicalHistory();
     QCoro::Task<void> updateMedicalHistory();
 
@@ -102,7 +104,11 @@ private:
     // signature that is not a signature text.
     QCoro::Task<Loaded> readRow();
     void apply(const Loaded &row);
+    // Marks a save as running; false while one runs already.
+    bool beginSave();
     void finishSave(const QString &text, bool reload);
+    // Starts a coroutine nobody awaits; a failure it lets out shows the generic message.
+    void launch(QCoro::Task<void> task);
     bool busy() const { return isLoading || _saving; }
 
     Patient _patient;

@@ -18,9 +18,11 @@ Description OrthodonticContractState::description() {
          {std::tuple{"totalPackage", "totPackage", "Total package", true},
           std::tuple{"downpayment", "dp", "Down payment", true}, std::tuple{"monthly", "monthly", "Monthly", true},
           std::tuple{"treatmentTime", "time", "Estimated duration", false}}) {
-        Field field{QString::fromLatin1(column), QString::fromLatin1(param), QString::fromLatin1(label)};
-        field.money = money;
-        field.width = 200;
+        Field field{.column = QString::fromLatin1(column),
+                    .param = QString::fromLatin1(param),
+                    .label = QString::fromLatin1(label),
+                    .money = money,
+                    .width = 200};
         d.fields.append(field);
     }
     d.messages.saveSuccess = QStringLiteral("Contract saved successfully!");

@@ -8,10 +8,12 @@ Description ProsthesisFormState::description() {
     Description d;
     d.key = QStringLiteral("prosthesis");
     d.table = QStringLiteral("prosthesisForm");
-    Field cost{QStringLiteral("packageCost"), QStringLiteral("packageCost"), QStringLiteral("Package cost"),
-               QStringLiteral("Please enter package cost")};
-    cost.money = true;
-    cost.width = 300;
+    Field cost{.column = QStringLiteral("packageCost"),
+               .param = QStringLiteral("packageCost"),
+               .label = QStringLiteral("Package cost"),
+               .emptyMessage = QStringLiteral("Please enter package cost"),
+               .money = true,
+               .width = 300};
     d.fields = {cost};
     d.signatureRow.cells = {Cell::PatientSignature, Cell::Date};
     d.signatureRow.alignTop = true;

@@ -9,9 +9,11 @@ Description RefusalFormState::description() {
     d.key = QStringLiteral("refusal");
     d.table = QStringLiteral("refusalForm");
     const QString details = QStringLiteral("Please input treatment details");
-    Field dentist{QStringLiteral("dentistName"), QStringLiteral("dentName"), QStringLiteral("Dentist name"),
-                  QStringLiteral("Please input dentist name")};
-    dentist.width = 300;
+    Field dentist{.column = QStringLiteral("dentistName"),
+                  .param = QStringLiteral("dentName"),
+                  .label = QStringLiteral("Dentist name"),
+                  .emptyMessage = QStringLiteral("Please input dentist name"),
+                  .width = 300};
     d.fields = {dentist};
     // The four treatment texts: boxes of four lines, 500 characters each.
     for (const auto &[column, param, label] :
@@ -19,9 +21,13 @@ Description RefusalFormState::description() {
           std::tuple{"treatmentPurpose", "tp", "Purpose of the treatment"},
           std::tuple{"treatmentBenefits", "tb", "Possible benefits"},
           std::tuple{"treatmentRefuseRisks", "trr", "Possible risks of refusing"}}) {
-        Field box{QString::fromLatin1(column), QString::fromLatin1(param), QString::fromLatin1(label), details, 500};
-        box.lines = 4;
-        box.counter = true;
+        Field box{.column = QString::fromLatin1(column),
+                  .param = QString::fromLatin1(param),
+                  .label = QString::fromLatin1(label),
+                  .emptyMessage = details,
+                  .maxLength = 500,
+                  .lines = 4,
+                  .counter = true};
         d.fields.append(box);
     }
     d.signatureRow.cells = {Cell::PatientName, Cell::PatientSignature, Cell::Date};

@@ -14,9 +14,11 @@ Description SurgeryFormState::description() {
     d.table = QStringLiteral("surgeryForm");
     d.twoSignatures = true;
     d.dentistParam = QStringLiteral("dentImage");
-    Field dentist{QStringLiteral("dentistName"), QStringLiteral("dentName"), QStringLiteral("Dentist name"),
-                  QStringLiteral("Please enter dentist name")};
-    dentist.width = 300;
+    Field dentist{.column = QStringLiteral("dentistName"),
+                  .param = QStringLiteral("dentName"),
+                  .label = QStringLiteral("Dentist name"),
+                  .emptyMessage = QStringLiteral("Please enter dentist name"),
+                  .width = 300};
     d.fields = {dentist};
     d.insertSql = QStringLiteral(
         "INSERT INTO surgeryForm (PatientID, pxSignature, dentistSignature, signDate, patientName, dentistName, age) "

@@ -1,7 +1,10 @@
 #include "pages/view_record/image_paint/image_paint_state.h"
 
 #include "infra/drive_client.h"
+#include "infra/log.h"
 #include "infra/settings.h"
+#include "utils/detached_task.h"
+#include "utils/ui/messages.h"
 
 #include <QPointer>
 
@@ -23,7 +26,7 @@ QString ImagePaintState::fileNameFor(const QString &pxName) {
 void ImagePaintState::save() {
     if (isUploading)
         return;
-    prepareImage();
+    runDetached(prepareImage(), logs::drive(), this, [this](const QString &text) { stopUploading(text); });
 }
 
 bool ImagePaintState::back() {
@@ -51,7 +54,7 @@ QCoro::Task<void> ImagePaintState::prepareImage() {
     }
     const Settings &settings = Settings::current();
     if (settings.driveFolder.trimmed().isEmpty() || settings.credentialsFile.trimmed().isEmpty()) {
-        qCWarning(lcDrive) << "no drive folder or credentials file is set (drive_folder, drive_credentials)";
+        qCWarning(logs::drive) << "no drive folder or credentials file is set (drive_folder, drive_credentials)";
         emit message(QStringLiteral("Google Drive is not set up"));
         co_return;
     }
@@ -63,7 +66,7 @@ QCoro::Task<void> ImagePaintState::prepareImage() {
         if (!self)
             co_return;
         if (png.isEmpty()) {
-            qCWarning(lcDrive) << "the treatment plan rendered no bytes";
+            qCWarning(logs::drive) << "the treatment plan rendered no bytes";
             stopUploading(QStringLiteral("The picture could not be saved"));
             co_return;
         }
@@ -72,19 +75,19 @@ QCoro::Task<void> ImagePaintState::prepareImage() {
             co_return;
         emit closed(true);
     } catch (const DriveError &e) {
-        qCWarning(lcDrive).noquote() << "treatment plan upload:" << e.text();
+        qCWarning(logs::drive).noquote() << "treatment plan upload:" << e.text();
         if (self)
             stopUploading(e.kind() == DriveError::Kind::Exposed
                               ? QStringLiteral("The drive credentials file can be read by other users")
-                              : QStringLiteral("An error has occurred"));
+                              : messages::genericErrorShort());
     } catch (const std::exception &e) {
-        qCWarning(lcDrive) << "treatment plan upload:" << e.what();
+        qCWarning(logs::drive) << "treatment plan upload:" << e.what();
         if (self)
-            stopUploading(QStringLiteral("An error has occurred"));
+            stopUploading(messages::genericErrorShort());
     } catch (...) {
-        qCWarning(lcDrive) << "treatment plan upload failed";
+        qCWarning(logs::drive) << "treatment plan upload failed";
         if (self)
-            stopUploading(QStringLiteral("An error has occurred"));
+            stopUploading(messages::genericErrorShort());
     }
 }
 
@@ -97,7 +100,7 @@ QCoro::Task<void> ImagePaintState::authenticateAndUploadFile(QByteArray png, QSt
     file.parents = {settings.driveFolder.trimmed()};
     file.content = png;
     const QString id = co_await DriveClient::shared().createFile(account, driveScopes, file);
-    qCInfo(lcDrive).noquote() << "treatment plan uploaded as" << fileName << id;
+    qCInfo(logs::drive).noquote() << "treatment plan uploaded as" << fileName << id;
 }
 
 } // namespace velmora

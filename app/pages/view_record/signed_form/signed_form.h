@@ -32,10 +32,10 @@ struct Field {
     QString column;        // as the SELECT returns it
     QString param;         // its name in the INSERT (":param")
     QString label;         // names the field on the screen and in messages
-    QString emptyMessage;  // when set, an empty text fails the save with this message
+    QString emptyMessage{}; // when set, an empty text fails the save with this message
     int maxLength = 0;     // what the screen lets the user type; 0: no limit
     // A further check run after the empty check; a message fails the save.
-    std::function<std::optional<QString>(const QString &)> check;
+    std::function<std::optional<QString>(const QString &)> check{};
     int lines = 0;          // > 0: a multi-line box of that many visible lines
     bool counter = false;   // the box shows its count of characters (out of maxLength) while unsigned
     bool money = false;     // keeps only the leading amount of its text (moneyPrefix), typed or pasted

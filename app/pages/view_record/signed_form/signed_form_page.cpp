@@ -1,9 +1,12 @@
 #include "pages/view_record/signed_form/signed_form_page.h"
 
 #include "utils/ui/icons.h"
+#include "pages/view_record/signed_form/limited_box.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
+#include "infra/log.h"
+#include "utils/detached_task.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/page_parts.h"
@@ -79,30 +82,6 @@ QFont headingFont(const signed_form::Description &form, int size = 0) {
 }
 QFont headingFont() { return fonts::poppins(18); }
 QFont bodyFont(int size = 0) { return fonts::poppins(size > 0 ? size : 16); }
-
-// A multi-line box that takes at most `limit` characters, typed or pasted.
-class LimitedBox : public QPlainTextEdit {
-public:
-    LimitedBox(int limit, QWidget *parent) : QPlainTextEdit(parent), _limit(limit) {
-        setTabChangesFocus(true);
-        connect(this, &QPlainTextEdit::textChanged, this, [this] {
-            if (_limit <= 0)
-                return;
-            const QString text = toPlainText();
-            if (text.size() <= _limit)
-                return;
-            QTextCursor cursor = textCursor();
-            const int at = std::min<int>(cursor.position(), _limit);
-            setPlainText(text.left(_limit));
-            cursor = textCursor();
-            cursor.setPosition(at);
-            setTextCursor(cursor);
-        });
-    }
-
-private:
-    int _limit;
-};
 
 } // namespace
 
@@ -221,7 +200,7 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
         _send->setCursor(sending ? Qt::BusyCursor : Qt::PointingHandCursor);
     });
     rebuild();
-    _state->load();
+    start(_state->load());
 }
 
 void SignedFormPage::rebuild() {
@@ -558,10 +537,15 @@ void SignedFormPage::pressSave() {
     std::optional<QByteArray> dentist;
     if (two)
         dentist = _dentistPad ? _dentistPad->toPng() : _state->dentistSignature.value_or(QByteArray());
-    _state->save(patient, dentist); // runs on by itself; a second press meanwhile is ignored
+    start(_state->save(patient, dentist)); // runs on by itself; a second press meanwhile is ignored
 }
 
-void SignedFormPage::pressSend() { _state->send(); }
+void SignedFormPage::pressSend() { start(_state->send()); }
+
+void SignedFormPage::start(QCoro::Task<void> task) {
+    runDetached(std::move(task), logs::forms(), this,
+                [this](const QString &text) { showMessage(text, MessageFont::Montserrat); });
+}
 
 void SignedFormPage::showMessage(const QString &text, MessageFont font) {
     if (font == MessageFont::Montserrat) {

@@ -37,6 +37,8 @@ public:
     // What the action slot's buttons do.
     void pressSave();
     void pressSend();
+    // Starts an action of the form that nobody awaits.
+    void start(QCoro::Task<void> task);
 
 private:
     void rebuild();

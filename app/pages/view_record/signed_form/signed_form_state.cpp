@@ -1,20 +1,20 @@
 #include "pages/view_record/signed_form/signed_form_state.h"
 
 #include "infra/db_error.h"
+#include "infra/log.h"
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/email_address.h"
 #include "model/signature_text.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
+#include "utils/detached_task.h"
+#include "utils/ui/messages.h"
 
 #include <QDate>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
 #include <cstdio>
-
-Q_LOGGING_CATEGORY(lcSignedForm, "velmora.forms")
 
 namespace velmora {
 
@@ -23,10 +23,8 @@ using signed_form::MessageFont;
 namespace {
 
 constexpr unsigned kDuplicateKey = 1062;
-const QString kLoadFailed = QStringLiteral("An error has occurred");
 const QString kInvalidEmail = QStringLiteral("Patient's e-mail is invalid.");
 const QString kNoMailApp = QStringLiteral("Error. Please make sure email app is set up and logged in.");
-const QString kSendFailed = QStringLiteral("An error has occurred.");
 
 // A stored signature as PNG bytes; anything that is not a picture fails the load.
 QByteArray storedPicture(const QString &text, const char *which) {
@@ -105,7 +103,7 @@ QCoro::Task<void> SignedFormState::load() {
         try {
             applying = co_await _form.applies(*this);
         } catch (const std::exception &e) {
-            qCWarning(lcSignedForm, "%s: whether the form applies could not be read: %s", qPrintable(_form.table),
+            qCWarning(logs::forms, "%s: whether the form applies could not be read: %s", qPrintable(_form.table),
                       e.what());
             failed = true;
         }
@@ -114,12 +112,7 @@ QCoro::Task<void> SignedFormState::load() {
         if (failed || !applying) {
             // Nothing of the form is shown or offered: not even its date.
             applies = false;
-            loadFailed = failed;
-            isLoading = false;
-            _saving = false;
-            emit changed();
-            if (failed)
-                fail(kLoadFailed, MessageFont::Montserrat);
+            finishLoad(failed);
             co_return;
         }
         applies = true;
@@ -128,7 +121,7 @@ QCoro::Task<void> SignedFormState::load() {
         result = co_await MySQLService::instance().execute(signed_form::selectStatement(_form),
                                                            {{QStringLiteral("pxID"), _patient.pxID}});
     } catch (const std::exception &e) {
-        qCWarning(lcSignedForm, "%s: the form could not be loaded: %s", qPrintable(_form.table), e.what());
+        qCWarning(logs::forms, "%s: the form could not be loaded: %s", qPrintable(_form.table), e.what());
         failed = true;
     }
     if (!self)
@@ -165,18 +158,26 @@ QCoro::Task<void> SignedFormState::load() {
             if (_form.afterLoad && !result.isEmpty())
                 _form.afterLoad(*this, result.first());
         } catch (const std::exception &e) {
-            qCWarning(lcSignedForm, "%s: the form could not be read: %s", qPrintable(_form.table), e.what());
+            qCWarning(logs::forms, "%s: the form could not be read: %s", qPrintable(_form.table), e.what());
             failed = true;
         }
     }
     if (!signDate.isValid())
         signDate = QDateTime::currentDateTime(); // the date cell always has a date
+    finishLoad(failed);
+}
+
+void SignedFormState::finishLoad(bool failed) {
     loadFailed = failed;
     isLoading = false;
     _saving = false;
     emit changed();
     if (failed)
-        fail(kLoadFailed, MessageFont::Montserrat);
+        fail(messages::genericErrorShort(), MessageFont::Montserrat);
+}
+
+void SignedFormState::reload() {
+    runDetached(load(), logs::forms(), this, [this](const QString &text) { fail(text, MessageFont::Montserrat); });
 }
 
 std::optional<QString> SignedFormState::validate(bool patientPadEmpty, bool dentistPadEmpty) const {
@@ -250,11 +251,11 @@ QCoro::Task<void> SignedFormState::save(QByteArray patientPicture, std::optional
     try {
         co_await MySQLService::instance().execute(signed_form::insertStatement(_form), params);
     } catch (const DbError &e) {
-        qCWarning(lcSignedForm, "%s: the form could not be saved: %s", qPrintable(_form.table), qPrintable(e.message()));
+        qCWarning(logs::forms, "%s: the form could not be saved: %s", qPrintable(_form.table), qPrintable(e.message()));
         duplicate = e.errorNumber() == kDuplicateKey;
         failure = saveFailureText(e);
     } catch (const std::exception &e) {
-        qCWarning(lcSignedForm, "%s: the form could not be saved: %s", qPrintable(_form.table), e.what());
+        qCWarning(logs::forms, "%s: the form could not be saved: %s", qPrintable(_form.table), e.what());
         failure = QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what());
     }
     if (!self)
@@ -269,10 +270,10 @@ QCoro::Task<void> SignedFormState::save(QByteArray patientPicture, std::optional
         else
             fail(*failure, MessageFont::Default);
         if (duplicate)
-            load(); // the row signed elsewhere is shown and locks the form
+            reload(); // the row signed elsewhere is shown and locks the form
         co_return;
     }
-    load(); // not awaited: the message shows while the reload runs
+    reload(); // not awaited: the message shows while the reload runs
     emit message(_form.messages.saveSuccess, _form.messages.saveSuccessFont);
 }
 
@@ -308,7 +309,7 @@ QCoro::Task<void> SignedFormState::send() {
     _sending = false;
     emit sendingChanged(false);
     if (!error.isEmpty())
-        fail(error.contains(mail::kNoEmailClients) ? kNoMailApp : kSendFailed, MessageFont::Montserrat);
+        fail(error.contains(mail::kNoEmailClients) ? kNoMailApp : messages::genericError(), MessageFont::Montserrat);
 }
 
 } // namespace velmora

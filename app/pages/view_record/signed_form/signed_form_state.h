@@ -86,7 +86,10 @@ signals:
     void sendingChanged(bool sending);
 
 private:
-    QCoro::Task<void> loadTask();
+    // The end of a load: the flags, the screen told, the failure shown.
+    void finishLoad(bool failed);
+    // Starts a load nobody awaits (after a save).
+    void reload();
     QString saveFailureText(const class DbError &error) const;
     void fail(const QString &text, signed_form::MessageFont font) { emit message(text, font); }
 

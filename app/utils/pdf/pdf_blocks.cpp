@@ -1,0 +1,290 @@
+#include "utils/pdf/pdf_layout.h"
+
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+
+// The blocks a page is laid out of: text, gaps, pictures, dividers, columns,
+// indents and rows, each measuring, painting and splitting itself.
+namespace velmora::pdf {
+
+Block::Split Block::split(QPainter &, double, double) const { return {nullptr, shared_from_this()}; }
+
+namespace {
+
+class TextBlock : public Block {
+public:
+    TextBlock(QString text, QFont font, QColor color, HAlign align)
+        : _text(std::move(text)), _font(std::move(font)), _color(std::move(color)), _align(align) {
+        _text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    }
+
+    QSizeF measure(QPainter &painter, double maxWidth) const override {
+        const Laid laid = lay(painter, maxWidth);
+        return {std::min(maxWidth, laid.natural + 0.5), laid.height};
+    }
+
+    void paint(QPainter &painter, double x, double y, double width) const override {
+        const Laid laid = lay(painter, width);
+        painter.setPen(_color);
+        laid.layout->draw(&painter, QPointF(x, y));
+    }
+
+    Split split(QPainter &painter, double width, double height) const override {
+        const Laid laid = lay(painter, width);
+        int fits = 0;
+        for (int i = 0; i < laid.layout->lineCount(); ++i) {
+            const QTextLine line = laid.layout->lineAt(i);
+            if (line.y() + line.height() > height + kEpsilon)
+                break;
+            fits = i + 1;
+        }
+        if (fits == 0)
+            return {nullptr, shared_from_this()};
+        if (fits == laid.layout->lineCount())
+            return {shared_from_this(), nullptr};
+        const int at = laid.layout->lineAt(fits).textStart();
+        QString head = _text.left(at);
+        while (head.endsWith(QChar::LineSeparator))
+            head.chop(1);
+        return {std::make_shared<TextBlock>(head, _font, _color, _align),
+                std::make_shared<TextBlock>(_text.mid(at), _font, _color, _align)};
+    }
+
+private:
+    struct Laid {
+        std::unique_ptr<QTextLayout> layout;
+        double height = 0;
+        double natural = 0;
+    };
+
+    Laid lay(QPainter &painter, double width) const {
+        Laid laid;
+        laid.layout = std::make_unique<QTextLayout>(_text, _font, painter.device());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setAlignment(_align == HAlign::Centre  ? Qt::AlignHCenter
+                            : _align == HAlign::Right ? Qt::AlignRight
+                                                      : Qt::AlignLeft);
+        laid.layout->setTextOption(option);
+        laid.layout->beginLayout();
+        for (;;) {
+            QTextLine line = laid.layout->createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, laid.height));
+            laid.height += line.height();
+            laid.natural = std::max(laid.natural, line.naturalTextWidth());
+        }
+        laid.layout->endLayout();
+        return laid;
+    }
+
+    QString _text;
+    QFont _font;
+    QColor _color;
+    HAlign _align;
+};
+
+class GapBlock : public Block {
+public:
+    explicit GapBlock(double height) : _height(height) {}
+    QSizeF measure(QPainter &, double) const override { return {0, _height}; }
+    void paint(QPainter &, double, double, double) const override {}
+    bool isGap() const override { return true; }
+
+private:
+    double _height;
+};
+
+class ImageBlock : public Block {
+public:
+    ImageBlock(QImage picture, double maxWidth, double maxHeight)
+        : _picture(std::move(picture)), _maxWidth(maxWidth), _maxHeight(maxHeight) {}
+
+    QSizeF measure(QPainter &, double maxWidth) const override {
+        if (_picture.isNull() || _picture.width() <= 0 || _picture.height() <= 0)
+            return {0, 0};
+        const double boxWidth = std::min(_maxWidth, maxWidth);
+        const double scale = std::min(boxWidth / _picture.width(), _maxHeight / _picture.height());
+        return {_picture.width() * scale, _picture.height() * scale};
+    }
+
+    void paint(QPainter &painter, double x, double y, double width) const override {
+        const QSizeF size = measure(painter, width);
+        if (size.isEmpty())
+            return;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(x, y), size), _picture);
+    }
+
+private:
+    QImage _picture;
+    double _maxWidth;
+    double _maxHeight;
+};
+
+class DividerBlock : public Block {
+public:
+    DividerBlock(double width, double thickness, QColor color)
+        : _width(width), _thickness(thickness), _color(std::move(color)) {}
+    QSizeF measure(QPainter &, double maxWidth) const override { return {std::min(_width, maxWidth), _thickness}; }
+    void paint(QPainter &painter, double x, double y, double width) const override {
+        painter.fillRect(QRectF(x, y, std::min(_width, width), _thickness), _color);
+    }
+
+private:
+    double _width;
+    double _thickness;
+    QColor _color;
+};
+
+double offsetFor(HAlign align, double free) {
+    switch (align) {
+    case HAlign::Centre:
+        return free / 2;
+    case HAlign::Right:
+        return free;
+    case HAlign::Left:
+        break;
+    }
+    return 0;
+}
+
+class ColumnBlock : public Block {
+public:
+    ColumnBlock(Blocks items, HAlign align) : _items(std::move(items)), _align(align) {}
+
+    QSizeF measure(QPainter &painter, double maxWidth) const override {
+        QSizeF total(0, 0);
+        for (const BlockPtr &item : _items) {
+            const QSizeF size = item->measure(painter, maxWidth);
+            total.setWidth(std::max(total.width(), size.width()));
+            total.setHeight(total.height() + size.height());
+        }
+        return total;
+    }
+
+    void paint(QPainter &painter, double x, double y, double width) const override {
+        for (const BlockPtr &item : _items) {
+            const QSizeF size = item->measure(painter, width);
+            if (_align == HAlign::Left)
+                item->paint(painter, x, y, width);
+            else
+                item->paint(painter, x + offsetFor(_align, width - size.width()), y, size.width());
+            y += size.height();
+        }
+    }
+
+private:
+    Blocks _items;
+    HAlign _align;
+};
+
+// A block set `indent` points in from the left; splits as the block does.
+class IndentBlock : public Block {
+public:
+    IndentBlock(BlockPtr item, double indent) : _item(std::move(item)), _indent(indent) {}
+
+    QSizeF measure(QPainter &painter, double maxWidth) const override {
+        const QSizeF size = _item->measure(painter, std::max(0.0, maxWidth - _indent));
+        return {size.width() + _indent, size.height()};
+    }
+    void paint(QPainter &painter, double x, double y, double width) const override {
+        _item->paint(painter, x + _indent, y, std::max(0.0, width - _indent));
+    }
+    Split split(QPainter &painter, double width, double height) const override {
+        const Split inner = _item->split(painter, std::max(0.0, width - _indent), height);
+        auto wrap = [this](const BlockPtr &b) -> BlockPtr {
+            return b ? std::make_shared<IndentBlock>(b, _indent) : nullptr;
+        };
+        if (inner.first == _item)
+            return {shared_from_this(), nullptr};
+        return {wrap(inner.first), inner.rest == _item ? shared_from_this() : wrap(inner.rest)};
+    }
+
+private:
+    BlockPtr _item;
+    double _indent;
+};
+
+class RowBlock : public Block {
+public:
+    RowBlock(Blocks items, RowSpread spread, VAlign align)
+        : _items(std::move(items)), _spread(spread), _align(align) {}
+
+    QSizeF measure(QPainter &painter, double maxWidth) const override {
+        double height = 0;
+        for (const QSizeF &size : sizes(painter, maxWidth))
+            height = std::max(height, size.height());
+        return {maxWidth, height};
+    }
+
+    void paint(QPainter &painter, double x, double y, double width) const override {
+        const QList<QSizeF> measured = sizes(painter, width);
+        double used = 0, height = 0;
+        for (const QSizeF &size : measured) {
+            used += size.width();
+            height = std::max(height, size.height());
+        }
+        const double free = std::max(0.0, width - used);
+        const qsizetype n = measured.size();
+        double space = 0, at = x;
+        if (_spread == RowSpread::Evenly) {
+            space = free / double(n + 1);
+            at += space;
+        } else if (n > 1) {
+            space = free / double(n - 1);
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            const QSizeF &size = measured[i];
+            const double top = _align == VAlign::Bottom ? y + height - size.height() : y;
+            _items[i]->paint(painter, at, top, size.width());
+            at += size.width() + space;
+        }
+    }
+
+private:
+    // Each item at its natural width when they all fit side by side; else each
+    // within an equal share of the width.
+    QList<QSizeF> sizes(QPainter &painter, double width) const {
+        QList<QSizeF> out;
+        double used = 0;
+        for (const BlockPtr &item : _items) {
+            out.append(item->measure(painter, width));
+            used += out.last().width();
+        }
+        if (used <= width + kEpsilon)
+            return out;
+        out.clear();
+        const double share = _items.isEmpty() ? width : width / double(_items.size());
+        for (const BlockPtr &item : _items)
+            out.append(item->measure(painter, share));
+        return out;
+    }
+
+    Blocks _items;
+    RowSpread _spread;
+    VAlign _align;
+};
+
+} // namespace
+
+BlockPtr text(const QString &text, const DocumentFont &font, const TextStyle &style, HAlign align) {
+    return std::make_shared<TextBlock>(text, font.font(style.size), style.color, align);
+}
+BlockPtr gap(double height) { return std::make_shared<GapBlock>(height); }
+BlockPtr image(const QImage &picture, double maxWidth, double maxHeight) {
+    return std::make_shared<ImageBlock>(picture, maxWidth, maxHeight);
+}
+BlockPtr divider(double width, double thickness, QColor color) {
+    return std::make_shared<DividerBlock>(width, thickness, std::move(color));
+}
+BlockPtr indented(BlockPtr item, double indent) { return std::make_shared<IndentBlock>(std::move(item), indent); }
+BlockPtr column(const Blocks &items, HAlign align) { return std::make_shared<ColumnBlock>(items, align); }
+BlockPtr row(const Blocks &items, RowSpread spread, VAlign align) {
+    return std::make_shared<RowBlock>(items, spread, align);
+}
+
+} // namespace velmora::pdf
