@@ -182,13 +182,7 @@ void DayListPage::openRecord(QObject *owner, std::function<void()> reload, std::
     nav->push(record);
 }
 
-void DayListPage::leave() {
-    Navigator *nav = Navigator::instance();
-    if (nav && nav->top() == this)
-        nav->pop();
-    else
-        close();
-}
+void DayListPage::leave() { Navigator::leave(this); }
 
 void DayListPage::finishRows() { _listPage->updateGeometry(); }
 

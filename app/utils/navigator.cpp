@@ -61,4 +61,12 @@ void Navigator::replaceAll(QWidget *page) {
     emit topChanged(page);
 }
 
+void Navigator::leave(QWidget *page) {
+    Navigator *navigator = instance();
+    if (navigator && navigator->top() == page)
+        navigator->pop();
+    else
+        page->close();
+}
+
 } // namespace velmora

@@ -19,6 +19,9 @@ public:
     void replace(QWidget *page);    // the top page is replaced
     void replaceAll(QWidget *page); // every page goes; `page` is the only one
     QWidget *top() const;
+    // A page leaving: popped when it is the navigator's top page, else closed
+    // (a page shown on its own, as in the tests).
+    static void leave(QWidget *page);
 
     // The sign-in page, as the application makes it: shared pieces (the side
     // menu's log-out) reach it through here, not by knowing the page.

@@ -444,13 +444,6 @@ void ViewRecord::onLongPress(int row) {
         open(*this);
 }
 
-void ViewRecord::goBack() {
-    Navigator *navigator = Navigator::instance();
-    if (navigator && navigator->top() == this) {
-        navigator->pop();
-        return;
-    }
-    close();
-}
+void ViewRecord::goBack() { Navigator::leave(this); }
 
 } // namespace velmora

@@ -213,14 +213,7 @@ void DentalChart::leave() {
     close();
 }
 
-void DentalChart::close() {
-    Navigator *navigator = Navigator::instance();
-    if (navigator && navigator->top() == this) {
-        navigator->pop();
-        return;
-    }
-    QWidget::close();
-}
+void DentalChart::close() { Navigator::leave(this); }
 
 void DentalChart::showAlertDialogUnsaved() {
     DarkDialog::Options options;

@@ -431,13 +431,6 @@ void MedicalHistory::onSave() { _state->save(); }
 
 void MedicalHistory::onSend() { _state->send(); }
 
-void MedicalHistory::goBack() {
-    Navigator *navigator = Navigator::instance();
-    if (navigator && navigator->top() == this) {
-        navigator->pop();
-        return;
-    }
-    close();
-}
+void MedicalHistory::goBack() { Navigator::leave(this); }
 
 } // namespace velmora

@@ -559,12 +559,6 @@ void SignedFormPage::showMessage(const QString &text, MessageFont font) {
     }
 }
 
-void SignedFormPage::goBack() {
-    Navigator *navigator = Navigator::instance();
-    if (navigator && navigator->top() == this)
-        navigator->pop();
-    else
-        close();
-}
+void SignedFormPage::goBack() { Navigator::leave(this); }
 
 } // namespace velmora
