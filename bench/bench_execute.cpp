@@ -107,8 +107,9 @@ QCoro::Task<void> run(QString envPath, int rounds) {
         std::printf("  bare round trip (SELECT 1, TLS):   %8.1f us (median of %d batches of %d)\n",
                     median(bareNs) / 1000.0, rounds, batch);
         std::printf("  MySQLService::execute (SELECT 1):  %8.1f us\n", median(serviceNs) / 1000.0);
-        std::printf("  ratio execute / bare round trip:   %8.2f (three liveness probes + the statement = 4 round trips; target <= 4.4)\n",
-                    median(ratios));
+        std::printf(
+            "  ratio execute / bare round trip:   %8.2f (three liveness probes + the statement = 4 round trips; target <= 4.4)\n",
+            median(ratios));
 
         // One call every 2 ms; the bare round trip of the same batch is the yardstick.
         std::vector<double> spacedRatios, spacedBareRatios, spacedNs, spacedBareNs;
@@ -144,8 +145,8 @@ QCoro::Task<void> run(QString envPath, int rounds) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const QString envPath = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                     : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
+    const QString envPath =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
     const int rounds = argc > 2 ? std::max(3, atoi(argv[2])) : 15;
     auto task = run(envPath, rounds);
     return app.exec();

@@ -51,8 +51,8 @@ MYSQL *rootConnect(const QString &socket, const char *database) {
 QList<QStringList> run(MYSQL *m, const QByteArray &sql) {
     QList<QStringList> last;
     if (mysql_real_query(m, sql.constData(), (unsigned long)sql.size()))
-        die(QStringLiteral("statement failed: %1: %2").arg(QString::fromUtf8(mysql_error(m)),
-                                                          QString::fromUtf8(sql.left(200))));
+        die(QStringLiteral("statement failed: %1: %2")
+                .arg(QString::fromUtf8(mysql_error(m)), QString::fromUtf8(sql.left(200))));
     for (;;) {
         if (MYSQL_RES *res = mysql_store_result(m)) {
             last.clear();
@@ -108,9 +108,13 @@ void load(MYSQL *root, const QString &schemaPath, const QByteArray &database, in
             const QByteArray sql =
                 QByteArray("INSERT INTO ") + table +
                 " (name, nickname, sex, birthdate, age, nationality, homeaddress, mobilenumber, telephonenumber,"
-                " emailaddress, chiefcomplaint, remarks, package, " + (dental ? "ortho, " : "") + "branch)\n"
-                "WITH RECURSIVE seq (i) AS (SELECT " + QByteArray::number(done + 1) +
-                " UNION ALL SELECT i + 1 FROM seq WHERE i < " + QByteArray::number(done + n) + ")\n"
+                " emailaddress, chiefcomplaint, remarks, package, " +
+                (dental ? "ortho, " : "") +
+                "branch)\n"
+                "WITH RECURSIVE seq (i) AS (SELECT " +
+                QByteArray::number(done + 1) + " UNION ALL SELECT i + 1 FROM seq WHERE i < " +
+                QByteArray::number(done + n) +
+                ")\n"
                 "SELECT CONCAT(f, ' ', l), f, IF(h & 1, 'Male', 'Female'),\n"
                 "       DATE_ADD('1940-01-01', INTERVAL (h >> 3) % 29200 DAY), 86 - ((h >> 3) % 29200) DIV 365,\n"
                 "       'Filipino', CONCAT((h >> 5) % 999 + 1, ' Rizal Street, Quezon City'),\n"
@@ -122,17 +126,20 @@ void load(MYSQL *root, const QString &schemaPath, const QByteArray &database, in
                 "FROM (SELECT i, h,\n"
                 "             ELT(h % 16 + 1, 'Maria', 'Jose', 'Ana', 'Juan', 'Rosa', 'Pedro', 'Luz', 'Carlos', 'Elena',\n"
                 "                 'Miguel', 'Carmen', 'Ramon', 'Teresa', 'Antonio', 'Isabel', 'Rafael') AS f,\n"
-                "             IF(i % " + rare + " = 7, 'Zamora',\n"
+                "             IF(i % " +
+                rare +
+                " = 7, 'Zamora',\n"
                 "                IF((h >> 4) % 12 = 0, 'Santos',\n"
                 "                   ELT((h >> 8) % 22 + 1, 'Reyes', 'Cruz', 'Bautista', 'Ocampo', 'Garcia', 'Mendoza',\n"
                 "                       'Torres', 'Tomas', 'Andrada', 'Castillo', 'Flores', 'Villanueva', 'Ramos',\n"
                 "                       'Castro', 'Rivera', 'Aquino', 'Navarro', 'Salazar', 'Mercado', 'Dela Cruz',\n"
                 "                       'Gonzales', 'Lopez'))) AS l\n"
-                "      FROM (SELECT i, CRC32(CONCAT('" + table + "', i)) AS h FROM seq) AS s) AS g";
+                "      FROM (SELECT i, CRC32(CONCAT('" +
+                table + "', i)) AS h FROM seq) AS s) AS g";
             run(root, sql);
         }
-        run(root, QByteArray("ANALYZE TABLE ") + table + ", " + (dental ? "patientBranches, patientTrigrams"
-                                                                         : "opticalPatientBranches, opticalPatientTrigrams"));
+        run(root, QByteArray("ANALYZE TABLE ") + table + ", " +
+                      (dental ? "patientBranches, patientTrigrams" : "opticalPatientBranches, opticalPatientTrigrams"));
     }
 }
 
@@ -140,10 +147,11 @@ void load(MYSQL *root, const QString &schemaPath, const QByteArray &database, in
 void printSizes(MYSQL *root, const QByteArray &database) {
     std::printf("  storage (data + indexes, MiB):");
     for (const auto &r : run(root, "SELECT TABLE_NAME, ROUND((DATA_LENGTH + INDEX_LENGTH) / 1048576, 1) FROM "
-                                   "information_schema.TABLES WHERE TABLE_SCHEMA = '" + database +
-                                   "' AND TABLE_NAME IN ('patientinfo','patientBranches','patientTrigrams',"
-                                   "'opticalPatientInfo','opticalPatientBranches','opticalPatientTrigrams') "
-                                   "ORDER BY TABLE_NAME"))
+                                   "information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                                       database +
+                                       "' AND TABLE_NAME IN ('patientinfo','patientBranches','patientTrigrams',"
+                                       "'opticalPatientInfo','opticalPatientBranches','opticalPatientTrigrams') "
+                                       "ORDER BY TABLE_NAME"))
         std::printf(" %s %s;", qPrintable(r.value(0)), qPrintable(r.value(1)));
     std::printf("\n");
 }
@@ -242,8 +250,8 @@ int main(int argc, char **argv) {
     qputenv("VELMORA_PREFERENCES_FILE", prefs.filePath(QStringLiteral("preferences.json")).toUtf8());
     QApplication app(argc, argv);
 
-    const QString envPath = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                     : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
+    const QString envPath =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
     std::vector<int> sizes;
     for (const QString &n : (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("20000,200000,2000000"))
                                 .split(u',', Qt::SkipEmptyParts))
@@ -280,7 +288,8 @@ int main(int argc, char **argv) {
         MYSQL *bare = bench::bareConnect(s);
         const Escaper escape = [bare](const QByteArray &text) {
             QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
-            out.resize(qsizetype(mysql_real_escape_string(bare, out.data(), text.constData(), (unsigned long)text.size())));
+            out.resize(
+                qsizetype(mysql_real_escape_string(bare, out.data(), text.constData(), (unsigned long)text.size())));
             return out;
         };
 
@@ -317,7 +326,8 @@ int main(int argc, char **argv) {
             settle();
             if (state.branchOptions().size() != kBranches + 1)
                 die(QStringLiteral("expected %1 branch choices").arg(kBranches + 1));
-            std::printf("%s (%s)\n", department, department == QByteArray("Dental") ? "patientinfo" : "opticalPatientInfo");
+            std::printf("%s (%s)\n", department,
+                        department == QByteArray("Dental") ? "patientinfo" : "opticalPatientInfo");
             for (const Case &c : cases) {
                 // Choose the branch (that loads once), then time fresh first pages.
                 if (state.selectedBranch() != c.branch) {
@@ -330,7 +340,8 @@ int main(int argc, char **argv) {
                 const std::optional<QString> search =
                     c.search.isEmpty() ? std::nullopt : std::optional<QString>(c.search);
                 // The same statement and parameters as the list's first page.
-                const AllPatientsState::PageQuery q = AllPatientsState::pageQuery(state.dental(), b, std::nullopt, search);
+                const AllPatientsState::PageQuery q =
+                    AllPatientsState::pageQuery(state.dental(), b, std::nullopt, search);
                 const QByteArray statement = renderStatement(q.sql, q.params, escape);
                 QStringList ids, plainIds;
                 bareFirstPage(bare, statement, &bareRows, &ids);

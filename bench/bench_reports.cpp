@@ -30,10 +30,10 @@ namespace {
 
 const char *kDatabase = "vbench_reports";
 const int kBranches = 20;
-const int kPerDay = 500;       // entries a day in each department, over all branches
+const int kPerDay = 500; // entries a day in each department, over all branches
 const int kExpensesPerDay = 40;
 const int kDays = 365;
-const int kPatients = 20000;   // per department
+const int kPatients = 20000; // per department
 
 [[noreturn]] void die(const QString &what) {
     std::fprintf(stderr, "bench_reports: %s\n", qPrintable(what));
@@ -55,8 +55,8 @@ MYSQL *rootConnect(const QString &socket) {
 QList<QStringList> run(MYSQL *m, const QByteArray &sql) {
     QList<QStringList> last;
     if (mysql_real_query(m, sql.constData(), (unsigned long)sql.size()))
-        die(QStringLiteral("statement failed: %1: %2").arg(QString::fromUtf8(mysql_error(m)),
-                                                          QString::fromUtf8(sql.left(300))));
+        die(QStringLiteral("statement failed: %1: %2")
+                .arg(QString::fromUtf8(mysql_error(m)), QString::fromUtf8(sql.left(300))));
     for (;;) {
         if (MYSQL_RES *res = mysql_store_result(m)) {
             last.clear();
@@ -96,24 +96,26 @@ void load(MYSQL *root) {
     run(root, "INSERT INTO opticalPatientInfo (name, sex, birthdate, branch) " + patients + " FROM seq_1_to_" +
                   QByteArray::number(kPatients));
     const QByteArray last = QByteArray::number(kDays * kPerDay - 1);
-    const QByteArray entries =
-        " (treatmentdate, amountcharged, amountpaid, PatientID, subtotaltobal, branch)"
-        " SELECT CURDATE() - INTERVAL " + QByteArray::number(kDays - 1) + " DAY + INTERVAL (seq DIV " +
-        QByteArray::number(kPerDay) + ") DAY + INTERVAL ((seq % " + QByteArray::number(kPerDay) +
-        ") * 150) SECOND, 3000, (seq * 37 % 300000) / 100, 1 + (seq * 7919) % " + QByteArray::number(kPatients) +
-        ", 0, CONCAT('Branch ', 1 + seq % 20) FROM seq_0_to_" + last;
+    const QByteArray entries = " (treatmentdate, amountcharged, amountpaid, PatientID, subtotaltobal, branch)"
+                               " SELECT CURDATE() - INTERVAL " +
+                               QByteArray::number(kDays - 1) + " DAY + INTERVAL (seq DIV " +
+                               QByteArray::number(kPerDay) + ") DAY + INTERVAL ((seq % " + QByteArray::number(kPerDay) +
+                               ") * 150) SECOND, 3000, (seq * 37 % 300000) / 100, 1 + (seq * 7919) % " +
+                               QByteArray::number(kPatients) + ", 0, CONCAT('Branch ', 1 + seq % 20) FROM seq_0_to_" +
+                               last;
     run(root, "INSERT INTO TreatmentRecord" + entries);
     run(root, "INSERT INTO opticalTreatmentRecord" + entries);
     run(root, "INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch) SELECT CURDATE() - INTERVAL " +
                   QByteArray::number(kDays - 1) + " DAY + INTERVAL (seq DIV " + QByteArray::number(kExpensesPerDay) +
                   ") DAY, 'Supplies', (seq * 53 % 90000) / 100, 'Bench', CONCAT('Branch ', 1 + seq % 20)"
-                  " FROM seq_0_to_" + QByteArray::number(kDays * kExpensesPerDay - 1));
+                  " FROM seq_0_to_" +
+                  QByteArray::number(kDays * kExpensesPerDay - 1));
     run(root, "ANALYZE TABLE TreatmentRecord, opticalTreatmentRecord, expenses, patientinfo, opticalPatientInfo");
 }
 
 bool loadedToday(MYSQL *root) {
-    const auto db = run(root, QByteArray("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='") +
-                                  kDatabase + "'");
+    const auto db =
+        run(root, QByteArray("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='") + kDatabase + "'");
     if (db.isEmpty() || db.first().first() != "1")
         return false;
     const auto r = run(root, QByteArray("SELECT COUNT(*), DATE(MAX(treatmentdate)) = CURDATE() FROM ") + kDatabase +
@@ -201,8 +203,8 @@ int main(int argc, char **argv) {
     qputenv("VELMORA_PREFERENCES_FILE", prefs.filePath(QStringLiteral("preferences.json")).toUtf8());
     QApplication app(argc, argv);
 
-    const QString envPath = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                     : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
+    const QString envPath =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
     const int rounds = argc > 2 ? std::max(3, atoi(argv[2])) : 15;
     const auto env = Settings::readAssignments(envPath);
     if (env.isEmpty())
@@ -268,11 +270,15 @@ int main(int argc, char **argv) {
     PxTodayBranchState todayBranch(nullptr, false);
 
     const std::vector<Case> cases{
-        {"summary (month, one branch)", [&] { summary.queries(); }, [&] { return !summary.loadingData; },
+        {"summary (month, one branch)",
+         [&] { summary.queries(); },
+         [&] { return !summary.loadingData; },
          {render(dayTotals("expenseDate", "amount", "expenses"), monthParams),
           render(dayTotals("treatmentdate", "amountpaid", "TreatmentRecord"), monthParams),
           render(dayTotals("treatmentdate", "amountpaid", "opticalTreatmentRecord"), monthParams)}},
-        {"sales of a day, every branch", [&] { sales.getBranches(yesterday); }, [&] { return !sales.isLoading; },
+        {"sales of a day, every branch",
+         [&] { sales.getBranches(yesterday); },
+         [&] { return !sales.isLoading; },
          {render("SELECT b.branch, IFNULL(t.total,0) AS total FROM branches b LEFT JOIN (SELECT branch, "
                  "SUM(amountpaid) AS total FROM TreatmentRecord WHERE treatmentdate >= :start AND treatmentdate < "
                  ":end GROUP BY branch) t ON b.branch = t.branch",
@@ -280,7 +286,8 @@ int main(int argc, char **argv) {
           render("SELECT SUM(amountpaid) AS sum FROM TreatmentRecord WHERE treatmentdate >= :start AND "
                  "treatmentdate < :end",
                  dayParams)}},
-        {"sales of a day, one branch", [&] { salesBranch.getPatientsToday(); },
+        {"sales of a day, one branch",
+         [&] { salesBranch.getPatientsToday(); },
          [&] { return !salesBranch.isLoading; },
          {render("SELECT DISTINCT a.name, a.ortho, a.sex, a.birthdate, a.branch, a.PatientID FROM patientinfo a JOIN "
                  "TreatmentRecord b ON a.PatientID = b.PatientID WHERE b.treatmentdate >= :start AND "
@@ -289,12 +296,15 @@ int main(int argc, char **argv) {
           render("SELECT SUM(amountpaid) AS sum FROM TreatmentRecord WHERE treatmentdate >= :start AND "
                  "treatmentdate < :end AND branch = :branch",
                  branchDay)}},
-        {"patients of today, branches", [&] { today.getBranches(); }, [&] { return !today.isLoading; },
+        {"patients of today, branches",
+         [&] { today.getBranches(); },
+         [&] { return !today.isLoading; },
          {render("SELECT b.branch, IFNULL(SUM(t.amountpaid),0) AS total FROM branches b LEFT JOIN TreatmentRecord t "
                  "ON b.branch = t.branch AND t.treatmentdate >= CURDATE() AND t.treatmentdate < CURDATE() + "
                  "INTERVAL 1 DAY GROUP BY b.branch",
                  {})}},
-        {"patients of today, one branch", [&] { todayBranch.getPatientsToday(); },
+        {"patients of today, one branch",
+         [&] { todayBranch.getPatientsToday(); },
          [&] { return !todayBranch.isLoading; },
          {render("SELECT DISTINCT a.name, a.ortho, a.sex, a.birthdate, a.branch, a.PatientID FROM patientinfo a JOIN "
                  "TreatmentRecord b ON a.PatientID = b.PatientID WHERE b.branch = :bFilter AND b.treatmentdate >= "
@@ -303,7 +313,8 @@ int main(int argc, char **argv) {
     };
 
     const auto keyed = run(root, "SELECT COUNT(*) FROM TreatmentRecord WHERE branch = 'Branch 7' AND treatmentdate >= "
-                                 "'" + mb.start.toUtf8() + "' AND treatmentdate < '" + mb.end.toUtf8() + "'");
+                                 "'" +
+                                     mb.start.toUtf8() + "' AND treatmentdate < '" + mb.end.toUtf8() + "'");
     std::printf("one branch's month: %s dental entries\n", qPrintable(keyed.value(0).value(0)));
     measure(bare, cases, rounds, "with the schema's indexes on (branch, date) and (date)");
     if (summary.dentalSales.isEmpty())

@@ -22,8 +22,8 @@ inline MYSQL *bareConnect(const DbSettings &s) {
     mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     if (!mysql_real_connect(m, s.host.toUtf8().constData(), s.user.toUtf8().constData(),
-                            s.password.toUtf8().constData(), s.database.toUtf8().constData(), unsigned(s.port),
-                            nullptr, 0)) {
+                            s.password.toUtf8().constData(), s.database.toUtf8().constData(), unsigned(s.port), nullptr,
+                            0)) {
         std::fprintf(stderr, "bare connection failed: %s\n", mysql_error(m));
         std::exit(1);
     }

@@ -91,7 +91,8 @@ QString jaw(const Arch &arch) {
                 out += QStringLiteral("<path d=\"M %1 0 L %2 0 M 0 %3 L 0 %4\" class=\"groove\"/>")
                            .arg(num(-w * 0.3), num(w * 0.3), num(-d * 0.28), num(d * 0.28));
             else if (tooth.digit >= 4)
-                out += QStringLiteral("<path d=\"M %1 0 L %2 0\" class=\"groove\"/>").arg(num(-w * 0.22), num(w * 0.22));
+                out +=
+                    QStringLiteral("<path d=\"M %1 0 L %2 0\" class=\"groove\"/>").arg(num(-w * 0.22), num(w * 0.22));
             out += QStringLiteral("</g>");
 
             // The number, outside the arch along the normal.
@@ -112,20 +113,20 @@ QString jaw(const Arch &arch) {
 QByteArray txPlanSvg() {
     const Arch upper{800, 590, 470, 420, true};
     const Arch lower{800, 640, 450, 400, false};
-    QString svg = QStringLiteral(
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">"
-                      "<style>"
-                      ".tooth { fill: #FAFAFA; stroke: #616161; stroke-width: 3.5; }"
-                      ".groove { fill: none; stroke: #9E9E9E; stroke-width: 2.5; stroke-linecap: round; }"
-                      ".number { font-family: Poppins; font-size: 30px; fill: #424242; text-anchor: middle; }"
-                      ".side { font-family: Poppins; font-size: 30px; font-weight: 600; fill: #9E9E9E;"
-                      " letter-spacing: 4px; text-anchor: middle; }"
-                      ".jaw { font-family: Poppins; font-size: 34px; font-weight: 600; fill: #757575;"
-                      " letter-spacing: 6px; text-anchor: middle; }"
-                      "</style>"
-                      "<rect width=\"%1\" height=\"%2\" fill=\"#FFFFFF\"/>")
-                      .arg(kWidth)
-                      .arg(kHeight);
+    QString svg =
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">"
+                       "<style>"
+                       ".tooth { fill: #FAFAFA; stroke: #616161; stroke-width: 3.5; }"
+                       ".groove { fill: none; stroke: #9E9E9E; stroke-width: 2.5; stroke-linecap: round; }"
+                       ".number { font-family: Poppins; font-size: 30px; fill: #424242; text-anchor: middle; }"
+                       ".side { font-family: Poppins; font-size: 30px; font-weight: 600; fill: #9E9E9E;"
+                       " letter-spacing: 4px; text-anchor: middle; }"
+                       ".jaw { font-family: Poppins; font-size: 34px; font-weight: 600; fill: #757575;"
+                       " letter-spacing: 6px; text-anchor: middle; }"
+                       "</style>"
+                       "<rect width=\"%1\" height=\"%2\" fill=\"#FFFFFF\"/>")
+            .arg(kWidth)
+            .arg(kHeight);
     // The midline and the line between the jaws.
     svg += QStringLiteral("<path d=\"M 800 120 L 800 1130\" stroke=\"#E0E0E0\" stroke-width=\"3\""
                           " stroke-dasharray=\"14 12\"/>"

@@ -84,7 +84,9 @@ using namespace velmora;
 namespace {
 
 int usage() {
-    std::fputs("usage: velmora-tool {hash-password | version | platform | screenshots [DIR] | tx-plan-picture JPG [SVG]}\n", stderr);
+    std::fputs(
+        "usage: velmora-tool {hash-password | version | platform | screenshots [DIR] | tx-plan-picture JPG [SVG]}\n",
+        stderr);
     return 2;
 }
 
@@ -109,8 +111,9 @@ QCoro::Task<void> runInto(QCoro::Task<QString> task, Outcome &out) {
 // A contract of patient 2 signed in the old wording (before 6 January 2026).
 QCoro::Task<QString> insertOldContract(QByteArray signature) {
     co_await velmora::MySQLService::instance().execute(
-        QStringLiteral("INSERT INTO orthoContract (PatientID, pxSignature, signDate, totalPackage, downpayment, monthly,"
-                       " treatmentTime) VALUES (2, :sig, '2025-11-20', '55000', '10000', '1500', '24 months');"),
+        QStringLiteral(
+            "INSERT INTO orthoContract (PatientID, pxSignature, signDate, totalPackage, downpayment, monthly,"
+            " treatmentTime) VALUES (2, :sig, '2025-11-20', '55000', '10000', '1500', '24 months');"),
         {{QStringLiteral("sig"), signature}});
     co_return QString();
 }
@@ -308,8 +311,8 @@ const QList<DemoPatient> kDemoPatients{
      "5 Bonifacio Rd., Valenzuela", "N-O", "North Branch"},
     {"Isabel Navarro", "Isay", "Female", "1995-05-27", "0920 555 0109", "isay.navarro@example.com",
      "88 Kalayaan Ave., Makati", "O", "Main Branch"},
-    {"Hernan del Rosario", "Nan", "Male", "1970-12-01", "0921 555 0108", "hernan.dr@example.com",
-     "3 Luna St., Pasig", "N-O", "Main Branch"},
+    {"Hernan del Rosario", "Nan", "Male", "1970-12-01", "0921 555 0108", "hernan.dr@example.com", "3 Luna St., Pasig",
+     "N-O", "Main Branch"},
     {"Gabriela Ramos", "Gabby", "Female", "2010-08-09", "0922 555 0107", "gabby.ramos@example.com",
      "41 Aguinaldo Hwy., Bacoor", "O", "North Branch"},
     {"Francis Aquino", "Kiko", "Male", "1999-03-14", "0923 555 0106", "kiko.aquino@example.com",
@@ -350,10 +353,8 @@ struct DemoUser {
     QString username, name, role;
 };
 const QList<DemoUser> kDemoUsers{
-    {"Admin", "Administrator", "Admin"},
-    {"rhea", "Rhea Santos", "Receptionist"},
-    {"preyes", "Dr. Paolo Reyes", "Doctor"},
-    {"lcruz", "Liza Cruz", "Supervisor"},
+    {"Admin", "Administrator", "Admin"},        {"rhea", "Rhea Santos", "Receptionist"},
+    {"preyes", "Dr. Paolo Reyes", "Doctor"},    {"lcruz", "Liza Cruz", "Supervisor"},
     {"mgarcia", "Marco Garcia", "Branch Head"},
 };
 
@@ -408,9 +409,10 @@ QStringList reportDemoRows(const RootConnection &db) {
                    .arg(d)
                    .arg(dentalId(day));
         if (o > 0)
-            sql << QStringLiteral("INSERT INTO opticalTreatmentRecord (treatmentdate, optometrist, proce, amountcharged,"
-                                  " amountpaid, PatientID, subtotaltobal, branch) VALUES (%1, 'Dr. Ina Lim',"
-                                  " 'Eye examination', %2, %2, %3, 0, 'Main Branch');")
+            sql << QStringLiteral(
+                       "INSERT INTO opticalTreatmentRecord (treatmentdate, optometrist, proce, amountcharged,"
+                       " amountpaid, PatientID, subtotaltobal, branch) VALUES (%1, 'Dr. Ina Lim',"
+                       " 'Eye examination', %2, %2, %3, 0, 'Main Branch');")
                        .arg(when)
                        .arg(o)
                        .arg(opticalId(day));
@@ -454,11 +456,11 @@ QString demoRows(const RootConnection &db, const QString &passwordHash) {
                               " mobilenumber, telephonenumber, emailaddress, chiefcomplaint, remarks, package, ortho,"
                               " branch)"
                               " VALUES (%1, %2, %3, %4, %5, 'Filipino', %6, %7, NULL, %8, %9, %10, %11, %12, %13);")
-                   .arg(q(p.name), q(p.nickname), q(p.sex), q(p.birthdate), age, q(p.address), q(p.mobile),
-                        q(p.email), q(record ? QStringLiteral("Crooked upper front teeth") : QStringLiteral("None")))
+                   .arg(q(p.name), q(p.nickname), q(p.sex), q(p.birthdate), age, q(p.address), q(p.mobile), q(p.email),
+                        q(record ? QStringLiteral("Crooked upper front teeth") : QStringLiteral("None")))
                    .arg(q(record ? QStringLiteral("Sensitive to cold on the lower left") : QStringLiteral("None")),
-                        q(record ? QStringLiteral("Ortho package, 24 months") : QStringLiteral("None")),
-                        q(p.ortho), q(p.branch));
+                        q(record ? QStringLiteral("Ortho package, 24 months") : QStringLiteral("None")), q(p.ortho),
+                        q(p.branch));
     }
     const QString id = QStringLiteral("(SELECT PatientID FROM patientinfo WHERE name = %1)").arg(q(kRecordPatient));
     double balance = 0;
@@ -647,8 +649,8 @@ bool dentalFormsScreenshots(App &root, const QDir &dir, int pxID, const QString 
     ok = save(root.grab(), dir, QStringLiteral("17_medical_history_unsigned.png")) && ok;
     MedicalHistoryState *s = history->state();
     s->setTextValue(QStringLiteral("physBranch"), QStringLiteral("Paolo Reyes / Main Branch"));
-    for (const char *c : {"goodHealth", "medTreatment", "tobacco", "drugs", "hospitalized", "pregnant", "nursing",
-                          "pills"})
+    for (const char *c :
+         {"goodHealth", "medTreatment", "tobacco", "drugs", "hospitalized", "pregnant", "nursing", "pills"})
         s->setAnswer(QLatin1String(c), Answer::No);
     s->setAnswer(QStringLiteral("goodHealth"), Answer::Yes);
     s->setAnswer(QStringLiteral("illness"), Answer::Yes);
@@ -663,8 +665,8 @@ bool dentalFormsScreenshots(App &root, const QDir &dir, int pxID, const QString 
     s->setTextValue(QStringLiteral("bloodPressure"), QStringLiteral("120/80"));
     s->setAnswer(QStringLiteral("asthma"), Answer::Yes);
     s->setAnswer(QStringLiteral("allergies"), Answer::Yes);
-    history->signaturePad()->addStroke({{20, 70}, {45, 25}, {70, 75}, {95, 30}, {120, 72}, {150, 40}, {185, 60},
-                                        {225, 35}});
+    history->signaturePad()->addStroke(
+        {{20, 70}, {45, 25}, {70, 75}, {95, 30}, {120, 72}, {150, 40}, {185, 60}, {225, 35}});
     s->save();
     ok = waitForData(root, QStringLiteral("the history's save"), [s] { return s->isLoading || !s->isSigned; }) && ok;
     if (auto *scroll = history->findChild<QScrollArea *>(QStringLiteral("historyScroll")))
@@ -695,10 +697,10 @@ bool dentalFormsScreenshots(App &root, const QDir &dir, int pxID, const QString 
         file.close();
         const QString prefix = tmp.filePath(QStringLiteral("page"));
         QProcess render;
-        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                  QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("100"),
-                                                  QStringLiteral("-png"), QStringLiteral("-singlefile"), pdfPath,
-                                                  prefix});
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                      QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+                      QStringLiteral("-singlefile"), pdfPath, prefix});
         if (!render.waitForFinished(30000) || render.exitCode() != 0)
             throw std::runtime_error("pdftoppm failed");
         QPixmap page(prefix + QStringLiteral(".png"));
@@ -826,17 +828,20 @@ bool stockScreenshots(App &root, const QDir &dir) {
     storeAccount(QStringLiteral("Admin"), QStringLiteral("Administrator"), QStringLiteral("Admin"),
                  QStringLiteral("Optical"), {}, {});
     ok = stockPage(root, dir, 5, QStringLiteral("16_frames"), QStringLiteral("addFrameDialog")) && ok;
-    ok = stockPage(root, dir, 6, QStringLiteral("17_lenses"), QStringLiteral("addLensDialog"), [](QWidget *dialog) {
-             // A progressive lens shows the addition picker too.
-             const QList<QPair<QString, QString>> picks{{QStringLiteral("lensType"), QStringLiteral("Progressive")},
-                                                        {QStringLiteral("coating"), QStringLiteral("Blue")},
-                                                        {QStringLiteral("sphere"), QStringLiteral("+1.25")},
-                                                        {QStringLiteral("cylinder"), QStringLiteral("-0.50")},
-                                                        {QStringLiteral("addition"), QStringLiteral("2.25")}};
-             for (const auto &[objectName, text] : picks)
-                 if (auto *box = dialog->findChild<QComboBox *>(objectName))
-                     box->setCurrentText(text);
-         }) && ok;
+    ok = stockPage(root, dir, 6, QStringLiteral("17_lenses"), QStringLiteral("addLensDialog"),
+                   [](QWidget *dialog) {
+                       // A progressive lens shows the addition picker too.
+                       const QList<QPair<QString, QString>> picks{
+                           {QStringLiteral("lensType"), QStringLiteral("Progressive")},
+                           {QStringLiteral("coating"), QStringLiteral("Blue")},
+                           {QStringLiteral("sphere"), QStringLiteral("+1.25")},
+                           {QStringLiteral("cylinder"), QStringLiteral("-0.50")},
+                           {QStringLiteral("addition"), QStringLiteral("2.25")}};
+                       for (const auto &[objectName, text] : picks)
+                           if (auto *box = dialog->findChild<QComboBox *>(objectName))
+                               box->setCurrentText(text);
+                   }) &&
+         ok;
     return ok;
 }
 // --- end of the stock pages ------------------------------------------------------
@@ -917,11 +922,13 @@ int screenshots(int argc, char **argv, const QString &outdir) {
                      QStringLiteral("Dental"), {}, {});
 
         MainScreen *main = showPage(root, 1);
-        ok = waitForData(root, QStringLiteral("the patient list"), [main] {
-                 // The next page is asked for only when the loader row scrolls into view.
-                 auto *list = qobject_cast<AllPatients *>(main->currentPage());
-                 return !list || list->state()->isLoading() || list->state()->isFetching();
-             }) && ok;
+        ok = waitForData(root, QStringLiteral("the patient list"),
+                         [main] {
+                             // The next page is asked for only when the loader row scrolls into view.
+                             auto *list = qobject_cast<AllPatients *>(main->currentPage());
+                             return !list || list->state()->isLoading() || list->state()->isFetching();
+                         }) &&
+             ok;
         ok = save(root.grab(), dir, QStringLiteral("07_patients_admin.png")) && ok;
 
         // The record of one patient over the list, as a click on its row opens it.
@@ -978,7 +985,8 @@ int screenshots(int argc, char **argv, const QString &outdir) {
             wait(200);
             if (paint->hasImage()) {
                 const double scale = pad->painter()->canvas()->fitScale();
-                auto stroke = [&](PaintMode mode, const QColor &color, const QList<QPointF> &points, bool fill = false) {
+                auto stroke = [&](PaintMode mode, const QColor &color, const QList<QPointF> &points,
+                                  bool fill = false) {
                     paint->setMode(mode);
                     paint->setColor(color);
                     paint->setFill(fill);
@@ -1061,8 +1069,8 @@ int screenshots(int argc, char **argv, const QString &outdir) {
             int n = 21;
             for (const Shot &shot : forms) {
                 auto &make = RecordHooks::instance().form(shot.form);
-                auto *page = make ? qobject_cast<SignedFormPage *>(
-                                        make(FormPatient{kRecordPatient, QStringLiteral("demo@example.com"), shot.pxID, 34}))
+                auto *page = make ? qobject_cast<SignedFormPage *>(make(
+                                        FormPatient{kRecordPatient, QStringLiteral("demo@example.com"), shot.pxID, 34}))
                                   : nullptr;
                 if (!page) {
                     std::fprintf(stderr, "velmora-tool: no form %s\n", qPrintable(shot.name));
@@ -1163,7 +1171,8 @@ int main(int argc, char **argv) {
     if (command == "tx-plan-picture" && (argc == 3 || argc == 4)) {
         QGuiApplication app(argc, argv);
         fonts::load();
-        return writeTxPlanPicture(QString::fromLocal8Bit(argv[2]), argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+        return writeTxPlanPicture(QString::fromLocal8Bit(argv[2]),
+                                  argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     }
     if (command == "screenshots" && argc <= 3) {
         const QString outdir = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("build/screenshots");

@@ -43,8 +43,7 @@ template <typename T>
 class CompletionAwaiter {
 public:
     // timeoutMs <= 0 waits without limit.
-    CompletionAwaiter(std::shared_ptr<Completion<T>> completion, int timeoutMs = 0,
-                      std::function<T()> onTimeout = {})
+    CompletionAwaiter(std::shared_ptr<Completion<T>> completion, int timeoutMs = 0, std::function<T()> onTimeout = {})
         : _completion(std::move(completion)), _timeoutMs(timeoutMs), _onTimeout(std::move(onTimeout)) {}
 
     bool await_ready() const { return _completion->isDone(); }

@@ -32,7 +32,6 @@ void postToUi(std::function<void()> fn) {
 
 void initLibraryOnce();
 
-
 enum JobState : int { Queued = 0, Started = 1, Abandoned = 2 };
 
 // Waiting for the other thread. A hand-over between the UI thread and a worker
@@ -143,8 +142,8 @@ CommandOutcome runOnHandle(MYSQL *m, const QString &sql, const Params &params) {
     try {
         statement = renderStatement(sql, params, [m](const QByteArray &text) {
             QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
-            const unsigned long n = mysql_real_escape_string(
-                m, escaped.data(), text.constData(), (unsigned long)text.size());
+            const unsigned long n =
+                mysql_real_escape_string(m, escaped.data(), text.constData(), (unsigned long)text.size());
             escaped.truncate(qsizetype(n));
             return escaped;
         });
@@ -394,12 +393,13 @@ std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const 
     initLibraryOnce();
     auto done = std::make_shared<Completion<OpenOutcome>>();
     if (settings.caFile.isEmpty() || !QFileInfo(settings.caFile).isReadable()) {
-        done->complete({nullptr,
-                        settings.caFile.isEmpty()
-                            ? QStringLiteral("Connection refused: no certificate authority file is set for the database server")
-                            : QStringLiteral("Connection refused: the certificate authority file %1 cannot be read")
-                                  .arg(settings.caFile),
-                        0});
+        done->complete(
+            {nullptr,
+             settings.caFile.isEmpty()
+                 ? QStringLiteral("Connection refused: no certificate authority file is set for the database server")
+                 : QStringLiteral("Connection refused: the certificate authority file %1 cannot be read")
+                       .arg(settings.caFile),
+             0});
         return done;
     }
 
@@ -418,10 +418,11 @@ std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const 
         if (done->isDone())
             return;
         worker->stop();
-        done->complete({nullptr,
-                        QStringLiteral("Connection timeout: the database server did not complete the handshake within %1 ms")
-                            .arg(handshakeMs),
-                        0});
+        done->complete(
+            {nullptr,
+             QStringLiteral("Connection timeout: the database server did not complete the handshake within %1 ms")
+                 .arg(handshakeMs),
+             0});
     });
     timer->start(handshakeMs);
 
@@ -432,101 +433,100 @@ std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const 
     const QByteArray ca = QFile::encodeName(settings.caFile);
     const unsigned int port = unsigned(settings.port);
 
-    worker->post({[=](MYSQL *&m) {
-                      m = mysql_init(nullptr);
-                      auto fail = [&](const QString &text, unsigned int number) {
-                          worker->setSocket(-1);
-                          mysql_close(m);
-                          m = nullptr;
-                          postToUi([done, worker, timer, text, number] {
-                              worker->stop();
-                              if (!done->isDone()) {
-                                  timer->stop();
-                                  timer->deleteLater();
-                              }
-                              done->complete({nullptr, text, number});
-                          });
-                      };
-                      if (!m) {
-                          fail(QStringLiteral("Connection failed: out of memory"), 0);
-                          return;
-                      }
-                      my_bool on = 1;
-                      unsigned int protocol = MYSQL_PROTOCOL_TCP;
-                      unsigned int connectTimeout = unsigned(limits.connectTimeoutSeconds);
-                      unsigned int ioTimeout = unsigned(limits.ioTimeoutSeconds);
-                      // Every option must be taken: a TLS or authentication option the
-                      // connector refuses would otherwise connect more weakly.
-                      struct Option {
-                          mysql_option option;
-                          const void *value;
-                          const char *name;
-                      };
-                      const Option options[] = {
-                          {MYSQL_OPT_PROTOCOL, &protocol, "protocol"},
-                          {MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout, "connect time limit"},
-                          {MYSQL_OPT_READ_TIMEOUT, &ioTimeout, "read time limit"},
-                          {MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout, "write time limit"},
-                          {MYSQL_SET_CHARSET_NAME, "utf8mb4", "character set"},
-                          {MYSQL_OPT_SSL_ENFORCE, &on, "TLS required"},
-                          {MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on, "server certificate check"},
-                          {MYSQL_OPT_SSL_CA, ca.constData(), "certificate authority file"},
-                          {MARIADB_OPT_RESTRICTED_AUTH, "mysql_native_password,caching_sha2_password",
-                           "authentication methods"},
-                      };
-                      for (const Option &o : options) {
-                          if (setOption(m, o.option, o.value) != 0) {
-                              fail(QStringLiteral("Connection refused: the database connector did not accept the "
-                                                  "%1 option")
-                                       .arg(QLatin1String(o.name)),
-                                   0);
-                              return;
-                          }
-                      }
-                      if (!mysql_real_connect(m, host.constData(), user.constData(), password.constData(),
-                                              database.constData(), port, nullptr, 0)) {
-                          fail(QStringLiteral("Connection to the database server failed: ") + connectorError(m),
-                               mysql_errno(m));
-                          return;
-                      }
-                      if (!mysql_get_ssl_cipher(m)) {
-                          fail(QStringLiteral("Connection refused: the database server did not offer TLS"), 0);
-                          return;
-                      }
-                      const my_socket fd = mysql_get_socket(m);
-                      int one = 1;
-                      setsockopt(int(fd), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                      worker->setSocket(int(fd));
-                      // The character set, strict values (no server mode clamps or cuts
-                      // a value silently), a lock wait shorter than the client's own
-                      // statement limit, and an idle limit that ends an abandoned
-                      // connection and its locks.
-                      const QByteArray setup =
-                          QByteArrayLiteral(
-                              "SET @@collation_connection=utf8mb4_general_ci, @@character_set_client=utf8mb4, "
-                              "@@character_set_connection=utf8mb4, @@character_set_results=utf8mb4, "
-                              "@@session.sql_mode=CONCAT_WS(',', NULLIF(@@session.sql_mode, ''), 'STRICT_TRANS_TABLES'), "
-                              "@@session.innodb_lock_wait_timeout=") +
-                          QByteArray::number(qMax(1, limits.lockWaitSeconds)) +
-                          QByteArrayLiteral(", @@session.wait_timeout=") + QByteArray::number(qMax(1, limits.idleSeconds));
-                      if (mysql_real_query(m, setup.constData(), (unsigned long)setup.size())) {
-                          fail(QStringLiteral("Connection setup failed: ") + connectorError(m), mysql_errno(m));
-                          return;
-                      }
-                      const unsigned long threadId = mysql_thread_id(m);
-                      postToUi([done, worker, timer, threadId, settings] {
-                          if (done->isDone()) { // the time limit won: close what came too late
-                              worker->stop();
-                              return;
-                          }
-                          timer->stop();
-                          timer->deleteLater();
-                          std::shared_ptr<DbConnection> c(new DbConnection(worker, threadId));
-                          c->_settings = settings;
-                          done->complete({c, QString(), 0});
-                      });
-                  },
-                  nullptr});
+    worker->post(
+        {[=](MYSQL *&m) {
+             m = mysql_init(nullptr);
+             auto fail = [&](const QString &text, unsigned int number) {
+                 worker->setSocket(-1);
+                 mysql_close(m);
+                 m = nullptr;
+                 postToUi([done, worker, timer, text, number] {
+                     worker->stop();
+                     if (!done->isDone()) {
+                         timer->stop();
+                         timer->deleteLater();
+                     }
+                     done->complete({nullptr, text, number});
+                 });
+             };
+             if (!m) {
+                 fail(QStringLiteral("Connection failed: out of memory"), 0);
+                 return;
+             }
+             my_bool on = 1;
+             unsigned int protocol = MYSQL_PROTOCOL_TCP;
+             unsigned int connectTimeout = unsigned(limits.connectTimeoutSeconds);
+             unsigned int ioTimeout = unsigned(limits.ioTimeoutSeconds);
+             // Every option must be taken: a TLS or authentication option the
+             // connector refuses would otherwise connect more weakly.
+             struct Option {
+                 mysql_option option;
+                 const void *value;
+                 const char *name;
+             };
+             const Option options[] = {
+                 {MYSQL_OPT_PROTOCOL, &protocol, "protocol"},
+                 {MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout, "connect time limit"},
+                 {MYSQL_OPT_READ_TIMEOUT, &ioTimeout, "read time limit"},
+                 {MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout, "write time limit"},
+                 {MYSQL_SET_CHARSET_NAME, "utf8mb4", "character set"},
+                 {MYSQL_OPT_SSL_ENFORCE, &on, "TLS required"},
+                 {MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on, "server certificate check"},
+                 {MYSQL_OPT_SSL_CA, ca.constData(), "certificate authority file"},
+                 {MARIADB_OPT_RESTRICTED_AUTH, "mysql_native_password,caching_sha2_password", "authentication methods"},
+             };
+             for (const Option &o : options) {
+                 if (setOption(m, o.option, o.value) != 0) {
+                     fail(QStringLiteral("Connection refused: the database connector did not accept the "
+                                         "%1 option")
+                              .arg(QLatin1String(o.name)),
+                          0);
+                     return;
+                 }
+             }
+             if (!mysql_real_connect(m, host.constData(), user.constData(), password.constData(), database.constData(),
+                                     port, nullptr, 0)) {
+                 fail(QStringLiteral("Connection to the database server failed: ") + connectorError(m), mysql_errno(m));
+                 return;
+             }
+             if (!mysql_get_ssl_cipher(m)) {
+                 fail(QStringLiteral("Connection refused: the database server did not offer TLS"), 0);
+                 return;
+             }
+             const my_socket fd = mysql_get_socket(m);
+             int one = 1;
+             setsockopt(int(fd), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+             worker->setSocket(int(fd));
+             // The character set, strict values (no server mode clamps or cuts
+             // a value silently), a lock wait shorter than the client's own
+             // statement limit, and an idle limit that ends an abandoned
+             // connection and its locks.
+             const QByteArray setup =
+                 QByteArrayLiteral(
+                     "SET @@collation_connection=utf8mb4_general_ci, @@character_set_client=utf8mb4, "
+                     "@@character_set_connection=utf8mb4, @@character_set_results=utf8mb4, "
+                     "@@session.sql_mode=CONCAT_WS(',', NULLIF(@@session.sql_mode, ''), 'STRICT_TRANS_TABLES'), "
+                     "@@session.innodb_lock_wait_timeout=") +
+                 QByteArray::number(qMax(1, limits.lockWaitSeconds)) + QByteArrayLiteral(", @@session.wait_timeout=") +
+                 QByteArray::number(qMax(1, limits.idleSeconds));
+             if (mysql_real_query(m, setup.constData(), (unsigned long)setup.size())) {
+                 fail(QStringLiteral("Connection setup failed: ") + connectorError(m), mysql_errno(m));
+                 return;
+             }
+             const unsigned long threadId = mysql_thread_id(m);
+             postToUi([done, worker, timer, threadId, settings] {
+                 if (done->isDone()) { // the time limit won: close what came too late
+                     worker->stop();
+                     return;
+                 }
+                 timer->stop();
+                 timer->deleteLater();
+                 std::shared_ptr<DbConnection> c(new DbConnection(worker, threadId));
+                 c->_settings = settings;
+                 done->complete({c, QString(), 0});
+             });
+         },
+         nullptr});
     return done;
 }
 
@@ -613,24 +613,24 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
         });
     };
     const qint64 postedNs = steadyNanos();
-    connection->_worker->post({[run, deliver](MYSQL *&m) {
-                                   size_t ran = 0;
-                                   for (size_t i = 0; i < run->steps.size(); ++i) {
-                                       run->startNs[i].store(steadyNanos(), std::memory_order_relaxed);
-                                       int expected = Queued;
-                                       if (!run->state[i].compare_exchange_strong(expected, Started,
-                                                                                  std::memory_order_acq_rel))
-                                           break; // the UI side gave up on the run
-                                       const Step &step = run->steps[i];
-                                       run->outcomes[i] = runOnHandle(m, step.sql, step.params);
-                                       ran = i + 1;
-                                       if (!run->outcomes[i].ok)
-                                           break;
-                                   }
-                                   run->ran.store(ran, std::memory_order_release);
-                                   deliver();
-                               },
-                               nullptr});
+    connection->_worker->post(
+        {[run, deliver](MYSQL *&m) {
+             size_t ran = 0;
+             for (size_t i = 0; i < run->steps.size(); ++i) {
+                 run->startNs[i].store(steadyNanos(), std::memory_order_relaxed);
+                 int expected = Queued;
+                 if (!run->state[i].compare_exchange_strong(expected, Started, std::memory_order_acq_rel))
+                     break; // the UI side gave up on the run
+                 const Step &step = run->steps[i];
+                 run->outcomes[i] = runOnHandle(m, step.sql, step.params);
+                 ran = i + 1;
+                 if (!run->outcomes[i].ok)
+                     break;
+             }
+             run->ran.store(ran, std::memory_order_release);
+             deliver();
+         },
+         nullptr});
 
     // The time limits: one timer, moved on from step to step as the worker goes.
     auto *timer = new QTimer(QCoreApplication::instance());

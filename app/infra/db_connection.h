@@ -37,10 +37,10 @@ class ConnectionWorker;
 class DbConnection {
 public:
     struct Limits {
-        int connectTimeoutSeconds = 5;   // opening the TCP connection
-        int ioTimeoutSeconds = 30;       // one read or write on the socket
-        int lockWaitSeconds = 3;         // the server's wait for a row lock; below the statement limit
-        int idleSeconds = 600;           // the server ends a connection idle this long
+        int connectTimeoutSeconds = 5; // opening the TCP connection
+        int ioTimeoutSeconds = 30;     // one read or write on the socket
+        int lockWaitSeconds = 3;       // the server's wait for a row lock; below the statement limit
+        int idleSeconds = 600;         // the server ends a connection idle this long
     };
 
     struct OpenOutcome {
@@ -62,8 +62,8 @@ public:
 
     // Renders `sql` with the connection's own escaping and runs it, allowing
     // `timeoutMs`. A command given up before it started is never sent.
-    static QCoro::Task<CommandOutcome> run(std::shared_ptr<DbConnection> connection, QString sql,
-                                           Params params, int timeoutMs);
+    static QCoro::Task<CommandOutcome> run(std::shared_ptr<DbConnection> connection, QString sql, Params params,
+                                           int timeoutMs);
 
     // One command of a run handed to the worker at once.
     struct Step {

@@ -85,9 +85,7 @@ DriveClient &DriveClient::shared() {
 
 void DriveClient::setShared(std::unique_ptr<DriveClient> client) { sharedSlot() = std::move(client); }
 
-qint64 DriveClient::now() const {
-    return _options.clock ? _options.clock() : QDateTime::currentSecsSinceEpoch();
-}
+qint64 DriveClient::now() const { return _options.clock ? _options.clock() : QDateTime::currentSecsSinceEpoch(); }
 
 QString DriveClient::apiRoot() const {
     QString root = _options.apiRoot.isEmpty() ? QStringLiteral("https://www.googleapis.com/") : _options.apiRoot;

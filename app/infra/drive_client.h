@@ -35,10 +35,10 @@ struct NewFile {
 class DriveClient {
 public:
     struct Options {
-        QString apiRoot;  // "https://www.googleapis.com/" when empty
-        QString tokenUri; // when set, used instead of the credentials' own address
-        int transferTimeoutMs = 30000; // a request that makes no progress for this long fails
-        int requestTimeoutMs = 120000; // no request takes longer than this
+        QString apiRoot;                            // "https://www.googleapis.com/" when empty
+        QString tokenUri;                           // when set, used instead of the credentials' own address
+        int transferTimeoutMs = 30000;              // a request that makes no progress for this long fails
+        int requestTimeoutMs = 120000;              // no request takes longer than this
         QList<QSslCertificate> extraCaCertificates; // trusted beside the system's
         std::function<qint64()> clock;              // seconds since the epoch; the system clock when empty
     };
@@ -61,9 +61,9 @@ public:
     static void setShared(std::unique_ptr<DriveClient> client);
 
     struct Reply {
-        int status = 0;      // 0 when no HTTP answer came
+        int status = 0; // 0 when no HTTP answer came
         QByteArray body;
-        QString error;       // empty when an HTTP answer came
+        QString error; // empty when an HTTP answer came
         bool timedOut = false;
     };
 

@@ -27,10 +27,10 @@ private:
 
 // What became of a started program.
 struct LaunchOutcome {
-    bool started = false;         // false: the program could not be started (missing, not executable)
-    std::optional<int> exitCode;  // absent: still running when the wait ended (it has taken the job)
+    bool started = false;        // false: the program could not be started (missing, not executable)
+    std::optional<int> exitCode; // absent: still running when the wait ended (it has taken the job)
     bool crashed = false;
-    QString error;                // the system's text when not started or crashed
+    QString error; // the system's text when not started or crashed
 };
 
 // Starts `program` with `arguments` and waits a little for its end. Injectable

@@ -24,8 +24,8 @@ bool isReadOnly(const QString &sql) {
     if (!m.hasMatch())
         return false;
     const QString word = m.captured(1).toUpper();
-    return word == QLatin1String("SELECT") || word == QLatin1String("SHOW") ||
-           word == QLatin1String("DESCRIBE") || word == QLatin1String("EXPLAIN");
+    return word == QLatin1String("SELECT") || word == QLatin1String("SHOW") || word == QLatin1String("DESCRIBE") ||
+           word == QLatin1String("EXPLAIN");
 }
 
 // A short connection of its own to the same server, with the same verified TLS.
@@ -46,9 +46,8 @@ QCoro::Task<bool> endServerThread(DbSettings settings, DbConnection::Limits limi
         auto side = co_await openSide(settings, limits, handshakeMs);
         if (!side)
             co_return false;
-        const CommandOutcome out =
-            co_await DbConnection::run(side, QStringLiteral("KILL :thread"), {{QStringLiteral("thread"), qulonglong(threadId)}},
-                                       commandMs);
+        const CommandOutcome out = co_await DbConnection::run(
+            side, QStringLiteral("KILL :thread"), {{QStringLiteral("thread"), qulonglong(threadId)}}, commandMs);
         co_return out.ok || out.errorNumber == 1094; // 1094: no such thread
     } catch (...) {
         co_return false;
@@ -82,8 +81,7 @@ bool MySQLService::isConnectionError(const QString &message, unsigned int errorN
     case 1053: // the server is shutting down
     case 1927: // the connection was killed
         return true;
-    default:
-        break;
+    default: break;
     }
     // The words, for errors that carry no number (the service's own) or one not listed.
     const QString t = message.toLower();
@@ -108,8 +106,7 @@ void MySQLService::resetConnection() {
 }
 
 QCoro::Task<bool> MySQLService::probe(std::shared_ptr<DbConnection> connection) {
-    const CommandOutcome out =
-        co_await DbConnection::run(connection, QStringLiteral("SELECT 1"), {}, _limits.probeMs);
+    const CommandOutcome out = co_await DbConnection::run(connection, QStringLiteral("SELECT 1"), {}, _limits.probeMs);
     if (out.timedOut && out.mayHaveReachedServer) // ended in the background; the caller goes on at once
         endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
                         connection->threadId());
@@ -183,7 +180,7 @@ QCoro::Task<QueryResult> MySQLService::execute(QString sql, Params params) {
     checkParameters(sql, params); // a missing name fails here, before anything is sent
     if (canRunAtOnce())
         co_return co_await _queue.run<QueryResult>([this, sql, params] { return quickStatementTask(sql, params); });
-    co_await checkConnection();     // outside the queue; its failure is not reported
+    co_await checkConnection(); // outside the queue; its failure is not reported
     co_return co_await _queue.run<QueryResult>([this, sql, params] { return statementTask(sql, params); });
 }
 
@@ -200,9 +197,9 @@ QCoro::Task<QueryResult> MySQLService::quickStatementTask(QString sql, Params pa
     auto c = _connection;
     const QString probeSql = QStringLiteral("SELECT 1");
     std::vector<CommandOutcome> out = co_await DbConnection::runSteps(c, {{probeSql, {}, _limits.probeMs},
-                                                                           {probeSql, {}, _limits.probeMs},
-                                                                           {probeSql, {}, _limits.probeMs},
-                                                                           {sql, params, _limits.statementMs}});
+                                                                          {probeSql, {}, _limits.probeMs},
+                                                                          {probeSql, {}, _limits.probeMs},
+                                                                          {sql, params, _limits.statementMs}});
     if (out.size() == 4) {
         if (out[3].ok) {
             _lastUse = now();
@@ -294,7 +291,8 @@ QCoro::Task<void> MySQLService::transactionTask(std::function<QCoro::Task<void>(
                 // Tokens are looked up only right after their own COMMIT.
                 co_await DbConnection::run(
                     connection,
-                    QStringLiteral("DELETE FROM commitTokens WHERE madeAt < NOW(6) - INTERVAL 1 DAY ORDER BY madeAt LIMIT 1000"),
+                    QStringLiteral(
+                        "DELETE FROM commitTokens WHERE madeAt < NOW(6) - INTERVAL 1 DAY ORDER BY madeAt LIMIT 1000"),
                     {}, _limits.statementMs);
             }
             co_return;
@@ -312,7 +310,8 @@ QCoro::Task<void> MySQLService::transactionTask(std::function<QCoro::Task<void>(
                 if (state == CommitState::NotCommitted)
                     throw DbError(commit.error, commit.errorNumber);
                 throw CommitOutcomeUnknown(
-                    QStringLiteral("The database server did not confirm whether the changes were saved: ") + commit.error,
+                    QStringLiteral("The database server did not confirm whether the changes were saved: ") +
+                        commit.error,
                     commit.errorNumber);
             }
             // The server refused the COMMIT itself and rolled the unit back.
@@ -361,8 +360,9 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
         if (side) {
             // End the old thread, wait until the server has let it go (its
             // COMMIT then either happened or never will), and read the token.
-            const CommandOutcome kill = co_await DbConnection::run(
-                side, QStringLiteral("KILL :thread"), {{QStringLiteral("thread"), qulonglong(thread)}}, _limits.probeMs);
+            const CommandOutcome kill =
+                co_await DbConnection::run(side, QStringLiteral("KILL :thread"),
+                                           {{QStringLiteral("thread"), qulonglong(thread)}}, _limits.probeMs);
             if (kill.ok || kill.errorNumber == 1094) {
                 while (monotonicMicros() < until) {
                     const CommandOutcome left = co_await DbConnection::run(
@@ -383,7 +383,7 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
                     {{QStringLiteral("token"), token}}, _limits.statementMs);
                 if (found.ok && !found.result.isEmpty())
                     co_return found.result.first().at(0) == QStringLiteral("0") ? CommitState::NotCommitted
-                                                                                 : CommitState::Committed;
+                                                                                : CommitState::Committed;
                 ended = false; // the look-up failed: try again on a new connection
             }
         }

@@ -49,7 +49,7 @@ constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 // What a stored hash may ask of a verification. The program writes t=2 and
 // 64 MiB; a hash beyond these caps is refused without being computed, so a
 // planted row cannot make every sign-in take seconds and a gigabyte.
-constexpr unsigned long long kMaxMemoryKiB = 256ull * 1024;      // 256 MiB
+constexpr unsigned long long kMaxMemoryKiB = 256ull * 1024; // 256 MiB
 constexpr unsigned long long kMaxPasses = 16;
 constexpr unsigned long long kMaxCostKiBPasses = 4ull * 65536 * 2; // four times our own
 constexpr unsigned long long kMaxLanes = 4;
@@ -71,9 +71,18 @@ bool parameters(const QString &stored, unsigned long long *m, unsigned long long
         if (!ok)
             return false;
         switch (field[0].unicode()) {
-        case 'm': *m = value; haveM = true; break;
-        case 't': *t = value; haveT = true; break;
-        case 'p': *p = value; haveP = true; break;
+        case 'm':
+            *m = value;
+            haveM = true;
+            break;
+        case 't':
+            *t = value;
+            haveT = true;
+            break;
+        case 'p':
+            *p = value;
+            haveP = true;
+            break;
         default: return false;
         }
     }
@@ -120,7 +129,7 @@ QCoro::Task<bool> verify(QString stored, QString plain) {
     }
     if (!hashWithinLimits(stored)) {
         qCWarning(logs::signIn, "a stored password hash asks for more than a sign-in may cost (%s); refused",
-                 qPrintable(stored.section(u'$', 1, 3)));
+                  qPrintable(stored.section(u'$', 1, 3)));
         co_return false;
     }
     const bool ok = co_await runOffThread<bool>([kept, typed] {

@@ -92,7 +92,8 @@ ServiceAccount ServiceAccount::load(const QString &path) {
 
 QByteArray signedAssertion(const ServiceAccount &account, const QStringList &scopes, const QString &audience,
                            qint64 nowSecs) {
-    QJsonObject header{{QStringLiteral("alg"), QStringLiteral("RS256")}, {QStringLiteral("typ"), QStringLiteral("JWT")}};
+    QJsonObject header{{QStringLiteral("alg"), QStringLiteral("RS256")},
+                       {QStringLiteral("typ"), QStringLiteral("JWT")}};
     if (!account.privateKeyId.isEmpty())
         header.insert(QStringLiteral("kid"), account.privateKeyId);
     const QJsonObject claims{

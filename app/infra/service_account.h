@@ -36,8 +36,8 @@ inline const QString kDefaultTokenUri = QStringLiteral("https://oauth2.googleapi
 // holds it ("type": "service_account", "client_email", "private_key", ...).
 struct ServiceAccount {
     QString clientEmail;
-    QString privateKeyId; // may be empty
-    QString tokenUri;     // the credentials' own token address
+    QString privateKeyId;     // may be empty
+    QString tokenUri;         // the credentials' own token address
     QByteArray privateKeyPem; // never logged or shown
 
     // Parses the JSON text; throws DriveError (Credentials) when it is not a

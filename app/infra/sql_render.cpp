@@ -84,13 +84,9 @@ std::vector<Occurrence> findOccurrences(const QString &sql) {
     return out;
 }
 
-bool isAbsent(const QVariant &v) {
-    return !v.isValid() || v.typeId() == QMetaType::Nullptr;
-}
+bool isAbsent(const QVariant &v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
 
-QByteArray quoted(const QByteArray &utf8, const Escaper &escape) {
-    return '\'' + escape(utf8) + '\'';
-}
+QByteArray quoted(const QByteArray &utf8, const Escaper &escape) { return '\'' + escape(utf8) + '\''; }
 
 } // namespace
 
@@ -111,21 +107,18 @@ QByteArray renderValue(const QVariant &value, const Escaper &escape) {
     if (isAbsent(value))
         return QByteArrayLiteral("NULL");
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE");
+    case QMetaType::Bool: return value.toBool() ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE");
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Char:
-    case QMetaType::SChar:
-        return QByteArray::number(value.toLongLong());
+    case QMetaType::SChar: return QByteArray::number(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-    case QMetaType::UChar:
-        return QByteArray::number(value.toULongLong());
+    case QMetaType::UChar: return QByteArray::number(value.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
@@ -136,8 +129,7 @@ QByteArray renderValue(const QVariant &value, const Escaper &escape) {
             s.append(".0");
         return s;
     }
-    case QMetaType::QString:
-        return quoted(value.toString().toUtf8(), escape);
+    case QMetaType::QString: return quoted(value.toString().toUtf8(), escape);
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
         QByteArray list;
@@ -155,10 +147,8 @@ QByteArray renderValue(const QVariant &value, const Escaper &escape) {
         const QDateTime local = value.toDateTime().toLocalTime();
         return quoted(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8(), escape);
     }
-    case QMetaType::QDate:
-        return quoted(value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8(), escape);
-    default:
-        return quoted(value.toString().toUtf8(), escape);
+    case QMetaType::QDate: return quoted(value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8(), escape);
+    default: return quoted(value.toString().toUtf8(), escape);
     }
 }
 

@@ -23,8 +23,8 @@ Department otherDepartment(Department department) {
 }
 
 const DepartmentTables &tablesOf(Department department) {
-    static const DepartmentTables dental{Department::Dental, QStringLiteral("patientinfo"), QStringLiteral("TreatmentRecord"),
-                                         QStringLiteral("PatientBalances")};
+    static const DepartmentTables dental{Department::Dental, QStringLiteral("patientinfo"),
+                                         QStringLiteral("TreatmentRecord"), QStringLiteral("PatientBalances")};
     static const DepartmentTables optical{Department::Optical, QStringLiteral("opticalPatientInfo"),
                                           QStringLiteral("opticalTreatmentRecord"),
                                           QStringLiteral("opticalPatientBalances")};

@@ -8,10 +8,9 @@ struct PageInfo {
     const char *prefix;
 };
 constexpr PageInfo kPages[kPageCount] = {
-    {"Home", "home_"},          {"All Patients", "allpx_"}, {"Patients Today", "pxtoday_"},
-    {"New Patient", "newpx_"},  {"Inventory", "invD_"},     {"Frames", "frames_"},
-    {"Lenses", "lenses_"},      {"Branches", "branches_"},  {"Sales", "sales_"},
-    {"Expenses", "expenses_"},  {"Financials", "financials_"}, {"Users", "users_"},
+    {"Home", "home_"},      {"All Patients", "allpx_"}, {"Patients Today", "pxtoday_"}, {"New Patient", "newpx_"},
+    {"Inventory", "invD_"}, {"Frames", "frames_"},      {"Lenses", "lenses_"},          {"Branches", "branches_"},
+    {"Sales", "sales_"},    {"Expenses", "expenses_"},  {"Financials", "financials_"},  {"Users", "users_"},
 };
 } // namespace
 

@@ -15,8 +15,8 @@ struct PatientRecord {
     int patientID = 0;
     SqlText name, nickname, sex, birthdate /* "yyyy-MM-dd" */, nationality, occupation, address, mobile, telephone,
         email, complaint, remarks, package;
-    SqlText ortho;      // dental only: "O" or "N-O"
-    SqlText branchText; // branch names joined by "/"
+    SqlText ortho;          // dental only: "O" or "N-O"
+    SqlText branchText;     // branch names joined by "/"
     std::optional<int> age; // the age column (typed at registration)
 
     // Reads a row of the department's patient table (SELECT *). A column the

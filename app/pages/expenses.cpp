@@ -242,8 +242,8 @@ void Expenses::showAlertDialogAddExpenses() {
     _dateField->setReadOnly(true);
     _dateField->setText(report_rules::shortDate(patient_tables::now().date()));
     if (_state->isAdmin()) {
-        QAction *pick = _dateField->addAction(icons::icon(icons::Figure::ChevronDown, Qt::white),
-                                              QLineEdit::TrailingPosition);
+        QAction *pick =
+            _dateField->addAction(icons::icon(icons::Figure::ChevronDown, Qt::white), QLineEdit::TrailingPosition);
         pick->setObjectName(QStringLiteral("pickExpenseDate"));
         QPointer<QLineEdit> dateField = _dateField;
         connect(pick, &QAction::triggered, dialog, [dialog, dateField] {

@@ -15,8 +15,7 @@ inline bool insertFailedForSpace(const DbError &e) {
     case 1467: // ER_AUTOINC_READ_FAILED (the counter ran out)
     case 167:  // HA_ERR_AUTOINC_ERANGE
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -86,8 +86,8 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
 
     const QString orange = AppColors::mainColorFix().name();
     const qreal dpr = devicePixelRatioF();
-    auto field = [&](const QString &objectName, const QString &label, QString NewPatientState::*member,
-                     bool capitals, const QString &icon = {}) {
+    auto field = [&](const QString &objectName, const QString &label, QString NewPatientState::*member, bool capitals,
+                     const QString &icon = {}) {
         auto *edit = new QLineEdit(form);
         edit->setObjectName(objectName);
         edit->setPlaceholderText(label);
@@ -114,7 +114,8 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
         caption->adjustSize();
         caption->move(textStart + 4, 2);
         caption->setVisible(!edit->text().isEmpty());
-        connect(edit, &QLineEdit::textChanged, caption, [caption](const QString &text) { caption->setVisible(!text.isEmpty()); });
+        connect(edit, &QLineEdit::textChanged, caption,
+                [caption](const QString &text) { caption->setVisible(!text.isEmpty()); });
         connect(edit, &QLineEdit::textChanged, this, [this, member](const QString &text) { _state->*member = text; });
         fields->addWidget(edit);
         return edit;
@@ -145,8 +146,14 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     field(QStringLiteral("nicknameField"), QStringLiteral("Nickname"), &NewPatientState::nickname, true);
     choiceRow(QStringLiteral("Gender:"), QStringLiteral("Male"), QStringLiteral("Female"), &_male, &_female,
               QStringLiteral("gender"));
-    connect(_male, &QRadioButton::toggled, this, [this](bool on) { if (on && !_syncing) _state->gender = QStringLiteral("Male"); });
-    connect(_female, &QRadioButton::toggled, this, [this](bool on) { if (on && !_syncing) _state->gender = QStringLiteral("Female"); });
+    connect(_male, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !_syncing)
+            _state->gender = QStringLiteral("Male");
+    });
+    connect(_female, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !_syncing)
+            _state->gender = QStringLiteral("Female");
+    });
 
     auto *dateRow = new QHBoxLayout;
     dateRow->addWidget(formLabel(QStringLiteral("Birthdate:"), form));
@@ -155,7 +162,8 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     // As wide as the widest date, so "Select" stays put when the date changes.
     int widest = 0;
     for (int month = 1; month <= 12; ++month)
-        widest = std::max(widest, _birthdateLabel->fontMetrics().horizontalAdvance(birthdateText(QDate(2000, month, 28))));
+        widest =
+            std::max(widest, _birthdateLabel->fontMetrics().horizontalAdvance(birthdateText(QDate(2000, month, 28))));
     _birthdateLabel->setMinimumWidth(widest + 8);
     dateRow->addWidget(_birthdateLabel);
     auto *select = new QPushButton(QStringLiteral("Select"), form);
@@ -183,8 +191,14 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     if (_state->dental()) {
         choiceRow(QStringLiteral("Type:"), QStringLiteral("Ortho"), QStringLiteral("Non-ortho"), &_ortho, &_nonOrtho,
                   QStringLiteral("type"));
-        connect(_ortho, &QRadioButton::toggled, this, [this](bool on) { if (on && !_syncing) _state->patientType = QStringLiteral("O"); });
-        connect(_nonOrtho, &QRadioButton::toggled, this, [this](bool on) { if (on && !_syncing) _state->patientType = QStringLiteral("N-O"); });
+        connect(_ortho, &QRadioButton::toggled, this, [this](bool on) {
+            if (on && !_syncing)
+                _state->patientType = QStringLiteral("O");
+        });
+        connect(_nonOrtho, &QRadioButton::toggled, this, [this](bool on) {
+            if (on && !_syncing)
+                _state->patientType = QStringLiteral("N-O");
+        });
     }
 
     auto *branchRow = new QHBoxLayout;
@@ -216,7 +230,8 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     submitRow->addWidget(_submit);
     formColumn->addLayout(submitRow);
     connect(_submit, &QPushButton::clicked, this, [this] {
-        runDetached(_state->internetSubmit(), logs::patients(), this, [this](const QString &text) { showMessageBar(this, text); });
+        runDetached(_state->internetSubmit(), logs::patients(), this,
+                    [this](const QString &text) { showMessageBar(this, text); });
     });
 
     auto *busy = new QWidget(this);
@@ -231,7 +246,8 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
 
     rebuild();
     if (start)
-        runDetached(_state->getBranches(), logs::patients(), this, [this](const QString &text) { showMessageBar(this, text); });
+        runDetached(_state->getBranches(), logs::patients(), this,
+                    [this](const QString &text) { showMessageBar(this, text); });
 }
 
 void NewPatient::rebuild() {
@@ -249,8 +265,8 @@ void NewPatient::pickBirthdate() {
     if (QWidget *f = focusWidget())
         f->clearFocus();
     QPointer<NewPatient> self(this);
-    const std::optional<QDate> picked = DatePicker::pick(this, _state->birthdate, QDate(1900, 1, 1),
-                                                         QDate(2100, 1, 1), QStringLiteral("birthdatePicker"));
+    const std::optional<QDate> picked = DatePicker::pick(this, _state->birthdate, QDate(1900, 1, 1), QDate(2100, 1, 1),
+                                                         QStringLiteral("birthdatePicker"));
     if (picked && self) {
         _state->birthdate = *picked;
         rebuild();

@@ -12,9 +12,7 @@ namespace velmora {
 using ReportRow = QHash<QString, SqlText>;
 ReportRow rowAsMap(const QueryRow &row);
 // A value as a row shows it: NULL as "".
-inline QString shownText(const ReportRow &row, const QString &column) {
-    return row.value(column).value_or(QString());
-}
+inline QString shownText(const ReportRow &row, const QString &column) { return row.value(column).value_or(QString()); }
 // "Female  |  25 y.o.  |  North/South"
 QString patientSubtitle(const ReportRow &row, const QString &age);
 // The "PatientID" of `rows[index]`, kept as the selected patient ("pxID") for the

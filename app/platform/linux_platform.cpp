@@ -108,9 +108,7 @@ bool ensureOwnerOnly(const QString &path) {
 }
 } // namespace
 
-LinuxPreferencesBackend::LinuxPreferencesBackend(QString path) : _path(std::move(path)) {
-    _pool.setMaxThreadCount(1);
-}
+LinuxPreferencesBackend::LinuxPreferencesBackend(QString path) : _path(std::move(path)) { _pool.setMaxThreadCount(1); }
 
 LinuxPreferencesBackend::~LinuxPreferencesBackend() { waitForSaves(); }
 

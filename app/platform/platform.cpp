@@ -23,13 +23,17 @@ Role &get() {
 
 } // namespace
 
-void Registry::registerWindowDecoration(std::shared_ptr<WindowDecoration> role) { slot<WindowDecoration>() = std::move(role); }
+void Registry::registerWindowDecoration(std::shared_ptr<WindowDecoration> role) {
+    slot<WindowDecoration>() = std::move(role);
+}
 void Registry::registerDesktopWindow(std::shared_ptr<DesktopWindow> role) { slot<DesktopWindow>() = std::move(role); }
 void Registry::registerFileSelector(std::shared_ptr<FileSelector> role) { slot<FileSelector>() = std::move(role); }
 void Registry::registerPackageInfo(std::shared_ptr<PackageInfo> role) { slot<PackageInfo>() = std::move(role); }
 void Registry::registerPaths(std::shared_ptr<Paths> role) { slot<Paths>() = std::move(role); }
 void Registry::registerScreenInfo(std::shared_ptr<ScreenInfo> role) { slot<ScreenInfo>() = std::move(role); }
-void Registry::registerPreferences(std::shared_ptr<PreferencesBackend> role) { slot<PreferencesBackend>() = std::move(role); }
+void Registry::registerPreferences(std::shared_ptr<PreferencesBackend> role) {
+    slot<PreferencesBackend>() = std::move(role);
+}
 void Registry::registerWindowManager(std::shared_ptr<WindowManager> role) { slot<WindowManager>() = std::move(role); }
 
 WindowDecoration &Registry::windowDecoration() { return get<WindowDecoration, LinuxWindowDecoration>(); }

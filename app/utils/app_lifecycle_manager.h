@@ -16,8 +16,8 @@ public:
 
     // Makes a periodic tick source that calls `tick` every `interval`; the
     // source stops when it is destroyed. The default is a QTimer.
-    using TimerFactory = std::function<std::unique_ptr<QObject>(std::chrono::milliseconds interval,
-                                                                std::function<void()> tick)>;
+    using TimerFactory =
+        std::function<std::unique_ptr<QObject>(std::chrono::milliseconds interval, std::function<void()> tick)>;
 
     // `makeTimer` and `onTick` are for tests; by default a QTimer ticks and each
     // tick starts MySQLService::instance().warmUp().

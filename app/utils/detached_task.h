@@ -21,9 +21,8 @@ void runDetached(QCoro::Task<void> task, const QLoggingCategory &category, QObje
 template <typename T>
 void runDetached(QCoro::Task<T> task, const QLoggingCategory &category, QObject *context = nullptr,
                  std::function<void(const QString &)> show = {}) {
-    runDetached(
-        [](QCoro::Task<T> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(task)), category, context,
-        std::move(show));
+    runDetached([](QCoro::Task<T> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(task)), category,
+                context, std::move(show));
 }
 
 } // namespace velmora

@@ -21,7 +21,8 @@ constexpr double kLabelBand = 32;
 constexpr double kLineWidth = 3.5;
 constexpr double kDot = 3.5;
 
-template <class Rec> QList<QPointF> pointsOf(const QList<Rec> &list) {
+template <class Rec>
+QList<QPointF> pointsOf(const QList<Rec> &list) {
     QList<QPointF> out;
     out.reserve(list.size());
     for (const Rec &r : list)
@@ -109,8 +110,8 @@ QPointF VLLineChart::toScreen(const QPointF &spot) const {
     const double spanX = std::max(1, _data.lastDay - 1);
     const double x = area.left() + (spot.x() - 1.0) / spanX * area.width();
     // An empty vertical range puts every point on the bottom line.
-    const double y = _data.highestSale > 0 ? area.bottom() - spot.y() / _data.highestSale * area.height()
-                                           : area.bottom();
+    const double y =
+        _data.highestSale > 0 ? area.bottom() - spot.y() / _data.highestSale * area.height() : area.bottom();
     return {x, y};
 }
 

@@ -28,12 +28,18 @@ namespace {
 QPixmap menuIcon(const QString &name, const QColor &color, int size, qreal dpr) {
     using icons::Figure;
     static const QHash<QString, Figure> figures{
-        {QStringLiteral("home"), Figure::Home},       {QStringLiteral("group"), Figure::Group},
-        {QStringLiteral("person_add"), Figure::PersonAdd}, {QStringLiteral("inventory"), Figure::Inventory},
-        {QStringLiteral("arrow"), Figure::Arrow},     {QStringLiteral("village"), Figure::Village},
-        {QStringLiteral("money"), Figure::Money},     {QStringLiteral("wallet"), Figure::Wallet},
-        {QStringLiteral("chart"), Figure::Chart},     {QStringLiteral("account"), Figure::Account},
-        {QStringLiteral("switch"), Figure::Switch},   {QStringLiteral("power"), Figure::Power},
+        {QStringLiteral("home"), Figure::Home},
+        {QStringLiteral("group"), Figure::Group},
+        {QStringLiteral("person_add"), Figure::PersonAdd},
+        {QStringLiteral("inventory"), Figure::Inventory},
+        {QStringLiteral("arrow"), Figure::Arrow},
+        {QStringLiteral("village"), Figure::Village},
+        {QStringLiteral("money"), Figure::Money},
+        {QStringLiteral("wallet"), Figure::Wallet},
+        {QStringLiteral("chart"), Figure::Chart},
+        {QStringLiteral("account"), Figure::Account},
+        {QStringLiteral("switch"), Figure::Switch},
+        {QStringLiteral("power"), Figure::Power},
     };
     const auto it = figures.constFind(name);
     if (it == figures.cend()) { // an unknown name: a clear square, as before

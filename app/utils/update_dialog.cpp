@@ -60,8 +60,8 @@ QString scrub(QString text, const QUrl &url) {
             text.replace(form, safe);
     }
     if (url.hasQuery()) {
-        for (const QString &query : {url.query(QUrl::FullyEncoded), url.query(QUrl::PrettyDecoded),
-                                     url.query(QUrl::FullyDecoded)}) {
+        for (const QString &query :
+             {url.query(QUrl::FullyEncoded), url.query(QUrl::PrettyDecoded), url.query(QUrl::FullyDecoded)}) {
             if (!query.isEmpty())
                 text.replace(query, QString());
         }
@@ -72,7 +72,7 @@ QString scrub(QString text, const QUrl &url) {
 // The log line of a failed download; the address in it is already safe.
 void logFailure(const QString &error, const char *step) {
     qCWarning(logs::update).noquote() << QStringLiteral("Download error: ") + error + QStringLiteral("\n  at ") +
-                                QLatin1String(step);
+                                             QLatin1String(step);
 }
 
 // The address of the detached signature: the same address with ".sig" after
@@ -107,8 +107,8 @@ QByteArray decodeSignature(const QByteArray &body) {
 
 // Runs one GET; the body goes to `sink` as it arrives (false from the sink
 // aborts). Returns the error text, empty on success.
-QCoro::Task<QString> fetch(QUrl url, std::function<bool(const QByteArray &)> sink, qint64 *received,
-                           QObject *context, std::function<void(qint64, qint64)> onProgress) {
+QCoro::Task<QString> fetch(QUrl url, std::function<bool(const QByteArray &)> sink, qint64 *received, QObject *context,
+                           std::function<void(qint64, qint64)> onProgress) {
     // The frame ends inside the reply's own finished() (an abort or time-out
     // included, which still use the reply afterwards): the manager, which owns
     // the reply, and the reply itself are therefore deleted later, never here.
@@ -175,13 +175,12 @@ QCoro::Task<QString> fetch(QUrl url, std::function<bool(const QByteArray &)> sin
 QCoro::Task<QString> fetchSignature(QUrl url, QByteArray *signature, QObject *context) {
     QByteArray body;
     qint64 received = 0;
-    const QString error = co_await fetch(
-        url,
-        [&body](const QByteArray &chunk) {
-            body += chunk;
-            return body.size() <= 4096;
-        },
-        &received, context, {});
+    const QString error = co_await fetch(url,
+                                         [&body](const QByteArray &chunk) {
+                                             body += chunk;
+                                             return body.size() <= 4096;
+                                         },
+                                         &received, context, {});
     if (error == QLatin1String("refused"))
         co_return QStringLiteral("the update's signature file is too large");
     if (!error.isEmpty())
@@ -285,11 +284,11 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
                 target = QDir(folder).filePath(platform::Registry::packageInfo().updateFileName());
                 error = co_await downloadFile(url, target, publicKey, signature, this,
                                               [this](qint64 received, qint64 total) {
-                    if (total <= 0)
-                        return; // no total: the indicator stays where it is
-                    _progress = qBound(0.0, double(received) / double(total), 1.0);
-                    emit changed();
-                });
+                                                  if (total <= 0)
+                                                      return; // no total: the indicator stays where it is
+                                                  _progress = qBound(0.0, double(received) / double(total), 1.0);
+                                                  emit changed();
+                                              });
             }
         }
     } catch (const std::exception &e) {

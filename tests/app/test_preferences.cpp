@@ -12,11 +12,11 @@ using namespace velmora;
 
 namespace {
 
-const QStringList kAllKeys{"username", "name", "role", "department", "dentalPermissions",
+const QStringList kAllKeys{"username",           "name", "role",   "department", "dentalPermissions",
                            "opticalPermissions", "pxID", "bFilter"};
 
 mode_t modeOf(const QString &path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return st.st_mode & 07777;
@@ -167,8 +167,8 @@ private slots:
         backend().waitForSaves();
         QCOMPARE(modeOf(_file), mode_t(0600));
         // A file that others could read is narrowed at the next save.
-        QVERIFY(QFile::setPermissions(_file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                 QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(_file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         p.setText("username", "juan");
         backend().waitForSaves();
         QCOMPARE(modeOf(_file), mode_t(0600));

@@ -180,10 +180,10 @@ private slots:
         const QStringList ready{"waitUntilReadyToShow"};
 
         QTest::newRow("normal start") << false << false << false << QPoint(100, 100) << 0 << ready + tail(onFirst);
-        QTest::newRow("maximised start")
-            << false << true << false << QPoint(100, 100) << 0 << ready + QStringList{"unmaximize"} + tail(onFirst);
-        QTest::newRow("minimised start")
-            << false << false << true << QPoint(100, 100) << 0 << ready + QStringList{"restore"} + tail(onFirst);
+        QTest::newRow("maximised start") << false << true << false << QPoint(100, 100) << 0
+                                         << ready + QStringList{"unmaximize"} + tail(onFirst);
+        QTest::newRow("minimised start") << false << false << true << QPoint(100, 100) << 0
+                                         << ready + QStringList{"restore"} + tail(onFirst);
         QTest::newRow("full-screen start") << true << false << false << QPoint(100, 100) << 0
                                            << ready + QStringList{"setFullScreen(0)"} + tail(onFirst);
         QTest::newRow("full screen and maximised")

@@ -48,10 +48,10 @@ bool verifies(const QByteArray &publicPem, const QByteArray &input, const QByteA
     if (!key)
         return false;
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    const bool ok = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-                    EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(signature.constData()),
-                                     size_t(signature.size()), reinterpret_cast<const unsigned char *>(input.constData()),
-                                     size_t(input.size())) == 1;
+    const bool ok =
+        EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+        EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(signature.constData()), size_t(signature.size()),
+                         reinterpret_cast<const unsigned char *>(input.constData()), size_t(input.size())) == 1;
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(key);
     return ok;
@@ -276,11 +276,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(json);
             f.close();
-            QVERIFY(QFile::setPermissions(path, QFile::Permissions(
-                                                    ((mode & 0400) ? QFile::ReadOwner : QFile::Permissions()) |
-                                                    ((mode & 0200) ? QFile::WriteOwner : QFile::Permissions()) |
-                                                    ((mode & 0040) ? QFile::ReadGroup : QFile::Permissions()) |
-                                                    ((mode & 0004) ? QFile::ReadOther : QFile::Permissions()))));
+            QVERIFY(QFile::setPermissions(
+                path, QFile::Permissions(((mode & 0400) ? QFile::ReadOwner : QFile::Permissions()) |
+                                         ((mode & 0200) ? QFile::WriteOwner : QFile::Permissions()) |
+                                         ((mode & 0040) ? QFile::ReadGroup : QFile::Permissions()) |
+                                         ((mode & 0004) ? QFile::ReadOther : QFile::Permissions()))));
         }
         try {
             ServiceAccount::load(path);

@@ -48,8 +48,7 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("%PDF-1.4 test"));
-        QCOMPARE(QFileInfo(path).permissions() & 0x0777,
-                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QFileInfo(path).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
         const auto folderPerms = QFileInfo(folder()).permissions();
         QVERIFY(!(folderPerms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther)));
         QCOMPARE(_calls.size(), 1);
@@ -65,7 +64,7 @@ private slots:
 
     void outcomes_data() {
         QTest::addColumn<bool>("started");
-        QTest::addColumn<int>("exitCode"); // -1: still running, -2: crashed
+        QTest::addColumn<int>("exitCode");  // -1: still running, -2: crashed
         QTest::addColumn<QString>("error"); // empty: success
         QTest::addRow("done") << true << 0 << QString();
         QTest::addRow("still running: taken") << true << -1 << QString();
@@ -83,7 +82,8 @@ private slots:
         _outcome.crashed = exitCode == -2;
         _outcome.exitCode = exitCode >= 0 && started ? std::optional<int>(exitCode) : std::nullopt;
         try {
-            test::await(sendDocument("x", QStringLiteral("Replacement"), QStringLiteral("C"), QStringLiteral("c@d.ef")));
+            test::await(
+                sendDocument("x", QStringLiteral("Replacement"), QStringLiteral("C"), QStringLiteral("c@d.ef")));
             QVERIFY2(error.isEmpty(), "a failure was reported as success");
         } catch (const MailError &e) {
             QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
@@ -134,14 +134,30 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("file");
-        QTest::addRow("plain") << "Warranty" << "Ana Cruz" << "Warranty - Ana Cruz.pdf";
-        QTest::addRow("slashes and dots") << "Informed Consent" << "../../etc/x" << "Informed Consent - _._.._etc_x.pdf";
-        QTest::addRow("leading dot") << "Braces Removal" << ".hidden" << "Braces Removal - _hidden.pdf";
-        QTest::addRow("quotes, shell signs") << "Replacement" << "O'Neil $(rm) `x`" << "Replacement - O_Neil __rm_ _x_.pdf";
-        QTest::addRow("line break, tabs") << "Title\nTwo" << "A\tB" << "Title_Two - A_B.pdf";
-        QTest::addRow("letters of any script") << "Warranty" << "José Ñuñez" << "Warranty - José Ñuñez.pdf";
-        QTest::addRow("empty name") << "Warranty" << "" << "Warranty.pdf";
-        QTest::addRow("null name from the record") << "Warranty" << "null" << "Warranty - null.pdf";
+        QTest::addRow("plain") << "Warranty"
+                               << "Ana Cruz"
+                               << "Warranty - Ana Cruz.pdf";
+        QTest::addRow("slashes and dots") << "Informed Consent"
+                                          << "../../etc/x"
+                                          << "Informed Consent - _._.._etc_x.pdf";
+        QTest::addRow("leading dot") << "Braces Removal"
+                                     << ".hidden"
+                                     << "Braces Removal - _hidden.pdf";
+        QTest::addRow("quotes, shell signs") << "Replacement"
+                                             << "O'Neil $(rm) `x`"
+                                             << "Replacement - O_Neil __rm_ _x_.pdf";
+        QTest::addRow("line break, tabs") << "Title\nTwo"
+                                          << "A\tB"
+                                          << "Title_Two - A_B.pdf";
+        QTest::addRow("letters of any script") << "Warranty"
+                                               << "José Ñuñez"
+                                               << "Warranty - José Ñuñez.pdf";
+        QTest::addRow("empty name") << "Warranty"
+                                    << ""
+                                    << "Warranty.pdf";
+        QTest::addRow("null name from the record") << "Warranty"
+                                                   << "null"
+                                                   << "Warranty - null.pdf";
     }
     void fileNames() {
         QFETCH(QString, title);

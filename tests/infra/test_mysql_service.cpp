@@ -26,11 +26,12 @@ private slots:
         TestDatabase db(QStringLiteral("values"));
         db.admin(QString::fromLatin1(kScratch));
         MySQLService service(db.settings());
-        const QString text = QStringLiteral("O'Neil \\ 100%") + QChar(0) + QString::fromUtf8(" Zoë \xF0\x9F\xA6\xB7 '' \\'");
+        const QString text =
+            QStringLiteral("O'Neil \\ 100%") + QChar(0) + QString::fromUtf8(" Zoë \xF0\x9F\xA6\xB7 '' \\'");
         const QByteArray png("\x89PNG\r\n\x1a\n", 8);
         const QDateTime dt(QDate(2025, 3, 4), QTime(0, 0), Qt::LocalTime);
-        const QString insert = QStringLiteral(
-            "INSERT INTO scratch (txt, num, i, b, dt, sig) VALUES (:txt, :num, :i, :b, :dt, :sig)");
+        const QString insert =
+            QStringLiteral("INSERT INTO scratch (txt, num, i, b, dt, sig) VALUES (:txt, :num, :i, :b, :dt, :sig)");
         const Params params{{"txt", text}, {"num", 12.5}, {"i", qint64(-42)}, {"b", true}, {"dt", dt}, {"sig", png}};
         QCOMPARE(await(service.execute(insert, params)).affectedRows, quint64(1));
         // The same values under NO_BACKSLASH_ESCAPES: the connection's own escaping follows the mode.
@@ -61,8 +62,9 @@ private slots:
         QCOMPARE(await(service.execute(QStringLiteral("UPDATE scratch SET i = i + 10"))).affectedRows, quint64(3));
         const unsigned long thread = service.currentThreadId();
 
-        QCOMPARE(errorOf(service.execute(QStringLiteral("INSERT INTO scratch (i, txt) VALUES (:i, :gone)"), {{"i", 9}})),
-                 QStringLiteral("There is no parameter with name: gone"));
+        QCOMPARE(
+            errorOf(service.execute(QStringLiteral("INSERT INTO scratch (i, txt) VALUES (:i, :gone)"), {{"i", 9}})),
+            QStringLiteral("There is no parameter with name: gone"));
         QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM scratch")), QStringLiteral("3"));
         // A server error passes through unchanged and keeps the connection.
         QVERIFY(errorOf(service.execute(QStringLiteral("SELEC 1"))).contains(QLatin1String("SQL syntax")));
@@ -126,8 +128,8 @@ private slots:
         db.admin(QString::fromLatin1(kScratch));
         MySQLService service(db.settings());
         service.limits().statementMs = 1000;
-        const QString error = errorOf(
-            service.execute(QStringLiteral("INSERT INTO scratch (i) SELECT 1 FROM (SELECT SLEEP(1.5)) AS s")));
+        const QString error =
+            errorOf(service.execute(QStringLiteral("INSERT INTO scratch (i) SELECT 1 FROM (SELECT SLEEP(1.5)) AS s")));
         QVERIFY2(error.contains(QLatin1String("timeout"), Qt::CaseInsensitive), qPrintable(error));
         const QString others = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND "
                                               "ID <> CONNECTION_ID()")

@@ -13,9 +13,8 @@ using namespace velmora::test;
 
 namespace {
 
-const char *kScratch =
-    "CREATE TABLE scratch (id INT AUTO_INCREMENT PRIMARY KEY, i BIGINT) ENGINE=InnoDB;"
-    "INSERT INTO scratch (i) VALUES (0);";
+const char *kScratch = "CREATE TABLE scratch (id INT AUTO_INCREMENT PRIMARY KEY, i BIGINT) ENGINE=InnoDB;"
+                       "INSERT INTO scratch (i) VALUES (0);";
 
 // Inserts one row, then lets `atCommit` act on the proxy just before the COMMIT goes out.
 QCoro::Task<void> insertThen(Transaction &tx, std::function<void()> atCommit) {
@@ -30,7 +29,8 @@ QCoro::Task<void> lockRowThenStall(Transaction &tx, FaultProxy *proxy) {
 }
 
 bool running(const TestDatabase &db, unsigned long thread) {
-    return db.adminValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(thread)) !=
+    return db.adminValue(
+               QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(thread)) !=
            QStringLiteral("0");
 }
 
@@ -48,7 +48,8 @@ private slots:
         QTest::newRow("gone away") << "Server has gone away" << 2006u << true;
         QTest::newRow("lost") << "Lost connection to server during query" << 2013u << true;
         QTest::newRow("lost, extended") << "Lost server at 'handshake: reading initial communication packet', "
-                                           "system error: 104" << 2055u << true;
+                                           "system error: 104"
+                                        << 2055u << true;
         QTest::newRow("own time limit") << "Statement timeout: no answer" << 0u << true;
         QTest::newRow("syntax") << "You have an error in your SQL syntax" << 1064u << false;
         QTest::newRow("duplicate") << "Duplicate entry '1' for key 'PRIMARY'" << 1062u << false;
@@ -83,10 +84,13 @@ private slots:
 
         auto write = service.execute(QStringLiteral("INSERT INTO scratch (i) SELECT 5 FROM (SELECT SLEEP(0.8)) AS s"));
         const unsigned long second = service.currentThreadId();
-        QTRY_VERIFY_WITH_TIMEOUT(running(db, second) && db.adminValue(QStringLiteral(
-                                     "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE "
-                                     "'INSERT%'").arg(second)) == QStringLiteral("1"),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            running(db, second) &&
+                db.adminValue(
+                    QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE "
+                                   "'INSERT%'")
+                        .arg(second)) == QStringLiteral("1"),
+            5000);
         proxy.cutAll();
         bool failed = false;
         try {
@@ -114,8 +118,7 @@ private slots:
         await(stalled.execute(QStringLiteral("SELECT 1")));
         const unsigned long thread = stalled.currentThreadId();
         FaultProxy *p = &proxy;
-        const QString error =
-            errorOf(stalled.transaction([p](Transaction &tx) { return lockRowThenStall(tx, p); }));
+        const QString error = errorOf(stalled.transaction([p](Transaction &tx) { return lockRowThenStall(tx, p); }));
         QVERIFY2(error.contains(QLatin1String("timeout"), Qt::CaseInsensitive), qPrintable(error));
         QTRY_VERIFY_WITH_TIMEOUT(!running(db, thread), 2000);
         // The other desk's lock wait would otherwise run out.
@@ -131,10 +134,11 @@ private slots:
     void connectionLimits() {
         TestDatabase db(QStringLiteral("limits"));
         MySQLService service(db.settings());
-        const QueryRow row = await(service.execute(QStringLiteral(
-                                       "SELECT @@session.innodb_lock_wait_timeout AS w, @@session.wait_timeout AS idle, "
-                                       "@@session.sql_mode AS mode")))
-                                 .first();
+        const QueryRow row =
+            await(service.execute(
+                      QStringLiteral("SELECT @@session.innodb_lock_wait_timeout AS w, @@session.wait_timeout AS idle, "
+                                     "@@session.sql_mode AS mode")))
+                .first();
         QVERIFY(row.value(QStringLiteral("w"))->toInt() * 1000 < service.limits().statementMs);
         QVERIFY(row.value(QStringLiteral("idle"))->toInt() * 1'000'000LL > service.limits().idleMicros);
         QVERIFY(row.value(QStringLiteral("idle"))->toInt() < 28800); // below the server's default
@@ -180,7 +184,8 @@ private slots:
             QVERIFY2(error.isEmpty(), qPrintable(error)); // the server did commit it
             QCOMPARE(rows, QStringLiteral("1"));
         }
-        QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM commitTokens")), QString::fromLatin1(fault == 0 ? "0" : "1"));
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM commitTokens")),
+                 QString::fromLatin1(fault == 0 ? "0" : "1"));
         // And the service goes on.
         QCOMPARE(*await(service.execute(QStringLiteral("SELECT COUNT(*) FROM scratch"))).first().at(0),
                  QString::fromLatin1(fault == 0 ? "1" : "2"));
@@ -204,7 +209,8 @@ private slots:
         await(std::move(one));
         await(std::move(two));
         QCOMPARE(*runs, 3);
-        QCOMPARE(db.adminValue(QStringLiteral("SELECT GROUP_CONCAT(i ORDER BY id) FROM scratch")), QStringLiteral("2,2"));
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT GROUP_CONCAT(i ORDER BY id) FROM scratch")),
+                 QStringLiteral("2,2"));
 
         // A unit that swallows the deadlock and goes on writes nothing on its
         // own: the server ended its transaction, so nothing after it runs.
@@ -229,7 +235,8 @@ private slots:
         await(std::move(three));
         await(std::move(four));
         QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM scratch WHERE i = 99")), QStringLiteral("0"));
-        QCOMPARE(db.adminValue(QStringLiteral("SELECT GROUP_CONCAT(i ORDER BY id) FROM scratch")), QStringLiteral("4,4"));
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT GROUP_CONCAT(i ORDER BY id) FROM scratch")),
+                 QStringLiteral("4,4"));
     }
 };
 

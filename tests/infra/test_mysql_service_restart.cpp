@@ -38,8 +38,8 @@ class TestMySQLServiceRestart : public QObject {
     bool admin(const QString &sql) const {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("mariadb"), {QStringLiteral("--defaults-file=") + _dir + QStringLiteral("/my.cnf"),
-                                            QStringLiteral("-e"), sql});
+        p.start(QStringLiteral("mariadb"),
+                {QStringLiteral("--defaults-file=") + _dir + QStringLiteral("/my.cnf"), QStringLiteral("-e"), sql});
         if (!p.waitForFinished(30000) || p.exitCode() != 0) {
             qWarning("admin statement failed: %s", p.readAll().constData());
             return false;
@@ -74,8 +74,9 @@ private slots:
 
     // A server whose own mode is lax still refuses a value it would cut.
     void laxServerStillStrict() {
-        QVERIFY(admin(QStringLiteral("SET GLOBAL sql_mode = ''; CREATE TABLE IF NOT EXISTS velmoradb.narrow (t VARCHAR(3), "
-                                     "n TINYINT) ENGINE=InnoDB;")));
+        QVERIFY(
+            admin(QStringLiteral("SET GLOBAL sql_mode = ''; CREATE TABLE IF NOT EXISTS velmoradb.narrow (t VARCHAR(3), "
+                                 "n TINYINT) ENGINE=InnoDB;")));
         MySQLService service(settingsFrom(_dir + QStringLiteral("/env")));
         for (const QString &sql : {QStringLiteral("INSERT INTO narrow (t) VALUES ('abcdef')"),
                                    QStringLiteral("INSERT INTO narrow (n) VALUES (1000)")}) {
@@ -87,7 +88,8 @@ private slots:
             }
             QVERIFY2(refused, qPrintable(sql));
         }
-        QCOMPARE(*await(service.execute(QStringLiteral("SELECT COUNT(*) FROM narrow"))).first().at(0), QStringLiteral("0"));
+        QCOMPARE(*await(service.execute(QStringLiteral("SELECT COUNT(*) FROM narrow"))).first().at(0),
+                 QStringLiteral("0"));
         QVERIFY(admin(QStringLiteral("SET GLOBAL sql_mode = DEFAULT; DROP TABLE velmoradb.narrow;")));
     }
 

@@ -30,9 +30,8 @@ private slots:
             << QVariant(QStringLiteral("O'Neil \\ co")) << QByteArray("'O''Neil \\\\ co'");
         QTest::newRow("empty text") << QVariant(QString()) << QByteArray("''");
         QTest::newRow("bytes") << QVariant(QByteArray("\x89PNG", 4)) << QByteArray("'[137, 80, 78, 71]'");
-        QTest::newRow("date-time")
-            << QVariant(QDateTime(QDate(2025, 3, 4), QTime(0, 0), Qt::LocalTime))
-            << QByteArray("'2025-03-04 00:00:00.000'");
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(2025, 3, 4), QTime(0, 0), Qt::LocalTime))
+                                   << QByteArray("'2025-03-04 00:00:00.000'");
     }
     void values() {
         QFETCH(QVariant, value);
@@ -51,9 +50,8 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantMap>("params");
         QTest::addColumn<QByteArray>("sent");
-        QTest::newRow("replaced everywhere")
-            << "SELECT * FROM t WHERE a = :id OR b = :id" << QVariantMap{{"id", 7}}
-            << QByteArray("SELECT * FROM t WHERE a = 7 OR b = 7");
+        QTest::newRow("replaced everywhere") << "SELECT * FROM t WHERE a = :id OR b = :id" << QVariantMap{{"id", 7}}
+                                             << QByteArray("SELECT * FROM t WHERE a = 7 OR b = 7");
         QTest::newRow("inside quotes left alone")
             << "SELECT ':id', :id" << QVariantMap{{"id", 1}} << QByteArray("SELECT ':id', 1");
         QTest::newRow("inside double quotes left alone")
@@ -63,12 +61,10 @@ private slots:
             << "SELECT 'it\\'s :id', :id" << QVariantMap{{"id", 1}} << QByteArray("SELECT 'it\\'s :id', 1");
         QTest::newRow("doubled quote inside a text")
             << "SELECT 'it''s :id', :id" << QVariantMap{{"id", 1}} << QByteArray("SELECT 'it''s :id', 1");
-        QTest::newRow("backtick name")
-            << "SELECT `a:id`, `x``:id` FROM t WHERE a = :id" << QVariantMap{{"id", 1}}
-            << QByteArray("SELECT `a:id`, `x``:id` FROM t WHERE a = 1");
-        QTest::newRow("comments")
-            << "SELECT :id -- is :id\n, 2 # or :id\n /* :id */ /* :id" << QVariantMap{{"id", 1}}
-            << QByteArray("SELECT 1 -- is :id\n, 2 # or :id\n /* :id */ /* :id");
+        QTest::newRow("backtick name") << "SELECT `a:id`, `x``:id` FROM t WHERE a = :id" << QVariantMap{{"id", 1}}
+                                       << QByteArray("SELECT `a:id`, `x``:id` FROM t WHERE a = 1");
+        QTest::newRow("comments") << "SELECT :id -- is :id\n, 2 # or :id\n /* :id */ /* :id" << QVariantMap{{"id", 1}}
+                                  << QByteArray("SELECT 1 -- is :id\n, 2 # or :id\n /* :id */ /* :id");
         QTest::newRow("double dash without a blank is no comment")
             << "SELECT 3--:id" << QVariantMap{{"id", 1}} << QByteArray("SELECT 3--1");
         QTest::newRow("longest name") << "SELECT :ab, :a" << QVariantMap{{"a", 1}, {"ab", 2}}
@@ -77,11 +73,9 @@ private slots:
             << "SELECT :a, :b" << QVariantMap{{"a", ":b"}, {"b", 2}} << QByteArray("SELECT ':b', 2");
         QTest::newRow("no map sends text unchanged")
             << "SELECT ':x' , :x" << QVariantMap{} << QByteArray("SELECT ':x' , :x");
-        QTest::newRow("unused entries ignored")
-            << "SELECT 1" << QVariantMap{{"unused", 3}} << QByteArray("SELECT 1");
-        QTest::newRow("four-byte text")
-            << "SELECT :t" << QVariantMap{{"t", QString::fromUtf8("Zoë \xF0\x9F\xA6\xB7")}}
-            << QByteArray("SELECT 'Zo\xC3\xAB \xF0\x9F\xA6\xB7'");
+        QTest::newRow("unused entries ignored") << "SELECT 1" << QVariantMap{{"unused", 3}} << QByteArray("SELECT 1");
+        QTest::newRow("four-byte text") << "SELECT :t" << QVariantMap{{"t", QString::fromUtf8("Zoë \xF0\x9F\xA6\xB7")}}
+                                        << QByteArray("SELECT 'Zo\xC3\xAB \xF0\x9F\xA6\xB7'");
     }
     void statements() {
         QFETCH(QString, sql);

@@ -65,11 +65,16 @@ private slots:
         QTest::addColumn<int>("days");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
-        QTest::newRow("February, leap year") << 2024 << 2 << 29 << "2024-02-01" << "2024-03-01";
-        QTest::newRow("February, other year") << 2025 << 2 << 28 << "2025-02-01" << "2025-03-01";
-        QTest::newRow("February 2100, no leap") << 2100 << 2 << 28 << "2100-02-01" << "2100-03-01";
-        QTest::newRow("December") << 2025 << 12 << 31 << "2025-12-01" << "2026-01-01";
-        QTest::newRow("April") << 2025 << 4 << 30 << "2025-04-01" << "2025-05-01";
+        QTest::newRow("February, leap year") << 2024 << 2 << 29 << "2024-02-01"
+                                             << "2024-03-01";
+        QTest::newRow("February, other year") << 2025 << 2 << 28 << "2025-02-01"
+                                              << "2025-03-01";
+        QTest::newRow("February 2100, no leap") << 2100 << 2 << 28 << "2100-02-01"
+                                                << "2100-03-01";
+        QTest::newRow("December") << 2025 << 12 << 31 << "2025-12-01"
+                                  << "2026-01-01";
+        QTest::newRow("April") << 2025 << 4 << 30 << "2025-04-01"
+                               << "2025-05-01";
     }
     void months() {
         QFETCH(int, year);
@@ -99,15 +104,24 @@ private slots:
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("php");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("zero") << 0.0 << "PHP 0.00" << "0";
-        QTest::newRow("negative revenue") << -150.0 << "PHP -150.00" << "-150";
-        QTest::newRow("no grouping in PHP") << 1234.75 << "PHP 1234.75" << "1,234.75";
-        QTest::newRow("million") << 1000000.0 << "PHP 1000000.00" << "1,000,000";
-        QTest::newRow("three decimals") << 0.1236 << "PHP 0.12" << "0.124";
-        QTest::newRow("trailing zeros") << 2.0004 << "PHP 2.00" << "2";
-        QTest::newRow("half") << 12.5 << "PHP 12.50" << "12.5";
-        QTest::newRow("tiny negative") << -0.001 << "PHP 0.00" << "-0.001";
-        QTest::newRow("rounds to zero") << -0.0004 << "PHP 0.00" << "0";
+        QTest::newRow("zero") << 0.0 << "PHP 0.00"
+                              << "0";
+        QTest::newRow("negative revenue") << -150.0 << "PHP -150.00"
+                                          << "-150";
+        QTest::newRow("no grouping in PHP") << 1234.75 << "PHP 1234.75"
+                                            << "1,234.75";
+        QTest::newRow("million") << 1000000.0 << "PHP 1000000.00"
+                                 << "1,000,000";
+        QTest::newRow("three decimals") << 0.1236 << "PHP 0.12"
+                                        << "0.124";
+        QTest::newRow("trailing zeros") << 2.0004 << "PHP 2.00"
+                                        << "2";
+        QTest::newRow("half") << 12.5 << "PHP 12.50"
+                              << "12.5";
+        QTest::newRow("tiny negative") << -0.001 << "PHP 0.00"
+                                       << "-0.001";
+        QTest::newRow("rounds to zero") << -0.0004 << "PHP 0.00"
+                                        << "0";
     }
     void money() {
         QFETCH(double, amount);
@@ -125,19 +139,30 @@ private slots:
 
     void amounts_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("kept");     // what the field keeps
-        QTest::addColumn<double>("stored");    // -1: refused
-        QTest::newRow("twelve and a point") << "12." << "12." << 12.0;
-        QTest::newRow("a point and five") << ".5" << ".5" << 0.5;
-        QTest::newRow("two decimals") << "1500.25" << "1500.25" << 1500.25;
-        QTest::newRow("empty") << "" << "" << -1.0;
-        QTest::newRow("lone point") << "." << "." << -1.0;
-        QTest::newRow("two points") << "1.2.3" << "1.2.3" << -1.0;
-        QTest::newRow("letters and minus dropped") << "-4a5" << "45" << 45.0;
-        QTest::newRow("exponent dropped") << "1e5" << "15" << 15.0;
-        QTest::newRow("three decimals do not fit") << "1.234" << "1.234" << -1.0;
-        QTest::newRow("largest that fits") << "9999999999.99" << "9999999999.99" << 9999999999.99;
-        QTest::newRow("too large") << "10000000000" << "10000000000" << -1.0;
+        QTest::addColumn<QString>("kept");  // what the field keeps
+        QTest::addColumn<double>("stored"); // -1: refused
+        QTest::newRow("twelve and a point") << "12."
+                                            << "12." << 12.0;
+        QTest::newRow("a point and five") << ".5"
+                                          << ".5" << 0.5;
+        QTest::newRow("two decimals") << "1500.25"
+                                      << "1500.25" << 1500.25;
+        QTest::newRow("empty") << ""
+                               << "" << -1.0;
+        QTest::newRow("lone point") << "."
+                                    << "." << -1.0;
+        QTest::newRow("two points") << "1.2.3"
+                                    << "1.2.3" << -1.0;
+        QTest::newRow("letters and minus dropped") << "-4a5"
+                                                   << "45" << 45.0;
+        QTest::newRow("exponent dropped") << "1e5"
+                                          << "15" << 15.0;
+        QTest::newRow("three decimals do not fit") << "1.234"
+                                                   << "1.234" << -1.0;
+        QTest::newRow("largest that fits") << "9999999999.99"
+                                           << "9999999999.99" << 9999999999.99;
+        QTest::newRow("too large") << "10000000000"
+                                   << "10000000000" << -1.0;
     }
     void amounts() {
         QFETCH(QString, typed);
@@ -229,8 +254,7 @@ private slots:
         QCOMPARE(VLLineChart::tooltipLines(day3),
                  (QStringList{"Dental: 100.00", "Sales: 100.00", "Expenses: 150.00", "Revenue: -50.00"}));
         // An expense day without sales is reached too.
-        QCOMPARE(VLLineChart::tooltipLines(chart.touchedAt(chart.toScreen({20, 0}))),
-                 QStringList{"Expenses: 900.00"});
+        QCOMPARE(VLLineChart::tooltipLines(chart.touchedAt(chart.toScreen({20, 0}))), QStringList{"Expenses: 900.00"});
 
         // A completed tap hands the branch and the day on; a tap on an empty
         // stretch hands nothing on.

@@ -20,8 +20,8 @@ using namespace velmora;
 using velmora::test::await;
 using velmora::test::signIn;
 using velmora::test::spin;
-using velmora::test::TestDatabase;
 using velmora::test::sqlText;
+using velmora::test::TestDatabase;
 
 namespace {
 
@@ -73,9 +73,7 @@ private slots:
         // until the test lets the loop run.
         DbConnection::setUiWaitAwake(std::chrono::microseconds(0));
     }
-    void cleanup() {
-        patient_tables::setClock({});
-    }
+    void cleanup() { patient_tables::setClock({}); }
     void cleanupTestCase() { _db.reset(); }
 
     // --- rules without the server -------------------------------------------------
@@ -115,9 +113,9 @@ private slots:
         for (const char *zone : {"UTC", "America/New_York", "Australia/Lord_Howe", "Pacific/Apia"}) {
             qputenv("TZ", zone);
             tzset();
-            for (const QDateTime &at : {QDateTime(QDate(2026, 3, 10), QTime(0, 30)),
-                                        QDateTime(QDate(2026, 7, 1), QTime(0, 10)),
-                                        QDateTime(QDate(2026, 11, 1), QTime(23, 50))}) {
+            for (const QDateTime &at :
+                 {QDateTime(QDate(2026, 3, 10), QTime(0, 30)), QDateTime(QDate(2026, 7, 1), QTime(0, 10)),
+                  QDateTime(QDate(2026, 11, 1), QTime(23, 50))}) {
                 const patient_tables::AgeAt ageAt(at);
                 for (QDate d(1940, 1, 1); d < QDate(2030, 1, 1); d = d.addDays(1)) {
                     const QString text = d.toString("yyyy-MM-dd");
@@ -252,29 +250,27 @@ private slots:
     // wildcard characters in branch names are plain characters.
     void branchWholeNames() {
         TestDatabase &db = fresh("wholename");
-        for (const auto &[name, branch] : std::initializer_list<std::pair<QString, std::optional<QString>>>{
-                 {"only north", "North"},
-                 {"north hills", "North Hills"},
-                 {"first of two", "North/Main"},
-                 {"second of two", "Main/North"},
-                 {"middle", "Cebu/North/Main"},
-                 {"northside", "Northside/East"},
-                 {"no branch", std::nullopt},
-                 {"underscore", "A_B"},
-                 {"looks alike", "AxB"},
-                 {"percent", "50%"},
-                 {"fifty", "500"}})
+        for (const auto &[name, branch] :
+             std::initializer_list<std::pair<QString, std::optional<QString>>>{{"only north", "North"},
+                                                                               {"north hills", "North Hills"},
+                                                                               {"first of two", "North/Main"},
+                                                                               {"second of two", "Main/North"},
+                                                                               {"middle", "Cebu/North/Main"},
+                                                                               {"northside", "Northside/East"},
+                                                                               {"no branch", std::nullopt},
+                                                                               {"underscore", "A_B"},
+                                                                               {"looks alike", "AxB"},
+                                                                               {"percent", "50%"},
+                                                                               {"fifty", "500"}})
             addPatient(db, "patientinfo", name, branch);
         struct Case {
             QString branch;
             QStringList expected; // newest first
         };
-        for (const Case &c : {Case{"North", {"middle", "second of two", "first of two", "only north"}},
-                              Case{"north hills", {"north hills"}},
-                              Case{"Main", {"middle", "second of two", "first of two"}},
-                              Case{"A_B", {"underscore"}},
-                              Case{"50%", {"percent"}},
-                              Case{"Nor", {}}}) {
+        for (const Case &c :
+             {Case{"North", {"middle", "second of two", "first of two", "only north"}},
+              Case{"north hills", {"north hills"}}, Case{"Main", {"middle", "second of two", "first of two"}},
+              Case{"A_B", {"underscore"}}, Case{"50%", {"percent"}}, Case{"Nor", {}}}) {
             signIn("Doctor", "Dental", QStringList{c.branch});
             AllPatientsState s(nullptr, false);
             await(s.init());
@@ -330,7 +326,7 @@ private slots:
         s.loadPatients(true); // Main, in flight
         QVERIFY(s.isFetching());
         s.setSearchFieldText("P1");
-        s.searchPatients(); // Main and "P1", in flight too
+        s.searchPatients();      // Main and "P1", in flight too
         s.chooseBranch("North"); // clears the search
         QVERIFY(!s.searchText());
         QTRY_VERIFY(!s.isFetching() && !s.isLoading());
@@ -423,7 +419,8 @@ private slots:
         // Tap: pxID is the row's key.
         QTest::mouseClick(page->listView()->viewport(), Qt::LeftButton, {},
                           page->listView()->visualRect(page->model()->index(page->model()->rowCount() - 1)).center());
-        const QString lastKey = page->model()->index(page->model()->rowCount() - 1).data(PatientListModel::PatientIdRole).toString();
+        const QString lastKey =
+            page->model()->index(page->model()->rowCount() - 1).data(PatientListModel::PatientIdRole).toString();
         QCOMPARE(Preferences::store().text("pxID").value_or("-"), lastKey);
         // The record opens over the list; closing it shows the list as it was.
         QVERIFY(qobject_cast<ViewRecord *>(nav.top()));

@@ -93,15 +93,16 @@ class TestAppUsers : public QObject {
     std::unique_ptr<TestDatabase> _db;
 
     void addUser(const QString &user, const QString &role, const QString &stored, const QString &name = QString()) {
-        _db->admin(QStringLiteral("INSERT INTO users (username, name, role, password) VALUES (%1, %2, %3, %4)")
-                       .arg(sqlText(user), sqlText(name.isEmpty() ? user + " Name" : name), sqlText(role),
-                            sqlText(stored)));
+        _db->admin(
+            QStringLiteral("INSERT INTO users (username, name, role, password) VALUES (%1, %2, %3, %4)")
+                .arg(sqlText(user), sqlText(name.isEmpty() ? user + " Name" : name), sqlText(role), sqlText(stored)));
     }
     void addPermission(const QString &user, const QString &dept, const QString &branch) {
         addPermissionRow(*_db, user, dept, branch);
     }
     QString storedPassword(const QString &user) {
-        return _db->adminValue(QStringLiteral("SELECT password FROM users WHERE username = BINARY %1").arg(sqlText(user)));
+        return _db->adminValue(
+            QStringLiteral("SELECT password FROM users WHERE username = BINARY %1").arg(sqlText(user)));
     }
     QStringList storedUsers() { return column(*_db, QStringLiteral("SELECT username FROM users ORDER BY userID")); }
     QStringList storedPermissions() { return storedPermissionRows(*_db); }
@@ -151,16 +152,21 @@ private slots:
         QTest::addColumn<bool>("newUser");
         QTest::addColumn<QStringList>("roleOptions");
         const QStringList three{"Doctor", "Receptionist", "Supervisor"};
-        QTest::newRow("Admin") << "Admin" << "root"
-                               << QStringList{"root:PD", "sup:PMD", "Bob:PMD", "bob:PMD", "head:PMD", "boss:PD"}
-                               << true << (three + QStringList{"Branch Head", "Admin"});
-        QTest::newRow("Supervisor") << "Supervisor" << "sup"
-                                    << QStringList{"root:", "sup:PM", "Bob:M", "bob:M", "head:M", "boss:"} << false
-                                    << three;
-        QTest::newRow("Receptionist") << "Receptionist" << "Bob" << QStringList{"Bob:P"} << false << three;
-        QTest::newRow("Doctor, other letter case") << "Doctor" << "bob" << QStringList{"bob:P"} << false << three;
-        QTest::newRow("Branch Head") << "Branch Head" << "head" << QStringList{"head:P"} << false << three;
-        QTest::newRow("nothing stored") << "" << "" << QStringList{} << false << three;
+        QTest::newRow("Admin") << "Admin"
+                               << "root"
+                               << QStringList{"root:PD", "sup:PMD", "Bob:PMD", "bob:PMD", "head:PMD", "boss:PD"} << true
+                               << (three + QStringList{"Branch Head", "Admin"});
+        QTest::newRow("Supervisor") << "Supervisor"
+                                    << "sup" << QStringList{"root:", "sup:PM", "Bob:M", "bob:M", "head:M", "boss:"}
+                                    << false << three;
+        QTest::newRow("Receptionist") << "Receptionist"
+                                      << "Bob" << QStringList{"Bob:P"} << false << three;
+        QTest::newRow("Doctor, other letter case") << "Doctor"
+                                                   << "bob" << QStringList{"bob:P"} << false << three;
+        QTest::newRow("Branch Head") << "Branch Head"
+                                     << "head" << QStringList{"head:P"} << false << three;
+        QTest::newRow("nothing stored") << ""
+                                        << "" << QStringList{} << false << three;
     }
     void viewerRules() {
         QFETCH(QString, role);
@@ -221,22 +227,50 @@ private slots:
         QTest::addColumn<QStringList>("stored");
         const QStringList before{"root", "bob"};
         const QString blanks = "Please fill in all the blanks.";
-        QTest::newRow("no name") << "" << "ana" << "pw" << "Doctor" << blanks << "" << before;
-        QTest::newRow("no username") << "Ana" << "" << "pw" << "Doctor" << blanks << "" << before;
-        QTest::newRow("no password") << "Ana" << "ana" << "" << "Doctor" << blanks << "" << before;
-        QTest::newRow("no user type") << "Ana" << "ana" << "pw" << "" << blanks << "" << before;
-        QTest::newRow("new, password with blanks")
-            << "Ana Cruz" << "ana" << " pw 1 " << "Branch Head" << "" << "New user added."
-            << QStringList{"root", "bob", "ana"};
-        QTest::newRow("taken") << "Other Bob" << "bob" << "pw" << "Doctor" << "Username is already taken." << ""
-                               << before;
-        QTest::newRow("other letter case is another account")
-            << "Big Bob" << "Bob" << "pw 2" << "Receptionist" << "" << "New user added."
-            << QStringList{"root", "bob", "Bob"};
-        QTest::newRow("a trailing blank is another account")
-            << "Bob Two" << "bob " << "pw 3" << "Doctor" << "" << "New user added."
-            << QStringList{"root", "bob", "bob "};
-        QTest::newRow("refused insert") << QString(300, u'n') << "long" << "pw" << "Doctor" << ""
+        QTest::newRow("no name") << ""
+                                 << "ana"
+                                 << "pw"
+                                 << "Doctor" << blanks << "" << before;
+        QTest::newRow("no username") << "Ana"
+                                     << ""
+                                     << "pw"
+                                     << "Doctor" << blanks << "" << before;
+        QTest::newRow("no password") << "Ana"
+                                     << "ana"
+                                     << ""
+                                     << "Doctor" << blanks << "" << before;
+        QTest::newRow("no user type") << "Ana"
+                                      << "ana"
+                                      << "pw"
+                                      << "" << blanks << "" << before;
+        QTest::newRow("new, password with blanks") << "Ana Cruz"
+                                                   << "ana"
+                                                   << " pw 1 "
+                                                   << "Branch Head"
+                                                   << ""
+                                                   << "New user added." << QStringList{"root", "bob", "ana"};
+        QTest::newRow("taken") << "Other Bob"
+                               << "bob"
+                               << "pw"
+                               << "Doctor"
+                               << "Username is already taken."
+                               << "" << before;
+        QTest::newRow("other letter case is another account") << "Big Bob"
+                                                              << "Bob"
+                                                              << "pw 2"
+                                                              << "Receptionist"
+                                                              << ""
+                                                              << "New user added." << QStringList{"root", "bob", "Bob"};
+        QTest::newRow("a trailing blank is another account") << "Bob Two"
+                                                             << "bob "
+                                                             << "pw 3"
+                                                             << "Doctor"
+                                                             << ""
+                                                             << "New user added." << QStringList{"root", "bob", "bob "};
+        QTest::newRow("refused insert") << QString(300, u'n') << "long"
+                                        << "pw"
+                                        << "Doctor"
+                                        << ""
                                         << "Maximum users reached." << before;
     }
     void addNewUser() {
@@ -380,18 +414,41 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("bar");
         QTest::addColumn<bool>("again"); // replaced by the sign-in page
-        QTest::newRow("own, Receptionist") << "Receptionist" << "rec" << "rec" << "new pw" << "Password changed"
-                                           << true;
-        QTest::newRow("own, Supervisor") << "Supervisor" << "sup" << "sup" << "new pw" << "Password changed" << false;
-        QTest::newRow("Admin for bob, not Bob")
-            << "Admin" << "root" << "bob" << "new pw" << "Password changed" << false;
-        QTest::newRow("empty") << "Receptionist" << "rec" << "rec" << "" << "No changes were made." << false;
-        QTest::newRow("same as the hash") << "Admin" << "root" << "bob" << "bob-pw" << "No changes were made."
-                                          << false;
-        QTest::newRow("same as a plain value") << "Admin" << "root" << "plain" << "plain-pw"
+        QTest::newRow("own, Receptionist") << "Receptionist"
+                                           << "rec"
+                                           << "rec"
+                                           << "new pw"
+                                           << "Password changed" << true;
+        QTest::newRow("own, Supervisor") << "Supervisor"
+                                         << "sup"
+                                         << "sup"
+                                         << "new pw"
+                                         << "Password changed" << false;
+        QTest::newRow("Admin for bob, not Bob") << "Admin"
+                                                << "root"
+                                                << "bob"
+                                                << "new pw"
+                                                << "Password changed" << false;
+        QTest::newRow("empty") << "Receptionist"
+                               << "rec"
+                               << "rec"
+                               << ""
+                               << "No changes were made." << false;
+        QTest::newRow("same as the hash") << "Admin"
+                                          << "root"
+                                          << "bob"
+                                          << "bob-pw"
+                                          << "No changes were made." << false;
+        QTest::newRow("same as a plain value") << "Admin"
+                                               << "root"
+                                               << "plain"
+                                               << "plain-pw"
                                                << "No changes were made." << false;
-        QTest::newRow("differs from a plain value only in case")
-            << "Admin" << "root" << "plain" << "Plain-pw" << "Password changed" << false;
+        QTest::newRow("differs from a plain value only in case") << "Admin"
+                                                                 << "root"
+                                                                 << "plain"
+                                                                 << "Plain-pw"
+                                                                 << "Password changed" << false;
     }
     void editPassword() {
         QFETCH(QString, viewerRole);

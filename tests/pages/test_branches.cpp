@@ -40,7 +40,9 @@ class TestBranches : public QObject {
     void seedPermission(const QString &user, const QString &dept, const QString &branch) {
         addPermissionRow(*_db, user, dept, branch);
     }
-    QStringList storedBranches() { return column(*_db, QStringLiteral("SELECT branch FROM branches ORDER BY branchID")); }
+    QStringList storedBranches() {
+        return column(*_db, QStringLiteral("SELECT branch FROM branches ORDER BY branchID"));
+    }
     QStringList storedPermissions() { return storedPermissionRows(*_db); }
     static void signInAs(const QString &role) {
         Preferences::store().clear();
@@ -65,20 +67,28 @@ private slots:
     void add_data() {
         QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("notice");      // over the open dialog; empty for none
-        QTest::addColumn<QString>("bar");         // message bar; empty for none
-        QTest::addColumn<QStringList>("stored");  // the table afterwards
-        QTest::addColumn<QString>("fieldAfter");  // the dialog's field afterwards
+        QTest::addColumn<QString>("notice");     // over the open dialog; empty for none
+        QTest::addColumn<QString>("bar");        // message bar; empty for none
+        QTest::addColumn<QStringList>("stored"); // the table afterwards
+        QTest::addColumn<QString>("fieldAfter"); // the dialog's field afterwards
         const QStringList north{"North"};
-        QTest::newRow("empty") << QStringList{} << "" << "Please enter a branch name." << "" << QStringList{} << "";
-        QTest::newRow("blanks only") << north << "  \t " << "Please enter a branch name." << "" << north << "  \t ";
-        QTest::newRow("new, trimmed") << north << "  San Juan  " << "" << "New branch added."
-                                      << QStringList{"North", "San Juan"} << "";
-        QTest::newRow("taken") << north << "North" << "Branch already exists." << "" << north << "North";
-        QTest::newRow("taken, other case and blanks")
-            << north << " nORTH " << "Branch already exists." << "" << north << " nORTH ";
-        QTest::newRow("refused insert") << north << QString(101, u'x') << "" << "Maximum branches reached." << north
-                                        << "";
+        QTest::newRow("empty") << QStringList{} << ""
+                               << "Please enter a branch name."
+                               << "" << QStringList{} << "";
+        QTest::newRow("blanks only") << north << "  \t "
+                                     << "Please enter a branch name."
+                                     << "" << north << "  \t ";
+        QTest::newRow("new, trimmed") << north << "  San Juan  "
+                                      << ""
+                                      << "New branch added." << QStringList{"North", "San Juan"} << "";
+        QTest::newRow("taken") << north << "North"
+                               << "Branch already exists."
+                               << "" << north << "North";
+        QTest::newRow("taken, other case and blanks") << north << " nORTH "
+                                                      << "Branch already exists."
+                                                      << "" << north << " nORTH ";
+        QTest::newRow("refused insert") << north << QString(101, u'x') << ""
+                                        << "Maximum branches reached." << north << "";
     }
     void add() {
         QFETCH(QStringList, existing);

@@ -268,10 +268,14 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("department");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("Admin: every branch") << "Admin" << "Dental" << QStringList{"East", "North", "South"};
-        QTest::newRow("Optical: the optical list only") << "Doctor" << "Optical" << QStringList{"North"};
-        QTest::newRow("Dental: the dental list only") << "Doctor" << "Dental" << QStringList{"South"};
-        QTest::newRow("no list for the department") << "Receptionist" << "Dental" << QStringList{};
+        QTest::newRow("Admin: every branch") << "Admin"
+                                             << "Dental" << QStringList{"East", "North", "South"};
+        QTest::newRow("Optical: the optical list only") << "Doctor"
+                                                        << "Optical" << QStringList{"North"};
+        QTest::newRow("Dental: the dental list only") << "Doctor"
+                                                      << "Dental" << QStringList{"South"};
+        QTest::newRow("no list for the department") << "Receptionist"
+                                                    << "Dental" << QStringList{};
     }
     void branchesOfToday() {
         QFETCH(QString, role);

@@ -80,14 +80,14 @@ private slots:
         QFETCH(QString, role);
         QFETCH(QStringList, rows);
         QFETCH(bool, totalShown);
-        for (const auto &[date, amount, branch] : QList<std::tuple<QString, QString, QString>>{
-                 {"2026-03-01", "5", "North"},
-                 {"2026-03-15", "100", "North"},
-                 {"2026-03-10", "20", "North"},
-                 {"2026-03-15", "50.5", "North"},
-                 {"2026-02-28", "1", "North"},
-                 {"2026-04-01", "2", "North"},
-                 {"2026-03-15", "7", "South"}})
+        for (const auto &[date, amount, branch] :
+             QList<std::tuple<QString, QString, QString>>{{"2026-03-01", "5", "North"},
+                                                          {"2026-03-15", "100", "North"},
+                                                          {"2026-03-10", "20", "North"},
+                                                          {"2026-03-15", "50.5", "North"},
+                                                          {"2026-02-28", "1", "North"},
+                                                          {"2026-04-01", "2", "North"},
+                                                          {"2026-03-15", "7", "South"}})
             _f.expense(date, amount, branch);
         signIn(role, "Dental", QStringList{"North", "South", "North"});
         auto page = loadedPage("North");
@@ -133,26 +133,71 @@ private slots:
 
     void add_data() {
         QTest::addColumn<QString>("role");
-        QTest::addColumn<QString>("date");   // the Date field
+        QTest::addColumn<QString>("date"); // the Date field
         QTest::addColumn<QString>("purpose");
         QTest::addColumn<QString>("typed");  // typed into Amount
         QTest::addColumn<QString>("branch"); // chosen in the page
         QTest::addColumn<QString>("row");    // stored; empty: nothing stored, the dialog stays
-        QTest::newRow("twelve and a point") << "Admin" << "" << "Rent" << "12." << "North"
+        QTest::newRow("twelve and a point") << "Admin"
+                                            << ""
+                                            << "Rent"
+                                            << "12."
+                                            << "North"
                                             << "2026-03-15|Rent|12.00|Ana Admin|North";
-        QTest::newRow("a point and five, empty purpose") << "Admin" << "" << "" << ".5" << "North"
+        QTest::newRow("a point and five, empty purpose") << "Admin"
+                                                         << ""
+                                                         << ""
+                                                         << ".5"
+                                                         << "North"
                                                          << "2026-03-15||0.50|Ana Admin|North";
-        QTest::newRow("letters cannot be typed") << "Admin" << "" << "Ink" << "-3x4" << "North"
+        QTest::newRow("letters cannot be typed") << "Admin"
+                                                 << ""
+                                                 << "Ink"
+                                                 << "-3x4"
+                                                 << "North"
                                                  << "2026-03-15|Ink|34.00|Ana Admin|North";
-        QTest::newRow("an Admin's chosen day") << "Admin" << "Jan 2, 1999" << "Old" << "1" << "South"
+        QTest::newRow("an Admin's chosen day") << "Admin"
+                                               << "Jan 2, 1999"
+                                               << "Old"
+                                               << "1"
+                                               << "South"
                                                << "1999-01-02|Old|1.00|Ana Admin|South";
-        QTest::newRow("others record today") << "Receptionist" << "Jan 2, 1999" << "Pens" << "3" << "North"
+        QTest::newRow("others record today") << "Receptionist"
+                                             << "Jan 2, 1999"
+                                             << "Pens"
+                                             << "3"
+                                             << "North"
                                              << "2026-03-15|Pens|3.00|Ana Admin|North";
-        QTest::newRow("empty amount") << "Admin" << "" << "Rent" << "" << "North" << "";
-        QTest::newRow("lone point") << "Admin" << "" << "Rent" << "." << "North" << "";
-        QTest::newRow("two points") << "Admin" << "" << "Rent" << "1.2.3" << "North" << "";
-        QTest::newRow("more than the column holds") << "Admin" << "" << "Rent" << "123456789012" << "North" << "";
-        QTest::newRow("three decimals") << "Admin" << "" << "Rent" << "1.005" << "North" << "";
+        QTest::newRow("empty amount") << "Admin"
+                                      << ""
+                                      << "Rent"
+                                      << ""
+                                      << "North"
+                                      << "";
+        QTest::newRow("lone point") << "Admin"
+                                    << ""
+                                    << "Rent"
+                                    << "."
+                                    << "North"
+                                    << "";
+        QTest::newRow("two points") << "Admin"
+                                    << ""
+                                    << "Rent"
+                                    << "1.2.3"
+                                    << "North"
+                                    << "";
+        QTest::newRow("more than the column holds") << "Admin"
+                                                    << ""
+                                                    << "Rent"
+                                                    << "123456789012"
+                                                    << "North"
+                                                    << "";
+        QTest::newRow("three decimals") << "Admin"
+                                        << ""
+                                        << "Rent"
+                                        << "1.005"
+                                        << "North"
+                                        << "";
     }
     void add() {
         QFETCH(QString, role);

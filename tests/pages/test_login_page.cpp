@@ -53,7 +53,6 @@ void installResolver() {
     });
 }
 
-
 // Runs one sign-in on a fresh state and returns it (owned by the caller).
 std::unique_ptr<LoginPageState> signIn(const QString &user, const QString &pass) {
     auto state = std::make_unique<LoginPageState>();
@@ -86,7 +85,8 @@ class TestLoginPage : public QObject {
                      .arg(sqlText(department), sqlText(branch), sqlText(user)));
     }
     static QString storedPassword(TestDatabase &db, const QString &user) {
-        return db.adminValue(QStringLiteral("SELECT password FROM users WHERE username = BINARY %1").arg(sqlText(user)));
+        return db.adminValue(
+            QStringLiteral("SELECT password FROM users WHERE username = BINARY %1").arg(sqlText(user)));
     }
 
 private slots:
@@ -119,22 +119,24 @@ private slots:
         QTest::addColumn<bool>("fieldsEmptied");
 
         const QStringList current{"linux|" + kVersion + "|https://dl.example/velmora.AppImage"};
-        QTest::addRow("no resolution") << false << QStringList{} << "Admin" << "pw" << Outcome::NoInternet
-                                       << "No internet connection." << false;
+        QTest::addRow("no resolution") << false << QStringList{} << "Admin"
+                                       << "pw" << Outcome::NoInternet << "No internet connection." << false;
         QTest::addRow("unknown device") << true << QStringList{"mac|" + kVersion + "|https://dl/x.dmg"} << "Admin"
                                         << "pw" << Outcome::UnknownDevice << "Unknown device." << true;
         QTest::addRow("older copy, newest row decides")
             << true << QStringList{"linux|" + kVersion + "|https://dl/current", "linux|1.5.0|https://dl/new?k=1"}
-            << "Admin" << "wrong" << Outcome::UpdateRequired << "https://dl/new?k=1" << true;
+            << "Admin"
+            << "wrong" << Outcome::UpdateRequired << "https://dl/new?k=1" << true;
         QTest::addRow("newer copy") << true << QStringList{"linux|1.4.1|https://dl/old"} << "Admin"
                                     << "legacy-pw" << Outcome::UpdateRequired << "https://dl/old" << true;
-        QTest::addRow("wrong password") << true << current << "Admin" << "Legacy-pw" << Outcome::InvalidCredentials
-                                        << "" << true;
-        QTest::addRow("other letter case") << true << current << "admin" << "legacy-pw"
-                                           << Outcome::InvalidCredentials << "" << true;
-        QTest::addRow("trailing blank") << true << current << "Admin " << "legacy-pw" << Outcome::InvalidCredentials
-                                        << "" << true;
-        QTest::addRow("empty fields") << true << current << "" << "" << Outcome::InvalidCredentials << "" << true;
+        QTest::addRow("wrong password") << true << current << "Admin"
+                                        << "Legacy-pw" << Outcome::InvalidCredentials << "" << true;
+        QTest::addRow("other letter case") << true << current << "admin"
+                                           << "legacy-pw" << Outcome::InvalidCredentials << "" << true;
+        QTest::addRow("trailing blank") << true << current << "Admin "
+                                        << "legacy-pw" << Outcome::InvalidCredentials << "" << true;
+        QTest::addRow("empty fields") << true << current << ""
+                                      << "" << Outcome::InvalidCredentials << "" << true;
     }
     void gatesInOrder() {
         QFETCH(bool, resolves);
@@ -215,12 +217,18 @@ private slots:
         QTest::addColumn<QString>("stored"); // "own:<pw>", "passes", "memory" or a plain value
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("signsIn");
-        QTest::addRow("empty legacy value, empty typed") << "" << "" << false;
-        QTest::addRow("empty legacy value, typed") << "" << "x" << false;
-        QTest::addRow("own hash of the empty password") << "own:" << "" << false;
-        QTest::addRow("hash with 20 passes") << "passes" << "pw" << false;
-        QTest::addRow("hash with 300 MiB") << "memory" << "pw" << false;
-        QTest::addRow("own hash") << "own:pw" << "pw" << true;
+        QTest::addRow("empty legacy value, empty typed") << ""
+                                                         << "" << false;
+        QTest::addRow("empty legacy value, typed") << ""
+                                                   << "x" << false;
+        QTest::addRow("own hash of the empty password") << "own:"
+                                                        << "" << false;
+        QTest::addRow("hash with 20 passes") << "passes"
+                                             << "pw" << false;
+        QTest::addRow("hash with 300 MiB") << "memory"
+                                           << "pw" << false;
+        QTest::addRow("own hash") << "own:pw"
+                                  << "pw" << true;
     }
     void refusedPasswords() {
         QFETCH(QString, stored);
@@ -253,7 +261,7 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QStringList>("rows"); // department|branch|username
         QTest::addColumn<QString>("department");
-        QTest::addColumn<QStringList>("dental");  // "-" for a key never written
+        QTest::addColumn<QStringList>("dental"); // "-" for a key never written
         QTest::addColumn<QStringList>("optical");
 
         const QStringList absent{"-"};

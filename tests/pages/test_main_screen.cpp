@@ -21,7 +21,7 @@ using namespace velmora;
 
 namespace {
 
-const QStringList kAllKeys{"username", "name", "role", "department", "dentalPermissions",
+const QStringList kAllKeys{"username",           "name", "role",   "department", "dentalPermissions",
                            "opticalPermissions", "pxID", "bFilter"};
 
 struct Account {
@@ -34,10 +34,14 @@ struct Account {
 void storeAccount(const Account &a) {
     Preferences &store = Preferences::store();
     store.clear();
-    if (a.role) store.setText("role", *a.role);
-    if (a.department) store.setText("department", *a.department);
-    if (a.dental) store.setList("dentalPermissions", *a.dental);
-    if (a.optical) store.setList("opticalPermissions", *a.optical);
+    if (a.role)
+        store.setText("role", *a.role);
+    if (a.department)
+        store.setText("department", *a.department);
+    if (a.dental)
+        store.setList("dentalPermissions", *a.dental);
+    if (a.optical)
+        store.setList("opticalPermissions", *a.optical);
     store.setText("name", "Ana Cruz");
 }
 
@@ -117,12 +121,11 @@ private slots:
         const QString sw = "menu_switch", inv = "menu_inventory";
 
         QTest::newRow("nothing stored") << Account{} << false << pages({0}) << "";
-        QTest::newRow("no permission rows")
-            << Account{"Receptionist", "None", {}, {}} << false << pages({0}) << "";
-        QTest::newRow("empty lists") << Account{"Doctor", "Dental", QStringList(), QStringList()} << false
-                                     << pages({0}) << "";
-        QTest::newRow("doctor, dental")
-            << Account{"Doctor", "Dental", one, {}} << false << pages({0, 1, 2, 3, 11}) << "";
+        QTest::newRow("no permission rows") << Account{"Receptionist", "None", {}, {}} << false << pages({0}) << "";
+        QTest::newRow("empty lists") << Account{"Doctor", "Dental", QStringList(), QStringList()} << false << pages({0})
+                                     << "";
+        QTest::newRow("doctor, dental") << Account{"Doctor", "Dental", one, {}} << false << pages({0, 1, 2, 3, 11})
+                                        << "";
         QTest::newRow("receptionist, dental")
             << Account{"Receptionist", "Dental", one, {}} << false << pages({0, 1, 2, 3, 9, 11}) << "";
         QTest::newRow("supervisor, dental")
@@ -130,29 +133,25 @@ private slots:
         QTest::newRow("branch head, dental")
             << Account{"Branch Head", "Dental", one, {}} << false << pages({0, 1, 2, 3, 8, 9, 10, 11}) << "";
         QTest::newRow("admin, dental, no lists")
-            << Account{"Admin", "Dental", {}, {}} << false
-            << pages({0, 1, 2, 3, 4, 7, 8, 9, 10, 11}) + QStringList{sw} << "Optical";
-        QTest::newRow("supervisor, optical")
-            << Account{"Supervisor", "Optical", {}, one} << false
-            << pages({0, 1, 2, 3}) + QStringList{inv} + pages({9, 11}) << "";
+            << Account{"Admin", "Dental", {}, {}} << false << pages({0, 1, 2, 3, 4, 7, 8, 9, 10, 11}) + QStringList{sw}
+            << "Optical";
+        QTest::newRow("supervisor, optical") << Account{"Supervisor", "Optical", {}, one} << false
+                                             << pages({0, 1, 2, 3}) + QStringList{inv} + pages({9, 11}) << "";
         QTest::newRow("supervisor, optical, group open")
             << Account{"Supervisor", "Optical", {}, one} << true
             << pages({0, 1, 2, 3}) + QStringList{inv} + pages({5, 6, 9, 11}) << "";
         QTest::newRow("admin, optical, group open")
             << Account{"Admin", "Optical", {}, {}} << true
-            << pages({0, 1, 2, 3}) + QStringList{inv} + pages({5, 6, 7, 8, 9, 10, 11}) + QStringList{sw}
-            << "Dental";
+            << pages({0, 1, 2, 3}) + QStringList{inv} + pages({5, 6, 7, 8, 9, 10, 11}) + QStringList{sw} << "Dental";
         QTest::newRow("doctor, both departments")
-            << Account{"Doctor", "Dental", one, two} << false << pages({0, 1, 2, 3, 11}) + QStringList{sw}
-            << "Optical";
+            << Account{"Doctor", "Dental", one, two} << false << pages({0, 1, 2, 3, 11}) + QStringList{sw} << "Optical";
         QTest::newRow("supervisor with dental rows, in optical")
             << Account{"Supervisor", "Optical", one, {}} << false
             << pages({0, 1, 2, 3}) + QStringList{inv} + pages({9, 11}) << "";
         QTest::newRow("no role, dental rows")
             << Account{{}, "Dental", one, {}} << false << pages({0, 1, 2, 3, 11}) << "";
-        QTest::newRow("admin, no department")
-            << Account{"Admin", {}, {}, {}} << false << pages({0, 1, 2, 3, 7, 8, 9, 10, 11}) + QStringList{sw}
-            << "Dental";
+        QTest::newRow("admin, no department") << Account{"Admin", {}, {}, {}} << false
+                                              << pages({0, 1, 2, 3, 7, 8, 9, 10, 11}) + QStringList{sw} << "Dental";
         QTest::newRow("role in other case is no admin")
             << Account{"admin", "Dental", {}, {}} << false << pages({0}) << "";
     }
@@ -198,8 +197,9 @@ private slots:
             Page page;
             const char *key;
         };
-        const Step steps[] = {
-            {"menu_0", Page::Home, "home_1"}, {"menu_0", Page::Home, "home_2"}, {"menu_1", Page::AllPatients, "allpx_3"}};
+        const Step steps[] = {{"menu_0", Page::Home, "home_1"},
+                              {"menu_0", Page::Home, "home_2"},
+                              {"menu_1", Page::AllPatients, "allpx_3"}};
         for (const Step &s : steps) {
             QPointer<QWidget> before = screen.currentPage();
             entry(&screen, s.entry)->click();
@@ -211,7 +211,8 @@ private slots:
             QCOMPARE(screen.state().selected, s.page);
             QCOMPARE(screen.sideMenu(), menu);
             QCOMPARE(menu->iconColor(s.page), AppColors::mainColor());
-            QCOMPARE(menu->iconColor(s.page == Page::Home ? Page::AllPatients : Page::Home), AppColors::defaultTextColor());
+            QCOMPARE(menu->iconColor(s.page == Page::Home ? Page::AllPatients : Page::Home),
+                     AppColors::defaultTextColor());
             QVERIFY(entry(&screen, "menu_5")->isVisible());
         }
     }
@@ -333,8 +334,8 @@ private slots:
         QTest::addColumn<QString>("nameText");
         QTest::addColumn<QString>("deptText");
         QTest::addColumn<int>("deptSize");
-        QTest::newRow("dental") << std::optional<QString>("Ana Cruz") << std::optional<QString>("Dental")
-                                << "Ana Cruz!" << " DENTAL" << 24;
+        QTest::newRow("dental") << std::optional<QString>("Ana Cruz") << std::optional<QString>("Dental") << "Ana Cruz!"
+                                << " DENTAL" << 24;
         QTest::newRow("optical") << std::optional<QString>("Ben") << std::optional<QString>("Optical") << "Ben!"
                                  << " OPTICAL" << 24;
         QTest::newRow("no access") << std::optional<QString>("Ben") << std::optional<QString>("None") << "Ben!"
@@ -349,8 +350,10 @@ private slots:
         QFETCH(QString, deptText);
         QFETCH(int, deptSize);
         Preferences::store().clear();
-        if (name) Preferences::store().setText("name", *name);
-        if (department) Preferences::store().setText("department", *department);
+        if (name)
+            Preferences::store().setText("name", *name);
+        if (department)
+            Preferences::store().setText("department", *department);
         HomePage page;
         QCOMPARE(page.findChild<QLabel *>("welcomeText")->text(), QString("Welcome,"));
         QCOMPARE(page.findChild<QLabel *>("nameText")->text(), nameText);

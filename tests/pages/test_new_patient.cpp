@@ -64,9 +64,7 @@ private slots:
         openDatabase();
         patient_tables::setClock([] { return kToday; });
     }
-    void cleanup() {
-        NewPatientState::setResolver({});
-    }
+    void cleanup() { NewPatientState::setResolver({}); }
     void cleanupTestCase() { _db.reset(); }
 
     void validation_data() {
@@ -78,26 +76,46 @@ private slots:
             auto row = [&](const char *name, F f, bool valid) {
                 QTest::addRow("%s: %s", qPrintable(dept), name) << dept << f << valid;
             };
-            row("all filled", [](NewPatientState &) {}, true);
-            row("empty name", [](NewPatientState &s) { s.name.clear(); }, false);
-            row("empty nickname", [](NewPatientState &s) { s.nickname.clear(); }, false);
-            row("empty nationality", [](NewPatientState &s) { s.nationality.clear(); }, false);
-            row("empty address", [](NewPatientState &s) { s.address.clear(); }, false);
-            row("empty mobile", [](NewPatientState &s) { s.mobile.clear(); }, false);
-            row("empty telephone", [](NewPatientState &s) { s.telephone.clear(); }, false);
-            row("empty e-mail", [](NewPatientState &s) { s.email.clear(); }, false);
-            row("blanks count as filled", [](NewPatientState &s) { s.nickname = "  "; }, true);
-            row("any e-mail text", [](NewPatientState &s) { s.email = "not an address"; }, true);
-            row("age not a number", [](NewPatientState &s) { s.age = "twenty"; }, false);
-            row("age empty", [](NewPatientState &s) { s.age.clear(); }, false);
-            row("age decimal", [](NewPatientState &s) { s.age = "2.5"; }, false);
-            row("negative age passes", [](NewPatientState &s) { s.age = "-3"; }, true);
-            row("age against birth date not checked", [](NewPatientState &s) { s.age = "90"; }, true);
-            row("birth date not picked", [](NewPatientState &s) { s.birthdate = kToday.date(); }, false);
-            row("birth date in the future", [](NewPatientState &s) { s.birthdate = QDate(2030, 1, 1); }, true);
-            row("no gender", [](NewPatientState &s) { s.gender.clear(); }, false);
-            row("no branch", [](NewPatientState &s) { s.selectedBranch.reset(); }, false);
-            row("no type", [](NewPatientState &s) { s.patientType.clear(); }, dept == "Optical");
+            row(
+                "all filled", [](NewPatientState &) {}, true);
+            row(
+                "empty name", [](NewPatientState &s) { s.name.clear(); }, false);
+            row(
+                "empty nickname", [](NewPatientState &s) { s.nickname.clear(); }, false);
+            row(
+                "empty nationality", [](NewPatientState &s) { s.nationality.clear(); }, false);
+            row(
+                "empty address", [](NewPatientState &s) { s.address.clear(); }, false);
+            row(
+                "empty mobile", [](NewPatientState &s) { s.mobile.clear(); }, false);
+            row(
+                "empty telephone", [](NewPatientState &s) { s.telephone.clear(); }, false);
+            row(
+                "empty e-mail", [](NewPatientState &s) { s.email.clear(); }, false);
+            row(
+                "blanks count as filled", [](NewPatientState &s) { s.nickname = "  "; }, true);
+            row(
+                "any e-mail text", [](NewPatientState &s) { s.email = "not an address"; }, true);
+            row(
+                "age not a number", [](NewPatientState &s) { s.age = "twenty"; }, false);
+            row(
+                "age empty", [](NewPatientState &s) { s.age.clear(); }, false);
+            row(
+                "age decimal", [](NewPatientState &s) { s.age = "2.5"; }, false);
+            row(
+                "negative age passes", [](NewPatientState &s) { s.age = "-3"; }, true);
+            row(
+                "age against birth date not checked", [](NewPatientState &s) { s.age = "90"; }, true);
+            row(
+                "birth date not picked", [](NewPatientState &s) { s.birthdate = kToday.date(); }, false);
+            row(
+                "birth date in the future", [](NewPatientState &s) { s.birthdate = QDate(2030, 1, 1); }, true);
+            row(
+                "no gender", [](NewPatientState &s) { s.gender.clear(); }, false);
+            row(
+                "no branch", [](NewPatientState &s) { s.selectedBranch.reset(); }, false);
+            row(
+                "no type", [](NewPatientState &s) { s.patientType.clear(); }, dept == "Optical");
         }
     }
     void validation() {
@@ -159,11 +177,11 @@ private slots:
                                       .arg(dental ? ",ortho,dentalChart" : "", table));
         QCOMPARE(got.size(), 1);
         const auto &r = got.first();
-        QList<std::optional<QString>> expected{s.name,        s.nickname,       "Male",     "1984-12-31",
-                                               "41",          "Português",      std::nullopt, s.address,
-                                               s.mobile,      s.telephone,      s.email,    "None",
-                                               "None",        "None",           "Ñuñoa Norte",
-                                               QString::number(s.lastPatientId())};
+        QList<std::optional<QString>> expected{
+            s.name,   s.nickname,  "Male",        "1984-12-31",
+            "41",     "Português", std::nullopt,  s.address,
+            s.mobile, s.telephone, s.email,       "None",
+            "None",   "None",      "Ñuñoa Norte", QString::number(s.lastPatientId())};
         if (dental)
             expected << std::optional<QString>("O") << std::optional<QString>();
         QCOMPARE(r, expected);
@@ -181,11 +199,12 @@ private slots:
         for (const auto &row : db.admin("SELECT branch FROM branches"))
             all << *row.first();
         QCOMPARE(all.size(), 3);
-        for (const Case &c : {Case{"Admin", "Optical", {}, {}, all},
-                              Case{"Doctor", "Dental", QStringList{"North", "Main"}, QStringList{"Cebu"}, {"North", "Main"}},
-                              Case{"Doctor", "Optical", QStringList{"North"}, QStringList{"Cebu"}, {"Cebu"}},
-                              Case{"Doctor", "Optical", QStringList{"North"}, {}, {}},
-                              Case{"Receptionist", "None", QStringList{"North"}, QStringList{"Cebu"}, {}}}) {
+        for (const Case &c :
+             {Case{"Admin", "Optical", {}, {}, all},
+              Case{"Doctor", "Dental", QStringList{"North", "Main"}, QStringList{"Cebu"}, {"North", "Main"}},
+              Case{"Doctor", "Optical", QStringList{"North"}, QStringList{"Cebu"}, {"Cebu"}},
+              Case{"Doctor", "Optical", QStringList{"North"}, {}, {}},
+              Case{"Receptionist", "None", QStringList{"North"}, QStringList{"Cebu"}, {}}}) {
             signIn(c.role, c.department, c.dental, c.optical);
             NewPatientState s(nullptr, false);
             await(s.getBranches());

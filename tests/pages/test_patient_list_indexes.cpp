@@ -9,8 +9,8 @@
 
 using namespace velmora;
 using velmora::test::await;
-using velmora::test::TestDatabase;
 using velmora::test::sqlText;
+using velmora::test::TestDatabase;
 
 namespace {
 
@@ -22,7 +22,8 @@ const IndexTables kOptical{"opticalPatientInfo", "opticalPatientBranches", "opti
 
 QString leftChars(const QString &text, int n) {
     const QList<uint> chars = text.toUcs4();
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData()), std::min<qsizetype>(n, chars.size()));
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData()),
+                             std::min<qsizetype>(n, chars.size()));
 }
 
 // What the index tables must hold, worked out here from the patient rows: every
@@ -39,24 +40,25 @@ QString indexDifferences(const TestDatabase &db, const IndexTables &d) {
         const QList<uint> name = row.at(1)->toUcs4();
         for (qsizetype i = 0; i + 3 <= name.size(); ++i)
             values << QString("('t',%1,%2)")
-                          .arg(id, sqlText(QString::fromUcs4(reinterpret_cast<const char32_t *>(name.constData() + i), 3)));
+                          .arg(id,
+                               sqlText(QString::fromUcs4(reinterpret_cast<const char32_t *>(name.constData() + i), 3)));
         if (row.at(2))
             for (const QString &b : row.at(2)->split('/'))
                 values << QString("('b',%1,%2)").arg(id, sqlText(leftChars(b, 255)));
     }
     if (!values.isEmpty())
         db.admin("INSERT INTO expected_pieces VALUES " + values.join(','));
-    const QString q = QString(
-        "SELECT CONCAT("
-        " (SELECT COUNT(*) FROM %1 t WHERE NOT EXISTS (SELECT 1 FROM expected_pieces e"
-        "   WHERE e.kind = 't' AND e.PatientID = t.PatientID AND e.piece = t.tri)), ' extra pieces, ',"
-        " (SELECT COUNT(*) FROM expected_pieces e WHERE e.kind = 't' AND NOT EXISTS (SELECT 1 FROM %1 t"
-        "   WHERE e.PatientID = t.PatientID AND e.piece = t.tri)), ' missing pieces, ',"
-        " (SELECT COUNT(*) FROM %2 b WHERE NOT EXISTS (SELECT 1 FROM expected_pieces e"
-        "   WHERE e.kind = 'b' AND e.PatientID = b.PatientID AND e.piece = b.branch)), ' extra branches, ',"
-        " (SELECT COUNT(*) FROM expected_pieces e WHERE e.kind = 'b' AND NOT EXISTS (SELECT 1 FROM %2 b"
-        "   WHERE e.PatientID = b.PatientID AND e.piece = b.branch)), ' missing branches')")
-                          .arg(d.trigrams, d.branches);
+    const QString q =
+        QString("SELECT CONCAT("
+                " (SELECT COUNT(*) FROM %1 t WHERE NOT EXISTS (SELECT 1 FROM expected_pieces e"
+                "   WHERE e.kind = 't' AND e.PatientID = t.PatientID AND e.piece = t.tri)), ' extra pieces, ',"
+                " (SELECT COUNT(*) FROM expected_pieces e WHERE e.kind = 't' AND NOT EXISTS (SELECT 1 FROM %1 t"
+                "   WHERE e.PatientID = t.PatientID AND e.piece = t.tri)), ' missing pieces, ',"
+                " (SELECT COUNT(*) FROM %2 b WHERE NOT EXISTS (SELECT 1 FROM expected_pieces e"
+                "   WHERE e.kind = 'b' AND e.PatientID = b.PatientID AND e.piece = b.branch)), ' extra branches, ',"
+                " (SELECT COUNT(*) FROM expected_pieces e WHERE e.kind = 'b' AND NOT EXISTS (SELECT 1 FROM %2 b"
+                "   WHERE e.PatientID = b.PatientID AND e.piece = b.branch)), ' missing branches')")
+            .arg(d.trigrams, d.branches);
     return db.adminValue(q);
 }
 
@@ -173,29 +175,30 @@ private slots:
         QStringList rows;
         for (int i = 1; i <= 70; ++i) // more than a page of one common name
             rows << QString("('Maria Santos %1', %2)").arg(i).arg(sqlText(i % 2 ? "North" : "North Hills/Main"));
-        for (const auto &[name, branch] : std::initializer_list<std::pair<QString, QString>>{
-                 {"José Peña", "Northside"},
-                 {"Jose Pena", "North"},
-                 {"JOSÉ PEÑA", "Main/Northside"},
-                 {"Antonio Reyes", "Nor"},
-                 {"100% Cotton", "50%"},
-                 {"100 Percent", "500"},
-                 {"a_b", "A_B"},
-                 {"axb", "AxB"},
-                 {"O'Brien", "A/B"},
-                 {"Zoë \xF0\x9F\xA6\xB7 Ng", "Main"},
-                 {"Al", "North"},
-                 {"Lee ", "Main "}})
+        for (const auto &[name, branch] :
+             std::initializer_list<std::pair<QString, QString>>{{"José Peña", "Northside"},
+                                                                {"Jose Pena", "North"},
+                                                                {"JOSÉ PEÑA", "Main/Northside"},
+                                                                {"Antonio Reyes", "Nor"},
+                                                                {"100% Cotton", "50%"},
+                                                                {"100 Percent", "500"},
+                                                                {"a_b", "A_B"},
+                                                                {"axb", "AxB"},
+                                                                {"O'Brien", "A/B"},
+                                                                {"Zoë \xF0\x9F\xA6\xB7 Ng", "Main"},
+                                                                {"Al", "North"},
+                                                                {"Lee ", "Main "}})
             rows << QString("(%1, %2)").arg(sqlText(name), sqlText(branch));
         for (const QString &table : {kDental.patients, kOptical.patients})
             db.admin(QString("INSERT INTO %1 (name, branch) VALUES %2").arg(table, rows.join(',')));
 
         const QList<std::optional<QString>> branches{std::nullopt, "North", "north hills", "Nor", "Northside",
-                                                     "Main", "50%", "A_B", "A/B", "Main "};
+                                                     "Main",       "50%",   "A_B",         "A/B", "Main "};
         const QList<std::optional<QString>> searches{
-            std::nullopt, "a", "Al", "santos", "SANTOS", "anto", "Maria Santos 7", "ria Santos 1",
-            "jose", "josé", "PEÑA", "pena", "%", "0%", "100%", "_", "a_b", "_b", "zzz", "Zoë",
-            "\xF0\x9F\xA6\xB7 N", "O'Br", "Lee ", "ee "};
+            std::nullopt,   "a",    "Al",   "santos", "SANTOS", "anto", "Maria Santos 7",
+            "ria Santos 1", "jose", "josé", "PEÑA",   "pena",   "%",    "0%",
+            "100%",         "_",    "a_b",  "_b",     "zzz",    "Zoë",  "\xF0\x9F\xA6\xB7 N",
+            "O'Br",         "Lee ", "ee "};
         for (const bool dental : {true, false}) {
             for (const auto &branch : branches) {
                 for (const auto &search : searches) {
@@ -211,7 +214,8 @@ private slots:
         // The cases that matter most do take the index tables.
         QVERIFY(AllPatientsState::pageQuery(true, QString("North"), std::nullopt, QString("anto"))
                     .sql.contains("patientTrigrams"));
-        QVERIFY(AllPatientsState::pageQuery(false, std::nullopt, 7, QString("zzz")).sql.contains("opticalPatientTrigrams"));
+        QVERIFY(
+            AllPatientsState::pageQuery(false, std::nullopt, 7, QString("zzz")).sql.contains("opticalPatientTrigrams"));
         QVERIFY(AllPatientsState::pageQuery(true, QString("North"), std::nullopt, std::nullopt)
                     .sql.contains("patientBranches"));
     }

@@ -166,9 +166,10 @@ void FakeDrive::onRead(QSslSocket *socket) {
 }
 
 void FakeDrive::send(QSslSocket *socket, int status, const QByteArray &body) {
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
-                       "\r\nContent-Type: application/json; charset=UTF-8\r\nContent-Length: " +
-                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    QByteArray reply =
+        "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
+        "\r\nContent-Type: application/json; charset=UTF-8\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     socket->write(reply);
     socket->flush();
     socket->disconnectFromHost();
@@ -221,7 +222,7 @@ QList<FakeDrive::Part> FakeDrive::parts(const QByteArray &body, const QByteArray
         at += delimiter.size();
         if (body.mid(at, 2) == "--")
             break; // the closing delimiter
-        at += 2; // CRLF
+        at += 2;   // CRLF
         const qsizetype headersEnd = body.indexOf("\r\n\r\n", at);
         const qsizetype next = body.indexOf("\r\n" + delimiter, headersEnd);
         if (headersEnd < 0 || next < 0)

@@ -20,8 +20,8 @@ namespace velmora::test {
 
 struct FakeRequest {
     QByteArray method;
-    QByteArray path;  // without the query
-    QByteArray query; // without "?"
+    QByteArray path;                       // without the query
+    QByteArray query;                      // without "?"
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
 };
@@ -32,10 +32,10 @@ public:
     // 127.0.0.1. False with `error` set when that fails.
     bool start(const QString &dir, QString *error);
 
-    QSslCertificate caCertificate;   // trust this to reach the server
-    QString credentialsFile;         // mode 0600; its token_uri is tokenUrl()
-    QByteArray publicKeyPem;         // the key's public half
-    QByteArray privateKeyPem;        // to check that it never leaks
+    QSslCertificate caCertificate; // trust this to reach the server
+    QString credentialsFile;       // mode 0600; its token_uri is tokenUrl()
+    QByteArray publicKeyPem;       // the key's public half
+    QByteArray privateKeyPem;      // to check that it never leaks
     QString clientEmail = QStringLiteral("velmora-uploader@clinic-test.iam.gserviceaccount.com");
     QString privateKeyId = QStringLiteral("4f1c2a9e7b");
 
@@ -44,12 +44,12 @@ public:
 
     // What it answers.
     int tokenStatus = 200;
-    QByteArray tokenBody;        // when set, sent instead of a fresh token
+    QByteArray tokenBody; // when set, sent instead of a fresh token
     qint64 expiresIn = 3600;
-    QList<int> uploadStatuses;   // taken one per upload; 200 when empty
-    bool stallToken = false;     // the token request gets no answer
-    bool stallUpload = false;    // the upload gets no answer
-    bool holdUpload = false;     // the upload's answer waits for releaseHeld()
+    QList<int> uploadStatuses; // taken one per upload; 200 when empty
+    bool stallToken = false;   // the token request gets no answer
+    bool stallUpload = false;  // the upload gets no answer
+    bool holdUpload = false;   // the upload's answer waits for releaseHeld()
     void releaseHeld();
 
     QList<FakeRequest> requests;

@@ -100,9 +100,7 @@ void FaultProxy::order(Order o) {
             case Order::StallUp: l->stallUp = true; break;
             case Order::StallDown: l->stallDown = true; break;
             case Order::StallAll: l->stallUp = l->stallDown = true; break;
-            case Order::Resume:
-                l->stallUp = l->stallDown = l->stallDownAfterNextUp = l->cutAfterNextUp = false;
-                break;
+            case Order::Resume: l->stallUp = l->stallDown = l->stallDownAfterNextUp = l->cutAfterNextUp = false; break;
             case Order::Cut: l->cut = true; break;
             case Order::StallRepliesAfterNext: l->stallDownAfterNextUp = true; break;
             case Order::CutAfterNext: l->cutAfterNextUp = true; break;

@@ -52,13 +52,12 @@ QSizeF PdfReader::pageSize() const {
 
 QString PdfReader::pageText(int page) const {
     const QString p = QString::number(page);
-    return run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), p, QStringLiteral("-l"), p, _path, QStringLiteral("-")})
+    return run(QStringLiteral("pdftotext"),
+               {QStringLiteral("-f"), p, QStringLiteral("-l"), p, _path, QStringLiteral("-")})
         .simplified();
 }
 
-QString PdfReader::text() const {
-    return run(QStringLiteral("pdftotext"), {_path, QStringLiteral("-")}).simplified();
-}
+QString PdfReader::text() const { return run(QStringLiteral("pdftotext"), {_path, QStringLiteral("-")}).simplified(); }
 
 QStringList PdfReader::fontNames() const {
     QStringList names;

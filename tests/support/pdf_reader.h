@@ -17,17 +17,17 @@ public:
     ~PdfReader();
 
     int pageCount() const;
-    QSizeF pageSize() const;            // points, of the first page
-    QString pageText(int page) const;   // 1-based; lines joined with blanks collapsed
-    QString text() const;               // every page
-    QStringList fontNames() const;      // as pdffonts names them (subset prefix removed)
-    QStringList fontTypes() const;      // their types ("CID TrueType", ...)
+    QSizeF pageSize() const;          // points, of the first page
+    QString pageText(int page) const; // 1-based; lines joined with blanks collapsed
+    QString text() const;             // every page
+    QStringList fontNames() const;    // as pdffonts names them (subset prefix removed)
+    QStringList fontTypes() const;    // their types ("CID TrueType", ...)
     struct Word {
         int page;
         QRectF box; // points, from the page's top left
         QString text;
     };
-    QList<Word> words() const;          // every word with its box
+    QList<Word> words() const; // every word with its box
 
     const QString &path() const { return _path; }
 

@@ -80,8 +80,8 @@ private slots:
         QStringList labels;
         for (PaintMode m : paintModes())
             labels << paintModeLabel(m);
-        QCOMPARE(labels, (QStringList{"None / Zoom", "Line", "Rectangle", "Drawing", "Circle", "Arrow", "Dash line",
-                                      "Text"}));
+        QCOMPARE(labels,
+                 (QStringList{"None / Zoom", "Line", "Rectangle", "Drawing", "Circle", "Arrow", "Dash line", "Text"}));
         QCOMPARE(paintColors().size(), 14);
     }
 
@@ -104,8 +104,8 @@ private slots:
         QTest::newRow("free hand") << PaintMode::FreeStyle << false
                                    << QList<QPoint>{{20, 80}, {60, 20}, {100, 80}, {140, 20}}
                                    << QList<Probe>{{{60, 20}, true}, {{100, 79}, true}, {{60, 70}, false}};
-        QTest::newRow("fill ignored for a line") << PaintMode::Line << true << diagonal
-                                                 << QList<Probe>{{{100, 50}, true}, {{100, 80}, false}};
+        QTest::newRow("fill ignored for a line")
+            << PaintMode::Line << true << diagonal << QList<Probe>{{{100, 50}, true}, {{100, 80}, false}};
         QTest::newRow("arrow") << PaintMode::Arrow << false << QList<QPoint>{{20, 50}, {180, 50}}
                                << QList<Probe>{{{100, 50}, true}, {{174, 52}, true}, {{100, 56}, false}};
     }
@@ -128,7 +128,9 @@ private slots:
         QCOMPARE(out.size(), QSize(200, 100));
         for (const Probe &p : probes)
             QVERIFY2(near(out.pixelColor(p.first), kRed) == p.second,
-                     qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(p.first.x()).arg(p.first.y())
+                     qPrintable(QStringLiteral("pixel %1,%2 is %3")
+                                    .arg(p.first.x())
+                                    .arg(p.first.y())
                                     .arg(out.pixelColor(p.first).name())));
     }
 
@@ -262,7 +264,7 @@ private slots:
         const QImage out = QImage::fromData(png, "PNG");
         QCOMPARE(out.size(), QSize(1600, 1200));
         QVERIFY(near(out.pixelColor(800, 600), kRed));
-        QVERIFY(near(out.pixelColor(800, 606), kRed));  // 4 screen pixels = 16 picture pixels
+        QVERIFY(near(out.pixelColor(800, 606), kRed)); // 4 screen pixels = 16 picture pixels
         QVERIFY(!near(out.pixelColor(800, 612), kRed));
     }
 

@@ -81,7 +81,8 @@ private slots:
     void fixedPages() {
         const DocumentFont font = DocumentFont::load();
         Document doc;
-        doc.addFixedPage({text(QStringLiteral("FIRST PAGE"), font, {16, true}), gap(20), text(paragraph(1), font, {10})});
+        doc.addFixedPage(
+            {text(QStringLiteral("FIRST PAGE"), font, {16, true}), gap(20), text(paragraph(1), font, {10})});
         doc.addFixedPage({text(QStringLiteral("SECOND PAGE • “quoted”"), font, {12, true})});
         const PdfReader pdf(doc.finish());
         QCOMPARE(pdf.pageCount(), 2);

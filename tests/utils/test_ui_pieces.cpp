@@ -45,8 +45,9 @@ private slots:
     void dialogCloseRules() {
         QFETCH(bool, refuse);
         QFETCH(QString, how);
-        DarkDialog dialog(window(), QStringLiteral("Confirm record delete"),
-                          DarkDialog::Options{.upperCaseTitle = true, .closeOnOutsideClick = false, .refuseClose = refuse});
+        DarkDialog dialog(
+            window(), QStringLiteral("Confirm record delete"),
+            DarkDialog::Options{.upperCaseTitle = true, .closeOnOutsideClick = false, .refuseClose = refuse});
         QSignalSpy finished(&dialog, &QDialog::finished);
         dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -159,8 +160,10 @@ private slots:
         QTRY_VERIFY(popup->isVisible());
         const QRect inside(frame.mapToGlobal(QPoint(0, 0)), frame.size());
         QVERIFY2(inside.contains(popup->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                    .arg(popup->x()).arg(popup->y())
-                                                                    .arg(popup->width()).arg(popup->height())));
+                                                                    .arg(popup->x())
+                                                                    .arg(popup->y())
+                                                                    .arg(popup->width())
+                                                                    .arg(popup->height())));
         combo->hidePopup();
     }
 
@@ -259,9 +262,9 @@ private slots:
             QCOMPARE(resource.readAll(), file.readAll());
         }
         QVERIFY(seen > 0);
-        for (const char *path : {":/images/dropdown_arrow.svg", ":/images/frame.svg", ":/images/lens.svg",
-                                 ":/images/tx_plan.jpg", ":/images/user_icon.png", ":/forms/warranty.json",
-                                 ":/fonts/Poppins-Regular.ttf"})
+        for (const char *path :
+             {":/images/dropdown_arrow.svg", ":/images/frame.svg", ":/images/lens.svg", ":/images/tx_plan.jpg",
+              ":/images/user_icon.png", ":/forms/warranty.json", ":/fonts/Poppins-Regular.ttf"})
             QVERIFY2(QFile::exists(QString::fromLatin1(path)), path);
         QVERIFY(!QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}).isEmpty());
         QVERIFY(!icons::picture(QStringLiteral(":/images/lens.svg")).isNull());

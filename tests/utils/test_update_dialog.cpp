@@ -106,9 +106,10 @@ private:
             socket->write(body.left(body.size() / 2));
             _stalled << socket; // kept open, never finished
         } else if (name == "tohttp" || name == "tohttps") {
-            const QByteArray location = name == "tohttp"
-                ? "http://127.0.0.1:" + QByteArray::number(plainPort) + "/full.AppImage?sig=S3CRET"
-                : "https://127.0.0.1:" + QByteArray::number(serverPort()) + "/missing.AppImage?sig=S3CRET";
+            const QByteArray location =
+                name == "tohttp"
+                    ? "http://127.0.0.1:" + QByteArray::number(plainPort) + "/full.AppImage?sig=S3CRET"
+                    : "https://127.0.0.1:" + QByteArray::number(serverPort()) + "/missing.AppImage?sig=S3CRET";
             socket->write("HTTP/1.1 302 Found\r\nLocation: " + location +
                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
@@ -185,9 +186,9 @@ private slots:
         const QString key = _tmp.filePath("key.pem");
         const QString cert = _tmp.filePath("cert.pem");
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                                  "-days", "2", "-subj", "/CN=localhost", "-addext",
-                                  "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+                       "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
         QVERIFY(openssl.waitForFinished(60000));
         QCOMPARE(openssl.exitCode(), 0);
         QFile k(key), c(cert);
@@ -288,19 +289,25 @@ private slots:
     void failureThenRetry_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason"); // a part of the notice's text
-        QTest::addRow("404") << "missing.AppImage" << "404";
-        QTest::addRow("cut short") << "short.AppImage" << "";
-        QTest::addRow("plain http") << "http" << "not an https address; an administrator must record";
-        QTest::addRow("stalled transfer times out") << "stall.AppImage" << "timed out";
-        QTest::addRow("redirect to plain http") << "tohttp.AppImage" << "";
-        QTest::addRow("redirect to a missing file") << "tohttps.AppImage" << "404";
+        QTest::addRow("404") << "missing.AppImage"
+                             << "404";
+        QTest::addRow("cut short") << "short.AppImage"
+                                   << "";
+        QTest::addRow("plain http") << "http"
+                                    << "not an https address; an administrator must record";
+        QTest::addRow("stalled transfer times out") << "stall.AppImage"
+                                                    << "timed out";
+        QTest::addRow("redirect to plain http") << "tohttp.AppImage"
+                                                << "";
+        QTest::addRow("redirect to a missing file") << "tohttps.AppImage"
+                                                    << "404";
     }
     void failureThenRetry() {
         QFETCH(QString, path);
         const QString secret = QStringLiteral("?sig=S3CRET&exp=1");
-        const QString address = path == "http"
-            ? QStringLiteral("http://127.0.0.1:%1/full.AppImage").arg(_server.serverPort()) + secret
-            : url(path) + secret;
+        const QString address =
+            path == "http" ? QStringLiteral("http://127.0.0.1:%1/full.AppImage").arg(_server.serverPort()) + secret
+                           : url(path) + secret;
         UpdateDialogState::setTransferTimeoutMs(path.startsWith("stall") ? 500 : 0);
         UpdateDialog dialog(address, _page.get());
         dialog.open();
@@ -351,13 +358,27 @@ private slots:
         QTest::addColumn<QString>("signature"); // "good", "base64", "other file", "none", "garbage"
         QTest::addColumn<QString>("key");       // "right", "other", "malformed"
         QTest::addColumn<QString>("reason");    // empty: the download succeeds
-        QTest::addRow("good signature") << "good" << "right" << "";
-        QTest::addRow("good signature in base64") << "base64" << "right" << "";
-        QTest::addRow("signature of another file") << "other file" << "right" << "does not match";
-        QTest::addRow("other key") << "good" << "other" << "does not match";
-        QTest::addRow("no signature") << "none" << "right" << "signature could not be downloaded";
-        QTest::addRow("not a signature") << "garbage" << "right" << "no Ed25519 signature";
-        QTest::addRow("malformed key") << "good" << "malformed" << "update_public_key";
+        QTest::addRow("good signature") << "good"
+                                        << "right"
+                                        << "";
+        QTest::addRow("good signature in base64") << "base64"
+                                                  << "right"
+                                                  << "";
+        QTest::addRow("signature of another file") << "other file"
+                                                   << "right"
+                                                   << "does not match";
+        QTest::addRow("other key") << "good"
+                                   << "other"
+                                   << "does not match";
+        QTest::addRow("no signature") << "none"
+                                      << "right"
+                                      << "signature could not be downloaded";
+        QTest::addRow("not a signature") << "garbage"
+                                         << "right"
+                                         << "no Ed25519 signature";
+        QTest::addRow("malformed key") << "good"
+                                       << "malformed"
+                                       << "update_public_key";
     }
     void signedDownloads() {
         QFETCH(QString, signature);

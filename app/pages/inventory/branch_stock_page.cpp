@@ -144,7 +144,7 @@ QCoro::Task<void> BranchStockPage::runSearch() {
 
 void BranchStockPage::showNoneFound() {
     DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("noneFoundDialog"), QString(),
-                                           DarkDialog::Options{.upperCaseTitle = false});
+                                         DarkDialog::Options{.upperCaseTitle = false});
     dialog->addText(_texts.noneFound);
     dialog->addAction(QStringLiteral("OK"), [this, dialog] {
         dialog->close();
@@ -155,7 +155,7 @@ void BranchStockPage::showNoneFound() {
 
 void BranchStockPage::showEditDialog() {
     DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("editStockDialog"), _texts.editTitle,
-                                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+                                         DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(380);
     for (const auto &[label, value] : editLines(_state->editing()))
         stock_parts::addInfoLine(dialog, label, value);

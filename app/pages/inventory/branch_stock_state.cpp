@@ -62,9 +62,7 @@ QCoro::Task<void> BranchStockState::chooseBranch(QString branch) {
         co_await getLines();
 }
 
-QCoro::Task<void> BranchStockState::getLines() {
-    co_await loadLines(QString());
-}
+QCoro::Task<void> BranchStockState::getLines() { co_await loadLines(QString()); }
 
 QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
     QPointer<BranchStockState> self(this);

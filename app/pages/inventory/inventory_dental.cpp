@@ -106,8 +106,8 @@ void InventoryDental::showItemDialog(bool editing) {
     }
     DarkDialog *dialog =
         kit::pageDialog(this, editing ? QStringLiteral("editItemDialog") : QStringLiteral("addItemDialog"),
-                          editing ? QStringLiteral("Edit Item") : QStringLiteral("Add Item"),
-                          DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+                        editing ? QStringLiteral("Edit Item") : QStringLiteral("Add Item"),
+                        DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
     dialog->setMinimumWidth(380);
     InventoryDentalState *s = _state;
     using stock_parts::FieldKind;

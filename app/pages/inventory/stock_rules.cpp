@@ -78,8 +78,7 @@ bool isValueRefused(const DbError &error) {
     case 1690: // ER_DATA_OUT_OF_RANGE
     case 1406: // ER_DATA_TOO_LONG
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -19,8 +19,8 @@ class AddRecordDialog : public DarkDialog {
 public:
     AddRecordDialog(QWidget *record, RecordContext context)
         : DarkDialog(record, QStringLiteral("Add Record"),
-                     Options{.upperCaseTitle = false, .closeOnOutsideClick = true, .opensChildWindows = true}), _record(record),
-          _context(std::move(context)), _drafts(_context.drafts) {
+                     Options{.upperCaseTitle = false, .closeOnOutsideClick = true, .opensChildWindows = true}),
+          _record(record), _context(std::move(context)), _drafts(_context.drafts) {
         setObjectName(QStringLiteral("addRecordDialog"));
         // The dental dialog labels its fields in the default font, the optical one in Montserrat.
         const QFont labelFont = _context.department == Department::Dental ? QFont() : fonts::montserrat(14);
@@ -37,10 +37,22 @@ public:
         _branch = addBranchChoice(this, _context.branchChoices, _drafts->entryBranch);
 
         QPointer<RecordDrafts> d(_drafts);
-        connect(_procedure, &QLineEdit::textChanged, this, [d](const QString &t) { if (d) d->procedure = t; });
-        connect(_charged, &QLineEdit::textChanged, this, [d](const QString &t) { if (d) d->charged = t; });
-        connect(_paid, &QLineEdit::textChanged, this, [d](const QString &t) { if (d) d->paid = t; });
-        connect(_branch, &QComboBox::currentTextChanged, this, [d](const QString &t) { if (d) d->entryBranch = t; });
+        connect(_procedure, &QLineEdit::textChanged, this, [d](const QString &t) {
+            if (d)
+                d->procedure = t;
+        });
+        connect(_charged, &QLineEdit::textChanged, this, [d](const QString &t) {
+            if (d)
+                d->charged = t;
+        });
+        connect(_paid, &QLineEdit::textChanged, this, [d](const QString &t) {
+            if (d)
+                d->paid = t;
+        });
+        connect(_branch, &QComboBox::currentTextChanged, this, [d](const QString &t) {
+            if (d)
+                d->entryBranch = t;
+        });
 
         _actions = addCancelSubmit(
             this, [this] { close(); }, [this] { submit(); });

@@ -49,7 +49,8 @@ public:
         auto *scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         scroll->setWidget(content);
@@ -120,12 +121,12 @@ public:
         _mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
         _email = field(QStringLiteral("E-mail:  "), _values.patient.email, QStringLiteral("emailField"), true);
         _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-        _complaint = field(QStringLiteral("Complaint: "), _values.patient.complaint, QStringLiteral("complaintField"), false);
+        _complaint =
+            field(QStringLiteral("Complaint: "), _values.patient.complaint, QStringLiteral("complaintField"), false);
         _remarks = field(QStringLiteral("Remarks: "), _values.patient.remarks, QStringLiteral("remarksField"), false);
         _package = field(QStringLiteral("Package: "), _values.patient.package, QStringLiteral("packageField"), false);
         for (QLineEdit *words : {_complaint, _remarks, _package})
             words->setValidator(new WordCapitals(words)); // each word capitalised as it is typed
-
 
         if (_context.isAdmin) {
             addAction(dental ? QStringLiteral("Copy to Optical   ") : QStringLiteral("Copy to Dental   "), [this] {
@@ -207,8 +208,7 @@ private:
         QPointer<PatientInfoDialog> self(this);
         setBusy(true);
         const RecordContext context = _context;
-        const record_actions::Outcome out =
-            co_await record_actions::changePatientType(context.patientID, _values.type);
+        const record_actions::Outcome out = co_await record_actions::changePatientType(context.patientID, _values.type);
         if (!self)
             co_return;
         setBusy(false);
@@ -334,8 +334,7 @@ private:
             const QString color = remove ? QStringLiteral("#e53935") : QStringLiteral("#43a047");
             auto *button = smallButton(row, QString(),
                                        (remove ? QStringLiteral("remove_") : QStringLiteral("add_")) + name, color);
-            button->setIcon(icons::icon(remove ? icons::Figure::Minus : icons::Figure::Plus,
-                                              QColor(color)));
+            button->setIcon(icons::icon(remove ? icons::Figure::Minus : icons::Figure::Plus, QColor(color)));
             button->setIconSize(QSize(16, 16));
             h->addWidget(icon);
             h->addWidget(label, 1);

@@ -50,7 +50,7 @@ inline const QString saleTextRefused =
 // What an action ended with: done, or refused / failed with the text to show.
 struct Outcome {
     bool ok = false;
-    QString message; // the success message where the action has one, else the failure's
+    QString message;    // the success message where the action has one, else the failure's
     bool stale = false; // the stored values were not those the dialog was filled with
     static Outcome success(QString text = {}) { return {true, std::move(text)}; }
     static Outcome failure(QString text) { return {false, std::move(text)}; }
@@ -167,8 +167,8 @@ struct PatientContact {
 // A field left as it was loaded is written back as loaded (NULL stays NULL)
 // and is not held to the blanks rule. The row must still hold the loaded
 // values; otherwise nothing changes and "An error has occurred." is reported.
-QCoro::Task<Outcome> savePatientInfo(Department department, int patientID, PatientContact loaded,
-                                     PatientContact typed, MySQLService &db = MySQLService::instance());
+QCoro::Task<Outcome> savePatientInfo(Department department, int patientID, PatientContact loaded, PatientContact typed,
+                                     MySQLService &db = MySQLService::instance());
 // When the row no longer holds the loaded values the outcome is `stale` with
 // "This patient was changed elsewhere...": the caller reloads them.
 QCoro::Task<std::optional<PatientContact>> loadPatientContact(Department department, int patientID,

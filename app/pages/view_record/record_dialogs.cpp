@@ -148,9 +148,8 @@ QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin) 
         QPointer<RecordDrafts> d(drafts);
         QObject::connect(pick, &QToolButton::clicked, dialog, [dialog, field, d] {
             // Opens on the current day; CANCEL or Escape changes nothing.
-            const std::optional<QDate> picked = DatePicker::pick(
-                dialog, QDate::currentDate(), QDate(1900, 1, 1), QDate(2100, 1, 1),
-                QStringLiteral("datePickerDialog"));
+            const std::optional<QDate> picked = DatePicker::pick(dialog, QDate::currentDate(), QDate(1900, 1, 1),
+                                                                 QDate(2100, 1, 1), QStringLiteral("datePickerDialog"));
             if (picked && d) {
                 d->day = *picked;
                 field->setText(shownDay(d->day));
@@ -233,8 +232,7 @@ void messageBar(QWidget *record, const QString &text, bool defaultFont) {
 SaleDialog::SaleDialog(QWidget *record, RecordContext context, const QString &title, const QString &objectName)
     : DarkDialog(record, title,
                  Options{.upperCaseTitle = false, .closeOnOutsideClick = true, .opensChildWindows = true}),
-      _context(std::move(context)),
-      _drafts(_context.drafts) {
+      _context(std::move(context)), _drafts(_context.drafts) {
     setObjectName(objectName);
     addDateField(this, _drafts, _context.isAdmin);
     keepOfferedBranch(_drafts, _context.branchChoices);
@@ -259,9 +257,11 @@ void SaleDialog::addNotFound(const QString &text, const QString &objectName) {
 
 void SaleDialog::addQuantityAndAmount(const QString &prefix, const QString &quantity, const QString &amount) {
     const QFont labelFont = fonts::montserrat(14);
-    _quantity = addField(this, QStringLiteral("Quantity"), prefix + QStringLiteral("QuantityField"), quantity, labelFont);
+    _quantity =
+        addField(this, QStringLiteral("Quantity"), prefix + QStringLiteral("QuantityField"), quantity, labelFont);
     _quantity->setMaxLength(9); // the stock columns are INT: nine digits always fit
-    _amount = addField(this, QStringLiteral("Amount Charged"), prefix + QStringLiteral("AmountField"), amount, labelFont);
+    _amount =
+        addField(this, QStringLiteral("Amount Charged"), prefix + QStringLiteral("AmountField"), amount, labelFont);
     installAmountFilter(_amount, _context.isAdmin);
     _amountLabel = findChild<QLabel *>(prefix + QStringLiteral("AmountFieldLabel"));
 }

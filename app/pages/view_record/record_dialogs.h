@@ -27,7 +27,7 @@ struct RecordContext {
     Role role = Role::None;
     bool isAdmin = false;
     QStringList branchChoices{QStringLiteral("Branch")}; // "Branch", then the patient's branches
-    QPointer<RecordDrafts> drafts; // the record's, kept from one dialog to the next
+    QPointer<RecordDrafts> drafts;                       // the record's, kept from one dialog to the next
     std::function<void()> reload; // starts the record's reload (patient, balance, entries, branches)
 };
 

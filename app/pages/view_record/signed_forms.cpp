@@ -16,7 +16,8 @@
 namespace velmora {
 
 namespace {
-template <class Screen> RecordHooks::FormFactory factory() {
+template <class Screen>
+RecordHooks::FormFactory factory() {
     return [](const FormPatient &patient) -> QWidget * { return new Screen(patient); };
 }
 } // namespace

@@ -37,7 +37,6 @@ namespace velmora {
 
 namespace {
 
-
 // What a form screen is made with, from the record as loaded.
 FormPatient formPatientOf(const ViewRecordState &s) {
     return FormPatient{ViewRecordState::shown(s.patient.name), ViewRecordState::shown(s.patient.email), s.pxID,
@@ -269,8 +268,8 @@ void ViewRecord::buildActions() {
                 openLater([this] {
                     if (auto &make = RecordHooks::instance().medicalHistory)
                         pushScreen(make(_state->pxID, ViewRecordState::shown(_state->patient.name),
-                                        ViewRecordState::shown(_state->patient.sex), ViewRecordState::shown(_state->patient.email),
-                                        _state->isAdmin));
+                                        ViewRecordState::shown(_state->patient.sex),
+                                        ViewRecordState::shown(_state->patient.email), _state->isAdmin));
                 });
             },
             bool(hooks.medicalHistory));
@@ -288,12 +287,12 @@ void ViewRecord::buildActions() {
                                  icons::icon(Figure::File, white), form(RecordForm::Replacement),
                                  bool(hooks.form(RecordForm::Replacement)));
         _actionButton->addAction(QStringLiteral("lens"), QStringLiteral("Lens"),
-                                 icons::picture(QStringLiteral(":/images/lens.svg")),
-                                 dialog(&RecordHooks::addLens), bool(hooks.addLens));
+                                 icons::picture(QStringLiteral(":/images/lens.svg")), dialog(&RecordHooks::addLens),
+                                 bool(hooks.addLens));
         // The frame dialog starts with an empty frame number and quantity.
         _actionButton->addAction(QStringLiteral("frame"), QStringLiteral("Frame"),
-                                 icons::picture(QStringLiteral(":/images/frame.svg")),
-                                 dialog(&RecordHooks::addFrame), bool(hooks.addFrame));
+                                 icons::picture(QStringLiteral(":/images/frame.svg")), dialog(&RecordHooks::addFrame),
+                                 bool(hooks.addFrame));
         _actionButton->addAction(QStringLiteral("opticalAdd"), QString(), icons::icon(Figure::Add, white),
                                  dialog(&RecordHooks::opticalAddRecord), bool(hooks.opticalAddRecord));
     }
@@ -323,7 +322,7 @@ void ViewRecord::showFormsDialog() {
     dialog->setAttribute(Qt::WA_DeleteOnClose, true);
     dialog->setAttribute(Qt::WA_TranslucentBackground, true);
     dialog->setAttribute(Qt::WA_NoMouseReplay, true); // the click outside closes it and goes no further
-    keepRoundedMask(dialog, 16); // round without a compositor too
+    keepRoundedMask(dialog, 16);                      // round without a compositor too
     auto *outer = new QVBoxLayout(dialog);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QFrame(dialog);

@@ -79,12 +79,8 @@ QIcon paintModeIcon(PaintMode mode, const QColor &color, int size) {
         p.drawLine(QPointF(6.5, 8.5), QPointF(10.5, 8.5));
         p.drawLine(QPointF(8.5, 6.5), QPointF(8.5, 10.5));
         break;
-    case PaintMode::Line:
-        p.drawLine(QPointF(3, 17), QPointF(17, 3));
-        break;
-    case PaintMode::Rectangle:
-        p.drawRect(QRectF(3, 5, 14, 10));
-        break;
+    case PaintMode::Line: p.drawLine(QPointF(3, 17), QPointF(17, 3)); break;
+    case PaintMode::Rectangle: p.drawRect(QRectF(3, 5, 14, 10)); break;
     case PaintMode::FreeStyle: {
         QPainterPath path(QPointF(2.5, 13));
         path.cubicTo(QPointF(6, 3), QPointF(9, 18), QPointF(12, 9));
@@ -92,9 +88,7 @@ QIcon paintModeIcon(PaintMode mode, const QColor &color, int size) {
         p.drawPath(path);
         break;
     }
-    case PaintMode::Circle:
-        p.drawEllipse(QPointF(10, 10), 7, 7);
-        break;
+    case PaintMode::Circle: p.drawEllipse(QPointF(10, 10), 7, 7); break;
     case PaintMode::Arrow:
         p.drawLine(QPointF(3, 17), QPointF(16, 4));
         p.drawLine(QPointF(16, 4), QPointF(9.5, 4.5));
@@ -125,14 +119,14 @@ ImagePainter::ImagePainter(PaintController *controller, const QString &assetPath
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("paintBar"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral(
-        "#paintBar { background-color: #EEEEEE; border-bottom: 1px solid #E0E0E0; }"
-        "QToolButton { color: #212121; padding: 4px 8px; border-radius: 6px; }"
-        "QToolButton:hover { background-color: #E0E0E0; }"
-        "QToolButton:checked { background-color: #FFE0B2; }"
-        "QToolButton:disabled { color: #9E9E9E; }"
-        "#paintMode, #paintColor, #paintBrush { padding-right: 20px; }"
-        "QToolButton::menu-indicator { subcontrol-position: right center; right: 4px; }"));
+    bar->setStyleSheet(
+        QStringLiteral("#paintBar { background-color: #EEEEEE; border-bottom: 1px solid #E0E0E0; }"
+                       "QToolButton { color: #212121; padding: 4px 8px; border-radius: 6px; }"
+                       "QToolButton:hover { background-color: #E0E0E0; }"
+                       "QToolButton:checked { background-color: #FFE0B2; }"
+                       "QToolButton:disabled { color: #9E9E9E; }"
+                       "#paintMode, #paintColor, #paintBrush { padding-right: 20px; }"
+                       "QToolButton::menu-indicator { subcontrol-position: right center; right: 4px; }"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(4);
@@ -224,7 +218,7 @@ QCoro::Task<void> ImagePainter::load(QString assetPath) {
 
 void ImagePainter::refresh() {
     _body->setCurrentWidget(_controller->hasImage() ? static_cast<QWidget *>(_canvas)
-                                                     : (_failed ? _failedNote : _loading));
+                                                    : (_failed ? _failedNote : _loading));
     const PaintMode mode = _controller->mode();
     _mode->setIcon(paintModeIcon(mode, QColor(0x21, 0x21, 0x21)));
     _mode->setText(paintModeLabel(mode));

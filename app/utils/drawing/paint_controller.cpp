@@ -44,9 +44,8 @@ QPen strokePen(const PaintItem &item) {
 } // namespace
 
 const QList<PaintMode> &paintModes() {
-    static const QList<PaintMode> modes{PaintMode::None,   PaintMode::Line,  PaintMode::Rectangle,
-                                        PaintMode::FreeStyle, PaintMode::Circle, PaintMode::Arrow,
-                                        PaintMode::DashLine, PaintMode::Text};
+    static const QList<PaintMode> modes{PaintMode::None,   PaintMode::Line,  PaintMode::Rectangle, PaintMode::FreeStyle,
+                                        PaintMode::Circle, PaintMode::Arrow, PaintMode::DashLine,  PaintMode::Text};
     return modes;
 }
 
@@ -66,13 +65,13 @@ QString paintModeLabel(PaintMode mode) {
 
 const QList<PaintColor> &paintColors() {
     static const QList<PaintColor> colors{
-        {QStringLiteral("Black"), QColor(0xFF000000)},       {QStringLiteral("White"), QColor(0xFFFFFFFF)},
-        {QStringLiteral("Red"), QColor(0xFFF44336)},         {QStringLiteral("Grey"), QColor(0xFF9E9E9E)},
-        {QStringLiteral("Teal"), QColor(0xFF009688)},        {QStringLiteral("Cyan"), QColor(0xFF00BCD4)},
-        {QStringLiteral("Blue"), QColor(0xFF2196F3)},        {QStringLiteral("Blue accent"), QColor(0xFF448AFF)},
+        {QStringLiteral("Black"), QColor(0xFF000000)},        {QStringLiteral("White"), QColor(0xFFFFFFFF)},
+        {QStringLiteral("Red"), QColor(0xFFF44336)},          {QStringLiteral("Grey"), QColor(0xFF9E9E9E)},
+        {QStringLiteral("Teal"), QColor(0xFF009688)},         {QStringLiteral("Cyan"), QColor(0xFF00BCD4)},
+        {QStringLiteral("Blue"), QColor(0xFF2196F3)},         {QStringLiteral("Blue accent"), QColor(0xFF448AFF)},
         {QStringLiteral("Green accent"), QColor(0xFF69F0AE)}, {QStringLiteral("Green"), QColor(0xFF4CAF50)},
-        {QStringLiteral("Pink"), QColor(0xFFE91E63)},        {QStringLiteral("Yellow"), QColor(0xFFFFEB3B)},
-        {QStringLiteral("Orange"), QColor(0xFFFF9800)},      {QStringLiteral("Brown"), QColor(0xFF795548)},
+        {QStringLiteral("Pink"), QColor(0xFFE91E63)},         {QStringLiteral("Yellow"), QColor(0xFFFFEB3B)},
+        {QStringLiteral("Orange"), QColor(0xFFFF9800)},       {QStringLiteral("Brown"), QColor(0xFF795548)},
     };
     return colors;
 }
@@ -218,15 +217,10 @@ void PaintController::paintItem(QPainter &painter, const PaintItem &item) {
     painter.setPen(strokePen(item));
     painter.setBrush(item.fill ? QBrush(item.color) : Qt::NoBrush);
     switch (item.mode) {
-    case PaintMode::None:
-        break;
+    case PaintMode::None: break;
     case PaintMode::Line:
-    case PaintMode::DashLine:
-        painter.drawLine(a, b);
-        break;
-    case PaintMode::Rectangle:
-        painter.drawRect(QRectF(a, b).normalized());
-        break;
+    case PaintMode::DashLine: painter.drawLine(a, b); break;
+    case PaintMode::Rectangle: painter.drawRect(QRectF(a, b).normalized()); break;
     case PaintMode::Circle: {
         const double r = QLineF(a, b).length();
         painter.drawEllipse(a, r, r);

@@ -31,8 +31,8 @@ const QList<PaintColor> &paintColors();
 struct PaintItem {
     PaintMode mode = PaintMode::FreeStyle;
     QColor color;
-    double width = 4;  // stroke width
-    bool fill = false; // rectangles and circles
+    double width = 4;      // stroke width
+    bool fill = false;     // rectangles and circles
     QList<QPointF> points; // start and end; every point of a free-hand stroke; the text's top-left
     QString text;
 };

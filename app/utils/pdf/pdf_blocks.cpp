@@ -142,12 +142,9 @@ private:
 
 double offsetFor(HAlign align, double free) {
     switch (align) {
-    case HAlign::Centre:
-        return free / 2;
-    case HAlign::Right:
-        return free;
-    case HAlign::Left:
-        break;
+    case HAlign::Centre: return free / 2;
+    case HAlign::Right: return free;
+    case HAlign::Left: break;
     }
     return 0;
 }
@@ -211,8 +208,7 @@ private:
 
 class RowBlock : public Block {
 public:
-    RowBlock(Blocks items, RowSpread spread, VAlign align)
-        : _items(std::move(items)), _spread(spread), _align(align) {}
+    RowBlock(Blocks items, RowSpread spread, VAlign align) : _items(std::move(items)), _spread(spread), _align(align) {}
 
     QSizeF measure(QPainter &painter, double maxWidth) const override {
         double height = 0;

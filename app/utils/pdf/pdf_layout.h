@@ -20,10 +20,10 @@ class QBuffer;
 // fixed pages that each hold one column that must fit.
 namespace velmora::pdf {
 
-inline constexpr double kPageWidth = 595.28;   // A4, points
+inline constexpr double kPageWidth = 595.28; // A4, points
 inline constexpr double kPageHeight = 841.89;
-inline constexpr double kFlowMargin = 60;      // points, every side
-inline constexpr double kFixedMargin = 56.69;  // 2 cm, every side
+inline constexpr double kFlowMargin = 60;     // points, every side
+inline constexpr double kFixedMargin = 56.69; // 2 cm, every side
 inline const QString kDocumentFontPath = QStringLiteral(":/fonts/Poppins-Regular.ttf");
 // How far a measure may pass its room and still fit (the text layout rounds).
 inline constexpr double kEpsilon = 0.01;

@@ -13,8 +13,7 @@
 
 namespace velmora {
 
-DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options)
-    : QDialog(parent), _options(options) {
+DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options) : QDialog(parent), _options(options) {
     fonts::load();
     // A dialog that a click outside closes is a popup: the toolkit then sends
     // that click to the dialog, which closes, and the click goes no further.
@@ -35,13 +34,13 @@ DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options)
     setWindowTitle(title);
     setFont(fonts::montserrat(14));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral(
-        "velmora--DarkDialog { background-color: #212121; }"
-        "QLabel { color: white; background: transparent; }"
-        "QPushButton[darkAction=\"true\"] { color: white; background: transparent; border: none;"
-        " padding: 8px 12px; font-family: Montserrat; font-size: 14px; font-weight: 600; }"
-        "QPushButton[darkAction=\"true\"]:hover { background-color: rgba(255, 255, 255, 20); }"
-        "QPushButton[darkAction=\"true\"]:pressed { background-color: rgba(255, 255, 255, 40); }"));
+    setStyleSheet(
+        QStringLiteral("velmora--DarkDialog { background-color: #212121; }"
+                       "QLabel { color: white; background: transparent; }"
+                       "QPushButton[darkAction=\"true\"] { color: white; background: transparent; border: none;"
+                       " padding: 8px 12px; font-family: Montserrat; font-size: 14px; font-weight: 600; }"
+                       "QPushButton[darkAction=\"true\"]:hover { background-color: rgba(255, 255, 255, 20); }"
+                       "QPushButton[darkAction=\"true\"]:pressed { background-color: rgba(255, 255, 255, 40); }"));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 22, 24, 12);

@@ -86,8 +86,7 @@ DatePicker::DatePicker(QWidget *parent, QDate initial, QDate minimum, QDate maxi
 
 void DatePicker::applyTypedYears() {
     // The calendar's own year field (shown after a click on the year) and ours.
-    if (auto *own = _calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
-        own && own->isVisible()) {
+    if (auto *own = _calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit")); own && own->isVisible()) {
         own->interpretText();
         _calendar->setCurrentPage(own->value(), _calendar->monthShown());
     }

@@ -17,8 +17,12 @@ public:
         refit();
     }
     const QString &fullText() const { return _full; }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(_full) + 4, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("M…")), QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(_full) + 4, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("M…")), QLabel::minimumSizeHint().height()};
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override {

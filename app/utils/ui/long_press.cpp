@@ -52,15 +52,10 @@ bool LongPress::eventFilter(QObject *watched, QEvent *event) {
         }
         break;
     }
-    case QEvent::MouseButtonDblClick:
-        _timer.stop();
-        break;
+    case QEvent::MouseButtonDblClick: _timer.stop(); break;
     case QEvent::Leave:
-    case QEvent::Hide:
-        _timer.stop();
-        break;
-    default:
-        break;
+    case QEvent::Hide: _timer.stop(); break;
+    default: break;
     }
     return false;
 }

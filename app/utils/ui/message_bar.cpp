@@ -35,8 +35,7 @@ std::vector<Watcher> &watchers() {
 void notifyWatchers() {
     QTimer::singleShot(0, [] {
         auto &list = watchers();
-        list.erase(std::remove_if(list.begin(), list.end(), [](const Watcher &w) { return !w.receiver; }),
-                   list.end());
+        list.erase(std::remove_if(list.begin(), list.end(), [](const Watcher &w) { return !w.receiver; }), list.end());
         const std::vector<Watcher> now = list;
         for (const Watcher &w : now)
             if (w.receiver)

@@ -29,9 +29,10 @@ QPushButton *textButton(QWidget *parent, const QString &text, const QColor &colo
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(false);
     b->setFont(fonts::montserrat(14, QFont::DemiBold));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; background: transparent; }"
-                                    "QPushButton:disabled { color: #BDBDBD; }")
-                         .arg(color.name()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; background: transparent; }"
+                       "QPushButton:disabled { color: #BDBDBD; }")
+            .arg(color.name()));
     return b;
 }
 
@@ -101,11 +102,11 @@ MonthPicker::MonthPicker(QWidget *parent, const QDate &initial, const QDate &fir
         b->setMinimumSize(72, 40);
         b->setFont(fonts::poppins(14));
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral(
-                             "QPushButton { border: none; border-radius: 20px; color: #212121; background: transparent; }"
-                             "QPushButton:checked { background: %1; color: white; }"
-                             "QPushButton:disabled { color: #BDBDBD; }")
-                             .arg(kDarkPrimary.name()));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; border-radius: 20px; color: #212121; background: transparent; }"
+                           "QPushButton:checked { background: %1; color: white; }"
+                           "QPushButton:disabled { color: #BDBDBD; }")
+                .arg(kDarkPrimary.name()));
         connect(b, &QPushButton::clicked, this, [this, m] { choose(m); });
         grid->addWidget(b, (m - 1) / 3, (m - 1) % 3);
         _months.append(b);

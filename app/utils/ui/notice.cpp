@@ -89,7 +89,6 @@ private:
         x = qBound(area.left(), x, qMax(area.left(), area.right() - width));
         y = qMax(area.top(), y);
         setGeometry(x, y, width, height);
-
     }
     // The text on one line with the padding (a wrapping label's own hint is narrower).
     int oneLineWidth() const { return fontMetrics().horizontalAdvance(text()) + 2 * 18 + 6; }

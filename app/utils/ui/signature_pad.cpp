@@ -147,9 +147,7 @@ void SignaturePad::mouseReleaseEvent(QMouseEvent *event) {
 
 void SignaturePad::tabletEvent(QTabletEvent *event) {
     switch (event->type()) {
-    case QEvent::TabletPress:
-        beginStroke(event->position());
-        break;
+    case QEvent::TabletPress: beginStroke(event->position()); break;
     case QEvent::TabletMove:
         if (event->buttons())
             extendStroke(event->position());
@@ -158,8 +156,7 @@ void SignaturePad::tabletEvent(QTabletEvent *event) {
         extendStroke(event->position());
         endStroke();
         break;
-    default:
-        break;
+    default: break;
     }
     event->accept();
 }

@@ -24,7 +24,8 @@ using namespace velmora::test;
 
 namespace {
 
-template <class Rec> QString days(const QList<Rec> &list) {
+template <class Rec>
+QString days(const QList<Rec> &list) {
     QStringList out;
     for (const Rec &r : list)
         out << QStringLiteral("%1:%2").arg(r.day.value_or(-1)).arg(r.total.value_or(-1));
@@ -87,36 +88,52 @@ private slots:
         QTest::addColumn<QStringList>("texts"); // revenue, sales, expenses, dental, optical
         QTest::addColumn<double>("highest");
         const QDate may(2025, 5, 1);
-        QTest::newRow("empty month") << may << QStringList{} << "" << "" << "" << ""
-                                     << QStringList{"PHP 0.00", "PHP 0.00", "PHP 0.00", "PHP 0.00", "PHP 0.00"} << 0.0;
-        QTest::newRow("expenses only")
-            << may << QStringList{"E 2025-05-02 150", "E 2025-05-09 50"} << "" << "" << "" << "2:150 9:50"
-            << QStringList{"PHP -200.00", "PHP 0.00", "PHP 200.00", "PHP 0.00", "PHP 0.00"} << 0.0;
+        QTest::newRow("empty month") << may << QStringList{} << ""
+                                     << ""
+                                     << ""
+                                     << "" << QStringList{"PHP 0.00", "PHP 0.00", "PHP 0.00", "PHP 0.00", "PHP 0.00"}
+                                     << 0.0;
+        QTest::newRow("expenses only") << may << QStringList{"E 2025-05-02 150", "E 2025-05-09 50"} << ""
+                                       << ""
+                                       << ""
+                                       << "2:150 9:50"
+                                       << QStringList{"PHP -200.00", "PHP 0.00", "PHP 200.00", "PHP 0.00", "PHP 0.00"}
+                                       << 0.0;
         QTest::newRow("both departments on one day")
-            << may << QStringList{"D 2025-05-03 100", "D 2025-05-03T09:30:00 50.5", "O 2025-05-03 200", "O 2025-05-04 30"}
-            << "3:150.5" << "3:350.5 4:30" << "3:350.5 4:30" << ""
-            << QStringList{"PHP 380.50", "PHP 380.50", "PHP 0.00", "PHP 150.50", "PHP 230.00"} << 350.5;
+            << may
+            << QStringList{"D 2025-05-03 100", "D 2025-05-03T09:30:00 50.5", "O 2025-05-03 200", "O 2025-05-04 30"}
+            << "3:150.5"
+            << "3:350.5 4:30"
+            << "3:350.5 4:30"
+            << "" << QStringList{"PHP 380.50", "PHP 380.50", "PHP 0.00", "PHP 150.50", "PHP 230.00"} << 350.5;
         QTest::newRow("negative revenue day, highest sale before expenses")
             << may
             << QStringList{"D 2025-05-10 900", "E 2025-05-10 400", "D 2025-05-11 100", "E 2025-05-11 250",
                            "E 2025-05-12 70"}
-            << "10:900 11:100" << "10:900 11:100" << "10:500 11:-150" << "10:400 11:250 12:70"
+            << "10:900 11:100"
+            << "10:900 11:100"
+            << "10:500 11:-150"
+            << "10:400 11:250 12:70"
             << QStringList{"PHP 280.00", "PHP 1000.00", "PHP 720.00", "PHP 1000.00", "PHP 0.00"} << 900.0;
         QTest::newRow("NULL payments count as 0")
             << may << QStringList{"D 2025-05-05 NULL", "D 2025-05-06 NULL", "D 2025-05-06 20"} << "5:0 6:20"
-            << "5:0 6:20" << "5:0 6:20" << ""
-            << QStringList{"PHP 20.00", "PHP 20.00", "PHP 0.00", "PHP 20.00", "PHP 0.00"} << 20.0;
+            << "5:0 6:20"
+            << "5:0 6:20"
+            << "" << QStringList{"PHP 20.00", "PHP 20.00", "PHP 0.00", "PHP 20.00", "PHP 0.00"} << 20.0;
         QTest::newRow("December, its edges and another branch")
             << QDate(2025, 12, 1)
-            << QStringList{"D 2025-11-30T23:59:59 1", "D 2025-12-01T00:00:00 10", "D 2025-12-31T23:59:59 20",
-                           "D 2026-01-01T00:00:00 99", "E 2025-12-31 5", "E 2026-01-01 7", "D 2025-12-15 500 South",
-                           "E 2025-12-15 60 South"}
-            << "1:10 31:20" << "1:10 31:20" << "1:10 31:15" << "31:5"
-            << QStringList{"PHP 25.00", "PHP 30.00", "PHP 5.00", "PHP 30.00", "PHP 0.00"} << 20.0;
+            << QStringList{"D 2025-11-30T23:59:59 1",  "D 2025-12-01T00:00:00 10", "D 2025-12-31T23:59:59 20",
+                           "D 2026-01-01T00:00:00 99", "E 2025-12-31 5",           "E 2026-01-01 7",
+                           "D 2025-12-15 500 South",   "E 2025-12-15 60 South"}
+            << "1:10 31:20"
+            << "1:10 31:20"
+            << "1:10 31:15"
+            << "31:5" << QStringList{"PHP 25.00", "PHP 30.00", "PHP 5.00", "PHP 30.00", "PHP 0.00"} << 20.0;
         QTest::newRow("February of a leap year")
-            << QDate(2024, 2, 1) << QStringList{"D 2024-02-29T18:00:00 5", "D 2024-03-01 7", "D 2024-01-31 3"}
-            << "29:5" << "29:5" << "29:5" << ""
-            << QStringList{"PHP 5.00", "PHP 5.00", "PHP 0.00", "PHP 5.00", "PHP 0.00"} << 5.0;
+            << QDate(2024, 2, 1) << QStringList{"D 2024-02-29T18:00:00 5", "D 2024-03-01 7", "D 2024-01-31 3"} << "29:5"
+            << "29:5"
+            << "29:5"
+            << "" << QStringList{"PHP 5.00", "PHP 5.00", "PHP 0.00", "PHP 5.00", "PHP 0.00"} << 5.0;
     }
     void figures() {
         QFETCH(QDate, month);
@@ -155,7 +172,8 @@ private slots:
         };
         QCOMPARE(days(state.dentalSales),
                  monthly("SELECT DAY(treatmentdate), SUM(IFNULL(amountpaid,0)) FROM TreatmentRecord", "treatmentdate"));
-        QCOMPARE(days(state.dailyExpenses), monthly("SELECT DAY(expenseDate), SUM(amount) FROM expenses", "expenseDate"));
+        QCOMPARE(days(state.dailyExpenses),
+                 monthly("SELECT DAY(expenseDate), SUM(amount) FROM expenses", "expenseDate"));
     }
 
     void branchLists_data() {
@@ -306,14 +324,16 @@ private slots:
         QTest::addColumn<QDate>("day");
         QTest::addColumn<QStringList>("expected"); // "name|subtitle|trailing"
         QTest::newRow("dental") << "Dental" << QDate(2026, 3, 4)
-                                << QStringList{"Ana|Female  |  26 y.o.  |  North/South|O", "Ben|Male  |  29 y.o.  |  North|",
-                                               "Cy|Female  |  - y.o.  |  North|N-O"};
+                                << QStringList{"Ana|Female  |  26 y.o.  |  North/South|O",
+                                               "Ben|Male  |  29 y.o.  |  North|", "Cy|Female  |  - y.o.  |  North|N-O"};
         QTest::newRow("optical") << "Optical" << QDate(2026, 3, 4) << QStringList{"Opal|Female  |  35 y.o.  |  North|"};
         // The clock goes forward that night: the day ends at local midnight,
         // 23 hours after it began.
-        QTest::newRow("a 23-hour day") << "Dental" << QDate(2026, 3, 8) << QStringList{"Dee|Female  |  35 y.o.  |  North|O"};
+        QTest::newRow("a 23-hour day") << "Dental" << QDate(2026, 3, 8)
+                                       << QStringList{"Dee|Female  |  35 y.o.  |  North|O"};
         // ... and back: the day has 25 hours.
-        QTest::newRow("a 25-hour day") << "Dental" << QDate(2026, 11, 1) << QStringList{"Eve|Female  |  35 y.o.  |  North|O"};
+        QTest::newRow("a 25-hour day") << "Dental" << QDate(2026, 11, 1)
+                                       << QStringList{"Eve|Female  |  35 y.o.  |  North|O"};
     }
     void patientsFromSales() {
         QFETCH(QString, department);
@@ -359,9 +379,12 @@ private slots:
 
     // The age on the birthday and the day before.
     void calendarAge() {
-        QCOMPARE(PatientsFromSalesState::calculateAge(QString("2000-03-07"), QDate(2025, 3, 7)), std::optional<int>(25));
-        QCOMPARE(PatientsFromSalesState::calculateAge(QString("2000-03-07"), QDate(2025, 3, 6)), std::optional<int>(24));
-        QCOMPARE(PatientsFromSalesState::calculateAge(QString("2000-02-29"), QDate(2025, 2, 28)), std::optional<int>(24));
+        QCOMPARE(PatientsFromSalesState::calculateAge(QString("2000-03-07"), QDate(2025, 3, 7)),
+                 std::optional<int>(25));
+        QCOMPARE(PatientsFromSalesState::calculateAge(QString("2000-03-07"), QDate(2025, 3, 6)),
+                 std::optional<int>(24));
+        QCOMPARE(PatientsFromSalesState::calculateAge(QString("2000-02-29"), QDate(2025, 2, 28)),
+                 std::optional<int>(24));
         QVERIFY(!PatientsFromSalesState::calculateAge(std::nullopt, QDate(2025, 3, 6)));
         QVERIFY(!PatientsFromSalesState::calculateAge(QString("soon"), QDate(2025, 3, 6)));
     }
@@ -401,8 +424,10 @@ private slots:
     }
 
     void mainScreenPages() {
-        const QList<QPair<int, const char *>> pages{
-            {2, "velmora::PatientsToday"}, {8, "velmora::SalesToday"}, {9, "velmora::Expenses"}, {10, "velmora::Financials"}};
+        const QList<QPair<int, const char *>> pages{{2, "velmora::PatientsToday"},
+                                                    {8, "velmora::SalesToday"},
+                                                    {9, "velmora::Expenses"},
+                                                    {10, "velmora::Financials"}};
         for (const auto &[index, cls] : pages) {
             std::unique_ptr<QWidget> page(MainScreen::buildPage(Page(index), "k"));
             QCOMPARE(page->metaObject()->className(), cls);

@@ -21,9 +21,7 @@ using namespace velmora;
 using namespace velmora::test;
 
 namespace {
-QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) {
-    co_await std::move(task);
-}
+QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) { co_await std::move(task); }
 } // namespace
 
 class TestInventoryDental : public QObject {

@@ -55,9 +55,7 @@ record_actions::LensSaleInput sale(int quantity, const QString &branch) {
     return in;
 }
 
-QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) {
-    co_await std::move(task);
-}
+QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) { co_await std::move(task); }
 
 } // namespace
 

@@ -22,8 +22,8 @@
 #include <nlohmann/json.hpp>
 
 using namespace velmora;
-using velmora::test::TestDatabase;
 using velmora::test::shownDialog;
+using velmora::test::TestDatabase;
 using Json = nlohmann::ordered_json;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -139,9 +139,7 @@ class TestDentalChart : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        _db = velmora::test::useTestDatabase(QStringLiteral("chart"));
-    }
+    void initTestCase() { _db = velmora::test::useTestDatabase(QStringLiteral("chart")); }
     void cleanupTestCase() {
         _chart.reset();
         _db.reset();
@@ -184,13 +182,25 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("first") << "" << "a" << "a";
-        QTest::newRow("second refused") << "a" << "ab" << "a";
-        QTest::newRow("pasted into empty") << "" << "xyz" << "x";
+        QTest::newRow("first") << ""
+                               << "a"
+                               << "a";
+        QTest::newRow("second refused") << "a"
+                                        << "ab"
+                                        << "a";
+        QTest::newRow("pasted into empty") << ""
+                                           << "xyz"
+                                           << "x";
         QTest::newRow("decomposed accent") << "" << QString::fromUtf8("e\u0301") << QString::fromUtf8("e\u0301");
-        QTest::newRow("emoji with skin tone") << "" << "👍🏽" << "👍🏽";
-        QTest::newRow("after emoji refused") << "👍🏽" << "👍🏽a" << "👍🏽";
-        QTest::newRow("deleted") << "a" << "" << "";
+        QTest::newRow("emoji with skin tone") << ""
+                                              << "👍🏽"
+                                              << "👍🏽";
+        QTest::newRow("after emoji refused") << "👍🏽"
+                                             << "👍🏽a"
+                                             << "👍🏽";
+        QTest::newRow("deleted") << "a"
+                                 << ""
+                                 << "";
     }
     void cellKeepsOneCharacter() {
         QFETCH(QString, before);
@@ -222,19 +232,20 @@ private slots:
                     eraseAll << info.key + QLatin1Char(' ') + t + suffix;
 
         const auto none = std::optional<QString>();
-        QTest::newRow("null chart, nothing typed") << none << QStringList{} << int(DentalChartState::SaveStart::Nothing)
-                                                   << none;
+        QTest::newRow("null chart, nothing typed")
+            << none << QStringList{} << int(DentalChartState::SaveStart::Nothing) << none;
         QTest::newRow("typed and deleted") << none << QStringList{"upperTempTeeth 55u a", "upperTempTeeth 55u"}
                                            << int(DentalChartState::SaveStart::Nothing) << none;
-        QTest::newRow("first save")
-            << none << QStringList{"upperPermTeeth 18u a", "lowerTempTeeth 75l 👍🏽"}
-            << int(DentalChartState::SaveStart::Saving) << std::optional<QString>(DentalChartState::encode(first));
+        QTest::newRow("first save") << none << QStringList{"upperPermTeeth 18u a", "lowerTempTeeth 75l 👍🏽"}
+                                    << int(DentalChartState::SaveStart::Saving)
+                                    << std::optional<QString>(DentalChartState::encode(first));
         QTest::newRow("stored, nothing changed")
             << std::optional<QString>(handWritten(standard, false)) << QStringList{}
             << int(DentalChartState::SaveStart::NoChanges) << std::optional<QString>(handWritten(standard, false));
         QTest::newRow("stored, changed and changed back")
-            << std::optional<QString>(handWritten(standard, false)) << QStringList{"upperPermTeeth 18u", "upperPermTeeth 18u x"}
-            << int(DentalChartState::SaveStart::NoChanges) << std::optional<QString>(handWritten(standard, false));
+            << std::optional<QString>(handWritten(standard, false))
+            << QStringList{"upperPermTeeth 18u", "upperPermTeeth 18u x"} << int(DentalChartState::SaveStart::NoChanges)
+            << std::optional<QString>(handWritten(standard, false));
         QTest::newRow("groups in another order")
             << std::optional<QString>(handWritten(shuffled, false)) << QStringList{"upperTempTeeth 55u é"}
             << int(DentalChartState::SaveStart::Saving)
@@ -282,7 +293,8 @@ private slots:
     // A row object whose members stand in another order shows its cells in
     // that order above the fixed tooth numbers, and a save keeps that order.
     void membersInAnotherOrder() {
-        const QString text = handWritten({"upperTempTeeth", "upperPermTeeth", "lowerTempTeeth", "lowerPermTeeth"}, true);
+        const QString text =
+            handWritten({"upperTempTeeth", "upperPermTeeth", "lowerTempTeeth", "lowerPermTeeth"}, true);
         setStored(text);
         open();
         QLineEdit *c28 = cell("upperPermTeeth", "28u");
@@ -291,7 +303,8 @@ private slots:
         QVERIFY(c28->mapTo(_chart.get(), QPoint()).x() < c18->mapTo(_chart.get(), QPoint()).x());
         QCOMPARE(c18->text(), QStringLiteral("x"));
         auto *label18 = _chart->findChild<QWidget *>("group_upperPermTeeth")->findChild<QLabel *>("tooth_18");
-        QVERIFY(qAbs(label18->mapTo(_chart.get(), QPoint()).x() - c28->parentWidget()->mapTo(_chart.get(), QPoint()).x()) < 2);
+        QVERIFY(qAbs(label18->mapTo(_chart.get(), QPoint()).x() -
+                     c28->parentWidget()->mapTo(_chart.get(), QPoint()).x()) < 2);
         type("upperPermTeeth", "18u", "");
         QCOMPARE(int(_chart->state()->save()), int(DentalChartState::SaveStart::Saving));
         QVERIFY(waitSaved());
@@ -360,7 +373,8 @@ private slots:
         QCOMPARE(int(_chart->state()->save()), int(DentalChartState::SaveStart::Saving));
         QVERIFY(waitSaved());
         _db->admin(QStringLiteral("ALTER TABLE patientinfo MODIFY dentalChart MEDIUMTEXT NULL DEFAULT NULL;"));
-        QCOMPARE(currentMessageBarText(_chart.get()), QStringLiteral("An error has occurred. The chart was not saved."));
+        QCOMPARE(currentMessageBarText(_chart.get()),
+                 QStringLiteral("An error has occurred. The chart was not saved."));
         QCOMPARE(cell("upperTempTeeth", "65u")->text(), QStringLiteral("q"));
         QVERIFY(_chart->state()->changesMade());
         QVERIFY(!_chart->state()->storedGroups);

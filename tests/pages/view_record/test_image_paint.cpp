@@ -223,11 +223,16 @@ private slots:
     void refusedBeforeStart_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("says");
-        QTest::newRow("no folder") << "nofolder" << "Google Drive is not set up";
-        QTest::newRow("no credentials file") << "nocredentials" << "Google Drive is not set up";
-        QTest::newRow("picture not decoded yet") << "early" << "The picture is still loading";
-        QTest::newRow("credentials readable by others") << "exposed" << "The drive credentials file can be read by other users";
-        QTest::newRow("credentials file gone") << "missing" << "An error has occurred";
+        QTest::newRow("no folder") << "nofolder"
+                                   << "Google Drive is not set up";
+        QTest::newRow("no credentials file") << "nocredentials"
+                                             << "Google Drive is not set up";
+        QTest::newRow("picture not decoded yet") << "early"
+                                                 << "The picture is still loading";
+        QTest::newRow("credentials readable by others") << "exposed"
+                                                        << "The drive credentials file can be read by other users";
+        QTest::newRow("credentials file gone") << "missing"
+                                               << "An error has occurred";
     }
     void refusedBeforeStart() {
         QFETCH(QString, setup);

@@ -39,40 +39,39 @@ using Answer = mh::Answer;
 namespace {
 
 const QString kInsert = QStringLiteral(
-        "INSERT INTO medicalHistory (PatientID, signature, goodHealth, medTreatment, illness, hospitalized, "
-        "medication, tobacco, drugs, alrgAnesth, alrgPenAnt, alrgSulfa, alrgAsp, alrgLatex, alrgOthers, "
-        "pregnant, nursing, pills, highBlood, lowBlood, epilepsy, aidsHiv, stdisease, ulcers, seizure, rwl, "
-        "radTher, implant, heartSur, heartAtt, thyroidProb, heartDis, heartMur, liverDis, rheumaticFev, "
-        "allergies, respProb, jaundice, tuberculosis, swollenAnk, kidDis, diabetes, chestPain, stroke, "
-        "cancer, anemia, angina, asthma, emphysema, bleedProb, bloodDis, headInj, arthritis, other, "
-        "physBranch, treatmentText, illnessText, hospitalizedText, medicationText, alrgOthersText, "
-        "bleedingTime, bloodType, bloodPressure) VALUES (:pxID, :image, :goodHealth, :medTreatment, :illness,"
-        " :hospitalized, :medication, :tobacco, :drugs, :alrgAnesth, :alrgPenAnt, :alrgSulfa, :alrgAsp, "
-        ":alrgLatex, :alrgOthers, :pregnant, :nursing, :pills, :highBlood, :lowBlood, :epilepsy, :aidsHiv, "
-        ":stdisease, :ulcers, :seizure, :rwl, :radTher, :implant, :heartSur, :heartAtt, :thyroidProb, "
-        ":heartDis, :heartMur, :liverDis, :rheumaticFev, :allergies, :respProb, :jaundice, :tuberculosis, "
-        ":swollenAnk, :kidDis, :diabetes, :chestPain, :stroke, :cancer, :anemia, :angina, :asthma, "
-        ":emphysema, :bleedProb, :bloodDis, :headInj, :arthritis, :other, :physBranch, :treatmentText, "
-        ":illnessText, :hospitalizedText, :medicationText, :alrgOthersText, :bleedingTime, :bloodType, "
-        ":bloodPressure);");
+    "INSERT INTO medicalHistory (PatientID, signature, goodHealth, medTreatment, illness, hospitalized, "
+    "medication, tobacco, drugs, alrgAnesth, alrgPenAnt, alrgSulfa, alrgAsp, alrgLatex, alrgOthers, "
+    "pregnant, nursing, pills, highBlood, lowBlood, epilepsy, aidsHiv, stdisease, ulcers, seizure, rwl, "
+    "radTher, implant, heartSur, heartAtt, thyroidProb, heartDis, heartMur, liverDis, rheumaticFev, "
+    "allergies, respProb, jaundice, tuberculosis, swollenAnk, kidDis, diabetes, chestPain, stroke, "
+    "cancer, anemia, angina, asthma, emphysema, bleedProb, bloodDis, headInj, arthritis, other, "
+    "physBranch, treatmentText, illnessText, hospitalizedText, medicationText, alrgOthersText, "
+    "bleedingTime, bloodType, bloodPressure) VALUES (:pxID, :image, :goodHealth, :medTreatment, :illness,"
+    " :hospitalized, :medication, :tobacco, :drugs, :alrgAnesth, :alrgPenAnt, :alrgSulfa, :alrgAsp, "
+    ":alrgLatex, :alrgOthers, :pregnant, :nursing, :pills, :highBlood, :lowBlood, :epilepsy, :aidsHiv, "
+    ":stdisease, :ulcers, :seizure, :rwl, :radTher, :implant, :heartSur, :heartAtt, :thyroidProb, "
+    ":heartDis, :heartMur, :liverDis, :rheumaticFev, :allergies, :respProb, :jaundice, :tuberculosis, "
+    ":swollenAnk, :kidDis, :diabetes, :chestPain, :stroke, :cancer, :anemia, :angina, :asthma, "
+    ":emphysema, :bleedProb, :bloodDis, :headInj, :arthritis, :other, :physBranch, :treatmentText, "
+    ":illnessText, :hospitalizedText, :medicationText, :alrgOthersText, :bleedingTime, :bloodType, "
+    ":bloodPressure);");
 const QString kUpdate = QStringLiteral(
-        "UPDATE medicalHistory SET goodHealth = :goodHealth, medTreatment = :medTreatment, illness = "
-        ":illness, hospitalized = :hospitalized, medication = :medication, tobacco = :tobacco, drugs = "
-        ":drugs, alrgAnesth = :alrgAnesth, alrgPenAnt = :alrgPenAnt, alrgSulfa = :alrgSulfa, alrgAsp = "
-        ":alrgAsp, alrgLatex = :alrgLatex, alrgOthers = :alrgOthers, pregnant = :pregnant, nursing = "
-        ":nursing, pills = :pills, highBlood = :highBlood, lowBlood = :lowBlood, epilepsy = :epilepsy, "
-        "aidsHiv = :aidsHiv, stdisease = :stdisease, ulcers = :ulcers, seizure = :seizure, rwl = :rwl, "
-        "radTher = :radTher, implant = :implant, heartSur = :heartSur, heartAtt = :heartAtt, thyroidProb = "
-        ":thyroidProb, heartDis = :heartDis, heartMur = :heartMur, liverDis = :liverDis, rheumaticFev = "
-        ":rheumaticFev, allergies = :allergies, respProb = :respProb, jaundice = :jaundice, tuberculosis = "
-        ":tuberculosis, swollenAnk = :swollenAnk, kidDis = :kidDis, diabetes = :diabetes, chestPain = "
-        ":chestPain, stroke = :stroke, cancer = :cancer, anemia = :anemia, angina = :angina, asthma = "
-        ":asthma, emphysema = :emphysema, bleedProb = :bleedProb, bloodDis = :bloodDis, headInj = :headInj, "
-        "arthritis = :arthritis, other = :other, physBranch = :physBranch, treatmentText = :treatmentText, "
-        "illnessText = :illnessText, hospitalizedText = :hospitalizedText, medicationText = :medicationText, "
-        "alrgOthersText = :alrgOthersText, bleedingTime = :bleedingTime, bloodType = :bloodType, "
-        "bloodPressure = :bloodPressure WHERE PatientID = :pxID;");
-
+    "UPDATE medicalHistory SET goodHealth = :goodHealth, medTreatment = :medTreatment, illness = "
+    ":illness, hospitalized = :hospitalized, medication = :medication, tobacco = :tobacco, drugs = "
+    ":drugs, alrgAnesth = :alrgAnesth, alrgPenAnt = :alrgPenAnt, alrgSulfa = :alrgSulfa, alrgAsp = "
+    ":alrgAsp, alrgLatex = :alrgLatex, alrgOthers = :alrgOthers, pregnant = :pregnant, nursing = "
+    ":nursing, pills = :pills, highBlood = :highBlood, lowBlood = :lowBlood, epilepsy = :epilepsy, "
+    "aidsHiv = :aidsHiv, stdisease = :stdisease, ulcers = :ulcers, seizure = :seizure, rwl = :rwl, "
+    "radTher = :radTher, implant = :implant, heartSur = :heartSur, heartAtt = :heartAtt, thyroidProb = "
+    ":thyroidProb, heartDis = :heartDis, heartMur = :heartMur, liverDis = :liverDis, rheumaticFev = "
+    ":rheumaticFev, allergies = :allergies, respProb = :respProb, jaundice = :jaundice, tuberculosis = "
+    ":tuberculosis, swollenAnk = :swollenAnk, kidDis = :kidDis, diabetes = :diabetes, chestPain = "
+    ":chestPain, stroke = :stroke, cancer = :cancer, anemia = :anemia, angina = :angina, asthma = "
+    ":asthma, emphysema = :emphysema, bleedProb = :bleedProb, bloodDis = :bloodDis, headInj = :headInj, "
+    "arthritis = :arthritis, other = :other, physBranch = :physBranch, treatmentText = :treatmentText, "
+    "illnessText = :illnessText, hospitalizedText = :hospitalizedText, medicationText = :medicationText, "
+    "alrgOthersText = :alrgOthersText, bleedingTime = :bleedingTime, bloodType = :bloodType, "
+    "bloodPressure = :bloodPressure WHERE PatientID = :pxID;");
 
 const QString kFemale = QStringLiteral("Female");
 
@@ -122,7 +121,8 @@ class TestMedicalHistory : public QObject {
 
     MedicalHistoryState::Patient patient(int id, const QString &sex, bool isAdmin,
                                          const QString &email = "maria@example.com") {
-        return {id, id == 1 ? QStringLiteral("Maria Clara Dela Cruz") : QStringLiteral("Juan Luna"), sex, email, isAdmin};
+        return {id, id == 1 ? QStringLiteral("Maria Clara Dela Cruz") : QStringLiteral("Juan Luna"), sex, email,
+                isAdmin};
     }
     MedicalHistory *open(const MedicalHistoryState::Patient &p) {
         _screen = std::make_unique<MedicalHistory>(p);
@@ -137,7 +137,8 @@ class TestMedicalHistory : public QObject {
         return QTest::qWaitFor([s] { return !s->isLoading; }, 20000);
     }
     std::optional<QString> column(const QString &name, int id = 1) {
-        const auto rows = _db->admin(QStringLiteral("SELECT %1 FROM medicalHistory WHERE PatientID = %2;").arg(name).arg(id));
+        const auto rows =
+            _db->admin(QStringLiteral("SELECT %1 FROM medicalHistory WHERE PatientID = %2;").arg(name).arg(id));
         return rows.value(0).value(0);
     }
     int rowCount() { return _db->adminValue("SELECT COUNT(*) FROM medicalHistory;").toInt(); }
@@ -210,19 +211,20 @@ private slots:
         QTest::newRow("question 6 unanswered") << kFemale << QStringList{"tobacco=U"} << "signed" << false << filled;
         QTest::newRow("no blood pressure") << kFemale << QStringList{"bloodPressure:"} << "signed" << false << filled;
         QTest::newRow("woman, pills unanswered") << kFemale << QStringList{"pills=U"} << "signed" << false << filled;
-        QTest::newRow("man, women's unanswered") << "Male" << QStringList{"pregnant=U", "nursing=U", "pills=U"} << "signed"
-                                                 << false << "";
+        QTest::newRow("man, women's unanswered")
+            << "Male" << QStringList{"pregnant=U", "nursing=U", "pills=U"} << "signed" << false << "";
         QTest::newRow("female in small letters") << "female" << QStringList{"pills=U"} << "signed" << false << "";
         QTest::newRow("sex unknown") << "null" << QStringList{"pills=U"} << "signed" << false << "";
-        QTest::newRow("yes without follow-up") << kFemale << QStringList{"hospitalized=Y"} << "signed" << false << filled;
-        QTest::newRow("follow-up of one blank") << kFemale << QStringList{"medication=Y", "medicationText: "} << "signed"
-                                                << false << "";
-        QTest::newRow("other allergy unnamed") << kFemale << QStringList{"alrgOthers=Y"} << "signed" << false
-                                               << "'Other' allergy not specified";
-        QTest::newRow("other allergy after the fields") << kFemale << QStringList{"alrgOthers=Y", "illness=Y"}
-                                                        << "signed" << false << filled;
-        QTest::newRow("allergy unticked needs no name") << kFemale << QStringList{"alrgOthers=N"} << "signed" << false
-                                                        << "";
+        QTest::newRow("yes without follow-up")
+            << kFemale << QStringList{"hospitalized=Y"} << "signed" << false << filled;
+        QTest::newRow("follow-up of one blank")
+            << kFemale << QStringList{"medication=Y", "medicationText: "} << "signed" << false << "";
+        QTest::newRow("other allergy unnamed")
+            << kFemale << QStringList{"alrgOthers=Y"} << "signed" << false << "'Other' allergy not specified";
+        QTest::newRow("other allergy after the fields")
+            << kFemale << QStringList{"alrgOthers=Y", "illness=Y"} << "signed" << false << filled;
+        QTest::newRow("allergy unticked needs no name")
+            << kFemale << QStringList{"alrgOthers=N"} << "signed" << false << "";
         QTest::newRow("not signed") << kFemale << QStringList{} << "empty" << false << "Form is not signed";
         QTest::newRow("signed and cleared") << kFemale << QStringList{} << "cleared" << false << "Form is not signed";
         QTest::newRow("update needs no pad") << kFemale << QStringList{} << "empty" << true << "";
@@ -244,7 +246,9 @@ private slots:
                 continue;
             }
             const QString value = edit.section('=', 1);
-            state.setAnswer(edit.section('=', 0, 0), value == "Y" ? Answer::Yes : value == "N" ? Answer::No : Answer::Unanswered);
+            state.setAnswer(edit.section('=', 0, 0), value == "Y"   ? Answer::Yes
+                                                     : value == "N" ? Answer::No
+                                                                    : Answer::Unanswered);
         }
         if (pad != "empty")
             sign(signature);
@@ -334,9 +338,9 @@ private slots:
         s->setAnswer("pregnant", Answer::Yes);
         s->setAnswer("nursing", Answer::No);
         _screen->signaturePad()->show();
-        s->tapCheck("highBlood");                   // yes
+        s->tapCheck("highBlood"); // yes
         s->tapCheck("diabetes");
-        s->tapCheck("diabetes");                    // no
+        s->tapCheck("diabetes"); // no
         QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
         QCOMPARE(bar(), QStringLiteral("Make sure all fields are filled up")); // pills
         s->setAnswer("pills", Answer::No);
@@ -393,10 +397,11 @@ private slots:
     // signature; one that finds no row says so.
     void adminUpdate() {
         const QString signature = encodeSignatureText(png(Qt::blue));
-        _db->admin(QStringLiteral("INSERT INTO medicalHistory (PatientID, signature, medTreatment, treatmentText,"
-                                  " physBranch, goodHealth, illness, hospitalized, medication, tobacco, drugs, bloodType,"
-                                  " bloodPressure) VALUES (1, '%1', TRUE, 'Asthma', 'Dr', 0, 0, 0, 0, 0, 0, 'A', '1');")
-                       .arg(signature));
+        _db->admin(
+            QStringLiteral("INSERT INTO medicalHistory (PatientID, signature, medTreatment, treatmentText,"
+                           " physBranch, goodHealth, illness, hospitalized, medication, tobacco, drugs, bloodType,"
+                           " bloodPressure) VALUES (1, '%1', TRUE, 'Asthma', 'Dr', 0, 0, 0, 0, 0, 0, 'A', '1');")
+                .arg(signature));
         open(patient(1, "Male", true));
         auto *s = _screen->state();
         QVERIFY(s->isSigned);
@@ -471,11 +476,13 @@ private slots:
 
         s->setTextValue("bloodType", "B");
         const QString theirs = encodeSignatureText(png(Qt::red));
-        _db->admin(QStringLiteral("INSERT INTO medicalHistory (PatientID, signature, bloodType) VALUES (1, '%1', 'AB');")
-                       .arg(theirs));
+        _db->admin(
+            QStringLiteral("INSERT INTO medicalHistory (PatientID, signature, bloodType) VALUES (1, '%1', 'AB');")
+                .arg(theirs));
         s->save();
         QVERIFY(waitIdle(s));
-        QCOMPARE(bar(), QStringLiteral("This medical history was signed at another desk meanwhile; yours was not saved."));
+        QCOMPARE(bar(),
+                 QStringLiteral("This medical history was signed at another desk meanwhile; yours was not saved."));
         QCOMPARE(rowCount(), 1);
         QCOMPARE(column("signature"), std::optional<QString>(theirs));
         QVERIFY(s->isSigned);
@@ -524,7 +531,8 @@ private slots:
         // The signature block: its caption after the last condition, right of the middle.
         const auto words = pdf.words();
         const auto last = std::find_if(words.rbegin(), words.rend(), [](const auto &w) { return w.text == "Other"; });
-        const auto caption = std::find_if(words.rbegin(), words.rend(), [](const auto &w) { return w.text == "Signature"; });
+        const auto caption =
+            std::find_if(words.rbegin(), words.rend(), [](const auto &w) { return w.text == "Signature"; });
         QVERIFY(last != words.rend() && caption != words.rend());
         QVERIFY(caption->page > last->page || (caption->page == last->page && caption->box.top() > last->box.bottom()));
         QVERIFY(caption->box.left() > 595.28 / 2);
@@ -553,8 +561,8 @@ private slots:
         QTest::newRow("no domain") << "maria@example" << true << true << "Patient's e-mail is invalid." << 0;
         QTest::newRow("no mail program") << "maria@example.com" << false << true
                                          << "Error. Please make sure email app is set up and logged in." << 1;
-        QTest::newRow("signature not a picture") << "maria@example.com" << true << false << "An error has occurred."
-                                                 << 0;
+        QTest::newRow("signature not a picture")
+            << "maria@example.com" << true << false << "An error has occurred." << 0;
     }
     void sendButton() {
         QFETCH(QString, email);

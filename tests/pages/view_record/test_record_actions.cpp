@@ -16,16 +16,32 @@
 
 using namespace velmora;
 using namespace velmora::record_actions;
-using velmora::test::TestDatabase;
 using velmora::test::await;
+using velmora::test::TestDatabase;
 
 namespace {
 
-const QStringList kAllTables{
-    "patientinfo", "opticalPatientInfo", "TreatmentRecord", "opticalTreatmentRecord", "PatientBalances",
-    "opticalPatientBalances", "opticalInventoryFrame", "opticalInventoryLens", "branches", "medicalHistory",
-    "consent", "orthoContract", "surgeryForm", "bracesRemovalForm", "endodonticsForm", "refusalForm", "cosmeticForm",
-    "oldOrthoPxConsent", "prosthesisForm", "opticalReplacementForm", "opticalWarrantyForm"};
+const QStringList kAllTables{"patientinfo",
+                             "opticalPatientInfo",
+                             "TreatmentRecord",
+                             "opticalTreatmentRecord",
+                             "PatientBalances",
+                             "opticalPatientBalances",
+                             "opticalInventoryFrame",
+                             "opticalInventoryLens",
+                             "branches",
+                             "medicalHistory",
+                             "consent",
+                             "orthoContract",
+                             "surgeryForm",
+                             "bracesRemovalForm",
+                             "endodonticsForm",
+                             "refusalForm",
+                             "cosmeticForm",
+                             "oldOrthoPxConsent",
+                             "prosthesisForm",
+                             "opticalReplacementForm",
+                             "opticalWarrantyForm"};
 
 // Holds patient `id`'s optical balance row locked until `release` is set.
 QCoro::Task<void> holdBalance(Transaction &tx, int id, std::shared_ptr<bool> locked, std::shared_ptr<bool> release) {
@@ -111,14 +127,13 @@ class TestRecordActions : public QObject {
         const int rows = count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = %2").arg(balances).arg(id));
         QCOMPARE(rows, n > 0 ? 1 : 0);
         if (n > 0)
-            QCOMPARE(value(QStringLiteral("SELECT balance FROM %1 WHERE PatientID = %2").arg(balances).arg(id)),
-                     value(QStringLiteral("SELECT SUM(subtotaltobal) FROM %1 WHERE PatientID = %2").arg(entries).arg(id)));
+            QCOMPARE(
+                value(QStringLiteral("SELECT balance FROM %1 WHERE PatientID = %2").arg(balances).arg(id)),
+                value(QStringLiteral("SELECT SUM(subtotaltobal) FROM %1 WHERE PatientID = %2").arg(entries).arg(id)));
     }
 
 private slots:
-    void initTestCase() {
-        _db = velmora::test::useTestDatabase(QStringLiteral("actions"));
-    }
+    void initTestCase() { _db = velmora::test::useTestDatabase(QStringLiteral("actions")); }
     void cleanupTestCase() { _db.reset(); }
 
     // Two patients per department, a frame with a blank in its number, a
@@ -177,9 +192,10 @@ private slots:
         QVERIFY(out.ok);
         QCOMPARE(value(QStringLiteral("SELECT balance FROM %1 WHERE PatientID = 1").arg(balances)), "0.13");
         // An administrator's entry carries the picked day, anybody else's the moment of saving.
-        QCOMPARE(_db->admin(QStringLiteral("SELECT treatmentdate, %1 FROM %2 ORDER BY TreatmentID").arg(encoder, entries)),
-                 (QList<QList<std::optional<QString>>>{{"2026-01-05 00:00:00", "Ana Cruz"},
-                                                       {"2026-01-06 14:30:05", "Ana Cruz"}}));
+        QCOMPARE(
+            _db->admin(QStringLiteral("SELECT treatmentdate, %1 FROM %2 ORDER BY TreatmentID").arg(encoder, entries)),
+            (QList<QList<std::optional<QString>>>{{"2026-01-05 00:00:00", "Ana Cruz"},
+                                                  {"2026-01-06 14:30:05", "Ana Cruz"}}));
         checkBalance(department, 1);
         checkBalance(department, 2);
     }
@@ -191,11 +207,16 @@ private slots:
         QTest::addColumn<QString>("charged");
         QTest::addColumn<QString>("paid");
         QTest::addColumn<QStringList>("stored"); // charged, paid, subtotal
-        QTest::newRow("a tie in the third decimal") << "1.005" << "0" << QStringList{"1.01", "0.00", "1.01"};
-        QTest::newRow("paid with three decimals") << "1500" << "499.875" << QStringList{"1500.00", "499.88", "1000.12"};
-        QTest::newRow("both rounded") << "2.675" << "1.004" << QStringList{"2.68", "1.00", "1.68"};
-        QTest::newRow("negative payment") << "0" << "-0.125" << QStringList{"0.00", "-0.13", "0.13"};
-        QTest::newRow("largest amounts") << "9999999999.99" << "31.48" << QStringList{"9999999999.99", "31.48", "9999999968.51"};
+        QTest::newRow("a tie in the third decimal") << "1.005"
+                                                    << "0" << QStringList{"1.01", "0.00", "1.01"};
+        QTest::newRow("paid with three decimals") << "1500"
+                                                  << "499.875" << QStringList{"1500.00", "499.88", "1000.12"};
+        QTest::newRow("both rounded") << "2.675"
+                                      << "1.004" << QStringList{"2.68", "1.00", "1.68"};
+        QTest::newRow("negative payment") << "0"
+                                          << "-0.125" << QStringList{"0.00", "-0.13", "0.13"};
+        QTest::newRow("largest amounts") << "9999999999.99"
+                                         << "31.48" << QStringList{"9999999999.99", "31.48", "9999999968.51"};
     }
     void amountsRoundedBeforeTheSubtotal() {
         QFETCH(QString, charged);
@@ -207,7 +228,8 @@ private slots:
         const auto rows = _db->admin("SELECT amountcharged, amountpaid, subtotaltobal FROM opticalTreatmentRecord "
                                      "ORDER BY TreatmentID DESC LIMIT 1");
         QCOMPARE(rows, (QList<QList<std::optional<QString>>>{{stored[0], stored[1], stored[2]}}));
-        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE amountcharged - amountpaid <> subtotaltobal"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE amountcharged - amountpaid <> subtotaltobal"),
+                 0);
         checkBalance(Department::Optical, 1);
     }
 
@@ -219,27 +241,63 @@ private slots:
         QTest::addColumn<bool>("isAdmin");
         QTest::addColumn<QString>("message");
         const QString review = msg::reviewEntries;
-        QTest::newRow("no procedure") << "" << "1500" << "0" << "Main" << true << review;
-        QTest::newRow("paid left empty") << "X" << "1500" << "" << "Main" << true << review;
-        QTest::newRow("lone point") << "X" << "." << "0" << "Main" << true << review;
-        QTest::newRow("lone minus") << "X" << "-" << "0" << "Main" << true << review;
-        QTest::newRow("no branch") << "X" << "10" << "0" << "Branch" << true << review;
-        QTest::newRow("staff minus") << "X" << "-10" << "0" << "Main" << false << review;
-        QTest::newRow("nan") << "X" << "nan" << "0" << "Main" << true << review;
-        QTest::newRow("exponent") << "X" << "1e3" << "0" << "Main" << true << review;
-        QTest::newRow("too long") << QString(256, 'p') << "1" << "0" << "Main" << true << review;
+        QTest::newRow("no procedure") << ""
+                                      << "1500"
+                                      << "0"
+                                      << "Main" << true << review;
+        QTest::newRow("paid left empty") << "X"
+                                         << "1500"
+                                         << ""
+                                         << "Main" << true << review;
+        QTest::newRow("lone point") << "X"
+                                    << "."
+                                    << "0"
+                                    << "Main" << true << review;
+        QTest::newRow("lone minus") << "X"
+                                    << "-"
+                                    << "0"
+                                    << "Main" << true << review;
+        QTest::newRow("no branch") << "X"
+                                   << "10"
+                                   << "0"
+                                   << "Branch" << true << review;
+        QTest::newRow("staff minus") << "X"
+                                     << "-10"
+                                     << "0"
+                                     << "Main" << false << review;
+        QTest::newRow("nan") << "X"
+                             << "nan"
+                             << "0"
+                             << "Main" << true << review;
+        QTest::newRow("exponent") << "X"
+                                  << "1e3"
+                                  << "0"
+                                  << "Main" << true << review;
+        QTest::newRow("too long") << QString(256, 'p') << "1"
+                                  << "0"
+                                  << "Main" << true << review;
         // Only a sale writes a sale text: a typed one would move stock when deleted.
-        QTest::newRow("typed frame sale") << "Buy frame: 2 AB 104" << "300" << "0" << "Main" << true
-                                          << QString(msg::saleTextRefused);
-        QTest::newRow("typed lens sale") << "Refit. Buy lens: 1, Grade: x Type: y" << "1" << "0" << "Main" << true
-                                         << QString(msg::saleTextRefused);
+        QTest::newRow("typed frame sale") << "Buy frame: 2 AB 104"
+                                          << "300"
+                                          << "0"
+                                          << "Main" << true << QString(msg::saleTextRefused);
+        QTest::newRow("typed lens sale") << "Refit. Buy lens: 1, Grade: x Type: y"
+                                         << "1"
+                                         << "0"
+                                         << "Main" << true << QString(msg::saleTextRefused);
         // Beyond what the amount columns hold, before anything is sent.
-        QTest::newRow("charged beyond range") << "X" << "10000000000" << "0" << "Main" << true
-                                              << QString(msg::amountOutOfRange);
-        QTest::newRow("paid far beyond range") << "X" << "0" << "99999999999999999999" << "Main" << true
-                                               << QString(msg::amountOutOfRange);
-        QTest::newRow("difference beyond range") << "X" << "9999999999.99" << "-0.01" << "Main" << true
-                                                 << QString(msg::amountOutOfRange);
+        QTest::newRow("charged beyond range") << "X"
+                                              << "10000000000"
+                                              << "0"
+                                              << "Main" << true << QString(msg::amountOutOfRange);
+        QTest::newRow("paid far beyond range") << "X"
+                                               << "0"
+                                               << "99999999999999999999"
+                                               << "Main" << true << QString(msg::amountOutOfRange);
+        QTest::newRow("difference beyond range") << "X"
+                                                 << "9999999999.99"
+                                                 << "-0.01"
+                                                 << "Main" << true << QString(msg::amountOutOfRange);
     }
     void refusedEntriesWriteNothing() {
         QFETCH(QString, procedure);
@@ -307,7 +365,8 @@ private slots:
         std::vector<QCoro::Task<Outcome>> entries;
         for (int round = 0; round < 5; ++round)
             for (int k = 0; k < 20; ++k)
-                entries.push_back(addEntry(entry(Department::Optical, ids[k], QString::number(10 + round), "1"), *desks[size_t(k)]));
+                entries.push_back(
+                    addEntry(entry(Department::Optical, ids[k], QString::number(10 + round), "1"), *desks[size_t(k)]));
         int failed = 0;
         for (auto &task : entries) {
             const Outcome out = await(std::move(task));
@@ -392,17 +451,50 @@ private slots:
         QTest::addColumn<QString>("branch");
         QTest::addColumn<QString>("amount"); // "" for none
         QTest::addColumn<QString>("message");
-        QTest::newRow("other branch") << "AB 104" << "1" << "Main" << "" << msg::frameNotFound;
-        QTest::newRow("unknown number") << "AB 105" << "1" << "South" << "" << msg::frameNotFound;
-        QTest::newRow("fraction") << "AB 104" << "2.5" << "South" << "" << msg::invalidQuantity;
-        QTest::newRow("zero") << "AB 104" << "0" << "South" << "" << msg::invalidQuantity;
-        QTest::newRow("negative") << "AB 104" << "-1" << "South" << "" << msg::invalidQuantity;
-        QTest::newRow("more than stocked") << "AB 104" << "4" << "South" << "" << msg::notEnoughFrames;
-        QTest::newRow("none stocked") << "NONE" << "1" << "South" << "" << msg::notEnoughFrames;
-        QTest::newRow("amount exponent") << "AB 104" << "1" << "South" << "1e3" << msg::invalidFrameAmount;
-        QTest::newRow("amount nan") << "AB 104" << "1" << "South" << "nan" << msg::invalidFrameAmount;
-        QTest::newRow("no branch") << "AB 104" << "1" << "Branch" << "" << msg::fillUpBlanks;
-        QTest::newRow("no quantity") << "AB 104" << "" << "South" << "" << msg::fillUpBlanks;
+        QTest::newRow("other branch") << "AB 104"
+                                      << "1"
+                                      << "Main"
+                                      << "" << msg::frameNotFound;
+        QTest::newRow("unknown number") << "AB 105"
+                                        << "1"
+                                        << "South"
+                                        << "" << msg::frameNotFound;
+        QTest::newRow("fraction") << "AB 104"
+                                  << "2.5"
+                                  << "South"
+                                  << "" << msg::invalidQuantity;
+        QTest::newRow("zero") << "AB 104"
+                              << "0"
+                              << "South"
+                              << "" << msg::invalidQuantity;
+        QTest::newRow("negative") << "AB 104"
+                                  << "-1"
+                                  << "South"
+                                  << "" << msg::invalidQuantity;
+        QTest::newRow("more than stocked") << "AB 104"
+                                           << "4"
+                                           << "South"
+                                           << "" << msg::notEnoughFrames;
+        QTest::newRow("none stocked") << "NONE"
+                                      << "1"
+                                      << "South"
+                                      << "" << msg::notEnoughFrames;
+        QTest::newRow("amount exponent") << "AB 104"
+                                         << "1"
+                                         << "South"
+                                         << "1e3" << msg::invalidFrameAmount;
+        QTest::newRow("amount nan") << "AB 104"
+                                    << "1"
+                                    << "South"
+                                    << "nan" << msg::invalidFrameAmount;
+        QTest::newRow("no branch") << "AB 104"
+                                   << "1"
+                                   << "Branch"
+                                   << "" << msg::fillUpBlanks;
+        QTest::newRow("no quantity") << "AB 104"
+                                     << ""
+                                     << "South"
+                                     << "" << msg::fillUpBlanks;
     }
     void refusedSalesWriteNothing() {
         QFETCH(QString, number);
@@ -419,7 +511,6 @@ private slots:
         QCOMPARE(frameStock(), "3");
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 0);
         checkBalance(Department::Optical, 1);
-
     }
 
     void refusedLensSalesWriteNothing_data() {
@@ -428,12 +519,30 @@ private slots:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("message");
-        QTest::newRow("other branch") << "Main" << "2.00" << "1" << "" << msg::lensNotFound;
-        QTest::newRow("other addition") << "South" << "2.25" << "1" << "" << msg::lensNotFound;
-        QTest::newRow("no addition") << "South" << "Select" << "1" << "" << msg::fillUpBlanks;
-        QTest::newRow("zero") << "South" << "2.00" << "0" << "" << msg::invalidQuantity;
-        QTest::newRow("more than stocked") << "South" << "2.00" << "6" << "" << msg::notEnoughLenses;
-        QTest::newRow("amount inf") << "South" << "2.00" << "1" << "inf" << msg::invalidLensAmount;
+        QTest::newRow("other branch") << "Main"
+                                      << "2.00"
+                                      << "1"
+                                      << "" << msg::lensNotFound;
+        QTest::newRow("other addition") << "South"
+                                        << "2.25"
+                                        << "1"
+                                        << "" << msg::lensNotFound;
+        QTest::newRow("no addition") << "South"
+                                     << "Select"
+                                     << "1"
+                                     << "" << msg::fillUpBlanks;
+        QTest::newRow("zero") << "South"
+                              << "2.00"
+                              << "0"
+                              << "" << msg::invalidQuantity;
+        QTest::newRow("more than stocked") << "South"
+                                           << "2.00"
+                                           << "6"
+                                           << "" << msg::notEnoughLenses;
+        QTest::newRow("amount inf") << "South"
+                                    << "2.00"
+                                    << "1"
+                                    << "inf" << msg::invalidLensAmount;
     }
     void refusedLensSalesWriteNothing() {
         QFETCH(QString, branch);
@@ -536,28 +645,34 @@ private slots:
 
         // Typed texts from before sales were the only writers of them: a
         // quantity below 1 is no sale and moves no stock.
-        _db->admin("INSERT INTO opticalTreatmentRecord(treatmentdate, optometrist, proce, amountcharged, amountpaid,"
-                   " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: -5 AB 104', 5, 0, 1, 5, 'North'),"
-                   " ('2026-01-05', 'x', 'Buy lens: 0, Grade: +1.00 Dsph = -0.25 Dcyl Add 2.00 Type: Progressive Blue, "
-                   "Photochromic', 5, 0, 1, 5, 'South');"
-                   "INSERT INTO opticalPatientBalances VALUES(1, 10);");
+        _db->admin(
+            "INSERT INTO opticalTreatmentRecord(treatmentdate, optometrist, proce, amountcharged, amountpaid,"
+            " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: -5 AB 104', 5, 0, 1, 5, 'North'),"
+            " ('2026-01-05', 'x', 'Buy lens: 0, Grade: +1.00 Dsph = -0.25 Dcyl Add 2.00 Type: Progressive Blue, "
+            "Photochromic', 5, 0, 1, 5, 'South');"
+            "INSERT INTO opticalPatientBalances VALUES(1, 10);");
         for (const auto &typed : _db->admin("SELECT TreatmentID FROM opticalTreatmentRecord"))
             QVERIFY(await(deleteEntry(Department::Optical, 1, *typed[0])).ok);
-        QCOMPARE(value("SELECT quantity FROM opticalInventoryFrame WHERE framenumber = 'AB 104' AND branch = 'North'"), "9");
+        QCOMPARE(value("SELECT quantity FROM opticalInventoryFrame WHERE framenumber = 'AB 104' AND branch = 'North'"),
+                 "9");
         QCOMPARE(value("SELECT quantity FROM opticalInventoryLens WHERE type LIKE 'Progressive%'"), "5");
         checkBalance(Department::Optical, 1);
 
         // A hand-typed procedure that names a sale without a quantity is no sale to undo.
-        _db->admin("INSERT INTO opticalTreatmentRecord(treatmentdate, optometrist, proce, amountcharged, amountpaid,"
-                   " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: two', 5, 0, 1, 5, 'South');"
-                   "INSERT INTO opticalPatientBalances VALUES(1, 5);");
-        QCOMPARE(await(deleteEntry(Department::Optical, 1, value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord"))).message,
-                 msg::occuredError);
+        _db->admin(
+            "INSERT INTO opticalTreatmentRecord(treatmentdate, optometrist, proce, amountcharged, amountpaid,"
+            " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: two', 5, 0, 1, 5, 'South');"
+            "INSERT INTO opticalPatientBalances VALUES(1, 5);");
+        QCOMPARE(
+            await(deleteEntry(Department::Optical, 1, value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord")))
+                .message,
+            msg::occuredError);
         checkBalance(Department::Optical, 1);
         // A dental entry never touches the stock, whatever it says.
-        _db->admin("INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid,"
-                   " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: 1 AB 104', 5, 0, 1, 5, 'South');"
-                   "INSERT INTO PatientBalances VALUES(1, 5);");
+        _db->admin(
+            "INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid,"
+            " PatientID, subtotaltobal, branch) VALUES('2026-01-05', 'x', 'Buy frame: 1 AB 104', 5, 0, 1, 5, 'South');"
+            "INSERT INTO PatientBalances VALUES(1, 5);");
         QVERIFY(await(deleteEntry(Department::Dental, 1, value("SELECT MAX(TreatmentID) FROM TreatmentRecord"))).ok);
         QCOMPARE(count("SELECT COUNT(*) FROM PatientBalances"), 0);
         checkBalance(Department::Dental, 1);
@@ -596,17 +711,20 @@ private slots:
 
     void infoMessagesInOrder() {
         // Patient 1 as loaded: package NULL, an e-mail that fails the check.
-        const PatientContact loaded{QString("0917"), QString("bad-address"), QString("None"), QString("None"), std::nullopt};
+        const PatientContact loaded{QString("0917"), QString("bad-address"), QString("None"), QString("None"),
+                                    std::nullopt};
         auto typed = [](QString mobile, QString email, QString complaint, QString remarks, QString package) {
             return PatientContact{mobile, email, complaint, remarks, package};
         };
         QCOMPARE(await(savePatientInfo(Department::Dental, 1, loaded, typed("", "", "None", "None", ""))).message,
                  msg::fillInBlanks);
         // Untouched, the invalid address and the NULL package go through as unchanged.
-        Outcome out = await(savePatientInfo(Department::Dental, 1, loaded, typed("0917", "bad-address", "None", "None", "")));
+        Outcome out =
+            await(savePatientInfo(Department::Dental, 1, loaded, typed("0917", "bad-address", "None", "None", "")));
         QVERIFY(out.ok);
         QCOMPARE(out.message, msg::noChanges);
-        QCOMPARE(await(savePatientInfo(Department::Dental, 1, loaded, typed("0917", "still bad", "None", "None", ""))).message,
+        QCOMPARE(await(savePatientInfo(Department::Dental, 1, loaded, typed("0917", "still bad", "None", "None", "")))
+                     .message,
                  msg::invalidEmail);
         QCOMPARE(await(savePatientInfo(Department::Dental, 1, loaded, typed("", "a@b.co", "None", "None", ""))).message,
                  msg::fillInBlanks);
@@ -637,8 +755,10 @@ private slots:
     void staleEditsComparedExactly_data() {
         QTest::addColumn<QString>("otherRemarks");
         QTest::addColumn<QString>("otherBranches");
-        QTest::newRow("letter case") << "NONE" << "north hills/North/Main";
-        QTest::newRow("trailing blank") << "None " << "North Hills/North/Main ";
+        QTest::newRow("letter case") << "NONE"
+                                     << "north hills/North/Main";
+        QTest::newRow("trailing blank") << "None "
+                                        << "North Hills/North/Main ";
     }
     void staleEditsComparedExactly() {
         QFETCH(QString, otherRemarks);
@@ -690,8 +810,10 @@ private slots:
         QCOMPARE(loaded.branches, QStringList({"Main", "South"}));
         QCOMPARE(loaded.available, QStringList({"North", "North Hills"}));
         // From a stale list: nothing changes.
-        QCOMPARE(await(addPatientBranch(Department::Dental, 2, QString("Main"), "North")).message, messages::genericError());
-        QCOMPARE(await(removePatientBranch(Department::Dental, 2, QString("Main/North"), "North")).message, messages::genericError());
+        QCOMPARE(await(addPatientBranch(Department::Dental, 2, QString("Main"), "North")).message,
+                 messages::genericError());
+        QCOMPARE(await(removePatientBranch(Department::Dental, 2, QString("Main/North"), "North")).message,
+                 messages::genericError());
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main/South");
         QVERIFY(await(addPatientBranch(Department::Optical, 1, QString("South"), "North")).ok);
         QCOMPARE(value("SELECT branch FROM opticalPatientInfo WHERE PatientID = 1"), "South/North");

@@ -27,8 +27,8 @@
 #include <memory>
 
 using namespace velmora;
-using velmora::test::TestDatabase;
 using velmora::test::shownDialog;
+using velmora::test::TestDatabase;
 
 namespace {
 
@@ -121,8 +121,14 @@ private slots:
         QTest::addColumn<QString>("afterTyping");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("afterPasting");
-        QTest::newRow("staff") << false << "-12.5.3x" << "12.53" << "-7.25" << "";
-        QTest::newRow("admin") << true << "-12.5.3x" << "-12.53" << "12.5.3" << "12.5";
+        QTest::newRow("staff") << false << "-12.5.3x"
+                               << "12.53"
+                               << "-7.25"
+                               << "";
+        QTest::newRow("admin") << true << "-12.5.3x"
+                               << "-12.53"
+                               << "12.5.3"
+                               << "12.5";
     }
     void amountFieldsFilterTypedAndPastedText() {
         QFETCH(bool, isAdmin);
@@ -277,7 +283,8 @@ private slots:
         child<QLineEdit>(dialog, "chargedField")->setText("100");
         child<QLineEdit>(dialog, "paidField")->setText("0");
         QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QStringLiteral("Error, please review your entries."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QStringLiteral("Error, please review your entries."),
+                                  10000);
         QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM TreatmentRecord"), "0");
     }
 
@@ -380,7 +387,8 @@ private slots:
         // NULL columns that were not edited stay NULL.
         QCOMPARE(_db->admin("SELECT telephonenumber FROM patientinfo WHERE PatientID = 1"),
                  (QList<QList<std::optional<QString>>>{{std::nullopt}}));
-        QTRY_COMPARE_WITH_TIMEOUT(ViewRecordState::shown(record->state()->patient.mobile), QStringLiteral("0999"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ViewRecordState::shown(record->state()->patient.mobile), QStringLiteral("0999"),
+                                  10000);
 
         RecordHooks::instance().addRecord(*record);
         QDialog *add = shownDialog("addRecordDialog");

@@ -20,9 +20,9 @@ using velmora::test::TestDatabase;
 namespace {
 
 struct Tally {
-    int saved = 0;     // told saved
-    int refused = 0;   // told not saved
-    int unknown = 0;   // told the save could not be confirmed
+    int saved = 0;   // told saved
+    int refused = 0; // told not saved
+    int unknown = 0; // told the save could not be confirmed
 };
 
 // One desk: its operations one after another, as a user would make them.
@@ -96,9 +96,7 @@ private slots:
             FaultProxy *p = proxies[size_t(QRandomGenerator::global()->bounded(kDesks))].get();
             ++faults;
             switch (QRandomGenerator::global()->bounded(3)) {
-            case 0:
-                p->cutAll();
-                break;
+            case 0: p->cutAll(); break;
             case 1:
                 p->stallAll();
                 QTimer::singleShot(1800, this, [p] { p->resume(); });
@@ -140,13 +138,18 @@ private slots:
         // Each balance is the sum of its entries, each row adds up.
         for (int id = 1; id <= 3; ++id) {
             const int entries =
-                db.adminValue(QStringLiteral("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE PatientID = %1").arg(id)).toInt();
-            QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM opticalPatientBalances WHERE PatientID = %1").arg(id)),
+                db.adminValue(
+                      QStringLiteral("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE PatientID = %1").arg(id))
+                    .toInt();
+            QCOMPARE(db.adminValue(
+                         QStringLiteral("SELECT COUNT(*) FROM opticalPatientBalances WHERE PatientID = %1").arg(id)),
                      QString::number(entries > 0 ? 1 : 0));
             if (entries > 0)
-                QCOMPARE(db.adminValue(QStringLiteral("SELECT balance FROM opticalPatientBalances WHERE PatientID = %1").arg(id)),
+                QCOMPARE(db.adminValue(
+                             QStringLiteral("SELECT balance FROM opticalPatientBalances WHERE PatientID = %1").arg(id)),
                          db.adminValue(QStringLiteral("SELECT SUM(subtotaltobal) FROM opticalTreatmentRecord WHERE "
-                                                      "PatientID = %1").arg(id)));
+                                                      "PatientID = %1")
+                                           .arg(id)));
         }
         QCOMPARE(db.adminValue(QStringLiteral(
                      "SELECT COUNT(*) FROM opticalTreatmentRecord WHERE amountcharged - amountpaid <> subtotaltobal")),
@@ -154,15 +157,19 @@ private slots:
         // Each stock line is its start less what the stored sales took.
         for (const QString &frame : {QStringLiteral("F1"), QStringLiteral("F2")}) {
             const int sold = db.adminValue(QStringLiteral("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE proce = "
-                                                          "'Buy frame: 1 %1'").arg(frame)).toInt();
-            QCOMPARE(db.adminValue(QStringLiteral("SELECT quantity FROM opticalInventoryFrame WHERE framenumber = '%1'")
-                                       .arg(frame)),
-                     QString::number(40 - sold));
+                                                          "'Buy frame: 1 %1'")
+                                               .arg(frame))
+                                 .toInt();
+            QCOMPARE(
+                db.adminValue(
+                    QStringLiteral("SELECT quantity FROM opticalInventoryFrame WHERE framenumber = '%1'").arg(frame)),
+                QString::number(40 - sold));
         }
         // No server thread of a desk is left behind with its locks.
         QTRY_COMPARE_WITH_TIMEOUT(
             db.adminValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND "
-                                         "COMMAND <> 'Sleep' AND ID <> CONNECTION_ID()").arg(db.name())),
+                                         "COMMAND <> 'Sleep' AND ID <> CONNECTION_ID()")
+                              .arg(db.name())),
             QStringLiteral("0"), 5000);
     }
 };

@@ -54,7 +54,8 @@ class TestSignedFormDepartures : public QObject {
     FormPatient patient(int age = 30) const {
         return FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana.cruz@mail.com"), kPx, age};
     }
-    template <class Form> Form *open(const FormPatient &p) {
+    template <class Form>
+    Form *open(const FormPatient &p) {
         auto *form = new Form(p);
         _page.reset(form);
         _page->resize(825, 750);
@@ -62,9 +63,15 @@ class TestSignedFormDepartures : public QObject {
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!_page->formState().isLoading, 20000); }();
         return form;
     }
-    template <class Form> Form *open() { return open<Form>(patient()); }
+    template <class Form>
+    Form *open() {
+        return open<Form>(patient());
+    }
 
-    template <class T> T *child(const QString &name) const { return _page->findChild<T *>(name); }
+    template <class T>
+    T *child(const QString &name) const {
+        return _page->findChild<T *>(name);
+    }
     bool shown(const QString &name) const {
         QWidget *w = child<QWidget>(name);
         return w && w->isVisible();
@@ -73,7 +80,8 @@ class TestSignedFormDepartures : public QObject {
     void clearBar() { showMessageBar(_page.get(), QStringLiteral("-")); }
     QString signature() const { return encodeSignatureText(padPicture()); }
     int rows(const QString &table) const {
-        return _db->adminValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = %2").arg(table).arg(kPx)).toInt();
+        return _db->adminValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = %2").arg(table).arg(kPx))
+            .toInt();
     }
     // Types into a line or a box as the staff do, after what it holds.
     void type(const QString &column, const QString &text) {
@@ -200,15 +208,33 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("pasted"); // what a paste of the whole text keeps
         QTest::addColumn<QString>("keyed");  // what typing it key by key keeps
-        QTest::addRow("third decimal") << "12.345" << "12.34" << "12.34";
-        QTest::addRow("letter after digits") << "150a" << "150" << "150";
-        QTest::addRow("second point") << "1.2.3" << "1.2" << "1.23";
-        QTest::addRow("ends in a point") << "150." << "150." << "150.";
-        QTest::addRow("one decimal") << "150.5" << "150.5" << "150.5";
-        QTest::addRow("leading zeros") << "007" << "007" << "007";
-        QTest::addRow("begins with a point") << ".5" << "" << "5";
-        QTest::addRow("begins with a letter") << "a12" << "" << "12";
-        QTest::addRow("other digits") << "١٢" << "" << "";
+        QTest::addRow("third decimal") << "12.345"
+                                       << "12.34"
+                                       << "12.34";
+        QTest::addRow("letter after digits") << "150a"
+                                             << "150"
+                                             << "150";
+        QTest::addRow("second point") << "1.2.3"
+                                      << "1.2"
+                                      << "1.23";
+        QTest::addRow("ends in a point") << "150."
+                                         << "150."
+                                         << "150.";
+        QTest::addRow("one decimal") << "150.5"
+                                     << "150.5"
+                                     << "150.5";
+        QTest::addRow("leading zeros") << "007"
+                                       << "007"
+                                       << "007";
+        QTest::addRow("begins with a point") << ".5"
+                                             << ""
+                                             << "5";
+        QTest::addRow("begins with a letter") << "a12"
+                                              << ""
+                                              << "12";
+        QTest::addRow("other digits") << "١٢"
+                                      << ""
+                                      << "";
     }
     void moneyFilter() {
         QFETCH(QString, typed);
@@ -236,8 +262,8 @@ private slots:
         QCOMPARE(child<QLabel>("headerName")->text(), QStringLiteral("Ana Cruz"));
         QVERIFY(hasLabelStarting(QStringLiteral("●\tA certain percentage of root canals")));
         type("fee", "1500");
-        QVERIFY(hasLabel(QStringLiteral(
-            "The endodontic fee is PHP1500 and does not cover alloy, plastic restoration or crown.")));
+        QVERIFY(hasLabel(
+            QStringLiteral("The endodontic fee is PHP1500 and does not cover alloy, plastic restoration or crown.")));
         sign(_page->patientPad());
         _page->pressSave();
         QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
@@ -252,8 +278,9 @@ private slots:
         QCOMPARE(child<QLineEdit>("field_fee")->text(), QStringLiteral("80."));
         const auto pdf = sendAndRead();
         QVERIFY(pdf);
-        inOrder(pdf->text(), {QStringLiteral("Patient Name: Ana Cruz"), QStringLiteral("Fee: 80."),
-                              QStringLiteral("• A certain percentage"), QStringLiteral("The endodontic fee is PHP80. and")});
+        inOrder(pdf->text(),
+                {QStringLiteral("Patient Name: Ana Cruz"), QStringLiteral("Fee: 80."),
+                 QStringLiteral("• A certain percentage"), QStringLiteral("The endodontic fee is PHP80. and")});
         QVERIFY(!pdf->text().contains(QStringLiteral("●")));
 
         // A row without a fee leaves what the field holds.
@@ -413,10 +440,12 @@ private slots:
         QFETCH(bool, isSigned);
         QFETCH(bool, old);
         if (!stored.isEmpty())
-            _db->admin(QStringLiteral("INSERT INTO orthoContract (PatientID, pxSignature, signDate, totalPackage, "
-                                      "downpayment, monthly, treatmentTime) VALUES (%1, %2, '150', '150.5', '', 'two years')")
-                           .arg(kPx)
-                           .arg(QString(stored).replace(QLatin1String("SIG"), QLatin1Char('\'') + signature() + QLatin1Char('\''))));
+            _db->admin(
+                QStringLiteral("INSERT INTO orthoContract (PatientID, pxSignature, signDate, totalPackage, "
+                               "downpayment, monthly, treatmentTime) VALUES (%1, %2, '150', '150.5', '', 'two years')")
+                    .arg(kPx)
+                    .arg(QString(stored).replace(QLatin1String("SIG"),
+                                                 QLatin1Char('\'') + signature() + QLatin1Char('\''))));
         auto *form = open<OrthodonticContract>();
         QCOMPARE(form->state().isSigned, isSigned);
         QCOMPARE(form->state().isOldContract, old);
@@ -436,29 +465,31 @@ private slots:
         QCOMPARE(pdf->pageCount(), old ? 3 : 5);
         QCOMPARE(pdf->fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
         if (old) {
-            inOrder(pdf->pageText(1), {"ORTHODONTIC TREATMENT CONTRACT", "This is Velmora Dental and Optical",
-                                       "I. Fees, Penalties, and Policies:", "This contract states that the patient",
-                                       "II.", "Total Package: 150", "Downpayment: 150.5", "Payment per month:",
-                                       "Est. treatment time: two years", "III.", "All fees shall be kept confidential",
-                                       "IV. General procedures", "A. Filling (pasta) – may vary", "V. Exclusions:",
-                                       "Panoramic x-ray (may be included depending", "VI.", "The Center has the right to"});
-            inOrder(pdf->pageText(2), {"VII.", "The patient must advise the Center/dentist", "VIII.",
-                                       "If a patient fails to come", "IX.", "For loose brackets, P100/bracket (metal) or",
-                                       "X.", "All minor patients (17 years old", "XI.", "No refund of fees that have",
-                                       "XII.", "The Center/Dentist will not be held", "XIII.",
-                                       "The Center/Dentist reserves the right to"});
+            inOrder(pdf->pageText(1),
+                    {"ORTHODONTIC TREATMENT CONTRACT", "This is Velmora Dental and Optical",
+                     "I. Fees, Penalties, and Policies:", "This contract states that the patient", "II.",
+                     "Total Package: 150", "Downpayment: 150.5", "Payment per month:", "Est. treatment time: two years",
+                     "III.", "All fees shall be kept confidential", "IV. General procedures",
+                     "A. Filling (pasta) – may vary", "V. Exclusions:", "Panoramic x-ray (may be included depending",
+                     "VI.", "The Center has the right to"});
+            inOrder(pdf->pageText(2),
+                    {"VII.", "The patient must advise the Center/dentist", "VIII.", "If a patient fails to come", "IX.",
+                     "For loose brackets, P100/bracket (metal) or", "X.", "All minor patients (17 years old", "XI.",
+                     "No refund of fees that have", "XII.", "The Center/Dentist will not be held", "XIII.",
+                     "The Center/Dentist reserves the right to"});
             inOrder(pdf->pageText(3), {"I hereby affix my signature in", "Ana Cruz", "Patient Name",
                                        "Patient's Signature", "Jan 05, 2026", "Date"});
             QVERIFY(!pdf->text().contains(QStringLiteral("A. TREATMENT PLAN")));
         } else {
-            QVERIFY(pdf->pageText(1).contains(QStringLiteral("Payment per Appointment: Estimated Duration: two years")));
+            QVERIFY(
+                pdf->pageText(1).contains(QStringLiteral("Payment per Appointment: Estimated Duration: two years")));
             QVERIFY(pdf->pageText(5).contains(QStringLiteral("I certify that I have read")));
         }
         for (const auto &w : pdf->words())
-            QVERIFY2(w.box.left() >= pdf::kFixedMargin - 1 && w.box.right() <= pdf::kPageWidth - pdf::kFixedMargin + 1 &&
-                         w.box.top() >= pdf::kFixedMargin - 1 &&
-                         w.box.bottom() <= pdf::kPageHeight - pdf::kFixedMargin + 1,
-                     qPrintable(w.text));
+            QVERIFY2(
+                w.box.left() >= pdf::kFixedMargin - 1 && w.box.right() <= pdf::kPageWidth - pdf::kFixedMargin + 1 &&
+                    w.box.top() >= pdf::kFixedMargin - 1 && w.box.bottom() <= pdf::kPageHeight - pdf::kFixedMargin + 1,
+                qPrintable(w.text));
     }
 
     // A contract saved with four empty inputs stores four empty texts; the
@@ -471,7 +502,8 @@ private slots:
         _page->pressSave();
         QTRY_COMPARE(bar(), QStringLiteral("Contract saved successfully!"));
         QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
-        QCOMPARE(_db->adminValue("SELECT CONCAT('[', totalPackage, downpayment, monthly, treatmentTime, ']') FROM orthoContract"),
+        QCOMPARE(_db->adminValue(
+                     "SELECT CONCAT('[', totalPackage, downpayment, monthly, treatmentTime, ']') FROM orthoContract"),
                  QStringLiteral("[]"));
         QVERIFY(!static_cast<OrthodonticContract *>(_page.get())->state().isOldContract);
     }
@@ -497,7 +529,8 @@ private slots:
             _db->admin("RENAME TABLE orthoContract TO orthoContract_gone");
         else if (!contract.isEmpty())
             _db->admin(QStringLiteral("INSERT INTO orthoContract (PatientID, pxSignature, signDate) VALUES (%1, %2)")
-                           .arg(kPx).arg(contract));
+                           .arg(kPx)
+                           .arg(contract));
         if (!applies && !gone) // were it read, the load would fail
             _db->admin("RENAME TABLE oldOrthoPxConsent TO oldOrthoPxConsent_gone");
         open<OldOrthoPxConsent>();
@@ -516,7 +549,8 @@ private slots:
         else
             QCOMPARE(bar(), QString());
         if (!applies) {
-            QCOMPARE(child<QLabel>("notApplicable")->text(), QStringLiteral("This form is not applicable for this patient."));
+            QCOMPARE(child<QLabel>("notApplicable")->text(),
+                     QStringLiteral("This form is not applicable for this patient."));
             _page->pressSave();
             _page->pressSend();
             QCOMPARE(rows("oldOrthoPxConsent"), 0);

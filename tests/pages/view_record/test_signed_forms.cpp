@@ -37,15 +37,27 @@ using test::PdfReader;
 
 namespace {
 
-enum class Which { Consent, Braces, Warranty, Replacement, Refusal, Endodontics, Surgery, Prosthesis, Cosmetic, Contract, OrthoConsent };
+enum class Which {
+    Consent,
+    Braces,
+    Warranty,
+    Replacement,
+    Refusal,
+    Endodontics,
+    Surgery,
+    Prosthesis,
+    Cosmetic,
+    Contract,
+    OrthoConsent
+};
 
 struct FormCase {
     QString table;
     bool two;
-    QString saved;          // the success message
-    std::optional<QString> anyFailure; // the one text of every save failure, if the form has one
-    int pages;              // 0: a flowing PDF
-    QList<QStringList> anchors; // texts expected on each page, in order
+    QString saved;                         // the success message
+    std::optional<QString> anyFailure;     // the one text of every save failure, if the form has one
+    int pages;                             // 0: a flowing PDF
+    QList<QStringList> anchors;            // texts expected on each page, in order
     QList<QPair<QString, QString>> fill{}; // what the staff type into the fields before "Save"
     QString prepare{};                     // SQL run before the form opens (rows it depends on)
 };
@@ -53,62 +65,98 @@ struct FormCase {
 FormCase caseOf(Which w) {
     switch (w) {
     case Which::Consent:
-        return {"consent", true, "Save successful!", QStringLiteral("An error has occurred"), 3,
+        return {"consent",
+                true,
+                "Save successful!",
+                QStringLiteral("An error has occurred"),
+                3,
                 {{"TREATMENT CONSENT FORM", "TREATMENT TO BE DONE:", "I understand and consent to have",
                   "CROWNS (CAPS) & BRIDGES:"},
                  {"ENDODONTICS (ROOT CANAL):", "DENTURES:", "I understand that dentistry is not",
                   "I hereby authorize any of the"},
                  {"Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}}};
     case Which::Braces:
-        return {"bracesRemovalForm", true, "Form saved successfully!", std::nullopt, 0,
+        return {"bracesRemovalForm",
+                true,
+                "Form saved successfully!",
+                std::nullopt,
+                0,
                 {{"CONSENT TO BRACES REMOVAL", "I, Ana Cruz, knowingly and voluntarily request",
                   "Velmora Dental and Optical Center (the “Center”)", "I assure the Center that I",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026"}}};
     case Which::Warranty:
-        return {"opticalWarrantyForm", false, "Form saved successfully!", std::nullopt, 1,
+        return {"opticalWarrantyForm",
+                false,
+                "Form saved successfully!",
+                std::nullopt,
+                1,
                 {{"One-Year Comprehensive Lens Warranty", "Our optical center offers a one-year",
                   "Terms and Conditions:", "1. Coverage Details", "4. Claim Process",
                   "By purchasing lenses from our optical", "Ana Cruz Patient Name", "Patient's Signature",
                   "Mar 05, 2026 Date"}}};
     case Which::Replacement:
-        return {"opticalReplacementForm", false, "Form saved successfully!", std::nullopt, 1,
-                {{"Acknowledgment and Consent Form for Replacement Eyeglasses", "Name of Patient: Ana Cruz",
-                  "I, the undersigned, hereby confirm that", "I acknowledge that the replacement eyeglasses",
-                  "By signing this form, I release", "Ana Cruz Patient Name", "Patient's Signature",
-                  "Mar 05, 2026 Date"}}};
+        return {
+            "opticalReplacementForm",
+            false,
+            "Form saved successfully!",
+            std::nullopt,
+            1,
+            {{"Acknowledgment and Consent Form for Replacement Eyeglasses", "Name of Patient: Ana Cruz",
+              "I, the undersigned, hereby confirm that", "I acknowledge that the replacement eyeglasses",
+              "By signing this form, I release", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}}};
     case Which::Refusal:
-        return {"refusalForm", false, "Form saved successfully!", std::nullopt, 0,
-                {{"REFUSAL OF RECOMMENDED TREATMENT", "Patient's Name: Ana Cruz", "Date: Mar 05, 2026", "Dr.: ",
-                  "You possess both the right and", "has recommended the following treatment to me:",
+        return {"refusalForm",
+                false,
+                "Form saved successfully!",
+                std::nullopt,
+                0,
+                {{"REFUSAL OF RECOMMENDED TREATMENT", "Patient's Name: Ana Cruz", "Date: Mar 05, 2026",
+                  "Dr.: ", "You possess both the right and", "has recommended the following treatment to me:",
                   "for the purpose of:", "The possible benefits of proceeding", "could include but not limited to:",
                   "These potential risks and complications could", "I have chosen to refuse this",
                   "I certify that I have read", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}},
-                {{"dentistName", "Reyes"}, {"recommTreatment", "Root canal"}, {"treatmentPurpose", "Keep the tooth"},
-                 {"treatmentBenefits", "No pain"}, {"treatmentRefuseRisks", "Loss of the tooth"}}};
+                {{"dentistName", "Reyes"},
+                 {"recommTreatment", "Root canal"},
+                 {"treatmentPurpose", "Keep the tooth"},
+                 {"treatmentBenefits", "No pain"},
+                 {"treatmentRefuseRisks", "Loss of the tooth"}}};
     case Which::Endodontics:
-        return {"endodonticsForm", true, "Form saved successfully!", std::nullopt, 0,
-                {{"CONSENT TO PERFORM ENDODONTICS (ROOT CANAL TREATMENT)", "Patient Name: Ana Cruz", "Fee: ",
-                  "This authorization and consent for treatment", "The dentist has advised me that",
-                  "• A certain percentage of root canals", "• Post-operative discomfort, swelling, restricted jaw opening",
-                  "• Breakage of root canal instrument during", "• Perforation of the root canal instruments",
-                  "• Premature loss of tooth due to", "• Root canal treatment heavily depends on",
-                  "• Successful completion of the root canal", "• In most cases, a crown and",
-                  "The endodontic fee is PHP", "I have read and understood all", "Patient/Parent/Guardian Signature",
-                  "Dentist Signature", "Mar 05, 2026"}},
-                {{"fee", "2500.5"}}};
+        return {
+            "endodonticsForm",
+            true,
+            "Form saved successfully!",
+            std::nullopt,
+            0,
+            {{"CONSENT TO PERFORM ENDODONTICS (ROOT CANAL TREATMENT)", "Patient Name: Ana Cruz",
+              "Fee: ", "This authorization and consent for treatment", "The dentist has advised me that",
+              "• A certain percentage of root canals", "• Post-operative discomfort, swelling, restricted jaw opening",
+              "• Breakage of root canal instrument during", "• Perforation of the root canal instruments",
+              "• Premature loss of tooth due to", "• Root canal treatment heavily depends on",
+              "• Successful completion of the root canal", "• In most cases, a crown and", "The endodontic fee is PHP",
+              "I have read and understood all", "Patient/Parent/Guardian Signature", "Dentist Signature",
+              "Mar 05, 2026"}},
+            {{"fee", "2500.5"}}};
     case Which::Surgery:
-        return {"surgeryForm", true, "Form saved successfully!", std::nullopt, 0,
-                {{"TOOTH EXTRACTION / SURGERY CONSENT FORM", "Patient's Name: Ana Cruz", "Age: 30", "Date: Mar 05, 2026",
-                  "Dr. ", "After careful oral examination, a review", "I have been informed of the",
-                  "I understand that during and following", "I understand that during surgery injury",
-                  "I have provided complete and accurate", "I hereby declare that I have",
-                  "In connection herewith, I waive any", "Patient/Parent/Guardian Signature", "Dentist Signature",
-                  "Mar 05, 2026"}},
+        return {"surgeryForm",
+                true,
+                "Form saved successfully!",
+                std::nullopt,
+                0,
+                {{"TOOTH EXTRACTION / SURGERY CONSENT FORM", "Patient's Name: Ana Cruz", "Age: 30",
+                  "Date: Mar 05, 2026", "Dr. ", "After careful oral examination, a review",
+                  "I have been informed of the", "I understand that during and following",
+                  "I understand that during surgery injury", "I have provided complete and accurate",
+                  "I hereby declare that I have", "In connection herewith, I waive any",
+                  "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026"}},
                 {{"dentistName", "Reyes"}}};
     case Which::Prosthesis:
-        return {"prosthesisForm", false, "Form saved successfully!", std::nullopt, 2,
-                {{"Dental Prosthesis Consent", "Name of Patient: Ana Cruz", "Date: Mar 05, 2026", "Package Cost: 12000.5",
-                  "1. This will include all cost", "2. 50% downpayment is required to",
+        return {"prosthesisForm",
+                false,
+                "Form saved successfully!",
+                std::nullopt,
+                2,
+                {{"Dental Prosthesis Consent", "Name of Patient: Ana Cruz", "Date: Mar 05, 2026",
+                  "Package Cost: 12000.5", "1. This will include all cost", "2. 50% downpayment is required to",
                   "3. Prices/cost shall be kept confidential", "4. There shall be NO",
                   "5. Any corrections, alterations, change of", "6. The dentist shall not be",
                   "7. The center/dentist shall not be", "8. The dentist shall not be",
@@ -116,7 +164,11 @@ FormCase caseOf(Which w) {
                  {"Patient's Signature", "Mar 05, 2026", "Date"}},
                 {{"packageCost", "12000.5"}}};
     case Which::Cosmetic:
-        return {"cosmeticForm", true, "Form saved successfully!", std::nullopt, 2,
+        return {"cosmeticForm",
+                true,
+                "Form saved successfully!",
+                std::nullopt,
+                2,
                 {{"COSMETIC TREATMENT", "(INCLUDING BLEACHING, WHITENING, BONDING AND VENEER)", "Patient: Ana Cruz",
                   "Dentist: Dr. Reyes", "Tooth No.(s): 11, 12", "I UNDERSTAND that treatment of my",
                   "1. Reduction or roughening of tooth structure", "In making preparation of teeth for",
@@ -129,80 +181,94 @@ FormCase caseOf(Which w) {
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}},
                 {{"dentistName", "Reyes"}, {"toothNumber", "11, 12"}}};
     case Which::Contract: // a row of 5 March 2026: the new wording and its document
-        return {"orthoContract", false, "Contract saved successfully!", std::nullopt, 5,
-                {{"ORTHODONTIC TREATMENT CONTRACT", "This document serves as a binding",
-                  "A. TREATMENT PLAN AND FINANCIAL TERMS", "Your orthodontic treatment plan is customized",
-                  "Total Package Price: 85000", "Down Payment: 15000.5", "Payment per Appointment: 2500",
-                  "Estimated Duration: about 2 years", "All fees shall be kept confidential",
-                  "Filling (pasta): Fees may vary depending", "Oral Prophylaxis (cleaning): To be done",
-                  "Extraction (bunot): All extractions carry certain", "The following are excluded from the",
-                  "Patients who wish to have their", "If a patient wishes to change"},
-                 {"B. PATIENT OBLIGATIONS", "You agree to attend all scheduled", "The total braces package is fixed.",
-                  "Patients who miss three (3) consecutive", "The Center will not be held",
-                  "Patients must continue paying monthly fee", "C. LOSS OR DAMAGE FEES",
-                  "Charges apply for damage or loss", "Metal Bracket (Loose): P100 | Lost: P500",
-                  "Ceramic (Loose): P200 | Lost: P800", "Self-ligating (Loose): P200 | Lost: P1,500",
-                  "Sapphire (Loose): P200 | Lost: P2000", "Damaged Wire/Bite Raiser: P200", "Lost Accessory: P500",
-                  "Lost Appliance: P1,000", "Consumables for off-schedule re-cementation: P200",
-                  "Consumables for adjustment after contract: P300", "D. REFUNDS AND TERMINATION",
-                  "No refunds shall be issued for", "The Center reserves the right to"},
-                 {"The Center further reserves the right", "The Patient has missed six (6)",
-                  "The treatment has reached the maximum", "The Patient refuses to pay the",
-                  "The Patient has sought or received", "The Center shall not be held", "E. INFORMED CONSENT",
-                  "Orthodontic treatment has benefits such as", "Decalcification, Decay or Gum Disease: Tooth",
-                  "Loose brackets can occur due to", "Root Shortening: In some patients, the",
-                  "Allergies: Allergic reactions to orthodontic materials",
-                  "Additional Treatment: Unforeseen circumstances may arise"},
-                 {"Good Oral Hygiene: Periodontal health (the", "Relapse Tendency: Completed orthodontic treatment does",
-                  "Jaw Joint Problems: Issues may occasionally", "Loss of Tooth Vitality: Sometimes a",
-                  "Post-Adjustment Pain: After an orthodontic adjustment,", "Unfavorable Growth: Atypical tooth development or",
-                  "Adjunctive Dental Care: Because of variations", "Perfection is Our Goal: While we",
-                  "F. ACKNOWLEDGEMENT AND CONSENT", "The Patient acknowledges and agrees that"},
-                 {"I certify that I have read", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}},
-                {{"totalPackage", "85000"}, {"downpayment", "15000.5"}, {"monthly", "2500"},
-                 {"treatmentTime", "about 2 years"}}};
+        return {
+            "orthoContract",
+            false,
+            "Contract saved successfully!",
+            std::nullopt,
+            5,
+            {{"ORTHODONTIC TREATMENT CONTRACT", "This document serves as a binding",
+              "A. TREATMENT PLAN AND FINANCIAL TERMS", "Your orthodontic treatment plan is customized",
+              "Total Package Price: 85000", "Down Payment: 15000.5", "Payment per Appointment: 2500",
+              "Estimated Duration: about 2 years", "All fees shall be kept confidential",
+              "Filling (pasta): Fees may vary depending", "Oral Prophylaxis (cleaning): To be done",
+              "Extraction (bunot): All extractions carry certain", "The following are excluded from the",
+              "Patients who wish to have their", "If a patient wishes to change"},
+             {"B. PATIENT OBLIGATIONS",
+              "You agree to attend all scheduled",
+              "The total braces package is fixed.",
+              "Patients who miss three (3) consecutive",
+              "The Center will not be held",
+              "Patients must continue paying monthly fee",
+              "C. LOSS OR DAMAGE FEES",
+              "Charges apply for damage or loss",
+              "Metal Bracket (Loose): P100 | Lost: P500",
+              "Ceramic (Loose): P200 | Lost: P800",
+              "Self-ligating (Loose): P200 | Lost: P1,500",
+              "Sapphire (Loose): P200 | Lost: P2000",
+              "Damaged Wire/Bite Raiser: P200",
+              "Lost Accessory: P500",
+              "Lost Appliance: P1,000",
+              "Consumables for off-schedule re-cementation: P200",
+              "Consumables for adjustment after contract: P300",
+              "D. REFUNDS AND TERMINATION",
+              "No refunds shall be issued for",
+              "The Center reserves the right to"},
+             {"The Center further reserves the right", "The Patient has missed six (6)",
+              "The treatment has reached the maximum", "The Patient refuses to pay the",
+              "The Patient has sought or received", "The Center shall not be held", "E. INFORMED CONSENT",
+              "Orthodontic treatment has benefits such as", "Decalcification, Decay or Gum Disease: Tooth",
+              "Loose brackets can occur due to", "Root Shortening: In some patients, the",
+              "Allergies: Allergic reactions to orthodontic materials",
+              "Additional Treatment: Unforeseen circumstances may arise"},
+             {"Good Oral Hygiene: Periodontal health (the", "Relapse Tendency: Completed orthodontic treatment does",
+              "Jaw Joint Problems: Issues may occasionally", "Loss of Tooth Vitality: Sometimes a",
+              "Post-Adjustment Pain: After an orthodontic adjustment,",
+              "Unfavorable Growth: Atypical tooth development or", "Adjunctive Dental Care: Because of variations",
+              "Perfection is Our Goal: While we", "F. ACKNOWLEDGEMENT AND CONSENT",
+              "The Patient acknowledges and agrees that"},
+             {"I certify that I have read", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}},
+            {{"totalPackage", "85000"},
+             {"downpayment", "15000.5"},
+             {"monthly", "2500"},
+             {"treatmentTime", "about 2 years"}}};
     case Which::OrthoConsent: // for a patient whose contract has the old wording
-        return {"oldOrthoPxConsent", false, "Form saved successfully!", std::nullopt, 2,
-                {{"INFORMED CONSENT", "Orthodontic treatment has benefits such as",
-                  "Decalcification, Decay or Gum Disease: Tooth", "Loose brackets can occur due to",
-                  "Root Shortening: In some patients, the", "Allergies: Allergic reactions to orthodontic materials",
-                  "Additional Treatment: Unforeseen circumstances may arise", "Good Oral Hygiene: Periodontal health (the",
-                  "Relapse Tendency: Completed orthodontic treatment does", "Jaw Joint Problems: Issues may occasionally"},
-                 {"Loss of Tooth Vitality: Sometimes a", "Post-Adjustment Pain: After an orthodontic adjustment,",
-                  "Unfavorable Growth: Atypical tooth development or", "Adjunctive Dental Care: Because of variations",
-                  "Perfection is Our Goal: While we", "ACKNOWLEDGEMENT AND CONSENT",
-                  "The Patient acknowledges and agrees that", "I certify that I have read", "Ana Cruz Patient Name",
-                  "Patient's Signature", "Mar 05, 2026 Date"}},
-                {},
-                QStringLiteral("INSERT IGNORE INTO orthoContract (PatientID, pxSignature, signDate) VALUES (7, '[1]', '2025-11-20')")};
+        return {
+            "oldOrthoPxConsent",
+            false,
+            "Form saved successfully!",
+            std::nullopt,
+            2,
+            {{"INFORMED CONSENT", "Orthodontic treatment has benefits such as",
+              "Decalcification, Decay or Gum Disease: Tooth", "Loose brackets can occur due to",
+              "Root Shortening: In some patients, the", "Allergies: Allergic reactions to orthodontic materials",
+              "Additional Treatment: Unforeseen circumstances may arise", "Good Oral Hygiene: Periodontal health (the",
+              "Relapse Tendency: Completed orthodontic treatment does", "Jaw Joint Problems: Issues may occasionally"},
+             {"Loss of Tooth Vitality: Sometimes a", "Post-Adjustment Pain: After an orthodontic adjustment,",
+              "Unfavorable Growth: Atypical tooth development or", "Adjunctive Dental Care: Because of variations",
+              "Perfection is Our Goal: While we", "ACKNOWLEDGEMENT AND CONSENT",
+              "The Patient acknowledges and agrees that", "I certify that I have read", "Ana Cruz Patient Name",
+              "Patient's Signature", "Mar 05, 2026 Date"}},
+            {},
+            QStringLiteral(
+                "INSERT IGNORE INTO orthoContract (PatientID, pxSignature, signDate) VALUES (7, '[1]', '2025-11-20')")};
     }
     return {};
 }
 
 SignedFormPage *makeForm(Which w, const FormPatient &p) {
     switch (w) {
-    case Which::Consent:
-        return new InformedConsent(p);
-    case Which::Braces:
-        return new BracesRemovalForm(p);
-    case Which::Warranty:
-        return new WarrantyForm(p);
-    case Which::Replacement:
-        return new ReplacementForm(p);
-    case Which::Refusal:
-        return new RefusalForm(p);
-    case Which::Endodontics:
-        return new EndodonticsForm(p);
-    case Which::Surgery:
-        return new SurgeryForm(p);
-    case Which::Prosthesis:
-        return new ProsthesisForm(p);
-    case Which::Cosmetic:
-        return new CosmeticForm(p);
-    case Which::Contract:
-        return new OrthodonticContract(p);
-    case Which::OrthoConsent:
-        return new OldOrthoPxConsent(p);
+    case Which::Consent: return new InformedConsent(p);
+    case Which::Braces: return new BracesRemovalForm(p);
+    case Which::Warranty: return new WarrantyForm(p);
+    case Which::Replacement: return new ReplacementForm(p);
+    case Which::Refusal: return new RefusalForm(p);
+    case Which::Endodontics: return new EndodonticsForm(p);
+    case Which::Surgery: return new SurgeryForm(p);
+    case Which::Prosthesis: return new ProsthesisForm(p);
+    case Which::Cosmetic: return new CosmeticForm(p);
+    case Which::Contract: return new OrthodonticContract(p);
+    case Which::OrthoConsent: return new OldOrthoPxConsent(p);
     }
     return nullptr;
 }
@@ -242,24 +308,36 @@ class TestSignedForms : public QObject {
     }
     void open(Which w) { open(w, patient()); }
 
-    template <class T> T *child(const char *name) const { return _page->findChild<T *>(QString::fromLatin1(name)); }
+    template <class T>
+    T *child(const char *name) const {
+        return _page->findChild<T *>(QString::fromLatin1(name));
+    }
     bool shown(const char *name) const {
         QWidget *w = child<QWidget>(name);
         return w && w->isVisible();
     }
     QString bar() const { return currentMessageBarText(_page.get()); }
     int rows(const QString &table) const {
-        return _db->adminValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = %2").arg(table).arg(kPx)).toInt();
+        return _db->adminValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = %2").arg(table).arg(kPx))
+            .toInt();
     }
     void storeRow(const FormCase &c, const std::optional<QString> &patient, const std::optional<QString> &dentist,
                   const QString &date = QStringLiteral("'2026-03-05'")) {
-        auto q = [](const std::optional<QString> &v) { return v ? QLatin1Char('\'') + *v + QLatin1Char('\'') : QStringLiteral("NULL"); };
+        auto q = [](const std::optional<QString> &v) {
+            return v ? QLatin1Char('\'') + *v + QLatin1Char('\'') : QStringLiteral("NULL");
+        };
         if (c.two)
-            _db->admin(QStringLiteral("INSERT INTO %1 (PatientID, pxSignature, dentistSignature, signDate) VALUES (%2, %3, %4, %5)")
-                           .arg(c.table).arg(kPx).arg(q(patient), q(dentist), date));
+            _db->admin(
+                QStringLiteral(
+                    "INSERT INTO %1 (PatientID, pxSignature, dentistSignature, signDate) VALUES (%2, %3, %4, %5)")
+                    .arg(c.table)
+                    .arg(kPx)
+                    .arg(q(patient), q(dentist), date));
         else
             _db->admin(QStringLiteral("INSERT INTO %1 (PatientID, pxSignature, signDate) VALUES (%2, %3, %4)")
-                           .arg(c.table).arg(kPx).arg(q(patient), date));
+                           .arg(c.table)
+                           .arg(kPx)
+                           .arg(q(patient), date));
     }
     void storeSigned(const FormCase &c) {
         const QString png = encodeSignatureText(padPicture());
@@ -311,9 +389,9 @@ private slots:
         mail::setDocumentFolder(_out.filePath(QStringLiteral("documents")));
     }
     void init() {
-        for (const char *t : {"consent", "bracesRemovalForm", "opticalWarrantyForm", "opticalReplacementForm",
-                              "refusalForm", "endodonticsForm", "surgeryForm", "prosthesisForm", "cosmeticForm",
-                              "orthoContract", "oldOrthoPxConsent"})
+        for (const char *t :
+             {"consent", "bracesRemovalForm", "opticalWarrantyForm", "opticalReplacementForm", "refusalForm",
+              "endodonticsForm", "surgeryForm", "prosthesisForm", "cosmeticForm", "orthoContract", "oldOrthoPxConsent"})
             _db->admin(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         _launches.clear();
         _launchOutcome = mail::LaunchOutcome{true, 0, false, {}};
@@ -377,7 +455,8 @@ private slots:
         QVERIFY(_db->adminValue(QStringLiteral("SELECT pxSignature FROM %1").arg(c.table))
                     .startsWith(QStringLiteral("[137, 80, 78, 71, 13, 10, 26, 10")));
         if (c.two)
-            QVERIFY(_db->adminValue(QStringLiteral("SELECT dentistSignature FROM %1").arg(c.table)).startsWith("[137, 80"));
+            QVERIFY(
+                _db->adminValue(QStringLiteral("SELECT dentistSignature FROM %1").arg(c.table)).startsWith("[137, 80"));
         QVERIFY(shown("sendButton"));
         QVERIFY(!shown("saveButton"));
         QVERIFY(!_page->patientPad() && !_page->dentistPad());
@@ -428,7 +507,10 @@ private slots:
             for (const QString &anchor : c.anchors[p]) {
                 const int found = text.indexOf(anchor, at);
                 QVERIFY2(found >= 0, qPrintable(QStringLiteral("page %1 lacks \"%2\" (after %3): %4")
-                                                    .arg(p + 1).arg(anchor).arg(at).arg(text)));
+                                                    .arg(p + 1)
+                                                    .arg(anchor)
+                                                    .arg(at)
+                                                    .arg(text)));
                 at = found;
             }
         }
@@ -454,8 +536,8 @@ private slots:
         QTest::addRow("address with line break") << "a@b.co\n" << 0 << false << "Patient's e-mail is invalid." << 0;
         QTest::addRow("no mail program") << "a@b.co" << -1 << false
                                          << "Error. Please make sure email app is set up and logged in." << 1;
-        QTest::addRow("no client (exit 3)") << "a@b.co" << 3 << false
-                                            << "Error. Please make sure email app is set up and logged in." << 1;
+        QTest::addRow("no client (exit 3)")
+            << "a@b.co" << 3 << false << "Error. Please make sure email app is set up and logged in." << 1;
         QTest::addRow("mail program failed") << "a@b.co" << 4 << false << "An error has occurred." << 1;
         QTest::addRow("font unreadable") << "a@b.co" << 0 << true << "An error has occurred." << 0;
     }
@@ -503,8 +585,10 @@ private slots:
     void loadFailures_data() {
         QTest::addColumn<Which>("which");
         QTest::addColumn<QString>("stored"); // empty: the SELECT fails
-        for (auto [w, name] : {std::pair{Which::Consent, "informed consent"}, {Which::Braces, "braces removal"},
-                               {Which::Warranty, "warranty"}, {Which::Replacement, "replacement"}}) {
+        for (auto [w, name] : {std::pair{Which::Consent, "informed consent"},
+                               {Which::Braces, "braces removal"},
+                               {Which::Warranty, "warranty"},
+                               {Which::Replacement, "replacement"}}) {
             QTest::addRow("%s, empty list", name) << w << "[]";
             QTest::addRow("%s, not a number", name) << w << "[137, 80, x]";
             QTest::addRow("%s, numbers but no picture", name) << w << "[1, 2, 3]";
@@ -593,7 +677,8 @@ private slots:
         if (c.two)
             sign(_page->dentistPad());
         _page->pressSave();
-        QTRY_COMPARE(bar(), c.anyFailure.value_or(QStringLiteral("Signature is too large. Please sign in a smaller scale.")));
+        QTRY_COMPARE(bar(),
+                     c.anyFailure.value_or(QStringLiteral("Signature is too large. Please sign in a smaller scale.")));
         _db->admin(QStringLiteral("ALTER TABLE %1 MODIFY pxSignature MEDIUMTEXT NULL").arg(c.table));
         QCOMPARE(rows(c.table), 0);
         QVERIFY(!_page->formState().isLoading);
@@ -620,8 +705,9 @@ private slots:
         QList<QPair<QString, signed_form::MessageFont>> messages;
         {
             SignedFormState state(d, patient());
-            connect(&state, &SignedFormState::message, this,
-                    [&](const QString &t, signed_form::MessageFont f) { messages.append({t, f}); });
+            connect(&state, &SignedFormState::message, this, [&](const QString &t, signed_form::MessageFont f) {
+                messages.append({t, f});
+            });
             test::await(state.load());
             state.setFieldValue(QStringLiteral("note"), QStringLiteral("far too long"));
             test::await(state.save(padPicture(), std::nullopt));

@@ -64,16 +64,21 @@ private slots:
         QTest::addColumn<QStringList>("path"); // buttons pressed, in order
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("name");
-        QTest::addRow("informed consent") << "Dental" << QStringList{"action_informedConsent"}
-                                          << "signedForm_informed_consent" << "Dina Dental";
+        QTest::addRow("informed consent")
+            << "Dental" << QStringList{"action_informedConsent"} << "signedForm_informed_consent"
+            << "Dina Dental";
         QTest::addRow("braces removal") << "Dental" << QStringList{"action_contractsAndForms", "form_bracesRemoval"}
-                                        << "signedForm_braces_removal" << "Dina Dental";
+                                        << "signedForm_braces_removal"
+                                        << "Dina Dental";
         for (const auto &[button, page] : {std::pair{"orthodontics", "ortho_contract_new"},
                                            {"orthoInformedConsent", "ortho_informed_consent"},
-                                           {"endodontics", "endodontics"}, {"surgery", "surgery"},
-                                           {"cosmetic", "cosmetic"}, {"prosthesis", "prosthesis"},
+                                           {"endodontics", "endodontics"},
+                                           {"surgery", "surgery"},
+                                           {"cosmetic", "cosmetic"},
+                                           {"prosthesis", "prosthesis"},
                                            {"refusal", "refusal"}})
-            QTest::addRow("%s", button) << "Dental" << QStringList{"action_contractsAndForms", QStringLiteral("form_") + button}
+            QTest::addRow("%s", button) << "Dental"
+                                        << QStringList{"action_contractsAndForms", QStringLiteral("form_") + button}
                                         << QStringLiteral("signedForm_") + page << "Dina Dental";
         QTest::addRow("warranty") << "Optical" << QStringList{"action_warranty"} << "signedForm_warranty"
                                   << "Otto Optical";

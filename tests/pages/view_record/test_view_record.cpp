@@ -23,9 +23,9 @@
 #include <memory>
 
 using namespace velmora;
-using velmora::test::TestDatabase;
 using velmora::test::shownDialog;
 using velmora::test::signIn;
+using velmora::test::TestDatabase;
 
 namespace {
 
@@ -95,16 +95,13 @@ class TestViewRecord : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        _db = velmora::test::useTestDatabase(QStringLiteral("record"));
-    }
+    void initTestCase() { _db = velmora::test::useTestDatabase(QStringLiteral("record")); }
     void init() {
-        _db->admin(QStringLiteral(
-            "DELETE FROM branches; ALTER TABLE branches AUTO_INCREMENT = 1;"
-            "DELETE FROM patientinfo; ALTER TABLE patientinfo AUTO_INCREMENT = 1;"
-            "DELETE FROM opticalPatientInfo; ALTER TABLE opticalPatientInfo AUTO_INCREMENT = 1;"
-            "DELETE FROM TreatmentRecord; DELETE FROM opticalTreatmentRecord;"
-            "DELETE FROM PatientBalances; DELETE FROM opticalPatientBalances;"));
+        _db->admin(QStringLiteral("DELETE FROM branches; ALTER TABLE branches AUTO_INCREMENT = 1;"
+                                  "DELETE FROM patientinfo; ALTER TABLE patientinfo AUTO_INCREMENT = 1;"
+                                  "DELETE FROM opticalPatientInfo; ALTER TABLE opticalPatientInfo AUTO_INCREMENT = 1;"
+                                  "DELETE FROM TreatmentRecord; DELETE FROM opticalTreatmentRecord;"
+                                  "DELETE FROM PatientBalances; DELETE FROM opticalPatientBalances;"));
         seed(*_db);
     }
     void cleanupTestCase() { _db.reset(); }
@@ -129,7 +126,9 @@ private slots:
                                 << QStringList{"Filling", "Cleaning", "Checkup"}
                                 << QStringList{"Dr Bo", "Dr Alba", "Dr Alba"} << "Ortho"
                                 << QStringList{"Main", "North"};
-        QTest::newRow("optical") << "Optical" << "Lea Optica" << "Balance: 1500.00"
+        QTest::newRow("optical") << "Optical"
+                                 << "Lea Optica"
+                                 << "Balance: 1500.00"
                                  << QStringList{"Buy lens: 1, Grade: -0.25 Dsph = -0.00 Dcyl Type: Single Vision Blue, "
                                                 "Photochromic",
                                                 "Buy frame: 1 FR 01", "Eye test"}
@@ -159,8 +158,7 @@ private slots:
         for (int c = 0; c < table->model()->columnCount(); ++c)
             headers << table->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(headers, (QStringList{"Date", "Procedure", "Charged", "Paid", "Encoder", "Branch"}));
-        QCOMPARE(column(table, 0),
-                 (QStringList{"2026-01-05 14:30:00", "2026-01-05 00:00:00", "2025-12-01 09:00:00"}));
+        QCOMPARE(column(table, 0), (QStringList{"2026-01-05 14:30:00", "2026-01-05 00:00:00", "2025-12-01 09:00:00"}));
         QCOMPARE(column(table, 1), procedures);
         QCOMPARE(column(table, 4), encoders);
         QCOMPARE(column(table, 5).first(), QStringLiteral("N/A"));
@@ -231,7 +229,8 @@ private slots:
         QCOMPARE(s->selSubtotal, admin ? QStringLiteral("1000.00") : QString());
         QCOMPARE(s->selEntryBranch, admin ? std::optional<QString>("Main") : std::nullopt);
         if (admin)
-            QCOMPARE(s->selTreatmentID, db.adminValue("SELECT TreatmentID FROM TreatmentRecord WHERE proce = 'Cleaning'"));
+            QCOMPARE(s->selTreatmentID,
+                     db.adminValue("SELECT TreatmentID FROM TreatmentRecord WHERE proce = 'Cleaning'"));
 
         // A short tap is no long press.
         deletions = 0;

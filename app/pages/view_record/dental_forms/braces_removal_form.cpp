@@ -2,6 +2,7 @@
 
 namespace velmora {
 
-BracesRemovalForm::BracesRemovalForm(const FormPatient &patient, QWidget *parent) : SignedFormPage(new BracesRemovalFormState(patient), parent) {}
+BracesRemovalForm::BracesRemovalForm(const FormPatient &patient, QWidget *parent)
+    : SignedFormPage(new BracesRemovalFormState(patient), parent) {}
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 namespace velmora {
 
-CosmeticForm::CosmeticForm(const FormPatient &patient, QWidget *parent) : SignedFormPage(new CosmeticFormState(patient), parent) {}
+CosmeticForm::CosmeticForm(const FormPatient &patient, QWidget *parent)
+    : SignedFormPage(new CosmeticFormState(patient), parent) {}
 
 } // namespace velmora

@@ -11,9 +11,9 @@ Description CosmeticFormState::description() {
     d.twoSignatures = true;
     d.dentistParam = QStringLiteral("dentistImage");
     // Its own columns only; a signed row before any stray unsigned one.
-    d.selectSql = QStringLiteral(
-        "SELECT pxSignature, dentistSignature, signDate, dentistName, toothNumber FROM cosmeticForm "
-        "WHERE PatientID = :pxID ORDER BY (pxSignature IS NULL), id LIMIT 1;");
+    d.selectSql =
+        QStringLiteral("SELECT pxSignature, dentistSignature, signDate, dentistName, toothNumber FROM cosmeticForm "
+                       "WHERE PatientID = :pxID ORDER BY (pxSignature IS NULL), id LIMIT 1;");
     const QString allFields = QStringLiteral("Please fill up all fields");
     Field dentist{.column = QStringLiteral("dentistName"),
                   .param = QStringLiteral("dentName"),

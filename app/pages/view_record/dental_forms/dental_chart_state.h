@@ -76,8 +76,8 @@ public:
     static QString saveStatement();
 
 signals:
-    void changed();                      // rebuild
-    void message(const QString &text);   // for the message bar
+    void changed();                    // rebuild
+    void message(const QString &text); // for the message bar
 
 private:
     void takeReferences() { teethRef = teeth; }

@@ -2,6 +2,7 @@
 
 namespace velmora {
 
-EndodonticsForm::EndodonticsForm(const FormPatient &patient, QWidget *parent) : SignedFormPage(new EndodonticsFormState(patient), parent) {}
+EndodonticsForm::EndodonticsForm(const FormPatient &patient, QWidget *parent)
+    : SignedFormPage(new EndodonticsFormState(patient), parent) {}
 
 } // namespace velmora

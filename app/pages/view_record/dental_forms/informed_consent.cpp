@@ -2,6 +2,7 @@
 
 namespace velmora {
 
-InformedConsent::InformedConsent(const FormPatient &patient, QWidget *parent) : SignedFormPage(new InformedConsentState(patient), parent) {}
+InformedConsent::InformedConsent(const FormPatient &patient, QWidget *parent)
+    : SignedFormPage(new InformedConsentState(patient), parent) {}
 
 } // namespace velmora

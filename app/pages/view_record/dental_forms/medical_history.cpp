@@ -54,8 +54,9 @@ QIcon svgIcon(const QString &path, const QColor &color, int size) {
     return QIcon(pixmap);
 }
 
-const QString kMailPath = QStringLiteral("M20 4H4c-1.1 0-1.99.9-1.99 2L2 18c0 1.1.9 2 2 2h16c1.1 0 2-.9 2-2V6c0-1.1-.9-2-2-2zm0 "
-                                         "4l-8 5-8-5V6l8 5 8-5v2z");
+const QString kMailPath =
+    QStringLiteral("M20 4H4c-1.1 0-1.99.9-1.99 2L2 18c0 1.1.9 2 2 2h16c1.1 0 2-.9 2-2V6c0-1.1-.9-2-2-2zm0 "
+                   "4l-8 5-8-5V6l8 5 8-5v2z");
 const QString kClearPath = QStringLiteral("M19 6.41 17.59 5 12 10.59 6.41 5 5 6.41 10.59 12 5 17.59 6.41 19 12 13.41 "
                                           "17.59 19 19 17.59 13.41 12z");
 
@@ -184,11 +185,12 @@ QWidget *MedicalHistory::buildHeader() {
             save->setFixedWidth(105);
             save->setFont(fonts::montserrat(14, QFont::DemiBold));
             save->setCursor(Qt::PointingHandCursor);
-            save->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: none;"
-                                               " border-radius: 5px; padding: 8px 0; border-bottom: 2px solid #c8c8c8; }"
-                                               "QPushButton:hover { background: #fafafa; }"
-                                               "QPushButton:pressed { background: #eeeeee; }")
-                                    .arg(AppColors::mainColor().name()));
+            save->setStyleSheet(
+                QStringLiteral("QPushButton { color: %1; background: white; border: none;"
+                               " border-radius: 5px; padding: 8px 0; border-bottom: 2px solid #c8c8c8; }"
+                               "QPushButton:hover { background: #fafafa; }"
+                               "QPushButton:pressed { background: #eeeeee; }")
+                    .arg(AppColors::mainColor().name()));
             connect(save, &QPushButton::clicked, this, &MedicalHistory::onSave);
             primary = save;
         }
@@ -228,9 +230,7 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
         if (entry.group == Group::Allergies || entry.group == Group::Conditions)
             continue; // laid out as blocks under their heading
         switch (entry.kind) {
-        case Kind::YesNo:
-            column->addWidget(yesNoRow(form, entry, entry.group == Group::Women ? kIndent : 0));
-            break;
+        case Kind::YesNo: column->addWidget(yesNoRow(form, entry, entry.group == Group::Women ? kIndent : 0)); break;
         case Kind::Text:
             if (entry.followUp) {
                 if (_state->answer(entry.parentColumn) == Answer::Yes)
@@ -291,8 +291,7 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
             column->addWidget(blockWidget);
             break;
         }
-        case Kind::Check:
-            break;
+        case Kind::Check: break;
         }
     }
     column->addSpacing(16);

@@ -181,8 +181,8 @@ QList<Entry> groupEntries(Group group) {
 }
 
 QString insertStatement() {
-    const QStringList columns = QStringList{QStringLiteral("PatientID"), QStringLiteral("signature")} +
-                                answerColumns() + textColumns();
+    const QStringList columns =
+        QStringList{QStringLiteral("PatientID"), QStringLiteral("signature")} + answerColumns() + textColumns();
     QStringList values{QStringLiteral(":pxID"), QStringLiteral(":image")};
     for (const QString &c : answerColumns() + textColumns())
         values << QStringLiteral(":") + c;

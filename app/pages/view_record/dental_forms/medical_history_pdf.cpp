@@ -167,7 +167,8 @@ public:
     }
     BlockPtr check(const QString &column, const QString &label) const {
         const bool ticked = _state.answer(column) == Answer::Yes;
-        return inlined({text(QStringLiteral("[") + (ticked ? kMark : kBlank) + QStringLiteral("] ")), text(label)}, 0, 1);
+        return inlined({text(QStringLiteral("[") + (ticked ? kMark : kBlank) + QStringLiteral("] ")), text(label)}, 0,
+                       1);
     }
     BlockPtr check(const QString &column) const { return check(column, byColumn(column).label); }
     // A follow-up: indented 35 and 5 below the line above.
@@ -197,7 +198,8 @@ public:
         };
         add(text(QStringLiteral("Medical History")), 12);
         add(inlineField(QStringLiteral("Name of Patient: "), _state.patient().pxName), 5);
-        add(inlineField(byColumn(QStringLiteral("physBranch")).printedLabel(), _state.text(QStringLiteral("physBranch"))),
+        add(inlineField(byColumn(QStringLiteral("physBranch")).printedLabel(),
+                        _state.text(QStringLiteral("physBranch"))),
             20);
         for (const Entry &e : answerTable()) {
             if (e.kind != Kind::YesNo || e.group == Group::Women)
@@ -218,7 +220,8 @@ public:
         const Blocks columns{
             fit(pdf::column({check(QStringLiteral("alrgAnesth")), pdf::gap(6), check(QStringLiteral("alrgPenAnt"))})),
             fit(pdf::column({check(QStringLiteral("alrgSulfa")), pdf::gap(6), check(QStringLiteral("alrgAsp"))})),
-            fit(pdf::column({check(QStringLiteral("alrgLatex")), pdf::gap(6), inlined(others, 8, int(others.size()) - 1)})),
+            fit(pdf::column(
+                {check(QStringLiteral("alrgLatex")), pdf::gap(6), inlined(others, 8, int(others.size()) - 1)})),
         };
         add(evenRow(columns, 8), 10);
 

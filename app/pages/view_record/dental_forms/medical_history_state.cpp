@@ -28,12 +28,9 @@ constexpr unsigned kDuplicateKey = 1062; // ER_DUP_ENTRY
 
 QVariant answerParam(Answer a) {
     switch (a) {
-    case Answer::Yes:
-        return true;
-    case Answer::No:
-        return false;
-    case Answer::Unanswered:
-        break;
+    case Answer::Yes: return true;
+    case Answer::No: return false;
+    case Answer::Unanswered: break;
     }
     return QVariant();
 }
@@ -92,9 +89,7 @@ void MedicalHistoryState::setText(const QString &column, const QString &text) {
 
 QString MedicalHistoryState::validationMessage(bool isUpdate) const {
     const auto empty = [this](const char *column) { return text(QLatin1String(column)).isEmpty(); };
-    const auto unanswered = [this](const char *column) {
-        return answer(QLatin1String(column)) == Answer::Unanswered;
-    };
+    const auto unanswered = [this](const char *column) { return answer(QLatin1String(column)) == Answer::Unanswered; };
     if (empty("physBranch"))
         return QStringLiteral("No doctor name and/or branch");
     for (const char *c : {"goodHealth", "medTreatment", "illness", "hospitalized", "medication", "tobacco", "drugs"})
@@ -138,8 +133,8 @@ QVariantMap MedicalHistoryState::parameters() const {
 // --- load --------------------------------------------------------------------------
 
 QCoro::Task<MedicalHistoryState::Loaded> MedicalHistoryState::readRow() {
-    const QueryResult result = co_await MySQLService::instance().execute(
-        loadStatement(), {{QStringLiteral("pxID"), _patient.pxID}});
+    const QueryResult result =
+        co_await MySQLService::instance().execute(loadStatement(), {{QStringLiteral("pxID"), _patient.pxID}});
     Loaded out;
     if (result.isEmpty())
         co_return out;
@@ -151,7 +146,7 @@ QCoro::Task<MedicalHistoryState::Loaded> MedicalHistoryState::readRow() {
         out.texts[c] = row.value(c).value_or(QString());
     for (const QString &c : medical_history::answerColumns()) {
         const SqlText &v = row.value(c);
-        out.answers[c] = !v ? Answer::Unanswered
+        out.answers[c] = !v                         ? Answer::Unanswered
                          : *v == QLatin1String("1") ? Answer::Yes
                          : *v == QLatin1String("0") ? Answer::No
                                                     : Answer::Unanswered;
@@ -275,9 +270,7 @@ QCoro::Task<void> MedicalHistoryState::insertMedicalHistory() {
     if (!self)
         co_return;
     switch (outcome) {
-    case Outcome::Saved:
-        finishSave(QStringLiteral("Save successful!"), true);
-        break;
+    case Outcome::Saved: finishSave(QStringLiteral("Save successful!"), true); break;
     case Outcome::SignedElsewhere:
         qCWarning(logs::forms, "the history of patient %d was signed elsewhere first", id);
         finishSave(kSignedElsewhere, true);

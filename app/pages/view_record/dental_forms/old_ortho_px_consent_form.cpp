@@ -2,6 +2,7 @@
 
 namespace velmora {
 
-OldOrthoPxConsent::OldOrthoPxConsent(const FormPatient &patient, QWidget *parent) : SignedFormPage(new OldOrthoPxConsentState(patient), parent) {}
+OldOrthoPxConsent::OldOrthoPxConsent(const FormPatient &patient, QWidget *parent)
+    : SignedFormPage(new OldOrthoPxConsentState(patient), parent) {}
 
 } // namespace velmora

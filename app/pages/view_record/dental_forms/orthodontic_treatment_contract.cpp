@@ -2,6 +2,7 @@
 
 namespace velmora {
 
-OrthodonticContract::OrthodonticContract(const FormPatient &patient, QWidget *parent) : SignedFormPage(new OrthodonticContractState(patient), parent) {}
+OrthodonticContract::OrthodonticContract(const FormPatient &patient, QWidget *parent)
+    : SignedFormPage(new OrthodonticContractState(patient), parent) {}
 
 } // namespace velmora

@@ -35,8 +35,7 @@ Description OrthodonticContractState::description() {
     // The version rule, after every load: an old contract shows and prints the old wording.
     d.afterLoad = [](SignedFormState &state, const QueryRow &) {
         auto *contract = qobject_cast<OrthodonticContractState *>(&state);
-        if (!contract || contract->isOldContract ||
-            !velmora::isOldContract(state.isSigned, state.signDate))
+        if (!contract || contract->isOldContract || !velmora::isOldContract(state.isSigned, state.signDate))
             return;
         contract->isOldContract = true;
         state.setTexts(Texts::load(kOldTexts));

@@ -19,7 +19,8 @@ public:
     bool isOldContract = false;
 
     QCoro::Task<void> getContract() { return load(); }
-    QCoro::Task<void> insertContract(QByteArray patientPicture, std::optional<QByteArray> dentistPicture = std::nullopt) {
+    QCoro::Task<void> insertContract(QByteArray patientPicture,
+                                     std::optional<QByteArray> dentistPicture = std::nullopt) {
         return save(std::move(patientPicture), std::move(dentistPicture));
     }
 };

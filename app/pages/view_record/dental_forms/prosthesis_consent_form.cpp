@@ -2,6 +2,7 @@
 
 namespace velmora {
 
-ProsthesisForm::ProsthesisForm(const FormPatient &patient, QWidget *parent) : SignedFormPage(new ProsthesisFormState(patient), parent) {}
+ProsthesisForm::ProsthesisForm(const FormPatient &patient, QWidget *parent)
+    : SignedFormPage(new ProsthesisFormState(patient), parent) {}
 
 } // namespace velmora

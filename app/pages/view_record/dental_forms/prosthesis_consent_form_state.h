@@ -12,7 +12,8 @@ public:
     static signed_form::Description description();
 
     QCoro::Task<void> getProsthesisForm() { return load(); }
-    QCoro::Task<void> insertProsthesisForm(QByteArray patientPicture, std::optional<QByteArray> dentistPicture = std::nullopt) {
+    QCoro::Task<void> insertProsthesisForm(QByteArray patientPicture,
+                                           std::optional<QByteArray> dentistPicture = std::nullopt) {
         return save(std::move(patientPicture), std::move(dentistPicture));
     }
 };

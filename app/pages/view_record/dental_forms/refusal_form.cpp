@@ -2,6 +2,7 @@
 
 namespace velmora {
 
-RefusalForm::RefusalForm(const FormPatient &patient, QWidget *parent) : SignedFormPage(new RefusalFormState(patient), parent) {}
+RefusalForm::RefusalForm(const FormPatient &patient, QWidget *parent)
+    : SignedFormPage(new RefusalFormState(patient), parent) {}
 
 } // namespace velmora

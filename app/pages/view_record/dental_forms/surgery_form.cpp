@@ -2,6 +2,7 @@
 
 namespace velmora {
 
-SurgeryForm::SurgeryForm(const FormPatient &patient, QWidget *parent) : SignedFormPage(new SurgeryFormState(patient), parent) {}
+SurgeryForm::SurgeryForm(const FormPatient &patient, QWidget *parent)
+    : SignedFormPage(new SurgeryFormState(patient), parent) {}
 
 } // namespace velmora

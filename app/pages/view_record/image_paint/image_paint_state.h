@@ -42,9 +42,9 @@ public:
     QStringList driveScopes;
 
 signals:
-    void changed();                  // rebuild
+    void changed();                    // rebuild
     void message(const QString &text); // for the message bar
-    void closed(bool uploaded);      // the pad is done
+    void closed(bool uploaded);        // the pad is done
 
 private:
     void stopUploading(const QString &text);

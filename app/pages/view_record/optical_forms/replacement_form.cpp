@@ -2,6 +2,7 @@
 
 namespace velmora {
 
-ReplacementForm::ReplacementForm(const FormPatient &patient, QWidget *parent) : SignedFormPage(new ReplacementFormState(patient), parent) {}
+ReplacementForm::ReplacementForm(const FormPatient &patient, QWidget *parent)
+    : SignedFormPage(new ReplacementFormState(patient), parent) {}
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 namespace velmora {
 
-WarrantyForm::WarrantyForm(const FormPatient &patient, QWidget *parent) : SignedFormPage(new WarrantyFormState(patient), parent) {}
+WarrantyForm::WarrantyForm(const FormPatient &patient, QWidget *parent)
+    : SignedFormPage(new WarrantyFormState(patient), parent) {}
 
 } // namespace velmora

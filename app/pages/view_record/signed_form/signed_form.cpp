@@ -26,7 +26,8 @@ Texts Texts::load(const QString &key) {
     const QJsonObject root = doc.object();
     Texts texts;
     texts.title = root.value(QLatin1String("title")).toString();
-    texts.fileTitle = root.value(QLatin1String("fileTitle")).toString(texts.title).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    texts.fileTitle =
+        root.value(QLatin1String("fileTitle")).toString(texts.title).replace(QLatin1Char('\n'), QLatin1Char(' '));
     for (const QJsonValue &value : root.value(QLatin1String("blocks")).toArray()) {
         const QJsonObject o = value.toObject();
         TextBlock b;

@@ -13,7 +13,7 @@
 namespace velmora {
 class QueryRow;
 class SignedFormState;
-}
+} // namespace velmora
 
 // What every signed form is made of. A form is a Description (its table and
 // statements, signatures, fields, messages, signature row and PDF kind) plus
@@ -29,17 +29,17 @@ enum class MessageFont { Montserrat, MontserratBlack, Default }; // MontserratBl
 // An input field of the form, filled from its column by the load and bound as
 // text in the INSERT.
 struct Field {
-    QString column;        // as the SELECT returns it
-    QString param;         // its name in the INSERT (":param")
-    QString label;         // names the field on the screen and in messages
+    QString column;         // as the SELECT returns it
+    QString param;          // its name in the INSERT (":param")
+    QString label;          // names the field on the screen and in messages
     QString emptyMessage{}; // when set, an empty text fails the save with this message
-    int maxLength = 0;     // what the screen lets the user type; 0: no limit
+    int maxLength = 0;      // what the screen lets the user type; 0: no limit
     // A further check run after the empty check; a message fails the save.
     std::function<std::optional<QString>(const QString &)> check{};
-    int lines = 0;          // > 0: a multi-line box of that many visible lines
-    bool counter = false;   // the box shows its count of characters (out of maxLength) while unsigned
-    bool money = false;     // keeps only the leading amount of its text (moneyPrefix), typed or pasted
-    int width = 0;          // its width on the screen; 0: the whole width
+    int lines = 0;           // > 0: a multi-line box of that many visible lines
+    bool counter = false;    // the box shows its count of characters (out of maxLength) while unsigned
+    bool money = false;      // keeps only the leading amount of its text (moneyPrefix), typed or pasted
+    int width = 0;           // its width on the screen; 0: the whole width
     bool keepOnNull = false; // a NULL column leaves the field as it was
 };
 
@@ -65,8 +65,8 @@ struct SignatureRow {
     // Fixed spaces between neighbouring screen cells; empty: the cells are
     // spread evenly across the width.
     QList<int> gaps;
-    bool alignTop = false;   // screen cells aligned at their tops (else bottoms)
-    int clearButtonGap = 0;  // space between a pad and its clear button
+    bool alignTop = false;  // screen cells aligned at their tops (else bottoms)
+    int clearButtonGap = 0; // space between a pad and its clear button
 };
 
 enum class PdfTitleStyle { Title16Bold, Heading };
@@ -76,8 +76,8 @@ enum class PdfTitleStyle { Title16Bold, Heading };
 enum class HeaderName { None, BesideTitle, BelowTitle, WithAction };
 
 struct Description {
-    QString key;    // the texts' resource name
-    QString table;  // the form's table
+    QString key;   // the texts' resource name
+    QString table; // the form's table
     bool twoSignatures = false;
     QString patientParam = QStringLiteral("pxImage");
     QString dentistParam = QStringLiteral("dentistImage");
@@ -85,19 +85,19 @@ struct Description {
     Messages messages;
     SignatureRow signatureRow;
     PdfKind pdfKind = PdfKind::Flowing;
-    int pdfPages = 1;              // fixed PDFs: how many pages
-    bool pdfHeadingBold = true;    // the heading style's bold 12 pt variant, else the regular one
+    int pdfPages = 1;           // fixed PDFs: how many pages
+    bool pdfHeadingBold = true; // the heading style's bold 12 pt variant, else the regular one
     PdfTitleStyle pdfTitle = PdfTitleStyle::Heading;
-    bool elideHeadings = false;    // screen headings too long for the width end with an ellipsis
-    bool nameInHeader = false;     // the patient's name between the title and the action slot
+    bool elideHeadings = false;               // screen headings too long for the width end with an ellipsis
+    bool nameInHeader = false;                // the patient's name between the title and the action slot
     HeaderName headerName = HeaderName::None; // (nameInHeader stands for BesideTitle)
-    int screenHeadingSize = 18;    // the screen's headings ("Poppins", black)
+    int screenHeadingSize = 18;               // the screen's headings ("Poppins", black)
     bool screenHeadingBold = false;
-    double pdfHeadingSize = 12;    // the PDF's headings (bold or regular as pdfHeadingBold)
+    double pdfHeadingSize = 12; // the PDF's headings (bold or regular as pdfHeadingBold)
     // The PDF's paragraphs and the texts of its name and date blocks; the
     // signature blocks' captions stay 10 pt.
     pdf::TextStyle pdfBody{10, false};
-    bool fieldsFirst = false;      // "Save" checks the fields before the pads
+    bool fieldsFirst = false; // "Save" checks the fields before the pads
 
     // The statements. Left empty, they are made from the table, the signatures
     // and the fields: the load reads the patient's rows with a signed row first,
@@ -124,18 +124,18 @@ struct TextBlock {
     enum class Kind { Text, Field, Signatures };
     enum class Style { Title, Heading, Body };
     Kind kind = Kind::Text;
-    QString id;            // names the block for other forms' "ref"
+    QString id; // names the block for other forms' "ref"
     Style style = Style::Body;
-    QString text;          // may hold "{pxName}" and "{field:<column>}"
-    QString field;         // Kind::Field: the field's column
-    double screenGap = 0;  // space before it on the screen
-    double pdfGap = 0;     // space before it in the PDF
-    double pdfAfter = 0;   // space after it in the PDF
+    QString text;         // may hold "{pxName}" and "{field:<column>}"
+    QString field;        // Kind::Field: the field's column
+    double screenGap = 0; // space before it on the screen
+    double pdfGap = 0;    // space before it in the PDF
+    double pdfAfter = 0;  // space after it in the PDF
     bool onScreen = true;
     bool inPdf = true;
-    int page = 1;          // fixed PDFs: the page it is printed on
-    double indent = 0;     // set in from the left (list items), on the screen and in the PDF
-    int screenSize = 0;    // its font size on the screen; 0: that of its style
+    int page = 1;             // fixed PDFs: the page it is printed on
+    double indent = 0;        // set in from the left (list items), on the screen and in the PDF
+    int screenSize = 0;       // its font size on the screen; 0: that of its style
     bool inlineLabel = false; // Kind::Field: the text stands beside the input, not above it
 };
 

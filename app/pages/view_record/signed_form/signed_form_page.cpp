@@ -78,7 +78,8 @@ QFrame *line(int thickness, QWidget *parent = nullptr) {
 }
 
 QFont headingFont(const signed_form::Description &form, int size = 0) {
-    return fonts::poppins(size > 0 ? size : form.screenHeadingSize, form.screenHeadingBold ? QFont::Bold : QFont::Normal);
+    return fonts::poppins(size > 0 ? size : form.screenHeadingSize,
+                          form.screenHeadingBold ? QFont::Bold : QFont::Normal);
 }
 QFont headingFont() { return fonts::poppins(18); }
 QFont bodyFont(int size = 0) { return fonts::poppins(size > 0 ? size : 16); }
@@ -209,7 +210,7 @@ void SignedFormPage::rebuild() {
         _body->setCurrentIndex(0);
         return;
     }
-    _action->setCurrentWidget(_state->canSend() ? static_cast<QWidget *>(_send)
+    _action->setCurrentWidget(_state->canSend()   ? static_cast<QWidget *>(_send)
                               : _state->canSave() ? static_cast<QWidget *>(_save)
                                                   : _actionEmpty);
     // Fresh content: stored pictures where they exist, new (empty) pads elsewhere.
@@ -288,12 +289,8 @@ QWidget *SignedFormPage::buildContent() {
             }
             break;
         }
-        case TextBlock::Kind::Field:
-            column->addWidget(buildField(b, content));
-            break;
-        case TextBlock::Kind::Signatures:
-            column->addWidget(buildSignatureRow());
-            break;
+        case TextBlock::Kind::Field: column->addWidget(buildField(b, content)); break;
+        case TextBlock::Kind::Signatures: column->addWidget(buildSignatureRow()); break;
         }
     }
     column->addStretch(1);
@@ -422,18 +419,15 @@ QWidget *SignedFormPage::buildSignatureRow() {
         QWidget *cell = nullptr;
         switch (spec.cells[i]) {
         case Cell::PatientName:
-            cell = valueCell(_state->patient().pxName, QStringLiteral("Patient Name"), QStringLiteral("patientNameText"));
+            cell =
+                valueCell(_state->patient().pxName, QStringLiteral("Patient Name"), QStringLiteral("patientNameText"));
             break;
         case Cell::Date:
             cell = valueCell(signed_form::formatSignDate(_state->signDate), QStringLiteral("Date"),
                              QStringLiteral("signDateText"));
             break;
-        case Cell::PatientSignature:
-            cell = signatureCell(false);
-            break;
-        case Cell::DentistSignature:
-            cell = signatureCell(true);
-            break;
+        case Cell::PatientSignature: cell = signatureCell(false); break;
+        case Cell::DentistSignature: cell = signatureCell(true); break;
         }
         row->addWidget(cell, 0, align);
     }
@@ -444,7 +438,7 @@ QWidget *SignedFormPage::buildSignatureRow() {
 QWidget *SignedFormPage::signatureCell(bool dentist) {
     const signed_form::Description &form = _state->form();
     const std::optional<QByteArray> &stored = dentist ? _state->dentistSignature : _state->patientSignature;
-    const QString caption = dentist             ? QStringLiteral("Dentist Signature")
+    const QString caption = dentist              ? QStringLiteral("Dentist Signature")
                             : form.twoSignatures ? QStringLiteral("Patient/Parent/Guardian Signature")
                                                  : QStringLiteral("Patient's Signature");
     auto *group = new QWidget;

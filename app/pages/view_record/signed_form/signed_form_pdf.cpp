@@ -47,8 +47,7 @@ pdf::BlockPtr buildValueSection(const QString &value, const QString &caption, co
 
 QByteArray buildDocument(const SignedFormState &state) {
     const Description &form = state.form();
-    const pdf::DocumentFont font =
-        pdf::DocumentFont::load(fontPath().isEmpty() ? pdf::kDocumentFontPath : fontPath());
+    const pdf::DocumentFont font = pdf::DocumentFont::load(fontPath().isEmpty() ? pdf::kDocumentFontPath : fontPath());
     const QString date = formatSignDate(state.signDate);
     if (!state.patientSignature)
         throw pdf::PdfError(QStringLiteral("The patient's signature is missing"));
@@ -70,9 +69,7 @@ QByteArray buildDocument(const SignedFormState &state) {
             case Cell::DentistSignature:
                 cells << buildSignatureSection(QStringLiteral("Dentist Signature"), *state.dentistSignature, font);
                 break;
-            case Cell::Date:
-                cells << buildValueSection(date, kDateCaption, font, form.pdfBody);
-                break;
+            case Cell::Date: cells << buildValueSection(date, kDateCaption, font, form.pdfBody); break;
             }
         }
         return pdf::row(cells, pdf::RowSpread::Between, pdf::VAlign::Bottom);
@@ -84,28 +81,28 @@ QByteArray buildDocument(const SignedFormState &state) {
             continue;
         const int index = form.pdfKind == PdfKind::Fixed ? b.page - 1 : 0;
         if (index < 0 || index >= pages.size())
-            throw pdf::PdfError(QStringLiteral("A text of the form belongs to page %1 of %2").arg(b.page).arg(pages.size()));
+            throw pdf::PdfError(
+                QStringLiteral("A text of the form belongs to page %1 of %2").arg(b.page).arg(pages.size()));
         pdf::Blocks &page = pages[index];
         if (b.pdfGap > 0)
             page << pdf::gap(b.pdfGap);
-        auto set = [&](pdf::BlockPtr block) { page << (b.indent > 0 ? pdf::indented(std::move(block), b.indent) : block); };
+        auto set = [&](pdf::BlockPtr block) {
+            page << (b.indent > 0 ? pdf::indented(std::move(block), b.indent) : block);
+        };
         const pdf::TextStyle heading{form.pdfHeadingSize, form.pdfHeadingBold};
         switch (b.kind) {
         case TextBlock::Kind::Text: {
-            const pdf::TextStyle style = b.style == TextBlock::Style::Body      ? form.pdfBody
-                                         : b.style == TextBlock::Style::Heading ? heading
-                                         : form.pdfTitle == PdfTitleStyle::Title16Bold
-                                             ? pdfTitleStyle()
-                                             : heading;
+            const pdf::TextStyle style = b.style == TextBlock::Style::Body             ? form.pdfBody
+                                         : b.style == TextBlock::Style::Heading        ? heading
+                                         : form.pdfTitle == PdfTitleStyle::Title16Bold ? pdfTitleStyle()
+                                                                                       : heading;
             set(pdf::text(state.filled(b.text, true), font, style));
             break;
         }
         case TextBlock::Kind::Field:
             set(pdf::text(state.filled(b.text, true) + state.fieldValue(b.field), font, form.pdfBody));
             break;
-        case TextBlock::Kind::Signatures:
-            page << closingRow();
-            break;
+        case TextBlock::Kind::Signatures: page << closingRow(); break;
         }
         if (b.pdfAfter > 0)
             page << pdf::gap(b.pdfAfter);

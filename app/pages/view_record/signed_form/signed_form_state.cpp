@@ -66,8 +66,7 @@ void SignedFormState::setDocumentFontPath(const QString &path) { signed_form::se
 QString SignedFormState::filled(const QString &text, bool forPdf) const {
     QString out;
     out.reserve(text.size() + 32);
-    static const QRegularExpression place(
-        QStringLiteral("\\{(pxName|pxAge|signDate|bullet|field:([A-Za-z0-9_]+))\\}"));
+    static const QRegularExpression place(QStringLiteral("\\{(pxName|pxAge|signDate|bullet|field:([A-Za-z0-9_]+))\\}"));
     qsizetype at = 0;
     // One pass: a value that itself holds "{pxName}" is not filled in again.
     for (auto it = place.globalMatch(text); it.hasNext();) {
