@@ -4,10 +4,6 @@
 #include "utils/detached_task.h"
 
 #include "app.h"
-#include "pages/view_record/image_paint/image_paint.h"
-#include "pages/view_record/dental_forms/dental_forms.h"
-#include "pages/view_record/record_dialogs.h"
-#include "pages/view_record/signed_forms.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
 
@@ -79,10 +75,6 @@ QCoro::Task<App *> startApplication() {
     SelectedPatient::init();
     BranchFilter::init();
     fonts::load();
-    registerRecordActionDialogs(); // the patient record's entry, sale and edit dialogs
-    registerImagePaint();          // the record's "TX Plan" pad
-    registerDentalForms();         // the record's dental chart and medical history
-    registerSignedForms();         // the consent, contract and warranty forms
 
     auto &windowManager = Registry::windowManager();
     co_await windowManager.ensureInitialized();

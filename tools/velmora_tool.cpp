@@ -31,9 +31,8 @@
 #include "pages/view_record/dental_forms/medical_history.h"
 #include "pages/view_record/dental_forms/medical_history_pdf.h"
 #include "pages/view_record/record_dialogs.h"
-#include "pages/view_record/record_hooks.h"
+#include "pages/view_record/record_forms.h"
 #include "pages/view_record/signed_form/signed_form_page.h"
-#include "pages/view_record/signed_forms.h"
 #include "pages/view_record/view_record.h"
 #include "platform/platform.h"
 #include "tx_plan_picture.h"
@@ -869,9 +868,6 @@ int screenshots(int argc, char **argv, const QString &outdir) {
         return 1;
     }
     MySQLService::instance().setSettings(demo.settings());
-    registerRecordActionDialogs();
-    registerImagePaint();
-    registerSignedForms();
 
     bool ok = true;
     {
@@ -1068,10 +1064,8 @@ int screenshots(int argc, char **argv, const QString &outdir) {
             // --- end of the seven further forms' set-up ---
             int n = 21;
             for (const Shot &shot : forms) {
-                auto &make = RecordHooks::instance().form(shot.form);
-                auto *page = make ? qobject_cast<SignedFormPage *>(make(
-                                        FormPatient{kRecordPatient, QStringLiteral("demo@example.com"), shot.pxID, 34}))
-                                  : nullptr;
+                auto *page = qobject_cast<SignedFormPage *>(makeRecordForm(
+                    shot.form, FormPatient{kRecordPatient, QStringLiteral("demo@example.com"), shot.pxID, 34}));
                 if (!page) {
                     std::fprintf(stderr, "velmora-tool: no form %s\n", qPrintable(shot.name));
                     ok = false;

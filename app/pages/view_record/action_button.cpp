@@ -54,7 +54,7 @@ RecordActionButton::RecordActionButton(QWidget *parent) : QWidget(parent) {
 }
 
 void RecordActionButton::addAction(const QString &key, const QString &label, const QIcon &icon,
-                                   std::function<void()> onChoose, bool enabled) {
+                                   std::function<void()> onChoose) {
     auto *row = new QWidget(_actions);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
@@ -68,11 +68,9 @@ void RecordActionButton::addAction(const QString &key, const QString &label, con
         auto *text = new QPushButton(label, row);
         text->setObjectName(QStringLiteral("actionLabel_") + key);
         text->setFont(fonts::poppins(14));
-        text->setEnabled(enabled);
         text->setCursor(Qt::PointingHandCursor);
         text->setStyleSheet(QStringLiteral("QPushButton { background-color: white; color: #212121; border: none;"
-                                           " border-radius: 6px; padding: 6px 12px; }"
-                                           "QPushButton:disabled { color: #9e9e9e; }"));
+                                           " border-radius: 6px; padding: 6px 12px; }"));
         connect(text, &QPushButton::clicked, this, choose);
         line->addWidget(text);
     }
@@ -83,7 +81,6 @@ void RecordActionButton::addAction(const QString &key, const QString &label, con
     button->setIcon(icon);
     button->setIconSize(QSize(24, 24));
     button->setStyleSheet(roundStyle(48));
-    button->setEnabled(enabled);
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QToolButton::clicked, this, choose);
     line->addWidget(button);

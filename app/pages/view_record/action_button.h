@@ -21,9 +21,8 @@ public:
 
     // An action, listed bottom-up in the order added; objectName "action_" + key
     // for its round button and "actionLabel_" + key for its label (none when
-    // `label` is empty). A disabled action shows but cannot be chosen.
-    void addAction(const QString &key, const QString &label, const QIcon &icon, std::function<void()> onChoose,
-                   bool enabled);
+    // `label` is empty).
+    void addAction(const QString &key, const QString &label, const QIcon &icon, std::function<void()> onChoose);
     void clearActions();
 
     void setOpen(bool open);

@@ -2,7 +2,6 @@
 
 #include "infra/log.h"
 #include "pages/view_record/record_dialog_parts.h"
-#include "pages/view_record/record_hooks.h"
 #include "pages/view_record/view_record.h"
 #include "utils/app_colors.h"
 #include "utils/detached_task.h"
@@ -309,7 +308,7 @@ void SaleDialog::afterSaleWithoutDialog(QPointer<RecordDrafts> drafts, const Rec
 } // namespace record_dialog_parts
 
 // ---------------------------------------------------------------------------
-// The record's hooks
+// What the dialogs take from the record
 
 namespace {
 
@@ -323,7 +322,9 @@ QCoro::Task<void> reloadRecord(QPointer<ViewRecordState> state) {
     co_await state->getBranches();
 }
 
-RecordContext contextOf(ViewRecord &record) {
+} // namespace
+
+RecordContext recordContextOf(ViewRecord &record) {
     ViewRecordState *s = record.state();
     RecordContext c;
     c.department = s->department;
@@ -338,7 +339,7 @@ RecordContext contextOf(ViewRecord &record) {
     return c;
 }
 
-PatientInfoValues infoOf(const ViewRecordState &s) {
+PatientInfoValues patientInfoOf(const ViewRecordState &s) {
     PatientInfoValues v;
     v.patient = s.patient;
     v.birthdate = s.pxBirthdate;
@@ -349,27 +350,6 @@ PatientInfoValues infoOf(const ViewRecordState &s) {
         v.age = age;
     v.type = s.pxType;
     return v;
-}
-
-} // namespace
-
-void registerRecordActionDialogs() {
-    RecordHooks &hooks = RecordHooks::instance();
-    hooks.addRecord = [](ViewRecord &r) { showAddRecordDialog(&r, contextOf(r)); };
-    hooks.opticalAddRecord = [](ViewRecord &r) { showAddRecordDialog(&r, contextOf(r)); };
-    hooks.addFrame = [](ViewRecord &r) {
-        // The speed dial opens the frame dialog with an empty number and quantity.
-        RecordDrafts *d = r.state()->drafts();
-        d->frameNumber.clear();
-        d->frameQuantity.clear();
-        d->frameAmount.clear();
-        d->clearFrameLookup();
-        showFrameSaleDialog(&r, contextOf(r));
-    };
-    hooks.addLens = [](ViewRecord &r) { showLensSaleDialog(&r, contextOf(r)); };
-    hooks.deleteRecord = [](ViewRecord &r) { showDeleteEntryDialog(&r, contextOf(r), r.state()->selTreatmentID); };
-    hooks.confirmPatientDelete = [](ViewRecord &r) { showDeletePatientDialog(&r, contextOf(r)); };
-    hooks.patientInfo = [](ViewRecord &r) { showPatientInfoDialog(&r, contextOf(r), infoOf(*r.state())); };
 }
 
 } // namespace velmora

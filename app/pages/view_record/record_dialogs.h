@@ -19,6 +19,9 @@ class QWidget;
 
 namespace velmora {
 
+class ViewRecord;
+class ViewRecordState;
+
 // What every dialog of the patient record is given by the record.
 struct RecordContext {
     Department department = Department::Dental;
@@ -54,8 +57,8 @@ void showPatientInfoDialog(QWidget *record, RecordContext context, PatientInfoVa
 void showPatientBranchesDialog(QWidget *record, RecordContext context, QString pxName);
 void showCopyPatientDialog(QWidget *record, RecordContext context, PatientRecord copy);
 
-// Fills the record's dialog hooks (RecordHooks) with the dialogs above, taking
-// their inputs from the record's state. Called once at start-up.
-void registerRecordActionDialogs();
+// What the dialogs above take from the record as loaded.
+RecordContext recordContextOf(ViewRecord &record);
+PatientInfoValues patientInfoOf(const ViewRecordState &state);
 
 } // namespace velmora

@@ -5,7 +5,11 @@
 #include "model/patient_tables.h"
 #include "pages/view_record/action_button.h"
 #include "pages/view_record/record_entries_model.h"
-#include "pages/view_record/record_hooks.h"
+#include "pages/view_record/dental_forms/dental_chart.h"
+#include "pages/view_record/dental_forms/medical_history.h"
+#include "pages/view_record/image_paint/image_paint.h"
+#include "pages/view_record/record_dialogs.h"
+#include "pages/view_record/record_forms.h"
 #include "utils/ui/icons.h"
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
@@ -43,22 +47,33 @@ FormPatient formPatientOf(const ViewRecordState &s) {
                        s.pxAgeText.toInt()};
 }
 
-// A header button opening one of the record's dialogs; disabled while that
-// dialog is not registered.
+// A header button opening one of the record's dialogs.
 QToolButton *dialogButton(ViewRecord *record, QWidget *header, const QString &objectName, icons::Figure kind,
-                          const QColor &color, RecordHooks::Dialog RecordHooks::*which) {
+                          const QColor &color, void (*open)(ViewRecord &)) {
     auto *button = new QToolButton(header);
     button->setObjectName(objectName);
     button->setIcon(icons::icon(kind, color, 28));
     button->setIconSize(QSize(28, 28));
     button->setAutoRaise(true);
-    button->setEnabled(bool(RecordHooks::instance().*which));
-    QObject::connect(button, &QToolButton::clicked, record, [record, which] {
-        if (auto &open = RecordHooks::instance().*which)
-            open(*record);
-    });
+    QObject::connect(button, &QToolButton::clicked, record, [record, open] { open(*record); });
     return button;
 }
+
+// The record's dialogs, with its values as loaded.
+void openAddRecord(ViewRecord &r) { showAddRecordDialog(&r, recordContextOf(r)); }
+void openFrameSale(ViewRecord &r) {
+    // The speed dial opens the frame dialog with an empty number and quantity.
+    RecordDrafts *d = r.state()->drafts();
+    d->frameNumber.clear();
+    d->frameQuantity.clear();
+    d->frameAmount.clear();
+    d->clearFrameLookup();
+    showFrameSaleDialog(&r, recordContextOf(r));
+}
+void openLensSale(ViewRecord &r) { showLensSaleDialog(&r, recordContextOf(r)); }
+void openDeleteEntry(ViewRecord &r) { showDeleteEntryDialog(&r, recordContextOf(r), r.state()->selTreatmentID); }
+void openDeletePatient(ViewRecord &r) { showDeletePatientDialog(&r, recordContextOf(r)); }
+void openPatientInfo(ViewRecord &r) { showPatientInfoDialog(&r, recordContextOf(r), patientInfoOf(*r.state())); }
 
 } // namespace
 
@@ -183,11 +198,11 @@ QWidget *ViewRecord::buildHeader(bool withPatient) {
     row->addLayout(texts, 1);
 
     row->addWidget(dialogButton(this, header, QStringLiteral("infoButton"), icons::Figure::Info,
-                                QColor(0x42, 0x42, 0x42), &RecordHooks::patientInfo),
+                                QColor(0x42, 0x42, 0x42), openPatientInfo),
                    0, Qt::AlignVCenter);
     if (_state->isAdmin)
         row->addWidget(dialogButton(this, header, QStringLiteral("deleteButton"), icons::Figure::Delete,
-                                    QColor(0xE5, 0x39, 0x35), &RecordHooks::confirmPatientDelete),
+                                    QColor(0xE5, 0x39, 0x35), openDeletePatient),
                        0, Qt::AlignVCenter);
     return header;
 }
@@ -229,72 +244,55 @@ void ViewRecord::buildActions() {
     if (_actionButton->property("built").toBool())
         return;
     _actionButton->setProperty("built", true);
-    RecordHooks &hooks = RecordHooks::instance();
     using icons::Figure;
     const QColor white = Qt::white;
-    auto dialog = [this](RecordHooks::Dialog RecordHooks::*which) {
-        return [this, which] {
+    auto dialog = [this](void (*open)(ViewRecord &)) {
+        return [this, open] {
             _state->isDialOpen = false;
             _actionButton->setOpen(false);
             placeActionButton();
-            if (auto &open = RecordHooks::instance().*which)
-                open(*this);
+            open(*this);
         };
     };
     auto form = [this](RecordForm which) {
-        return [this, which] {
-            openLater([this, which] {
-                if (auto &make = RecordHooks::instance().form(which))
-                    pushScreen(make(formPatientOf(*_state)));
-            });
-        };
+        return
+            [this, which] { openLater([this, which] { pushScreen(makeRecordForm(which, formPatientOf(*_state))); }); };
     };
     if (_state->isDental()) {
         _actionButton->addAction(QStringLiteral("addRecord"), QStringLiteral("Add Record"),
-                                 icons::icon(Figure::Add, white), dialog(&RecordHooks::addRecord),
-                                 bool(hooks.addRecord));
+                                 icons::icon(Figure::Add, white), dialog(openAddRecord));
         _actionButton->addAction(
-            QStringLiteral("dentalChart"), QStringLiteral("Dental Chart"), icons::icon(Figure::Table, white),
-            [this] {
+            QStringLiteral("dentalChart"), QStringLiteral("Dental Chart"), icons::icon(Figure::Table, white), [this] {
                 openLater([this] {
-                    if (auto &make = RecordHooks::instance().dentalChart)
-                        pushScreen(make(ViewRecordState::shown(_state->patient.name), _state->pxID));
+                    pushScreen(new DentalChart(ViewRecordState::shown(_state->patient.name), _state->pxID));
                 });
-            },
-            bool(hooks.dentalChart));
-        _actionButton->addAction(
-            QStringLiteral("medicalHistory"), QStringLiteral("Medical History"), icons::icon(Figure::Bust, white),
-            [this] {
-                openLater([this] {
-                    if (auto &make = RecordHooks::instance().medicalHistory)
-                        pushScreen(make(_state->pxID, ViewRecordState::shown(_state->patient.name),
-                                        ViewRecordState::shown(_state->patient.sex),
-                                        ViewRecordState::shown(_state->patient.email), _state->isAdmin));
-                });
-            },
-            bool(hooks.medicalHistory));
+            });
+        _actionButton->addAction(QStringLiteral("medicalHistory"), QStringLiteral("Medical History"),
+                                 icons::icon(Figure::Bust, white), [this] {
+                                     openLater([this] {
+                                         pushScreen(new MedicalHistory(MedicalHistoryState::Patient{
+                                             _state->pxID, ViewRecordState::shown(_state->patient.name),
+                                             ViewRecordState::shown(_state->patient.sex),
+                                             ViewRecordState::shown(_state->patient.email), _state->isAdmin}));
+                                     });
+                                 });
         _actionButton->addAction(QStringLiteral("informedConsent"), QStringLiteral("Informed Consent"),
-                                 icons::icon(Figure::Document, white), form(RecordForm::InformedConsent),
-                                 bool(hooks.form(RecordForm::InformedConsent)));
-        _actionButton->addAction(
-            QStringLiteral("contractsAndForms"), QStringLiteral("Contracts and Forms"),
-            icons::icon(Figure::File, white), [this] { openLater([this] { showFormsDialog(); }); }, true);
+                                 icons::icon(Figure::Document, white), form(RecordForm::InformedConsent));
+        _actionButton->addAction(QStringLiteral("contractsAndForms"), QStringLiteral("Contracts and Forms"),
+                                 icons::icon(Figure::File, white),
+                                 [this] { openLater([this] { showFormsDialog(); }); });
     } else {
         _actionButton->addAction(QStringLiteral("warranty"), QStringLiteral("Warranty"),
-                                 icons::icon(Figure::File, white), form(RecordForm::Warranty),
-                                 bool(hooks.form(RecordForm::Warranty)));
+                                 icons::icon(Figure::File, white), form(RecordForm::Warranty));
         _actionButton->addAction(QStringLiteral("replacement"), QStringLiteral("Replacement"),
-                                 icons::icon(Figure::File, white), form(RecordForm::Replacement),
-                                 bool(hooks.form(RecordForm::Replacement)));
+                                 icons::icon(Figure::File, white), form(RecordForm::Replacement));
         _actionButton->addAction(QStringLiteral("lens"), QStringLiteral("Lens"),
-                                 icons::picture(QStringLiteral(":/images/lens.svg")), dialog(&RecordHooks::addLens),
-                                 bool(hooks.addLens));
+                                 icons::picture(QStringLiteral(":/images/lens.svg")), dialog(openLensSale));
         // The frame dialog starts with an empty frame number and quantity.
         _actionButton->addAction(QStringLiteral("frame"), QStringLiteral("Frame"),
-                                 icons::picture(QStringLiteral(":/images/frame.svg")), dialog(&RecordHooks::addFrame),
-                                 bool(hooks.addFrame));
+                                 icons::picture(QStringLiteral(":/images/frame.svg")), dialog(openFrameSale));
         _actionButton->addAction(QStringLiteral("opticalAdd"), QString(), icons::icon(Figure::Add, white),
-                                 dialog(&RecordHooks::opticalAddRecord), bool(hooks.opticalAddRecord));
+                                 dialog(openAddRecord));
     }
 }
 
@@ -358,7 +356,6 @@ void ViewRecord::showFormsDialog() {
         {QStringLiteral("refusal"), QStringLiteral("Refusal"), RecordForm::Refusal},
         {QStringLiteral("txPlan"), QStringLiteral("TX Plan"), std::nullopt},
     };
-    RecordHooks &hooks = RecordHooks::instance();
     const QIcon fileIcon = icons::icon(icons::Figure::File, QColor(0x30, 0x30, 0x30), 20);
     QPointer<QDialog> guard(dialog);
     for (int i = 0; i < buttons.size(); ++i) {
@@ -368,7 +365,6 @@ void ViewRecord::showFormsDialog() {
         button->setFont(fonts::poppins(14));
         button->setIconSize(QSize(20, 20));
         button->setCursor(Qt::PointingHandCursor);
-        button->setEnabled(b.form ? bool(hooks.form(*b.form)) : bool(hooks.treatmentPlan));
         const std::optional<RecordForm> which = b.form;
         connect(button, &QPushButton::clicked, this, [this, guard, which] {
             if (guard)
@@ -377,8 +373,7 @@ void ViewRecord::showFormsDialog() {
                 openTreatmentPlan();
                 return;
             }
-            if (auto &make = RecordHooks::instance().form(*which))
-                pushScreen(make(formPatientOf(*_state)));
+            pushScreen(makeRecordForm(*which, formPatientOf(*_state)));
         });
         grid->addWidget(button, i / 2, i % 2);
     }
@@ -393,12 +388,9 @@ void ViewRecord::showFormsDialog() {
 // Only the treatment-plan pad answers: true after its upload.
 QCoro::Task<void> ViewRecord::openTreatmentPlan() {
     QPointer<ViewRecord> self(this);
-    auto &pad = RecordHooks::instance().treatmentPlan;
-    if (!pad)
-        co_return;
     bool uploaded = false;
     try {
-        uploaded = co_await pad(this, ViewRecordState::shown(_state->patient.name));
+        uploaded = co_await openImagePaint(this, ViewRecordState::shown(_state->patient.name));
     } catch (const std::exception &e) {
         qCWarning(logs::record, "the treatment plan failed: %s", e.what());
     }
@@ -439,8 +431,7 @@ void ViewRecord::onLongPress(int row) {
     if (!_state->isAdmin || row < 0 || row >= _state->entries.size())
         return;
     _state->selectEntry(row);
-    if (auto &open = RecordHooks::instance().deleteRecord)
-        open(*this);
+    openDeleteEntry(*this);
 }
 
 void ViewRecord::goBack() { Navigator::leave(this); }

@@ -1,8 +1,6 @@
 // The dental chart on offscreen widgets against the real database.
 #include "infra/mysql_service.h"
 #include "pages/view_record/dental_forms/dental_chart.h"
-#include "pages/view_record/dental_forms/dental_forms.h"
-#include "pages/view_record/record_hooks.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
 #include "support/preferences_sandbox.h"
@@ -392,12 +390,9 @@ private slots:
         QTRY_VERIFY(shownDialog(QStringLiteral("unsavedChangesDialog")));
     }
 
-    // The record's "Dental Chart" opens the chart once registered.
-    void registeredForTheRecord() {
-        RecordHooks::instance().dentalChart = nullptr;
-        registerDentalForms();
-        QVERIFY(bool(RecordHooks::instance().dentalChart));
-        std::unique_ptr<QWidget> w(RecordHooks::instance().dentalChart(QStringLiteral("Ana"), 1));
+    // Made as the record makes it: the patient's chart, loaded, with every cell.
+    void madeForTheRecord() {
+        std::unique_ptr<QWidget> w(new DentalChart(QStringLiteral("Ana"), 1));
         auto *chart = qobject_cast<DentalChart *>(w.get());
         QVERIFY(chart);
         QCOMPARE(chart->state()->pxID(), 1);

@@ -2,11 +2,9 @@
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
-#include "pages/view_record/dental_forms/dental_forms.h"
 #include "pages/view_record/dental_forms/medical_history.h"
 #include "pages/view_record/dental_forms/medical_history_answers.h"
 #include "pages/view_record/dental_forms/medical_history_pdf.h"
-#include "pages/view_record/record_hooks.h"
 #include "support/db_fixture.h"
 #include "support/pdf_reader.h"
 #include "support/dialogs.h"
@@ -590,12 +588,10 @@ private slots:
         }
     }
 
-    // The record's "Medical History" opens the screen once registered.
-    void registeredForTheRecord() {
-        RecordHooks::instance().medicalHistory = nullptr;
-        registerDentalForms();
-        QVERIFY(bool(RecordHooks::instance().medicalHistory));
-        std::unique_ptr<QWidget> w(RecordHooks::instance().medicalHistory(2, "Juan Luna", "Male", "null", true));
+    // Made as the record makes it: the patient's screen, loaded.
+    void madeForTheRecord() {
+        std::unique_ptr<QWidget> w(
+            new MedicalHistory(MedicalHistoryState::Patient{2, "Juan Luna", "Male", "null", true}));
         auto *screen = qobject_cast<MedicalHistory *>(w.get());
         QVERIFY(screen);
         QCOMPARE(screen->state()->patient().pxID, 2);

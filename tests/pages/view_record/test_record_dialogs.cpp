@@ -1,7 +1,6 @@
 // The record's entry, frame and info dialogs on offscreen widgets against the real database.
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_dialogs.h"
-#include "pages/view_record/record_hooks.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
@@ -111,7 +110,6 @@ private slots:
                 w->close();
         _record.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RecordHooks::instance() = RecordHooks{};
     }
 
     // The amount fields keep to their filter whether the text is typed or pasted.
@@ -362,10 +360,9 @@ private slots:
         QCOMPARE(_reloads, 1);
     }
 
-    // Registered on the real record, the hooks open the dialogs with the record's values.
-    void hooksOpenTheDialogsOfTheRecord() {
+    // The real record's buttons open the dialogs with the record's values.
+    void theRecordOpensItsDialogs() {
         velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
-        registerRecordActionDialogs();
         Navigator nav;
         nav.resize(900, 700);
         nav.push(new QWidget);
@@ -375,7 +372,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!record->state()->isLoading, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!record->state()->allBranches.isEmpty(), 15000);
 
-        RecordHooks::instance().patientInfo(*record);
+        QTest::mouseClick(child<QToolButton>(record, "infoButton"), Qt::LeftButton);
         QDialog *info = shownDialog("patientInfoDialog");
         QVERIFY(info);
         QCOMPARE(child<QLineEdit>(info, "mobileField")->text(), QStringLiteral("0917"));
@@ -390,7 +387,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ViewRecordState::shown(record->state()->patient.mobile), QStringLiteral("0999"),
                                   10000);
 
-        RecordHooks::instance().addRecord(*record);
+        QTest::mouseClick(child<QToolButton>(record, "actionButton"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(record, "action_addRecord"), Qt::LeftButton);
         QDialog *add = shownDialog("addRecordDialog");
         QVERIFY(add);
         QCOMPARE(child<QComboBox>(add, "branchChoice")->count(), 2); // "Branch" and "Main"

@@ -2,7 +2,6 @@
 // with the record's patient, and the back arrow returns to the record.
 #include "infra/mysql_service.h"
 #include "pages/view_record/signed_form/signed_form_page.h"
-#include "pages/view_record/signed_forms.h"
 #include "pages/view_record/view_record.h"
 #include "support/checks.h"
 #include "support/db_fixture.h"
@@ -51,7 +50,6 @@ private slots:
             " mobilenumber, emailaddress, chiefcomplaint, remarks, package, branch)"
             " VALUES('Otto Optical', 'O', 'Male', '1980-01-01', 46, 'Filipino', 'y', '0918', 'otto@example.com',"
             " 'None', 'None', 'None', 'Main');"));
-        registerSignedForms();
     }
     void cleanup() {
         _nav.reset();

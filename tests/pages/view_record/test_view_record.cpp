@@ -1,12 +1,20 @@
 // The patient record against the real database, on offscreen widgets.
+#include "infra/drive_client.h"
 #include "infra/mysql_service.h"
+#include "infra/settings.h"
 #include "model/patient_tables.h"
-#include "pages/view_record/record_hooks.h"
+#include "pages/view_record/dental_forms/dental_chart.h"
+#include "pages/view_record/dental_forms/medical_history.h"
+#include "pages/view_record/dental_forms/surgery_form.h"
+#include "pages/view_record/image_paint/image_paint.h"
+#include "pages/view_record/image_paint/image_paint_state.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
+#include "support/fake_drive.h"
 #include "support/preferences_sandbox.h"
 #include "support/sign_in.h"
+#include "utils/drawing/image_painter.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/message_bar.h"
@@ -15,6 +23,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -108,7 +117,8 @@ private slots:
     void cleanup() {
         _nav.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RecordHooks::instance() = RecordHooks{};
+        velmora::test::closeAllDialogs();
+        drive::DriveClient::setShared(nullptr);
         patient_tables::setClock({});
     }
 
@@ -205,8 +215,6 @@ private slots:
         QFETCH(bool, withDepartment);
         QFETCH(bool, admin);
         const TestDatabase &db = *_db;
-        int deletions = 0;
-        RecordHooks::instance().deleteRecord = [&](ViewRecord &) { ++deletions; };
         signIn(role, QStringLiteral("Dental"), QStringLiteral("1"));
         ViewRecord *record = open(withDepartment ? std::optional<QString>("Dental") : std::nullopt);
 
@@ -224,7 +232,7 @@ private slots:
         QTest::qWait(700);
         QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at);
         ViewRecordState *s = record->state();
-        QCOMPARE(deletions, admin ? 1 : 0);
+        QCOMPARE(velmora::test::openDialogs("deleteEntryDialog").size(), admin ? 1 : 0);
         QCOMPARE(s->selProce, admin ? QStringLiteral("Cleaning") : QString());
         QCOMPARE(s->selSubtotal, admin ? QStringLiteral("1000.00") : QString());
         QCOMPARE(s->selEntryBranch, admin ? std::optional<QString>("Main") : std::nullopt);
@@ -233,24 +241,15 @@ private slots:
                      db.adminValue("SELECT TreatmentID FROM TreatmentRecord WHERE proce = 'Cleaning'"));
 
         // A short tap is no long press.
-        deletions = 0;
+        velmora::test::closeAllDialogs();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
         QTest::qWait(600);
-        QCOMPARE(deletions, 0);
+        QVERIFY(!shownDialog("deleteEntryDialog"));
     }
 
-    // The action button's entries per department; those whose screens are not
-    // registered show disabled, a registered one opens 250 ms after the choice.
+    // The action button's entries per department, each opening its screen 250 ms
+    // after the choice, with the patient's values.
     void actionButtonEntries() {
-        QString chartFor;
-        int chartId = -1;
-        RecordHooks::instance().dentalChart = [&](const QString &pxName, int pxID) {
-            chartFor = pxName;
-            chartId = pxID;
-            auto *w = new QWidget;
-            w->setObjectName("chartScreen");
-            return w;
-        };
         signIn(QStringLiteral("Doctor"), QStringLiteral("Dental"), QStringLiteral("1"));
         ViewRecord *record = open();
         auto *main = record->findChild<QToolButton *>("actionButton");
@@ -260,9 +259,8 @@ private slots:
         const QStringList keys{"addRecord", "dentalChart", "medicalHistory", "informedConsent", "contractsAndForms"};
         for (const QString &key : keys)
             QVERIFY2(record->findChild<QToolButton *>("action_" + key)->isVisible(), qPrintable(key));
-        QVERIFY(!record->findChild<QToolButton *>("action_addRecord")->isEnabled());
-        QVERIFY(!record->findChild<QToolButton *>("action_medicalHistory")->isEnabled());
-        QVERIFY(record->findChild<QToolButton *>("action_contractsAndForms")->isEnabled());
+        for (const QString &key : keys)
+            QVERIFY2(record->findChild<QToolButton *>("action_" + key)->isEnabled(), qPrintable(key));
         QVERIFY(!record->findChild<QToolButton *>("action_lens"));
 
         QTest::mouseClick(record->findChild<QToolButton *>("action_dentalChart"), Qt::LeftButton);
@@ -270,9 +268,23 @@ private slots:
         QVERIFY(!record->findChild<QToolButton *>("action_dentalChart")->isVisible());
         QTest::qWait(150);
         QCOMPARE(_nav->top(), record); // not yet
-        QTRY_COMPARE_WITH_TIMEOUT(_nav->top()->objectName(), QStringLiteral("chartScreen"), 2000);
-        QCOMPARE(chartFor, QString::fromUtf8("José Ñandú 😀"));
-        QCOMPARE(chartId, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DentalChart *>(_nav->top()), 2000);
+        auto *chart = qobject_cast<DentalChart *>(_nav->top());
+        QCOMPARE(chart->pxName(), QString::fromUtf8("José Ñandú 😀"));
+        QCOMPARE(chart->state()->pxID(), 1);
+        _nav->pop();
+
+        QTest::mouseClick(main, Qt::LeftButton);
+        QTest::mouseClick(record->findChild<QToolButton *>("action_medicalHistory"), Qt::LeftButton);
+        QTest::qWait(150);
+        QCOMPARE(_nav->top(), record);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MedicalHistory *>(_nav->top()), 2000);
+        const MedicalHistoryState::Patient &p = qobject_cast<MedicalHistory *>(_nav->top())->state()->patient();
+        QCOMPARE(p.pxID, 1);
+        QCOMPARE(p.pxName, QString::fromUtf8("José Ñandú 😀"));
+        QCOMPARE(p.pxSex, QStringLiteral("Male"));
+        QCOMPARE(p.pxEmail, QStringLiteral("jose@example.com"));
+        QCOMPARE(p.isAdmin, false);
     }
 
     void opticalActionEntries() {
@@ -286,17 +298,10 @@ private slots:
         QVERIFY(!record->findChild<QToolButton *>("action_addRecord"));
     }
 
-    // "Contracts and Forms": nine buttons; a registered form opens at once with
-    // the patient's values; the treatment-plan pad's upload shows its message.
+    // "Contracts and Forms": nine buttons; a form opens at once with the
+    // patient's values; the treatment-plan pad's upload shows its message.
     void formsDialog() {
         patient_tables::setClock([] { return QDateTime(QDate(2026, 3, 1), QTime(12, 0)); });
-        FormPatient received;
-        RecordHooks::instance().form(RecordForm::Surgery) = [&](const FormPatient &p) {
-            received = p;
-            auto *w = new QWidget;
-            w->setObjectName("surgeryScreen");
-            return w;
-        };
         signIn(QStringLiteral("Doctor"), QStringLiteral("Dental"), QStringLiteral("1"));
         ViewRecord *record = open();
         QTest::mouseClick(record->findChild<QToolButton *>("actionButton"), Qt::LeftButton);
@@ -309,26 +314,56 @@ private slots:
             labels << b->text();
         QCOMPARE(labels, (QStringList{"Orthodontics", "Ortho Informed Consent", "Braces Removal", "Endodontics",
                                       "Surgery", "Cosmetic", "Prosthesis", "Refusal", "TX Plan"}));
-        QVERIFY(!dialog->findChild<QPushButton *>("form_orthodontics")->isEnabled());
-        QVERIFY(!dialog->findChild<QPushButton *>("form_txPlan")->isEnabled());
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            QVERIFY2(b->isEnabled(), qPrintable(b->text()));
         dialog->findChild<QPushButton *>("form_surgery")->click();
-        QCOMPARE(_nav->top()->objectName(), QStringLiteral("surgeryScreen")); // no delay here
+        auto *surgery = qobject_cast<SurgeryForm *>(_nav->top()); // no delay here
+        QVERIFY(surgery);
         QTRY_VERIFY(!shownDialog("formsDialog"));
+        const FormPatient &received = surgery->formState().patient();
+        QCOMPARE(received.pxName, QString::fromUtf8("José Ñandú 😀"));
         QCOMPARE(received.pxID, 1);
         QCOMPARE(received.pxAge, 40);
         QCOMPARE(received.pxEmail, QStringLiteral("jose@example.com"));
         _nav->pop();
 
-        // The pad: true shows the message, false shows nothing.
-        for (bool uploaded : {false, true}) {
-            RecordHooks::instance().treatmentPlan = [uploaded](QWidget *, QString) -> QCoro::Task<bool> {
-                co_return uploaded;
-            };
+        // The pad, uploading to a stand-in for the drive: the back arrow shows
+        // nothing, an upload shows the message.
+        QTemporaryDir tmp;
+        velmora::test::FakeDrive fakeDrive;
+        QString error;
+        QVERIFY2(fakeDrive.start(tmp.path(), &error), qPrintable(error));
+        const Settings before = Settings::current();
+        const auto restore = qScopeGuard([before] { Settings::setCurrent(before); });
+        Settings settings = before;
+        settings.driveFolder = QStringLiteral("folder-tx");
+        settings.credentialsFile = fakeDrive.credentialsFile;
+        settings.driveApiRoot = fakeDrive.rootUrl();
+        Settings::setCurrent(settings);
+        drive::DriveClient::Options o;
+        o.apiRoot = settings.driveApiRoot;
+        o.extraCaCertificates = {fakeDrive.caCertificate};
+        o.transferTimeoutMs = 4000;
+        drive::DriveClient::setShared(std::make_unique<drive::DriveClient>(o));
+        for (bool upload : {false, true}) {
             record->showFormsDialog();
             QTRY_VERIFY(shownDialog("formsDialog"));
             shownDialog("formsDialog")->findChild<QPushButton *>("form_txPlan")->click();
-            QTest::qWait(50);
-            QCOMPARE(currentMessageBarText(record), uploaded ? QStringLiteral("Uploaded to Google Drive") : QString());
+            auto *pad = qobject_cast<ImagePaint *>(_nav->top());
+            QVERIFY(pad);
+            QCOMPARE(pad->findChild<QLabel *>("imagePaintTitle")->text(), QString::fromUtf8("José Ñandú 😀"));
+            if (upload) {
+                QTRY_VERIFY_WITH_TIMEOUT(pad->state()->paintController->hasImage(), 5000);
+                pad->findChild<QPushButton *>("saveButton")->click();
+                QTRY_COMPARE_WITH_TIMEOUT(_nav->top(), record, 10000);
+                QCOMPARE(fakeDrive.count("/upload/drive/v3/files"), 1);
+                QTRY_COMPARE(currentMessageBarText(record), QStringLiteral("Uploaded to Google Drive"));
+            } else {
+                pad->findChild<QToolButton *>("backButton")->click();
+                QTRY_COMPARE(_nav->top(), record);
+                QTest::qWait(50);
+                QCOMPARE(currentMessageBarText(record), QString());
+            }
         }
     }
 

@@ -2,7 +2,6 @@
 
 #include "infra/completion.h"
 #include "pages/view_record/image_paint/image_paint_state.h"
-#include "pages/view_record/record_hooks.h"
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
 #include "utils/drawing/image_painter.h"
@@ -131,7 +130,5 @@ QCoro::Task<bool> openImagePaint(QWidget *record, QString pxName) {
     }
     co_return co_await CompletionAwaiter<bool>(done);
 }
-
-void registerImagePaint() { RecordHooks::instance().treatmentPlan = openImagePaint; }
 
 } // namespace velmora

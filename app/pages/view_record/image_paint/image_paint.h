@@ -48,7 +48,4 @@ private:
 // Shows the pad over `record` and waits for it: true after an upload.
 QCoro::Task<bool> openImagePaint(QWidget *record, QString pxName);
 
-// Makes "TX Plan" of the patient record open the pad.
-void registerImagePaint();
-
 } // namespace velmora

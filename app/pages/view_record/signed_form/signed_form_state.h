@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/view_record/record_hooks.h"
+#include "pages/view_record/record_forms.h"
 #include "pages/view_record/signed_form/signed_form.h"
 
 #include <QByteArray>
