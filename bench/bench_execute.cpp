@@ -17,6 +17,7 @@
 #include <mysql.h>
 
 using namespace velmora;
+using namespace velmora::bench;
 
 namespace {
 
@@ -47,10 +48,6 @@ QCoro::Task<double> serviceRound(MySQLService &service, int n) {
 // Each returns the median time of one call in nanoseconds.
 constexpr auto kSpacing = std::chrono::milliseconds(2);
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double bareSpaced(MYSQL *m, int n) {
     std::vector<double> ns;

@@ -1,6 +1,7 @@
 // The longest signed-form document (the three-page treatment consent) made from
 // a signed row, against one bare QPdfWriter page with one line of text.
 //   bench_form_pdf [rounds]
+#include "bench_support.h"
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/informed_consent_state.h"
 #include "utils/ui/fonts.h"
@@ -19,13 +20,10 @@
 #include <vector>
 
 using namespace velmora;
+using namespace velmora::bench;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 QByteArray barePage() {
     QByteArray bytes;

@@ -23,56 +23,15 @@
 #include <mysql.h>
 
 using namespace velmora;
+using namespace velmora::bench;
 
 namespace {
 
 const int kBranches = 20;
 
-[[noreturn]] void die(const QString &what) {
-    std::fprintf(stderr, "bench_patient_list: %s\n", qPrintable(what));
-    std::fflush(stderr);
-    std::exit(1);
-}
 
 // --- connections ----------------------------------------------------------------
 
-MYSQL *rootConnect(const QString &socket, const char *database) {
-    MYSQL *m = mysql_init(nullptr);
-    unsigned int protocol = MYSQL_PROTOCOL_SOCKET;
-    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const QByteArray s = socket.toUtf8();
-    if (!mysql_real_connect(m, "localhost", "root", nullptr, database, 0, s.constData(), CLIENT_MULTI_STATEMENTS))
-        die(QStringLiteral("root connection failed: %1").arg(QString::fromUtf8(mysql_error(m))));
-    return m;
-}
-
-// Runs every statement of `sql`; returns the rows of the last result set.
-QList<QStringList> run(MYSQL *m, const QByteArray &sql) {
-    QList<QStringList> last;
-    if (mysql_real_query(m, sql.constData(), (unsigned long)sql.size()))
-        die(QStringLiteral("statement failed: %1: %2")
-                .arg(QString::fromUtf8(mysql_error(m)), QString::fromUtf8(sql.left(200))));
-    for (;;) {
-        if (MYSQL_RES *res = mysql_store_result(m)) {
-            last.clear();
-            const unsigned n = mysql_num_fields(res);
-            while (MYSQL_ROW row = mysql_fetch_row(res)) {
-                QStringList r;
-                for (unsigned i = 0; i < n; ++i)
-                    r << (row[i] ? QString::fromUtf8(row[i]) : QStringLiteral("NULL"));
-                last << r;
-            }
-            mysql_free_result(res);
-        }
-        const int next = mysql_next_result(m);
-        if (next > 0)
-            die(QStringLiteral("statement failed: %1").arg(QString::fromUtf8(mysql_error(m))));
-        if (next < 0)
-            break;
-    }
-    return last;
-}
 
 // --- data -----------------------------------------------------------------------
 
@@ -170,10 +129,6 @@ bool alreadyLoaded(MYSQL *root, const QByteArray &database, int perDepartment) {
 
 // --- measuring ------------------------------------------------------------------
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // From the request of the first page (a new search) to its rows in the model.
 double screenFirstPage(AllPatients &page, const QString &search, int *rows) {

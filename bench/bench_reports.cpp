@@ -25,6 +25,7 @@
 #include <mysql.h>
 
 using namespace velmora;
+using namespace velmora::bench;
 
 namespace {
 
@@ -35,48 +36,8 @@ const int kExpensesPerDay = 40;
 const int kDays = 365;
 const int kPatients = 20000; // per department
 
-[[noreturn]] void die(const QString &what) {
-    std::fprintf(stderr, "bench_reports: %s\n", qPrintable(what));
-    std::fflush(stderr);
-    std::exit(1);
-}
 
-MYSQL *rootConnect(const QString &socket) {
-    MYSQL *m = mysql_init(nullptr);
-    unsigned int protocol = MYSQL_PROTOCOL_SOCKET;
-    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const QByteArray s = socket.toUtf8();
-    if (!mysql_real_connect(m, "localhost", "root", nullptr, nullptr, 0, s.constData(), CLIENT_MULTI_STATEMENTS))
-        die(QStringLiteral("root connection failed: %1").arg(QString::fromUtf8(mysql_error(m))));
-    return m;
-}
 
-QList<QStringList> run(MYSQL *m, const QByteArray &sql) {
-    QList<QStringList> last;
-    if (mysql_real_query(m, sql.constData(), (unsigned long)sql.size()))
-        die(QStringLiteral("statement failed: %1: %2")
-                .arg(QString::fromUtf8(mysql_error(m)), QString::fromUtf8(sql.left(300))));
-    for (;;) {
-        if (MYSQL_RES *res = mysql_store_result(m)) {
-            last.clear();
-            const unsigned n = mysql_num_fields(res);
-            while (MYSQL_ROW row = mysql_fetch_row(res)) {
-                QStringList r;
-                for (unsigned i = 0; i < n; ++i)
-                    r << (row[i] ? QString::fromUtf8(row[i]) : QStringLiteral("NULL"));
-                last << r;
-            }
-            mysql_free_result(res);
-        }
-        const int next = mysql_next_result(m);
-        if (next > 0)
-            die(QStringLiteral("statement failed: %1").arg(QString::fromUtf8(mysql_error(m))));
-        if (next < 0)
-            break;
-    }
-    return last;
-}
 
 // A year up to today, generated on the server (the sequence engine), so that
 // loading stays a matter of seconds.
@@ -143,10 +104,6 @@ void ensureIndexes(MYSQL *root) {
         run(root, QByteArray("ALTER TABLE ") + ix.table + " ADD KEY IF NOT EXISTS " + ix.name + " " + ix.columns);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Runs `start` and the event loop until `done` holds; nanoseconds.
 double timeState(const std::function<void()> &start, const std::function<bool()> &done) {

@@ -1,17 +1,76 @@
 #pragma once
 
-// Shared pieces of the benchmarks: the local database's connection facts and a
-// bare connector connection with the program's TLS settings.
+// Shared pieces of the benchmarks: a bare connector connection with the
+// program's TLS settings, root's connection over the socket for making data,
+// running a batch of statements, and the median of a set of timings.
 
 #include "infra/settings.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include <mysql.h>
 
 namespace velmora::bench {
+
+// Ends the benchmark with `what` on standard error.
+[[noreturn]] inline void die(const QString &what) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(what));
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Root over the local server's socket (for making the benchmark's data), in
+// `database` when one is named.
+inline MYSQL *rootConnect(const QString &socket, const char *database = nullptr) {
+    MYSQL *m = mysql_init(nullptr);
+    unsigned int protocol = MYSQL_PROTOCOL_SOCKET;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray s = socket.toUtf8();
+    if (!mysql_real_connect(m, "localhost", "root", nullptr, database, 0, s.constData(), CLIENT_MULTI_STATEMENTS))
+        die(QStringLiteral("root connection failed: %1").arg(QString::fromUtf8(mysql_error(m))));
+    return m;
+}
+
+// Runs every statement of `sql`; returns the rows of the last result set.
+inline QList<QStringList> run(MYSQL *m, const QByteArray &sql) {
+    QList<QStringList> last;
+    if (mysql_real_query(m, sql.constData(), (unsigned long)sql.size()))
+        die(QStringLiteral("statement failed: %1: %2")
+                .arg(QString::fromUtf8(mysql_error(m)), QString::fromUtf8(sql.left(300))));
+    for (;;) {
+        if (MYSQL_RES *res = mysql_store_result(m)) {
+            last.clear();
+            const unsigned n = mysql_num_fields(res);
+            while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                QStringList r;
+                for (unsigned i = 0; i < n; ++i)
+                    r << (row[i] ? QString::fromUtf8(row[i]) : QStringLiteral("NULL"));
+                last << r;
+            }
+            mysql_free_result(res);
+        }
+        const int next = mysql_next_result(m);
+        if (next > 0)
+            die(QStringLiteral("statement failed: %1").arg(QString::fromUtf8(mysql_error(m))));
+        if (next < 0)
+            break;
+    }
+    return last;
+}
 
 inline MYSQL *bareConnect(const DbSettings &s) {
     MYSQL *m = mysql_init(nullptr);
