@@ -6,16 +6,12 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QLoggingCategory>
 #include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
-
-// The drive's messages go to logs::drive; this older name still leads there.
-inline const QLoggingCategory &lcDrive() { return velmora::logs::drive(); }
 
 namespace velmora::drive {
 

@@ -9,12 +9,18 @@ const QStringList &QueryRow::columns() const {
     return _columns ? *_columns : none;
 }
 
-const SqlText &QueryRow::value(const QString &name) const {
+const SqlText *QueryRow::find(const QString &name) const {
     const QStringList &cols = columns();
     for (int i = 0; i < cols.size() && i < int(_values.size()); ++i) {
         if (cols[i].compare(name, Qt::CaseInsensitive) == 0)
-            return _values[size_t(i)];
+            return &_values[size_t(i)];
     }
+    return nullptr;
+}
+
+const SqlText &QueryRow::value(const QString &name) const {
+    if (const SqlText *v = find(name))
+        return *v;
     throw DbError(QStringLiteral("There is no column with name: ") + name);
 }
 

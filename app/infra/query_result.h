@@ -22,6 +22,8 @@ public:
     // The first column whose name equals `name`, ignoring letter case.
     // Throws DbError "There is no column with name: " + name.
     const SqlText &value(const QString &name) const;
+    // The same value, or null when the row has no such column.
+    const SqlText *find(const QString &name) const;
     // Throws DbError "Column index is out of range".
     const SqlText &at(int index) const;
     // Column name to value, in column order.

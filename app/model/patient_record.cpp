@@ -4,8 +4,8 @@ namespace velmora {
 
 namespace {
 SqlText column(const QueryRow &row, const char *name) {
-    const QString key = QString::fromLatin1(name);
-    return row.columns().contains(key, Qt::CaseInsensitive) ? row.value(key) : SqlText();
+    const SqlText *v = row.find(QString::fromLatin1(name));
+    return v ? *v : SqlText();
 }
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "pages/view_record/dental_forms/refusal_form.h"
 #include "pages/view_record/dental_forms/surgery_form.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
+#include "support/signatures.h"
 #include "support/db_fixture.h"
 #include "support/pdf_reader.h"
 #include "utils/ui/fonts.h"
@@ -29,19 +30,9 @@
 #include <QtTest>
 
 using namespace velmora;
+using test::padPicture;
 using test::PdfReader;
-
-namespace {
-
-void sign(SignaturePad *pad, int y = 50) { pad->addStroke({{20, double(y)}, {120, double(y - 20)}, {220, double(y)}}); }
-
-QByteArray padPicture() {
-    SignaturePad pad;
-    sign(&pad);
-    return pad.toPng();
-}
-
-} // namespace
+using test::sign;
 
 class TestSignedFormDepartures : public QObject {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "pages/view_record/optical_forms/replacement_form.h"
 #include "pages/view_record/optical_forms/warranty_form.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
+#include "support/signatures.h"
 #include "support/db_fixture.h"
 #include "support/pdf_reader.h"
 #include "utils/ui/fonts.h"
@@ -33,7 +34,9 @@
 #include <functional>
 
 using namespace velmora;
+using test::padPicture;
 using test::PdfReader;
+using test::sign;
 
 namespace {
 
@@ -271,14 +274,6 @@ SignedFormPage *makeForm(Which w, const FormPatient &p) {
     case Which::OrthoConsent: return new OldOrthoPxConsent(p);
     }
     return nullptr;
-}
-
-void sign(SignaturePad *pad, int y = 50) { pad->addStroke({{20, double(y)}, {120, double(y - 20)}, {220, double(y)}}); }
-
-QByteArray padPicture() {
-    SignaturePad pad;
-    sign(&pad);
-    return pad.toPng();
 }
 
 } // namespace
