@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -135,12 +136,12 @@ struct WorkerRegistry {
     }
 };
 
-// Renders and runs one statement on the worker thread.
-CommandOutcome runOnHandle(MYSQL *m, const QString &sql, const Params &params) {
-    CommandOutcome out;
-    QByteArray statement;
+// Renders a statement with the connection's own escaping; when it cannot be
+// rendered, `failure` says why and nothing is to be sent.
+std::optional<QByteArray> renderOnHandle(MYSQL *m, const QString &sql, const Params &params,
+                                         CommandOutcome &failure) {
     try {
-        statement = renderStatement(sql, params, [m](const QByteArray &text) {
+        return renderStatement(sql, params, [m](const QByteArray &text) {
             QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
             const unsigned long n =
                 mysql_real_escape_string(m, escaped.data(), text.constData(), (unsigned long)text.size());
@@ -148,15 +149,24 @@ CommandOutcome runOnHandle(MYSQL *m, const QString &sql, const Params &params) {
             return escaped;
         });
     } catch (const DbError &e) {
-        out.error = e.message();
-        return out;
+        failure.error = e.message();
+        return std::nullopt;
     }
+}
+
+// The connector's last error as the outcome of a statement that was sent.
+CommandOutcome connectorFailure(MYSQL *m) {
+    CommandOutcome out;
     out.mayHaveReachedServer = true;
-    if (mysql_real_query(m, statement.constData(), (unsigned long)statement.size())) {
-        out.error = connectorError(m);
-        out.errorNumber = mysql_errno(m);
-        return out;
-    }
+    out.error = connectorError(m);
+    out.errorNumber = mysql_errno(m);
+    return out;
+}
+
+// The answer to a statement the server has answered: its rows, or what it changed.
+CommandOutcome storedAnswer(MYSQL *m) {
+    CommandOutcome out;
+    out.mayHaveReachedServer = true;
     MYSQL_RES *res = mysql_store_result(m);
     if (res) {
         const unsigned int n = mysql_num_fields(res);
@@ -185,10 +195,39 @@ CommandOutcome runOnHandle(MYSQL *m, const QString &sql, const Params &params) {
         out.result.insertId = mysql_insert_id(m);
         out.ok = true;
     } else {
-        out.error = connectorError(m);
-        out.errorNumber = mysql_errno(m);
+        return connectorFailure(m);
     }
     return out;
+}
+
+// Renders and runs one statement on the worker thread.
+CommandOutcome runOnHandle(MYSQL *m, const QString &sql, const Params &params) {
+    CommandOutcome out;
+    const std::optional<QByteArray> statement = renderOnHandle(m, sql, params, out);
+    if (!statement)
+        return out;
+    if (mysql_real_query(m, statement->constData(), (unsigned long)statement->size()))
+        return connectorFailure(m);
+    return storedAnswer(m);
+}
+
+// Sends a statement without waiting for its answer; true when it went.
+bool sendOnHandle(MYSQL *m, const QString &sql, const Params &params, CommandOutcome &failure) {
+    const std::optional<QByteArray> statement = renderOnHandle(m, sql, params, failure);
+    if (!statement)
+        return false;
+    if (mysql_send_query(m, statement->constData(), (unsigned long)statement->size())) {
+        failure = connectorFailure(m);
+        return false;
+    }
+    return true;
+}
+
+// Waits for the answer to the oldest statement sent and not yet answered.
+CommandOutcome answerOnHandle(MYSQL *m) {
+    if (mysql_read_query_result(m))
+        return connectorFailure(m);
+    return storedAnswer(m);
 }
 
 } // namespace
@@ -615,18 +654,38 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
     const qint64 postedNs = steadyNanos();
     connection->_worker->post(
         {[run, deliver](MYSQL *&m) {
+             const size_t n = run->steps.size();
              size_t ran = 0;
-             for (size_t i = 0; i < run->steps.size(); ++i) {
+             // Steps [0, sent) are on their way to the server; when a step could
+             // not be sent, `unsent` says why and it is step `sent`.
+             size_t sent = 0;
+             std::optional<CommandOutcome> unsent;
+             bool givenUp = false;
+             for (size_t i = 0; i < n; ++i) {
                  run->startNs[i].store(steadyNanos(), std::memory_order_relaxed);
                  int expected = Queued;
-                 if (!run->state[i].compare_exchange_strong(expected, Started, std::memory_order_acq_rel))
-                     break; // the UI side gave up on the run
-                 const Step &step = run->steps[i];
-                 run->outcomes[i] = runOnHandle(m, step.sql, step.params);
+                 if (!run->state[i].compare_exchange_strong(expected, Started, std::memory_order_acq_rel)) {
+                     givenUp = true; // the UI side gave up on the run
+                     break;
+                 }
+                 // Send this step, and the ones after it that may go ahead of its answer.
+                 while (!unsent && sent < n && (sent == i || (sent > i && run->steps[sent].sendAhead))) {
+                     CommandOutcome failure;
+                     if (sendOnHandle(m, run->steps[sent].sql, run->steps[sent].params, failure))
+                         ++sent;
+                     else
+                         unsent = std::move(failure);
+                 }
+                 run->outcomes[i] = i < sent ? answerOnHandle(m) : std::move(*unsent);
                  ran = i + 1;
                  if (!run->outcomes[i].ok)
                      break;
              }
+             // Answers to steps sent ahead of a failure are read and dropped, so
+             // the connection stays in step. A run given up has spoiled it anyway.
+             if (!givenUp)
+                 for (size_t j = ran; j < sent; ++j)
+                     answerOnHandle(m);
              run->ran.store(ran, std::memory_order_release);
              deliver();
          },

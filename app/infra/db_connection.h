@@ -70,14 +70,20 @@ public:
         QString sql;
         Params params;
         int timeoutMs = 0;
+        // May be sent before the step in front of it has been answered (a
+        // command that is harmless to run even when an earlier one failed).
+        bool sendAhead = false;
     };
     // Runs `steps` one after another as a single job of the worker: one hand-over
-    // there and one back instead of one pair per command. Each step has its own
-    // time limit, the first counted from now (as `run` counts), the others from
-    // their start. The run stops at the first step that fails or runs out of
+    // there and one back instead of one pair per command. The server runs them
+    // in order, each answered before the next starts; a step marked sendAhead
+    // goes out together with the ones in front of it, so that a run of them
+    // costs one round trip. Each step has its own time limit, the first counted
+    // from now (as `run` counts), the others from their start (the wait for
+    // their answer). The run stops at the first step that fails or runs out of
     // time; the outcomes of the steps that ran come back in order, so the last
     // one is the failure when there are fewer than `steps`. A step given up
-    // before it started is never sent.
+    // before it started is never sent, unless it went ahead.
     static QCoro::Task<std::vector<CommandOutcome>> runSteps(std::shared_ptr<DbConnection> connection,
                                                              std::vector<Step> steps);
 

@@ -193,13 +193,20 @@ bool MySQLService::canRunAtOnce() const {
 // the probe step's getConnection, the probe step's own probe, the probe inside
 // the statement task's getConnection, the statement), handed to the worker as
 // one job. When a probe fails, the road goes on from there as usual.
+//
+// The probes go to the server together, and so does a statement that only
+// reads: its answer counts only after all three probes have answered, and a
+// read that went out on a failing connection is simply read again on the new
+// one, as any failed read is. Anything else is sent only after the probes'
+// answers, as before.
 QCoro::Task<QueryResult> MySQLService::quickStatementTask(QString sql, Params params) {
     auto c = _connection;
     const QString probeSql = QStringLiteral("SELECT 1");
-    std::vector<CommandOutcome> out = co_await DbConnection::runSteps(c, {{probeSql, {}, _limits.probeMs},
-                                                                          {probeSql, {}, _limits.probeMs},
-                                                                          {probeSql, {}, _limits.probeMs},
-                                                                          {sql, params, _limits.statementMs}});
+    std::vector<CommandOutcome> out =
+        co_await DbConnection::runSteps(c, {{probeSql, {}, _limits.probeMs},
+                                            {probeSql, {}, _limits.probeMs, true},
+                                            {probeSql, {}, _limits.probeMs, true},
+                                            {sql, params, _limits.statementMs, isReadOnly(sql)}});
     if (out.size() == 4) {
         if (out[3].ok) {
             _lastUse = now();

@@ -155,6 +155,18 @@ private slots:
         await(service.execute(QStringLiteral("SELECT 1")));
     }
 
+    // On a connection the server has dropped, a write waits for the probes'
+    // answers, so it is sent only on the new connection and stored once.
+    void writeAfterDroppedConnectionStoredOnce() {
+        TestDatabase db(QStringLiteral("killedwrite"));
+        db.admin(QString::fromLatin1(kScratch));
+        MySQLService service(db.settings());
+        await(service.execute(QStringLiteral("SELECT 1")));
+        adminQuery(QStringLiteral("KILL %1").arg(service.currentThreadId()));
+        QCOMPARE(await(service.execute(QStringLiteral("INSERT INTO scratch (i) VALUES (1)"))).affectedRows, quint64(1));
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM scratch")), QStringLiteral("1"));
+    }
+
     void resetStartsFreshQueue() {
         TestDatabase db(QStringLiteral("fresh"));
         MySQLService service(db.settings());
