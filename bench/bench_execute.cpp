@@ -105,7 +105,7 @@ QCoro::Task<void> run(QString envPath, int rounds) {
                     median(bareNs) / 1000.0, rounds, batch);
         std::printf("  MySQLService::execute (SELECT 1):  %8.1f us\n", median(serviceNs) / 1000.0);
         std::printf(
-            "  ratio execute / bare round trip:   %8.2f (three liveness probes + the statement = 4 round trips; target <= 4.4)\n",
+            "  ratio execute / bare round trip:   %8.2f (three liveness probes and the statement, sent together; target <= 4.4)\n",
             median(ratios));
 
         // One call every 2 ms; the bare round trip of the same batch is the yardstick.

@@ -628,8 +628,11 @@ struct StepRun {
                 return i;
         return 0;
     }
-    std::vector<CommandOutcome> firstOutcomes(size_t n) const {
-        return std::vector<CommandOutcome>(outcomes.begin(), outcomes.begin() + qsizetype(n));
+    // The first `n` outcomes, moved out: the run is handed back only once, and
+    // the worker never touches an outcome again once it has gone past it.
+    std::vector<CommandOutcome> takeOutcomes(size_t n) {
+        return std::vector<CommandOutcome>(std::make_move_iterator(outcomes.begin()),
+                                           std::make_move_iterator(outcomes.begin() + qsizetype(n)));
     }
 };
 
@@ -648,7 +651,7 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
             return; // the UI thread is waiting awake and takes it
         postToUi([done, run] {
             if (!done->isDone())
-                done->complete(run->firstOutcomes(run->ran.load(std::memory_order_acquire)));
+                done->complete(run->takeOutcomes(run->ran.load(std::memory_order_acquire)));
         });
     };
     const qint64 postedNs = steadyNanos();
@@ -729,7 +732,7 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
                 if (!run->state[k + 1].compare_exchange_strong(expected, Abandoned, std::memory_order_acq_rel))
                     continue; // the worker has moved on
             }
-            Outcomes out = run->firstOutcomes(k);
+            Outcomes out = run->takeOutcomes(k);
             CommandOutcome t;
             t.timedOut = true;
             t.mayHaveReachedServer = started;
@@ -750,7 +753,7 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
     if (takeAwake(run->phase))
         postToUi([done, run] { // it was ready: the caller resumes from the event loop
             if (!done->isDone())
-                done->complete(run->firstOutcomes(run->ran.load(std::memory_order_acquire)));
+                done->complete(run->takeOutcomes(run->ran.load(std::memory_order_acquire)));
         });
     co_return co_await CompletionAwaiter<Outcomes>(done);
 }

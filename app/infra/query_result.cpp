@@ -9,13 +9,18 @@ const QStringList &QueryRow::columns() const {
     return _columns ? *_columns : none;
 }
 
-const SqlText *QueryRow::find(const QString &name) const {
+int QueryRow::indexOf(QAnyStringView name) const {
     const QStringList &cols = columns();
     for (int i = 0; i < cols.size() && i < int(_values.size()); ++i) {
-        if (cols[i].compare(name, Qt::CaseInsensitive) == 0)
-            return &_values[size_t(i)];
+        if (QAnyStringView::compare(cols[i], name, Qt::CaseInsensitive) == 0)
+            return i;
     }
-    return nullptr;
+    return -1;
+}
+
+const SqlText *QueryRow::find(QAnyStringView name) const {
+    const int i = indexOf(name);
+    return i < 0 ? nullptr : &_values[size_t(i)];
 }
 
 const SqlText &QueryRow::value(const QString &name) const {

@@ -23,7 +23,9 @@ public:
     // Throws DbError "There is no column with name: " + name.
     const SqlText &value(const QString &name) const;
     // The same value, or null when the row has no such column.
-    const SqlText *find(const QString &name) const;
+    const SqlText *find(QAnyStringView name) const;
+    // Where that column is; -1 when the row has none.
+    int indexOf(QAnyStringView name) const;
     // Throws DbError "Column index is out of range".
     const SqlText &at(int index) const;
     // Column name to value, in column order.

@@ -3,8 +3,10 @@
 #include "infra/query_result.h"
 #include "model/department.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -22,6 +24,8 @@ struct PatientRecord {
     // Reads a row of the department's patient table (SELECT *). A column the
     // row lacks reads as absent; a PatientID that is not a number reads as 0.
     static PatientRecord fromRow(const QueryRow &row, Department department);
+    // The same for every row of a result, finding each column once.
+    static QList<PatientRecord> fromRows(const std::vector<QueryRow> &rows, Department department);
 };
 
 } // namespace velmora

@@ -7,8 +7,11 @@
 #include "utils/ui/messages.h"
 
 #include <QPointer>
+#include <QStringBuilder>
 
 namespace velmora {
+
+using namespace Qt::Literals::StringLiterals;
 
 const QString AllPatientsState::kAll = QStringLiteral("All");
 
@@ -243,9 +246,7 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
         emit changed();
         co_return;
     }
-    _patients.reserve(_patients.size() + qsizetype(result.rows.size()));
-    for (const QueryRow &row : result.rows)
-        _patients.append(PatientRecord::fromRow(row, _department));
+    _patients.append(PatientRecord::fromRows(result.rows, _department));
     bool ok = false;
     const qint64 last = result.rows.back().value(QStringLiteral("PatientID")).value_or(QString()).toLongLong(&ok);
     if (ok)
@@ -296,8 +297,9 @@ AllPatientsState::RowTexts AllPatientsState::rowTexts(const Row &row, bool denta
     t.title = orNull(row.name);
     const SqlText &birthdate = row.birthdate;
     const std::optional<int> age = birthdate ? ageAt(*birthdate) : std::nullopt;
-    t.subtitle = orNull(row.nickname) + QStringLiteral("  |  ") + (age ? QString::number(*age) : QStringLiteral("-")) +
-                 QStringLiteral(" y.o.  |  ") + orNull(row.mobile) + QStringLiteral("  |  ") + orNull(row.branchText);
+    const QString years = age ? QString::number(*age) : QStringLiteral("-");
+    t.subtitle = orNull(row.nickname) % "  |  "_L1 % years % " y.o.  |  "_L1 % orNull(row.mobile) % "  |  "_L1 %
+                 orNull(row.branchText);
     if (dental)
         t.trailing = row.ortho.value_or(QString());
     return t;

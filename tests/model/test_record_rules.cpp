@@ -1,7 +1,8 @@
 // The record's pure rules: amounts and their rounding, quantities, the sale
-// texts and the lens key (no database).
+// texts, the lens key and a patient row read into a record (no database).
 #include "model/amounts.h"
 #include "model/lens_key.h"
+#include "model/patient_record.h"
 #include "model/sale_text.h"
 
 #include <QtTest>
@@ -155,6 +156,38 @@ private slots:
         QVERIFY(!LensKey::make("Double Vision", "Blue", "-1.25", "-0.50", "Select"));
         QVERIFY(!LensKey::make("Select", "Blue", "-1.25", "-0.50", "1.00"));
         QVERIFY(!LensKey::make("Single Vision", "Blue", "-1.30", "-0.50", "1.00"));
+    }
+
+    // A patient row is read by column name whatever the letter case, a column
+    // it lacks reads as absent, and reading a whole result finds the columns
+    // of each result anew.
+    void patientRows() {
+        auto row = [](QStringList columns, std::vector<SqlText> values) {
+            return QueryRow(std::make_shared<const QStringList>(std::move(columns)), std::move(values));
+        };
+        const std::vector<QueryRow> rows{
+            row({"PATIENTID", "Name", "birthdate", "ortho", "age"}, {"12", "Ana Santos", std::nullopt, "O", "31"}),
+            row({"name", "PatientID", "branch", "age"}, {"Ben Cruz", "x", "Branch 1/Branch 2", "n/a"})};
+        const QList<PatientRecord> read = PatientRecord::fromRows(rows, Department::Dental);
+        QCOMPARE(read.size(), 2);
+        for (int i = 0; i < 2; ++i) { // the same as each row read alone
+            const PatientRecord one = PatientRecord::fromRow(rows[size_t(i)], Department::Dental);
+            QCOMPARE(read[i].patientID, one.patientID);
+            QCOMPARE(read[i].name, one.name);
+            QCOMPARE(read[i].branchText, one.branchText);
+            QCOMPARE(read[i].age, one.age);
+        }
+        QCOMPARE(read[0].patientID, 12);
+        QCOMPARE(read[0].name, SqlText(QStringLiteral("Ana Santos")));
+        QCOMPARE(read[0].birthdate, SqlText());
+        QCOMPARE(read[0].ortho, SqlText(QStringLiteral("O")));
+        QCOMPARE(read[0].branchText, SqlText());
+        QCOMPARE(read[0].age, std::optional<int>(31));
+        QCOMPARE(read[1].patientID, 0); // not a number
+        QCOMPARE(read[1].name, SqlText(QStringLiteral("Ben Cruz")));
+        QCOMPARE(read[1].branchText, SqlText(QStringLiteral("Branch 1/Branch 2")));
+        QCOMPARE(read[1].age, std::nullopt);
+        QCOMPARE(PatientRecord::fromRows(rows, Department::Optical)[0].ortho, SqlText()); // dental only
     }
 };
 
