@@ -48,7 +48,6 @@ QCoro::Task<double> serviceRound(MySQLService &service, int n) {
 // Each returns the median time of one call in nanoseconds.
 constexpr auto kSpacing = std::chrono::milliseconds(2);
 
-
 double bareSpaced(MYSQL *m, int n) {
     std::vector<double> ns;
     for (int i = 0; i < n; ++i) {

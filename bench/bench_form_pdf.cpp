@@ -24,7 +24,6 @@ using namespace velmora::bench;
 
 namespace {
 
-
 QByteArray barePage() {
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -29,9 +29,7 @@ namespace {
 
 const int kBranches = 20;
 
-
 // --- connections ----------------------------------------------------------------
-
 
 // --- data -----------------------------------------------------------------------
 
@@ -128,7 +126,6 @@ bool alreadyLoaded(MYSQL *root, const QByteArray &database, int perDepartment) {
 }
 
 // --- measuring ------------------------------------------------------------------
-
 
 // From the request of the first page (a new search) to its rows in the model.
 double screenFirstPage(AllPatients &page, const QString &search, int *rows) {

@@ -36,9 +36,6 @@ const int kExpensesPerDay = 40;
 const int kDays = 365;
 const int kPatients = 20000; // per department
 
-
-
-
 // A year up to today, generated on the server (the sequence engine), so that
 // loading stays a matter of seconds.
 void load(MYSQL *root) {
@@ -103,7 +100,6 @@ void ensureIndexes(MYSQL *root) {
     for (const auto &ix : kIndexes)
         run(root, QByteArray("ALTER TABLE ") + ix.table + " ADD KEY IF NOT EXISTS " + ix.name + " " + ix.columns);
 }
-
 
 // Runs `start` and the event loop until `done` holds; nanoseconds.
 double timeState(const std::function<void()> &start, const std::function<bool()> &done) {

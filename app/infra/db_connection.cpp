@@ -138,8 +138,7 @@ struct WorkerRegistry {
 
 // Renders a statement with the connection's own escaping; when it cannot be
 // rendered, `failure` says why and nothing is to be sent.
-std::optional<QByteArray> renderOnHandle(MYSQL *m, const QString &sql, const Params &params,
-                                         CommandOutcome &failure) {
+std::optional<QByteArray> renderOnHandle(MYSQL *m, const QString &sql, const Params &params, CommandOutcome &failure) {
     try {
         return renderStatement(sql, params, [m](const QByteArray &text) {
             QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);

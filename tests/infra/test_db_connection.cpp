@@ -39,7 +39,7 @@ class TestDbConnection : public QObject {
 private slots:
     void stepsSentAhead_data() {
         QTest::addColumn<std::vector<Step>>("steps");
-        QTest::addColumn<int>("ran");          // outcomes that come back
+        QTest::addColumn<int>("ran");           // outcomes that come back
         QTest::addColumn<QString>("lastError"); // part of the last outcome's error; empty: it succeeded
         QTest::addColumn<QString>("marks");     // the steps stored, in the order stored
 
@@ -48,15 +48,14 @@ private slots:
         const Step badAhead{QStringLiteral("SELEC 2"), {}, kLimit, true};
         const Step unrenderableAhead{QStringLiteral("SELECT :gone"), {{QStringLiteral("other"), 1}}, kLimit, true};
 
-        QTest::newRow("all answered, in order") << std::vector<Step>{insertStep(1, false), countAhead,
-                                                                     insertStep(2, true), countAhead}
-                                                << 4 << QString() << QStringLiteral("1,2");
+        QTest::newRow("all answered, in order")
+            << std::vector<Step>{insertStep(1, false), countAhead, insertStep(2, true), countAhead} << 4 << QString()
+            << QStringLiteral("1,2");
         QTest::newRow("a server error: the ones sent with it still ran")
             << std::vector<Step>{one, badAhead, insertStep(3, true)} << 2 << QStringLiteral("SQL syntax")
             << QStringLiteral("3");
         QTest::newRow("a server error: a step that waits is never sent")
-            << std::vector<Step>{one, badAhead, insertStep(4, false)} << 2 << QStringLiteral("SQL syntax")
-            << QString();
+            << std::vector<Step>{one, badAhead, insertStep(4, false)} << 2 << QStringLiteral("SQL syntax") << QString();
         QTest::newRow("a step that cannot be rendered stops the sending")
             << std::vector<Step>{insertStep(5, false), unrenderableAhead, insertStep(6, true)} << 2
             << QStringLiteral("There is no parameter with name: gone") << QStringLiteral("5");
