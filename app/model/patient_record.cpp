@@ -1,24 +1,46 @@
 #include "model/patient_record.h"
 
+#include <array>
+#include <iterator>
+
 namespace velmora {
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Where each column of the patient table is in a result; -1 where it lacks one.
+// The text columns of the patient table and where each goes in the record.
+struct TextField {
+    SqlText PatientRecord::*member;
+    QLatin1StringView column;
+};
+constexpr TextField kTextFields[] = {
+    {&PatientRecord::name, "name"_L1},
+    {&PatientRecord::nickname, "nickname"_L1},
+    {&PatientRecord::sex, "sex"_L1},
+    {&PatientRecord::birthdate, "birthdate"_L1},
+    {&PatientRecord::nationality, "nationality"_L1},
+    {&PatientRecord::occupation, "occupation"_L1},
+    {&PatientRecord::address, "homeaddress"_L1},
+    {&PatientRecord::mobile, "mobilenumber"_L1},
+    {&PatientRecord::telephone, "telephonenumber"_L1},
+    {&PatientRecord::email, "emailaddress"_L1},
+    {&PatientRecord::complaint, "chiefcomplaint"_L1},
+    {&PatientRecord::remarks, "remarks"_L1},
+    {&PatientRecord::package, "package"_L1},
+    {&PatientRecord::ortho, "ortho"_L1}, // dental only
+    {&PatientRecord::branchText, "branch"_L1},
+};
+constexpr size_t kTextCount = std::size(kTextFields);
+
+// Where each column is in a result; -1 where it lacks one.
 struct Columns {
-    explicit Columns(const QueryRow &row)
-        : id(row.indexOf("PatientID"_L1)), name(row.indexOf("name"_L1)), nickname(row.indexOf("nickname"_L1)),
-          sex(row.indexOf("sex"_L1)), birthdate(row.indexOf("birthdate"_L1)),
-          nationality(row.indexOf("nationality"_L1)), occupation(row.indexOf("occupation"_L1)),
-          address(row.indexOf("homeaddress"_L1)), mobile(row.indexOf("mobilenumber"_L1)),
-          telephone(row.indexOf("telephonenumber"_L1)), email(row.indexOf("emailaddress"_L1)),
-          complaint(row.indexOf("chiefcomplaint"_L1)), remarks(row.indexOf("remarks"_L1)),
-          package(row.indexOf("package"_L1)), ortho(row.indexOf("ortho"_L1)), branch(row.indexOf("branch"_L1)),
-          age(row.indexOf("age"_L1)) {}
-    int id, name, nickname, sex, birthdate, nationality, occupation, address, mobile, telephone, email, complaint,
-        remarks, package, ortho, branch, age;
+    explicit Columns(const QueryRow &row) : id(row.indexOf("PatientID"_L1)), age(row.indexOf("age"_L1)) {
+        for (size_t i = 0; i < kTextCount; ++i)
+            text[i] = row.indexOf(kTextFields[i].column);
+    }
+    int id, age;
+    std::array<int, kTextCount> text;
 };
 
 SqlText column(const QueryRow &row, int index) { return index < 0 ? SqlText() : row.at(index); }
@@ -27,22 +49,11 @@ PatientRecord read(const QueryRow &row, Department department, const Columns &c)
     PatientRecord p;
     p.department = department;
     p.patientID = column(row, c.id).value_or(QString()).toInt();
-    p.name = column(row, c.name);
-    p.nickname = column(row, c.nickname);
-    p.sex = column(row, c.sex);
-    p.birthdate = column(row, c.birthdate);
-    p.nationality = column(row, c.nationality);
-    p.occupation = column(row, c.occupation);
-    p.address = column(row, c.address);
-    p.mobile = column(row, c.mobile);
-    p.telephone = column(row, c.telephone);
-    p.email = column(row, c.email);
-    p.complaint = column(row, c.complaint);
-    p.remarks = column(row, c.remarks);
-    p.package = column(row, c.package);
-    if (department == Department::Dental)
-        p.ortho = column(row, c.ortho);
-    p.branchText = column(row, c.branch);
+    for (size_t i = 0; i < kTextCount; ++i) {
+        if (kTextFields[i].member == &PatientRecord::ortho && department != Department::Dental)
+            continue;
+        p.*kTextFields[i].member = column(row, c.text[i]);
+    }
     bool ok = false;
     const int age = column(row, c.age).value_or(QString()).toInt(&ok);
     if (ok)
