@@ -671,7 +671,7 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
                      break;
                  }
                  // Send this step, and the ones after it that may go ahead of its answer.
-                 while (!unsent && sent < n && (sent == i || (sent > i && run->steps[sent].sendAhead))) {
+                 while (!unsent && sent < n && (sent == i || run->steps[sent].sendAhead)) {
                      CommandOutcome failure;
                      if (sendOnHandle(m, run->steps[sent].sql, run->steps[sent].params, failure))
                          ++sent;

@@ -2,7 +2,6 @@
 
 #include <QCoro/QCoroTimer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QUuid>
 #include <chrono>
 #include <exception>
@@ -17,15 +16,33 @@ qint64 monotonicMicros() {
 }
 
 // Statements that only read may be sent again after a failure; anything else
-// only when it certainly did not take effect.
+// only when it certainly did not take effect. Asked for every statement, so a
+// plain scan: blanks, opening parentheses, blanks, then the first word.
 bool isReadOnly(const QString &sql) {
-    static const QRegularExpression lead(QStringLiteral(R"(^\s*\(*\s*(\w+))"));
-    const auto m = lead.match(sql);
-    if (!m.hasMatch())
-        return false;
-    const QString word = m.captured(1).toUpper();
-    return word == QLatin1String("SELECT") || word == QLatin1String("SHOW") || word == QLatin1String("DESCRIBE") ||
-           word == QLatin1String("EXPLAIN");
+    auto isBlank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == ' ' || (u >= '\t' && u <= '\r');
+    };
+    auto isWordChar = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+    };
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n && isBlank(sql[i]))
+        ++i;
+    while (i < n && sql[i] == u'(')
+        ++i;
+    while (i < n && isBlank(sql[i]))
+        ++i;
+    const qsizetype start = i;
+    while (i < n && isWordChar(sql[i]))
+        ++i;
+    const QStringView word = QStringView(sql).mid(start, i - start);
+    for (const char *readWord : {"SELECT", "SHOW", "DESCRIBE", "EXPLAIN"})
+        if (word.compare(QLatin1StringView(readWord), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 // A short connection of its own to the same server, with the same verified TLS.
