@@ -1,6 +1,7 @@
 // The signed forms open from the record's real buttons,
 // with the record's patient, and the back arrow returns to the record.
 #include "infra/mysql_service.h"
+#include "model/patient_tables.h"
 #include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/view_record.h"
 #include "support/checks.h"
@@ -39,6 +40,8 @@ class TestSignedFormsRecord : public QObject {
 
 private slots:
     void initTestCase() {
+        // The ages below are those of this day, whatever the machine's date.
+        patient_tables::setClock([] { return QDateTime(QDate(2026, 6, 15), QTime(12, 0)); });
         _db = test::useTestDatabase(QStringLiteral("formsrecord"));
         _db->admin(QStringLiteral(
             "INSERT INTO branches(branch) VALUES('Main');"
@@ -55,7 +58,10 @@ private slots:
         _nav.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    void cleanupTestCase() { _db.reset(); }
+    void cleanupTestCase() {
+        patient_tables::setClock({});
+        _db.reset();
+    }
 
     void opensFromTheRecord_data() {
         QTest::addColumn<QString>("department");
