@@ -126,11 +126,12 @@ private slots:
         for (int i = 0; i < 500; ++i)
             answer += QStringLiteral("answer%1 ").arg(i);
         Document doc;
-        doc.addFlow({text(QStringLiteral("Before"), font, {12}),
-                     row({text(QStringLiteral("Label:"), font, {12}),
-                          column({text(answer, font, {12}), gap(6), text(QStringLiteral("after the answer"), font, {12})})},
-                         RowSpread::Between, VAlign::Top),
-                     text(QStringLiteral("Closing"), font, {12})});
+        doc.addFlow(
+            {text(QStringLiteral("Before"), font, {12}),
+             row({text(QStringLiteral("Label:"), font, {12}),
+                  column({text(answer, font, {12}), gap(6), text(QStringLiteral("after the answer"), font, {12})})},
+                 RowSpread::Between, VAlign::Top),
+             text(QStringLiteral("Closing"), font, {12})});
         const PdfReader pdf(doc.finish());
         QVERIFY(pdf.pageCount() >= 2);
         const QString all = pdf.text();

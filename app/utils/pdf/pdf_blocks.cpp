@@ -224,7 +224,9 @@ public:
         const Split inner = _item->split(painter, std::min(_width, width), height);
         if (inner.first == _item)
             return {shared_from_this(), nullptr};
-        auto wrap = [this](const BlockPtr &b) -> BlockPtr { return b ? std::make_shared<SizedBlock>(b, _width) : nullptr; };
+        auto wrap = [this](const BlockPtr &b) -> BlockPtr {
+            return b ? std::make_shared<SizedBlock>(b, _width) : nullptr;
+        };
         return {wrap(inner.first), inner.rest == _item ? shared_from_this() : wrap(inner.rest)};
     }
 

@@ -119,8 +119,8 @@ BlockPtr sized(BlockPtr item, double width);
 // Breaks blocks that stand side by side at `height`: each item keeps its
 // width; an item taller than `height` is split, the others go whole into the
 // first part. Gives false when nothing of any tall item fits.
-bool splitSideBySide(QPainter &painter, const Blocks &items, const QList<double> &widths, double height,
-                     Blocks &first, Blocks &rest);
+bool splitSideBySide(QPainter &painter, const Blocks &items, const QList<double> &widths, double height, Blocks &first,
+                     Blocks &rest);
 
 // A PDF document built in memory.
 class Document {

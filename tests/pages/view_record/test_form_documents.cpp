@@ -180,7 +180,8 @@ private slots:
         auto s = signedForm(maker<WarrantyFormState>(), QStringLiteral("李小明"), "2026-03-05");
         const PdfReader pdf(s->buildPdf());
         QCOMPARE(pdf.pageCount(), 1);
-        QVERIFY2(readable(pdf.text()).contains(QStringLiteral("李小明 Patient Name")), qPrintable(pdf.text().right(200)));
+        QVERIFY2(readable(pdf.text()).contains(QStringLiteral("李小明 Patient Name")),
+                 qPrintable(pdf.text().right(200)));
         QCOMPARE(fontsOf(pdf), (QSet<QString>{"Poppins-Regular", "NotoSansCJKsc-Regular"}));
     }
 
@@ -227,6 +228,16 @@ private slots:
         CHECKED(checkInside(pdf, pdf::kFixedMargin));
     }
 
+    // A word of 300 letters in a field wraps within the page, whole.
+    void longWordWraps() {
+        auto s = signedForm(maker<SurgeryFormState>(), QStringLiteral("Ana Cruz"), "2026-03-05");
+        const QString word = QString(300, QLatin1Char('W'));
+        s->setFieldValue(QStringLiteral("dentistName"), word);
+        const PdfReader pdf(s->buildPdf());
+        QVERIFY(QString(pdf.text()).remove(QLatin1Char(' ')).contains(QStringLiteral("Dr.") + word));
+        CHECKED(checkInside(pdf, pdf::kFlowMargin));
+    }
+
     // A page's first text stands at the top margin: the space that ends one
     // page does not open the next.
     void nextPageStartsAtTheMargin_data() {
@@ -243,8 +254,9 @@ private slots:
         for (const auto &w : pdf.words())
             top[w.page] = top.contains(w.page) ? std::min(top[w.page], w.box.top()) : w.box.top();
         for (int page = 2; page <= pdf.pageCount(); ++page)
-            QVERIFY2(std::abs(top[page] - top[1]) < 3,
-                     qPrintable(QStringLiteral("page %1 starts at %2, page 1 at %3").arg(page).arg(top[page]).arg(top[1])));
+            QVERIFY2(
+                std::abs(top[page] - top[1]) < 3,
+                qPrintable(QStringLiteral("page %1 starts at %2, page 1 at %3").arg(page).arg(top[page]).arg(top[1])));
     }
 };
 

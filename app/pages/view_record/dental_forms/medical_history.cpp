@@ -128,10 +128,12 @@ void MedicalHistory::rebuild() {
         column->addStretch(1);
     } else if (_state->loadFailed) {
         column->addStretch(1);
-        auto *text = new QLabel(messages::genericErrorShort(), body);
+        auto *text = new QLabel(_state->loadError.isEmpty() ? messages::genericErrorShort() : _state->loadError, body);
         text->setObjectName(QStringLiteral("historyError"));
         text->setFont(fonts::montserrat(16));
         text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        text->setContentsMargins(40, 0, 40, 0);
         column->addWidget(text);
         column->addStretch(2);
     } else {
@@ -421,7 +423,12 @@ QWidget *MedicalHistory::signatureRow(QWidget *parent) {
         });
         line->addWidget(clear, 0, Qt::AlignTop);
     } else {
-        line->addSpacing(40);
+        // A blank of the clear button's width, so that the signature stands
+        // where the pad stood: the row's spacing applies to it as to the button.
+        auto *blank = new QWidget(row);
+        blank->setObjectName(QStringLiteral("clearButtonPlace"));
+        blank->setFixedWidth(40);
+        line->addWidget(blank);
     }
     return row;
 }
