@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -266,12 +267,12 @@ private slots:
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         showMessageBar(chart, QStringLiteral("No changes were made."));
         QApplication::processEvents();
-        auto *messageBar = chart->findChild<QWidget *>(QStringLiteral("messageBar"));
+        QPointer<QWidget> messageBar = chart->findChild<QWidget *>(QStringLiteral("messageBar"));
         QVERIFY(messageBar && messageBar->isVisible());
-        QTRY_VERIFY2(save->mapTo(chart, QPoint(0, save->height())).y() <= messageBar->geometry().top(),
-                     qPrintable(QStringLiteral("SAVE ends at %1, the bar begins at %2")
-                                    .arg(save->mapTo(chart, QPoint(0, save->height())).y())
-                                    .arg(messageBar->geometry().top())));
+        const auto clear = [&] {
+            return messageBar && save->mapTo(chart, QPoint(0, save->height())).y() <= messageBar->geometry().top();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(clear(), 2000); // the bar shows for 4 seconds
     }
 
     // The history's signature stands where its pad stood once it is signed.
