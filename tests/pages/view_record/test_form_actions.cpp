@@ -146,6 +146,13 @@ private slots:
         QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
         for (const char *cell : {"patientNameText", "patientCell", "signDateText"})
             QVERIFY2(withinWidth(child<QWidget>(cell), scroll), cell);
+        auto *nameText = child<QLabel>("patientNameText");
+        QVERIFY(nameText->height() >= nameText->heightForWidth(nameText->width())); // every line shows
+
+        // Beside the title, a long name gives way: the title is never cut.
+        openForm(new OrthodonticContract(patient(name)));
+        auto *title = child<QLabel>("formTitle");
+        QVERIFY(title->width() >= title->sizeHint().width());
     }
 
     // The send button takes Save's place as soon as the reload after a save
@@ -183,6 +190,34 @@ private slots:
         QCOMPARE(rows(page()->formState().form().table), 1);
         QVERIFY(!bar().contains(QStringLiteral("error"), Qt::CaseInsensitive));
         click(send, at + 2000); // a fresh press
+        QTRY_COMPARE(_launches.size(), 1);
+    }
+
+    // The same for the medical history, whose send button takes SAVE's place.
+    void quickClicksOnHistorySaveNeverSend() {
+        auto *history = new MedicalHistory(
+            {kPx, QStringLiteral("Ana Cruz"), QStringLiteral("Male"), QStringLiteral("ana.cruz@mail.com"), false});
+        _screen.reset(history);
+        _screen->resize(825, 750);
+        _screen->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!history->state()->isLoading, 20000);
+        MedicalHistoryState &s = *history->state();
+        s.setTextValue("physBranch", "Reyes / Main");
+        for (const char *c :
+             {"goodHealth", "medTreatment", "illness", "hospitalized", "medication", "tobacco", "drugs"})
+            s.setAnswer(QLatin1String(c), medical_history::Answer::No);
+        s.setTextValue("bloodType", "O+");
+        s.setTextValue("bloodPressure", "120/80");
+        sign(history->signaturePad());
+        click(child<QPushButton>("saveButton"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QToolButton>("sendButton") && !s.isLoading, 20000);
+        auto *send = child<QToolButton>("sendButton");
+        mouse(send, QEvent::MouseButtonPress, 20250);
+        mouse(send, QEvent::MouseButtonDblClick, 20250);
+        mouse(send, QEvent::MouseButtonRelease, 20290);
+        QTest::qWait(300);
+        QCOMPARE(_launches.size(), 0);
+        click(send, 23000);
         QTRY_COMPARE(_launches.size(), 1);
     }
 

@@ -9,6 +9,7 @@
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/messages.h"
+#include "utils/ui/fresh_press.h"
 #include "utils/ui/signature_pad.h"
 #include "utils/ui/spinner.h"
 
@@ -83,6 +84,7 @@ MedicalHistory::MedicalHistory(MedicalHistoryState::Patient patient, QWidget *pa
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
+    _pressGuard = new FreshPressGuard(this);
     _pad = new SignaturePad(this, QSize(250, 100));
     _pad->setObjectName(QStringLiteral("signaturePad"));
     _pad->hide();
@@ -212,6 +214,10 @@ QWidget *MedicalHistory::buildHeader() {
         row->addWidget(primary);
     if (secondary)
         row->addWidget(secondary);
+    // The send button, which takes SAVE's place once the history is signed,
+    // never takes a click that began on SAVE.
+    for (QWidget *w : {primary, secondary})
+        _pressGuard->watch(w, w && w->objectName() == QLatin1String("sendButton"));
     return header;
 }
 

@@ -8,6 +8,7 @@
 #include "infra/log.h"
 #include "utils/detached_task.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/fresh_press.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/signature_pad.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -153,11 +153,12 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
         name->setText(_state->patient().pxName);
         name->setFont(headingFont());
         name->setToolTip(_state->patient().pxName);
+        // Up to its width (at most 300) beside the action slot; a long name
+        // gives way to the title, never the title to the name.
         name->setMinimumWidth(80);
-        name->setMaximumWidth(300);
-        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        // Right-aligned up to its width: the name reads against the action slot.
-        name->setFixedWidth(std::clamp(name->fontMetrics().horizontalAdvance(name->text()) + 4, 80, 300));
+        name->setMaximumWidth(std::clamp(name->fontMetrics().horizontalAdvance(name->text()) + 4, 80, 300));
+        name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        title->setMinimumWidth(title->sizeHint().width());
         row->addWidget(name, 0, Qt::AlignVCenter);
     }
 
@@ -193,11 +194,11 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     _action->addWidget(_send);
     _action->addWidget(_actionEmpty);
     _action->setFixedSize(90, 40);
-    // Presses on the slot are watched, so that the send button never takes a
-    // click that began on "Save" (see eventFilter).
-    for (QWidget *w : {static_cast<QWidget *>(_save), static_cast<QWidget *>(_send), spinnerBox, _actionEmpty,
-                       static_cast<QWidget *>(_actionSpinner)})
-        w->installEventFilter(this);
+    // The send button never takes a click that began on "Save".
+    auto *guard = new FreshPressGuard(this);
+    for (QWidget *w : {static_cast<QWidget *>(_save), spinnerBox, _actionEmpty, static_cast<QWidget *>(_actionSpinner)})
+        guard->watch(w);
+    guard->watch(_send, true);
     actionRow->addWidget(_action, 0, Qt::AlignVCenter);
     outer->addWidget(header);
     if (secondRow)
@@ -539,6 +540,8 @@ QWidget *SignedFormPage::valueCell(const QString &value, const QString &caption,
     text->setObjectName(name);
     text->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     text->setWordWrap(true);
+    // All its lines: a long name makes the cell taller, never loses its start.
+    text->setMinimumHeight(text->heightForWidth(kValueCellWidth));
     v->addWidget(text);
     v->addWidget(line(1, cell));
     v->addSpacing(2);
@@ -568,25 +571,6 @@ void SignedFormPage::pressSave() {
 }
 
 void SignedFormPage::pressSend() { start(_state->send()); }
-
-bool SignedFormPage::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
-        return QWidget::eventFilter(watched, event);
-    // The send button takes Save's place as soon as the reload after a save
-    // ends, often within a double click. A press on it counts only when it is
-    // a fresh one: not the second half of a double click, and not one of a run
-    // of quick presses that began on "Save" or the spinner.
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    const quint64 at = mouse->timestamp();
-    const bool quick = _pressSeen && at - _lastPress <= quint64(QApplication::doubleClickInterval());
-    bool refuse = false;
-    if (watched == _send)
-        refuse = event->type() == QEvent::MouseButtonDblClick || (quick && !_lastPressSent);
-    _pressSeen = true;
-    _lastPress = at;
-    _lastPressSent = watched == _send && !refuse;
-    return refuse || QWidget::eventFilter(watched, event);
-}
 
 void SignedFormPage::start(QCoro::Task<void> task) {
     runDetached(std::move(task), logs::forms(), this,

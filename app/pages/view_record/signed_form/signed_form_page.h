@@ -40,9 +40,6 @@ public:
     // Starts an action of the form that nobody awaits.
     void start(QCoro::Task<void> task);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void rebuild();
     QWidget *buildContent();
@@ -71,10 +68,6 @@ private:
     QScrollArea *_scroll = nullptr;
     QPointer<SignaturePad> _patientPad;
     QPointer<SignaturePad> _dentistPad;
-    // The last press on the action slot: when, and whether the send button took it.
-    bool _pressSeen = false;
-    quint64 _lastPress = 0;
-    bool _lastPressSent = false;
 };
 
 } // namespace velmora
