@@ -153,6 +153,9 @@ private slots:
         openForm(new OrthodonticContract(patient(name)));
         auto *title = child<QLabel>("formTitle");
         QVERIFY(title->width() >= title->sizeHint().width());
+        openForm(new OrthodonticContract(patient(QStringLiteral("Dentist Signed")))); // a short name shows whole
+        auto *headerName = child<QLabel>("headerName");
+        QVERIFY(headerName->width() >= headerName->fontMetrics().horizontalAdvance(headerName->text()));
     }
 
     // The send button takes Save's place as soon as the reload after a save

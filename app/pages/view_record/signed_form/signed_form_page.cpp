@@ -159,7 +159,9 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
         name->setMaximumWidth(std::clamp(name->fontMetrics().horizontalAdvance(name->text()) + 4, 80, 300));
         name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         title->setMinimumWidth(title->sizeHint().width());
-        row->addWidget(name, 0, Qt::AlignVCenter);
+        // The name takes the room first, up to its width; the space before it the rest.
+        row->setStretch(row->count() - 1, 0);
+        row->addWidget(name, 1, Qt::AlignVCenter);
     }
 
     _action = new QStackedWidget(header);
