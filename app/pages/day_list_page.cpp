@@ -141,7 +141,9 @@ QWidget *DayListPage::addBranchRow(int index, const QString &branch, const QStri
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(14);
-    line->addWidget(kit::rowIcon(row, icons::icon(icons::Figure::House, QColor(0x42, 0x42, 0x42)), 28));
+    QLabel *icon = kit::rowIcon(row, icons::icon(icons::Figure::Home, QColor(0x42, 0x42, 0x42)), 28); // filled
+    icon->setObjectName(QStringLiteral("branchIcon"));
+    line->addWidget(icon);
     QLabel *name = kit::rowText(row, QStringLiteral("branchName"), branch, fonts::poppins(20, QFont::Medium));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(name, 1);
@@ -213,6 +215,7 @@ void DayListPage::showNoPatientsDialog() {
     dialog->addText(QStringLiteral("No patients yet"));
     QPushButton *ok = dialog->addAction(QStringLiteral("OK"), [dialog] { dialog->accept(); });
     ok->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
+    dialog->setDefaultAction(ok);
     dialog->open();
 }
 

@@ -292,6 +292,12 @@ private slots:
         got.sort();
         QCOMPARE(got, expected);
         QCOMPARE(openDialogs("noPatientsDialog").size(), expected.isEmpty() ? 1 : 0);
+        // Each row's house is a filled one: ink inside its walls, not only on them.
+        for (QLabel *icon : page.findChildren<QLabel *>("branchIcon")) {
+            const QImage house = icon->pixmap().toImage();
+            QVERIFY(qAlpha(house.pixel(house.width() / 3, house.height() * 58 / 100)) > 128);
+        }
+        QCOMPARE(page.findChildren<QLabel *>("branchIcon").size(), expected.size());
     }
 
     void patientsOfToday_data() {

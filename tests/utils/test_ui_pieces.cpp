@@ -1,6 +1,7 @@
 // The shared dialog, notice and message bar on the offscreen platform.
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
+#include "utils/ui/fonts.h"
 #include "utils/ui/icons.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
@@ -125,6 +126,62 @@ private slots:
         QCOMPARE(currentNoticeText(w), QString());
         setNoticeDurationMs(3000);
         QCOMPARE(noticeDurationMs(), 3000);
+    }
+
+    // A notice dialog's "OK" is pressed by Return and by Space: it is the
+    // default button and holds the focus, also in a dialog that a click
+    // outside closes.
+    void noticeDialogTakesReturnAndSpace_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void noticeDialogTakesReturnAndSpace() {
+        QFETCH(int, key);
+        DarkDialog dialog(window(), QStringLiteral("Try Again"),
+                          DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+        dialog.addText(QStringLiteral("Incorrect username or password"));
+        int pressed = 0;
+        dialog.setDefaultAction(dialog.addAction(QStringLiteral("OK"), [&] {
+            ++pressed;
+            dialog.accept();
+        }));
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget *focused = dialog.focusWidget();
+        QCOMPARE(focused, dialog.findChild<QPushButton *>("action_OK"));
+        QTest::keyClick(focused, Qt::Key(key));
+        QCOMPARE(pressed, 1);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    // A notice is read whole over a page and over a dialog with a style sheet
+    // of its own: its padding is counted, so it is as tall over both.
+    void noticeIsReadableOverPageAndDialog() {
+        setNoticeDurationMs(2000);
+        const QString text = QStringLiteral("Invalid quantity and/or price.");
+        auto sizeOf = [](QWidget *over) {
+            QLabel *notice = nullptr;
+            for (QLabel *l : over->findChildren<QLabel *>(QStringLiteral("notice")))
+                notice = l;
+            return notice ? notice->size() : QSize();
+        };
+        auto overPage = showNotice(window(), text);
+        const QSize page = sizeOf(window());
+        DarkDialog dialog(window(), QStringLiteral("Add Lens"),
+                          DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto overDialog = showNotice(&dialog, text);
+        const QSize shown = sizeOf(&dialog);
+        const int line = QFontMetrics(fonts::montserrat(15)).height();
+        QVERIFY2(page.height() >= line + 20, qPrintable(QString::number(page.height())));
+        QVERIFY2(shown.height() >= line + 20, qPrintable(QString::number(shown.height())));
+        QCOMPARE(shown.height(), page.height());
+        QVERIFY(shown.width() >= QFontMetrics(fonts::montserrat(15)).horizontalAdvance(text) + 36);
+        velmora::test::await(std::move(overPage));
+        velmora::test::await(std::move(overDialog));
+        setNoticeDurationMs(3000);
     }
 
     // One bar per window, at its bottom, replaced by the next, gone after its time.

@@ -74,6 +74,8 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
         if (_state->beginDelete(row))
             showDeleteDialog();
     };
+    if (_state->isAdmin())
+        _table->viewport()->setToolTip(QStringLiteral("Long-press a line to delete it"));
 
     _state->setNoticeShower([this](QString text) { return showNotice(noticeHost(), std::move(text)); });
     connect(_state, &BranchStockState::changed, this, &BranchStockPage::rebuild);
@@ -146,10 +148,10 @@ void BranchStockPage::showNoneFound() {
     DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("noneFoundDialog"), QString(),
                                          DarkDialog::Options{.upperCaseTitle = false});
     dialog->addText(_texts.noneFound);
-    dialog->addAction(QStringLiteral("OK"), [this, dialog] {
+    dialog->setDefaultAction(dialog->addAction(QStringLiteral("OK"), [this, dialog] {
         dialog->close();
         stock_parts::start(this, _state->clearSearch());
-    });
+    }));
     dialog->open();
 }
 

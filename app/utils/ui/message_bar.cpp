@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -132,6 +133,22 @@ int messageBarLift(const QWidget *widget, int bottom, int gap) {
 
 void watchMessageBar(QObject *receiver, std::function<void()> onChange) {
     watchers().push_back({receiver, std::move(onChange)});
+}
+
+void keepAboveMessageBar(QWidget *area) {
+    if (!area || !area->layout())
+        return;
+    const QMargins base = area->layout()->contentsMargins();
+    QPointer<QWidget> watched(area);
+    watchMessageBar(area, [watched, base] {
+        if (!watched || !watched->layout())
+            return;
+        const int cover = messageBarLift(watched, watched->geometry().bottom() + 1, 0);
+        QMargins m = base;
+        m.setBottom(base.bottom() + cover);
+        if (watched->layout()->contentsMargins() != m)
+            watched->layout()->setContentsMargins(m);
+    });
 }
 
 QString currentMessageBarText(QWidget *context) {

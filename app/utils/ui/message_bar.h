@@ -26,5 +26,9 @@ int messageBarLift(const QWidget *widget, int bottom, int gap = 12);
 // Calls `onChange` whenever a bar appears, changes its height or goes, for as
 // long as `receiver` lives.
 void watchMessageBar(QObject *receiver, std::function<void()> onChange);
+// Keeps the bottom of `area` (which has a layout) clear of the bar while one
+// shows: its layout's bottom margin grows by what the bar would cover, so that
+// a button at its foot (SUBMIT, Logout) stays in sight and reachable.
+void keepAboveMessageBar(QWidget *area);
 
 } // namespace velmora

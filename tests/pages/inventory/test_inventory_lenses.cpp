@@ -4,6 +4,7 @@
 // failures, two desks adding one new lens at once, and the page's controls.
 #include "pages/inventory/inventory_lenses.h"
 #include "pages/view_record/record_actions.h"
+#include "model/amounts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
@@ -176,10 +177,11 @@ private slots:
                                                << QStringList{seeded} << QStringList{};
         QTest::newRow("price with a thousands separator") << false << "North" << prog + QStringList{"1,000", "1"}
                                                           << invalid << true << QStringList{} << QStringList{};
-        QTest::newRow("price with three decimals") << false << "North" << prog + QStringList{"1.005", "1"} << invalid
-                                                   << true << QStringList{} << QStringList{};
+        // A price beyond the amount rule is told so, and the dialog keeps it all.
+        QTest::newRow("price with three decimals") << false << "North" << prog + QStringList{"1.005", "1"}
+                                                   << amountRuleText() << false << QStringList{} << QStringList{};
         QTest::newRow("price beyond the column") << false << "North" << prog + QStringList{"12345678901", "1"}
-                                                 << invalid << true << QStringList{} << QStringList{};
+                                                 << amountRuleText() << false << QStringList{} << QStringList{};
         QTest::newRow("quantity beyond the column") << true << "North" << prog + QStringList{"1", "2147483648"}
                                                     << invalid << true << QStringList{seeded} << QStringList{};
         QTest::newRow("sum beyond the column") << true << "North" << prog + QStringList{"1", "2147483647"} << invalid
@@ -495,6 +497,12 @@ private slots:
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("+1.00 Dsph = -0.25 Dcyl Add 2.00"));
         QCOMPARE(table->item(0, 3)->text(), QStringLiteral("450.00"));
         QVERIFY(add->isVisible());
+
+        // "+" rises above a message bar and comes back down when it goes.
+        const QPoint rest = add->pos();
+        showMessageBar(page, QStringLiteral("Added to inventory."), nullptr, 400);
+        QTRY_VERIFY(add->pos().y() < rest.y());
+        QTRY_COMPARE(add->pos(), rest);
 
         // A long press is not a supervisor's, and does not end as a tap either.
         const QPoint cell = table->visualItemRect(table->item(0, 0)).center();
