@@ -63,7 +63,10 @@ private slots:
         _notices.clear();
     }
     void cleanup() { closeAllDialogs(); }
-    void cleanupTestCase() { _db.reset(); }
+    void cleanupTestCase() {
+        finishPendingWork(); // a notice still counting down ends first
+        _db.reset();
+    }
 
     void listEndsInTheFillerRow() {
         auto s = loaded();

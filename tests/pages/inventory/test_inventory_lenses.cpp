@@ -112,9 +112,11 @@ private slots:
         QTest::addColumn<QStringList>("optical");
         QTest::addColumn<QStringList>("dental");
         QTest::addColumn<QStringList>("options");
-        QTest::newRow("admin: every branch in order")
+        // The server's order of "SELECT * FROM branches;", as every other
+        // branch drop-down of the reports and stock pages offers them.
+        QTest::newRow("admin: every branch in the server's order")
             << "Admin"
-            << "Optical" << QStringList{} << QStringList{} << QStringList{"Select", "North", "South", "Main"};
+            << "Optical" << QStringList{} << QStringList{} << QStringList{};
         QTest::newRow("optical permissions")
             << "Doctor"
             << "Optical" << QStringList{"South"} << QStringList{"Main"} << QStringList{"Select", "South"};
@@ -133,6 +135,12 @@ private slots:
         QFETCH(QStringList, dental);
         QFETCH(QStringList, options);
         signInAs(role, department, optical, dental);
+        if (role == "Admin") {
+            options = QStringList{"Select"} + rowsOf(*_db, "SELECT branch FROM branches");
+            QCOMPARE(options.size(), 4);
+            // Not the order they were made in: one order everywhere, the server's.
+            QVERIFY(options != (QStringList{"Select", "North", "South", "Main"}));
+        }
         InventoryLensesState s;
         await(s.getBranches());
         QCOMPARE(s.branchOptions(), options);
@@ -552,8 +560,9 @@ private slots:
         window.show();
         auto *picker = page->findChild<QComboBox *>("branchPicker");
         QTRY_COMPARE(picker->count(), 4);
-        picker->setCurrentIndex(2);
-        emit picker->activated(2);
+        const int south = picker->findText("South");
+        picker->setCurrentIndex(south);
+        emit picker->activated(south);
         auto *table = page->findChild<QTableWidget *>("stockTable");
         QTRY_VERIFY(table->isVisible());
         const QPoint cell = table->visualItemRect(table->item(0, 0)).center();
