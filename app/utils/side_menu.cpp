@@ -158,7 +158,7 @@ SideMenu::SideMenu(Page selected, ItemSelected onItemSelected, QWidget *parent)
     logout->setStyleSheet(buttonStyle(AppColors::defaultTextColor(), 0));
     connect(logout, &QPushButton::clicked, this, &SideMenu::showAlertDialogLogout);
     column->addWidget(logout);
-    keepAboveMessageBar(this); // Logout stays clear of a message
+    keepBesideMessageBar(this); // a message never covers Logout
 
     connect(_entries[QStringLiteral("menu_inventory")].button, &QPushButton::clicked, this, &SideMenu::toggleInventory);
     connect(_entries[QStringLiteral("menu_switch")].button, &QPushButton::clicked, this, &SideMenu::switchDepartment);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace velmora;
@@ -199,6 +200,36 @@ private slots:
         QCOMPARE(bars.first()->findChild<QLabel *>("messageBarText")->font().family(), QStringLiteral("Montserrat"));
         QTRY_COMPARE(currentMessageBarText(w), QString());
         delete child;
+    }
+
+    // The bar leaves a side panel free (its Logout stays in sight and in
+    // place), and a page's foot rises above the bar and comes back down.
+    void messageBarLeavesPanelsAndFeetFree() {
+        QWidget w;
+        w.resize(800, 600);
+        auto *panel = new QWidget(&w);
+        panel->setGeometry(0, 0, 200, 600);
+        keepBesideMessageBar(panel);
+        auto *page = new QWidget(&w);
+        page->setGeometry(200, 0, 600, 600);
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 12);
+        column->addStretch(1);
+        auto *submit = new QPushButton(QStringLiteral("SUBMIT"), page);
+        column->addWidget(submit);
+        keepAboveMessageBar(page);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect rest = submit->geometry();
+        showMessageBar(page, QStringLiteral("Error, please review your entries!"), nullptr, 300);
+        QCoreApplication::processEvents();
+        QWidget *bar = w.findChild<QWidget *>(QStringLiteral("messageBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->geometry().left(), 200);
+        QCOMPARE(bar->geometry().right(), w.rect().right());
+        QTRY_VERIFY(!QRect(submit->mapTo(&w, QPoint(0, 0)), submit->size()).intersects(bar->geometry()));
+        QTRY_COMPARE(currentMessageBarText(&w), QString());
+        QTRY_COMPARE(submit->geometry(), rest);
     }
 
     // A drop-down with a long choice, at the right edge of its window, opens

@@ -39,7 +39,10 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
     _branchPicker->setObjectName(QStringLiteral("branchPicker"));
     _branchPicker->setFont(fonts::montserrat(15));
     _branchPicker->setMinimumWidth(150);
-    _branchPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A long branch name ends in an ellipsis rather than squeezing the search
+    // field to nothing; the open list shows it whole where it fits.
+    _branchPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _branchPicker->setMinimumContentsLength(16);
     _search = stock_parts::searchField(this);
     QToolButton *searchButton = stock_parts::searchButton(this);
     bar->addWidget(branchLabel);

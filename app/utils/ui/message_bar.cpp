@@ -19,6 +19,7 @@ namespace velmora {
 namespace {
 
 const QString kBarName = QStringLiteral("messageBar");
+const char *const kBesideProperty = "velmoraBesideMessageBar";
 const QString kTextName = QStringLiteral("messageBarText");
 
 struct Watcher {
@@ -88,10 +89,18 @@ protected:
 private:
     void place() {
         QWidget *window = parentWidget();
-        const int width = window->width();
+        // A panel along the left edge that the bar leaves free.
+        int left = 0;
+        for (QWidget *panel : window->findChildren<QWidget *>())
+            if (panel->property(kBesideProperty).toBool() && panel->isVisible()) {
+                const QRect r(panel->mapTo(window, QPoint(0, 0)), panel->size());
+                if (r.left() <= 0 && r.right() < window->width() / 2)
+                    left = qMax(left, r.right() + 1);
+            }
+        const int width = window->width() - left;
         const int height = qMax(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
         const QRect before = geometry();
-        setGeometry(0, window->height() - height, width, height);
+        setGeometry(left, window->height() - height, width, height);
         if (geometry().height() != before.height() || !_placed)
             notifyWatchers();
         _placed = true;
@@ -149,6 +158,11 @@ void keepAboveMessageBar(QWidget *area) {
         if (watched->layout()->contentsMargins() != m)
             watched->layout()->setContentsMargins(m);
     });
+}
+
+void keepBesideMessageBar(QWidget *panel) {
+    if (panel)
+        panel->setProperty(kBesideProperty, true);
 }
 
 QString currentMessageBarText(QWidget *context) {
