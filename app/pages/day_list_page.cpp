@@ -1,5 +1,6 @@
 #include "pages/day_list_page.h"
 
+#include "utils/ui/elided_label.h"
 #include "utils/ui/layout_kit.h"
 #include "pages/view_record/view_record.h"
 #include "utils/navigator.h"
@@ -144,8 +145,11 @@ QWidget *DayListPage::addBranchRow(int index, const QString &branch, const QStri
     QLabel *icon = kit::rowIcon(row, icons::icon(icons::Figure::Home, QColor(0x42, 0x42, 0x42)), 28); // filled
     icon->setObjectName(QStringLiteral("branchIcon"));
     line->addWidget(icon);
-    QLabel *name = kit::rowText(row, QStringLiteral("branchName"), branch, fonts::poppins(20, QFont::Medium));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long name ends in an ellipsis, never cut mid-word (the whole name is the tool tip).
+    auto *name = new ElidedLabel(branch, row);
+    name->setObjectName(QStringLiteral("branchName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(fonts::poppins(20, QFont::Medium));
     line->addWidget(name, 1);
     if (!trailing.isEmpty()) {
         QLabel *total = kit::rowText(row, QStringLiteral("branchTotal"), trailing, fonts::poppins(18));

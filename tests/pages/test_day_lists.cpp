@@ -298,6 +298,14 @@ private slots:
             QVERIFY(qAlpha(house.pixel(house.width() / 3, house.height() * 58 / 100)) > 128);
         }
         QCOMPARE(page.findChildren<QLabel *>("branchIcon").size(), expected.size());
+        // A long name ends in an ellipsis and keeps its whole text as the tool tip.
+        page.resize(420, 500);
+        page.show();
+        for (QLabel *name : page.findChildren<QLabel *>("branchName")) {
+            QTRY_VERIFY(name->width() > 0);
+            QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->width());
+            QVERIFY(expected.contains(name->toolTip()));
+        }
     }
 
     void patientsOfToday_data() {
