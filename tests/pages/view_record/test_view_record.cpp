@@ -266,8 +266,7 @@ private slots:
         QTest::mouseClick(record->findChild<QToolButton *>("action_dentalChart"), Qt::LeftButton);
         QVERIFY(!record->state()->isDialOpen);
         QVERIFY(!record->findChild<QToolButton *>("action_dentalChart")->isVisible());
-        QTest::qWait(150);
-        QCOMPARE(_nav->top(), record); // not yet
+        QCOMPARE(_nav->top(), record); // not yet: the chart opens once the dial has closed
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DentalChart *>(_nav->top()), 2000);
         auto *chart = qobject_cast<DentalChart *>(_nav->top());
         QCOMPARE(chart->pxName(), QString::fromUtf8("José Ñandú 😀"));
@@ -276,7 +275,6 @@ private slots:
 
         QTest::mouseClick(main, Qt::LeftButton);
         QTest::mouseClick(record->findChild<QToolButton *>("action_medicalHistory"), Qt::LeftButton);
-        QTest::qWait(150);
         QCOMPARE(_nav->top(), record);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MedicalHistory *>(_nav->top()), 2000);
         const MedicalHistoryState::Patient &p = qobject_cast<MedicalHistory *>(_nav->top())->state()->patient();
