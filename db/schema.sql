@@ -5,8 +5,10 @@ SET NAMES utf8mb4;
 --
 -- Load into an existing, already selected database:
 --     mariadb velmoradb < db/schema.sql
--- Every statement is CREATE TABLE IF NOT EXISTS, so loading the file again
--- over an existing database changes nothing.
+-- Every statement is CREATE ... IF NOT EXISTS (or an ALTER TABLE that adds
+-- a later index IF NOT EXISTS), so loading the file again over an existing
+-- database changes nothing, and loading it over an older one brings its
+-- indexes up to date.
 --
 -- Conventions
 --   * Every table is InnoDB: the client wraps entries, sales and deletions in
@@ -177,8 +179,10 @@ CREATE TABLE IF NOT EXISTS opticalPatientInfo (
 --                  rounded to two decimals); subtracted again when deleted.
 --   branch         one branch name; NULL in old rows is shown as 'N/A'.
 -- idx_..._patient serves the record (WHERE PatientID ORDER BY treatmentdate
--- DESC) and the entry counts; idx_..._branch_date serves the reports by
--- branch and day/month and the joins of the day lists; idx_..._date serves
+-- DESC) and the entry counts; idx_..._branch_date_paid serves the reports by
+-- branch and day/month and the joins of the day lists, and holds amountpaid
+-- so that a branch's sums read the index alone (a branch with a month of
+-- many thousand entries would otherwise fetch each row); idx_..._date serves
 -- the day's sums of every branch (one day's entries instead of each
 -- branch's whole history; bench/bench_reports).
 CREATE TABLE IF NOT EXISTS TreatmentRecord (
@@ -193,9 +197,13 @@ CREATE TABLE IF NOT EXISTS TreatmentRecord (
     branch        VARCHAR(100)   NULL,
     PRIMARY KEY (TreatmentID),
     KEY idx_treatmentrecord_patient (PatientID, treatmentdate),
-    KEY idx_treatmentrecord_branch_date (branch, treatmentdate),
+    KEY idx_treatmentrecord_branch_date_paid (branch, treatmentdate, amountpaid),
     KEY idx_treatmentrecord_date (treatmentdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+-- A database made before the branch index carried amountpaid gets it here.
+ALTER TABLE TreatmentRecord
+    ADD KEY IF NOT EXISTS idx_treatmentrecord_branch_date_paid (branch, treatmentdate, amountpaid),
+    DROP KEY IF EXISTS idx_treatmentrecord_branch_date;
 
 -- Optical treatment entries; as TreatmentRecord with the encoder in
 -- optometrist.  Frame and lens sales are entries whose proce reads
@@ -213,9 +221,12 @@ CREATE TABLE IF NOT EXISTS opticalTreatmentRecord (
     branch        VARCHAR(100)   NULL,
     PRIMARY KEY (TreatmentID),
     KEY idx_opticaltreatmentrecord_patient (PatientID, treatmentdate),
-    KEY idx_opticaltreatmentrecord_branch_date (branch, treatmentdate),
+    KEY idx_opticaltreatmentrecord_branch_date_paid (branch, treatmentdate, amountpaid),
     KEY idx_opticaltreatmentrecord_date (treatmentdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+ALTER TABLE opticalTreatmentRecord
+    ADD KEY IF NOT EXISTS idx_opticaltreatmentrecord_branch_date_paid (branch, treatmentdate, amountpaid),
+    DROP KEY IF EXISTS idx_opticaltreatmentrecord_branch_date;
 
 -- Running balance of a dental patient: one row per patient (primary key on
 -- PatientID), present exactly while the patient has entries; inserted with 0
@@ -449,6 +460,110 @@ WHERE NOT EXISTS (SELECT 1 FROM opticalPatientBranches);
 
 
 -- ===========================================================================
+-- Short pieces of the names, kept by triggers
+-- A search of one or two characters has no three-character piece; these
+-- tables hold every one- and two-character piece of each name instead (same
+-- collation as the other index tables), so such a search takes its
+-- candidates from them.  Each table is filled once from the patients already
+-- stored when it is new (a database made before it).
+-- ===========================================================================
+
+CREATE TABLE IF NOT EXISTS patientShortPieces (
+    piece     VARCHAR(2) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_nopad_ci NOT NULL,
+    PatientID INT UNSIGNED NOT NULL,                -- patientinfo.PatientID
+    PRIMARY KEY (piece, PatientID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TRIGGER IF NOT EXISTS patientinfo_insert_short_pieces AFTER INSERT ON patientinfo FOR EACH ROW
+    INSERT IGNORE INTO patientShortPieces (piece, PatientID)
+    SELECT d.piece, NEW.PatientID
+    FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(NEW.name))
+          SELECT SUBSTRING(NEW.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(NEW.name)
+          UNION ALL SELECT SUBSTRING(NEW.name, i, 2) FROM n WHERE i < CHAR_LENGTH(NEW.name)) AS d;
+
+CREATE TRIGGER IF NOT EXISTS patientinfo_update_short_pieces_out AFTER UPDATE ON patientinfo FOR EACH ROW
+    DELETE s FROM patientShortPieces AS s
+    JOIN (SELECT piece COLLATE utf8mb4_general_nopad_ci AS piece
+          FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name))
+          SELECT SUBSTRING(OLD.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(OLD.name)
+          UNION ALL SELECT SUBSTRING(OLD.name, i, 2) FROM n WHERE i < CHAR_LENGTH(OLD.name)) AS o) AS d ON s.piece = d.piece
+    WHERE s.PatientID = OLD.PatientID
+      AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
+
+CREATE TRIGGER IF NOT EXISTS patientinfo_update_short_pieces_in AFTER UPDATE ON patientinfo FOR EACH ROW
+    FOLLOWS patientinfo_update_short_pieces_out
+    INSERT IGNORE INTO patientShortPieces (piece, PatientID)
+    SELECT d.piece, NEW.PatientID
+    FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(NEW.name))
+          SELECT SUBSTRING(NEW.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(NEW.name)
+          UNION ALL SELECT SUBSTRING(NEW.name, i, 2) FROM n WHERE i < CHAR_LENGTH(NEW.name)) AS d
+    WHERE NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
+
+CREATE TRIGGER IF NOT EXISTS patientinfo_delete_short_pieces AFTER DELETE ON patientinfo FOR EACH ROW
+    DELETE s FROM patientShortPieces AS s
+    JOIN (SELECT piece COLLATE utf8mb4_general_nopad_ci AS piece
+          FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name))
+          SELECT SUBSTRING(OLD.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(OLD.name)
+          UNION ALL SELECT SUBSTRING(OLD.name, i, 2) FROM n WHERE i < CHAR_LENGTH(OLD.name)) AS o) AS d ON s.piece = d.piece
+    WHERE s.PatientID = OLD.PatientID;
+
+INSERT IGNORE INTO patientShortPieces (piece, PatientID)
+SELECT SUBSTRING(p.name, n.i, w.k), p.PatientID
+FROM patientinfo AS p
+JOIN (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 255) SELECT i FROM n) AS n
+  ON n.i <= CHAR_LENGTH(p.name)
+JOIN (SELECT 1 AS k UNION ALL SELECT 2) AS w ON n.i + w.k - 1 <= CHAR_LENGTH(p.name)
+WHERE NOT EXISTS (SELECT 1 FROM patientShortPieces);
+
+CREATE TABLE IF NOT EXISTS opticalPatientShortPieces (
+    piece     VARCHAR(2) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_nopad_ci NOT NULL,
+    PatientID INT UNSIGNED NOT NULL,                -- opticalPatientInfo.PatientID
+    PRIMARY KEY (piece, PatientID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_insert_short_pieces AFTER INSERT ON opticalPatientInfo FOR EACH ROW
+    INSERT IGNORE INTO opticalPatientShortPieces (piece, PatientID)
+    SELECT d.piece, NEW.PatientID
+    FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(NEW.name))
+          SELECT SUBSTRING(NEW.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(NEW.name)
+          UNION ALL SELECT SUBSTRING(NEW.name, i, 2) FROM n WHERE i < CHAR_LENGTH(NEW.name)) AS d;
+
+CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_update_short_pieces_out AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
+    DELETE s FROM opticalPatientShortPieces AS s
+    JOIN (SELECT piece COLLATE utf8mb4_general_nopad_ci AS piece
+          FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name))
+          SELECT SUBSTRING(OLD.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(OLD.name)
+          UNION ALL SELECT SUBSTRING(OLD.name, i, 2) FROM n WHERE i < CHAR_LENGTH(OLD.name)) AS o) AS d ON s.piece = d.piece
+    WHERE s.PatientID = OLD.PatientID
+      AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
+
+CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_update_short_pieces_in AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
+    FOLLOWS opticalPatientInfo_update_short_pieces_out
+    INSERT IGNORE INTO opticalPatientShortPieces (piece, PatientID)
+    SELECT d.piece, NEW.PatientID
+    FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(NEW.name))
+          SELECT SUBSTRING(NEW.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(NEW.name)
+          UNION ALL SELECT SUBSTRING(NEW.name, i, 2) FROM n WHERE i < CHAR_LENGTH(NEW.name)) AS d
+    WHERE NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
+
+CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_delete_short_pieces AFTER DELETE ON opticalPatientInfo FOR EACH ROW
+    DELETE s FROM opticalPatientShortPieces AS s
+    JOIN (SELECT piece COLLATE utf8mb4_general_nopad_ci AS piece
+          FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name))
+          SELECT SUBSTRING(OLD.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(OLD.name)
+          UNION ALL SELECT SUBSTRING(OLD.name, i, 2) FROM n WHERE i < CHAR_LENGTH(OLD.name)) AS o) AS d ON s.piece = d.piece
+    WHERE s.PatientID = OLD.PatientID;
+
+INSERT IGNORE INTO opticalPatientShortPieces (piece, PatientID)
+SELECT SUBSTRING(p.name, n.i, w.k), p.PatientID
+FROM opticalPatientInfo AS p
+JOIN (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 255) SELECT i FROM n) AS n
+  ON n.i <= CHAR_LENGTH(p.name)
+JOIN (SELECT 1 AS k UNION ALL SELECT 2) AS w ON n.i + w.k - 1 <= CHAR_LENGTH(p.name)
+WHERE NOT EXISTS (SELECT 1 FROM opticalPatientShortPieces);
+
+
+-- ===========================================================================
 -- Stock
 -- ===========================================================================
 
@@ -481,8 +596,13 @@ CREATE TABLE IF NOT EXISTS opticalInventoryFrame (
     branch      VARCHAR(100)  NOT NULL,
     PRIMARY KEY (frameID),
     UNIQUE KEY uq_opticalinventoryframe_number_branch (framenumber, branch),
-    KEY idx_opticalinventoryframe_branch (branch)
+    KEY idx_opticalinventoryframe_branch_number (branch, framenumber)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+-- The page lists a branch and searches its frame numbers: the search reads
+-- the branch's index entries, and only the lines that match.
+ALTER TABLE opticalInventoryFrame
+    ADD KEY IF NOT EXISTS idx_opticalinventoryframe_branch_number (branch, framenumber),
+    DROP KEY IF EXISTS idx_opticalinventoryframe_branch;
 
 -- Lens stock: one line per lens key (type, grade) and branch.
 --   type   lens type, a blank, coating      e.g. 'Progressive Blue, Photochromic'
@@ -517,8 +637,11 @@ CREATE TABLE IF NOT EXISTS expenses (
     addedBy     VARCHAR(255)  NOT NULL,             -- display name of the encoder
     branch      VARCHAR(100)  NOT NULL,
     PRIMARY KEY (expenseId),
-    KEY idx_expenses_branch_date (branch, expenseDate)
+    KEY idx_expenses_branch_date_amount (branch, expenseDate, amount)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+ALTER TABLE expenses
+    ADD KEY IF NOT EXISTS idx_expenses_branch_date_amount (branch, expenseDate, amount),
+    DROP KEY IF EXISTS idx_expenses_branch_date;
 
 
 -- ===========================================================================

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class QLineEdit;
-class QVBoxLayout;
+class QStackedLayout;
 
 namespace velmora {
 
@@ -32,7 +32,15 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // Shows the spinner, the error or the cells, as the state says. The cells
+    // are made once and then only given the state's values; they are made
+    // again only when the stored rows order their cells differently.
     void rebuild();
+    void buildChart();
+    void dropChart();
+    QWidget *buildError();
+    // The cells' keys in the order they stand, group by group and row by row.
+    QStringList cellOrder() const;
     void onSave();
     void close();
     QWidget *buildHeader(QWidget *parent);
@@ -42,8 +50,18 @@ private:
 
     QString _pxName;
     DentalChartState *_state = nullptr;
-    QVBoxLayout *_layout = nullptr;
-    QPointer<QWidget> _content;
+    struct Cell {
+        ToothGroupId group;
+        int row;
+        QString key;
+        QLineEdit *input;
+    };
+    QStackedLayout *_pages = nullptr;
+    QWidget *_spinnerPage = nullptr;
+    QWidget *_errorPage = nullptr;
+    QWidget *_chartPage = nullptr;
+    QStringList _chartOrder;
+    QList<Cell> _cells;
 };
 
 } // namespace velmora
