@@ -148,8 +148,10 @@ int main(int argc, char **argv) {
     qint64 total = 0;
     const double b = keptPerReopen(bare, 20, reopens, &total);
     std::printf("  bare widget           %9.0f per reopen (%+lld in all)\n", b, (long long)total);
+    const int connections = MySQLService::instance().connectionsMade();
     const double r = keptPerReopen(record, 20, reopens, &total);
-    std::printf("  patient record        %9.0f per reopen (%+lld in all; target: flat)\n", r, (long long)total);
+    std::printf("  patient record        %9.0f per reopen (%+lld in all; target: flat); %d connections opened\n", r,
+                (long long)total, MySQLService::instance().connectionsMade() - connections);
     const double f = keptPerReopen(form, 20, reopens, &total);
     std::printf("  informed consent      %9.0f per reopen (%+lld in all; target: flat)\n", f, (long long)total);
     mysql_close(root);
