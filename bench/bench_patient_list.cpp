@@ -48,7 +48,6 @@ void load(MYSQL *root, const QString &schemaPath, const QByteArray &database, in
     run(root, "DROP DATABASE IF EXISTS " + database + "; CREATE DATABASE " + database +
                   " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci; USE " + database + ";");
     run(root, schemaSql);
-    run(root, schemaSql); // the file loads twice without complaint
 
     QByteArray branches = "INSERT INTO branches (branch) VALUES ";
     for (int b = 0; b < kBranches; ++b)
@@ -118,6 +117,11 @@ void printSizes(MYSQL *root, const QByteArray &database) {
 bool alreadyLoaded(MYSQL *root, const QByteArray &database, int perDepartment) {
     const auto db = run(root, "SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='" + database + "'");
     if (db.isEmpty() || db.first().first() != "1")
+        return false;
+    // Made with an older schema (without the short pieces): made again.
+    const auto shortPieces = run(root, "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                                           database + "' AND TABLE_NAME = 'patientShortPieces'");
+    if (shortPieces.isEmpty() || shortPieces.first().first() != "1")
         return false;
     for (const char *table : {"patientinfo", "opticalPatientInfo"}) {
         const auto n = run(root, "SELECT COUNT(*) FROM " + database + "." + table);
@@ -237,12 +241,6 @@ int main(int argc, char **argv) {
         s.database = QString::fromLatin1(database);
         if (alreadyLoaded(root, database, perDepartment)) {
             std::printf("reusing %s (%d patients per department)\n", database.constData(), perDepartment);
-            // A database made with an older schema gets what was added since.
-            QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/db/schema.sql"));
-            if (!schema.open(QIODevice::ReadOnly))
-                die(QStringLiteral("cannot read db/schema.sql"));
-            run(root, "USE " + database + "; SET SESSION max_recursive_iterations = 100000000;");
-            run(root, schema.readAll());
         } else {
             QElapsedTimer t;
             t.start();
