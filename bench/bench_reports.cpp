@@ -298,7 +298,7 @@ int main(int argc, char **argv) {
                                  "'" +
                                      mb.start.toUtf8() + "' AND treatmentdate < '" + mb.end.toUtf8() + "'");
     std::printf("one branch's month: %s dental entries\n", qPrintable(keyed.value(0).value(0)));
-    measure(bare, cases, rounds, "with the schema's indexes on (branch, date) and (date)");
+    measure(bare, cases, rounds, "with the schema's indexes on (branch, date, amount) and (date)");
     if (summary.dentalSales.isEmpty())
         die(QStringLiteral("the summary found nothing"));
 
@@ -306,7 +306,7 @@ int main(int argc, char **argv) {
     for (const auto &ix : kIndexes)
         if (QByteArray(ix.name).endsWith("_date") && !QByteArray(ix.name).endsWith("branch_date"))
             run(root, QByteArray("ALTER TABLE ") + ix.table + " DROP INDEX " + ix.name);
-    measure(bare, cases, std::max(3, rounds / 3), "with (branch, date) but without the date indexes");
+    measure(bare, cases, std::max(3, rounds / 3), "with the branch indexes but without the date indexes");
     for (const auto &ix : kIndexes)
         run(root, QByteArray("ALTER TABLE ") + ix.table + " DROP INDEX IF EXISTS " + ix.name);
     measure(bare, cases, std::max(3, rounds / 3), "without any of them");
