@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int kCellWidth = 30;
 constexpr int kCellHeight = 30;
+constexpr int kSaveRoom = 16; // under SAVE while no message bar shows
 
 QString groupName(ToothGroupId id) { return toothGroup(id).key; }
 
@@ -65,6 +67,7 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
         showMessageBar(this, text, &font);
     });
     rebuild();
+    watchMessageBar(this, [this] { keepSaveAboveBar(); });
     if (start)
         _state->startLoad();
     // The cells are made while the load waits for the server; the load then
@@ -86,6 +89,23 @@ QStringList DentalChart::cellOrder() const {
         }
     }
     return keys;
+}
+
+void DentalChart::keepSaveAboveBar() {
+    QScrollArea *scroll = _scroll;
+    if (!scroll || !scroll->widget() || !scroll->widget()->layout())
+        return;
+    // The room under SAVE grows by what the bar covers of the chart, so that
+    // SAVE stands clear above it; a chart scrolled to its end stays there.
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    const int lift = messageBarLift(scroll, scroll->geometry().bottom());
+    QMargins margins = scroll->widget()->layout()->contentsMargins();
+    margins.setBottom(kSaveRoom + lift);
+    scroll->widget()->layout()->setContentsMargins(margins);
+    scroll->widget()->layout()->activate();
+    if (atEnd)
+        bar->setValue(bar->maximum());
 }
 
 void DentalChart::rebuild() {
@@ -114,6 +134,8 @@ void DentalChart::rebuild() {
         cell.input->setProperty("lastValue", value);
     }
     _pages->setCurrentWidget(_chartPage);
+    // A bar may already show: once the chart is laid out.
+    QMetaObject::invokeMethod(this, &DentalChart::keepSaveAboveBar, Qt::QueuedConnection);
 }
 
 QWidget *DentalChart::buildError() {
@@ -122,10 +144,12 @@ QWidget *DentalChart::buildError() {
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(buildHeader(page));
     column->addStretch(1);
-    auto *text = new QLabel(messages::genericError(), page);
+    auto *text = new QLabel(_state->loadError.isEmpty() ? messages::genericError() : _state->loadError, page);
     text->setObjectName(QStringLiteral("chartError"));
     text->setFont(fonts::montserrat(16));
     text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setContentsMargins(40, 0, 40, 0);
     column->addWidget(text);
     column->addStretch(2);
     _pages->addWidget(page);
@@ -154,7 +178,7 @@ void DentalChart::buildChart() {
     inner->setObjectName(QStringLiteral("chartBody"));
     whiteBackground(inner);
     auto *body = new QVBoxLayout(inner);
-    body->setContentsMargins(0, 0, 16, 16);
+    body->setContentsMargins(0, 0, 16, kSaveRoom);
     body->setSpacing(14);
     body->addWidget(buildHeader(inner));
     for (const ToothGroupInfo &group : toothGroups())
@@ -171,6 +195,7 @@ void DentalChart::buildChart() {
     body->addWidget(save, 0, Qt::AlignRight);
     scroll->setWidget(inner);
     _chartPage = scroll;
+    _scroll = scroll;
     _pages->addWidget(scroll);
 }
 

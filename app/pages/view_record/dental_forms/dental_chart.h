@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QScrollArea;
 class QStackedLayout;
 
 namespace velmora {
@@ -43,6 +44,8 @@ private:
     QStringList cellOrder() const;
     void onSave();
     void close();
+    // Keeps SAVE above the message bar while one shows.
+    void keepSaveAboveBar();
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildGroup(QWidget *parent, const ToothGroupInfo &group);
     QWidget *_editableCell(QWidget *parent, ToothGroupId group, int row, const QString &key, const QString &value);
@@ -62,6 +65,7 @@ private:
     QWidget *_chartPage = nullptr;
     QStringList _chartOrder;
     QList<Cell> _cells;
+    QPointer<QScrollArea> _scroll; // the chart's, once made
 };
 
 } // namespace velmora
