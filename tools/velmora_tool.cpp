@@ -6,6 +6,9 @@
 //   velmora-tool screenshots [DIR]    saves PNGs of the real screens (default build/screenshots)
 //   velmora-tool tx-plan-picture JPG [SVG]
 //                                     draws the treatment-plan chart (assets/images/tx_plan.jpg)
+//   velmora-tool sign-update KEY.pem VERSION FILE [PLATFORM]
+//                                     writes FILE.sig, the update's statement signed with the
+//                                     Ed25519 private key KEY.pem (PLATFORM: this build's own)
 //
 // The screenshots run against a demo database of their own (vtest_screens),
 // made from db/schema.sql by root over the local server's socket and dropped at
@@ -17,6 +20,7 @@
 #include "infra/mysql_service.h"
 #include "infra/password.h"
 #include "infra/settings.h"
+#include "infra/update_statement.h"
 #include "pages/all_patients.h"
 #include "pages/expenses.h"
 #include "pages/financials/financials.h"
@@ -52,6 +56,7 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -62,6 +67,7 @@
 #include <QProcess>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -84,9 +90,39 @@ namespace {
 
 int usage() {
     std::fputs(
-        "usage: velmora-tool {hash-password | version | platform | screenshots [DIR] | tx-plan-picture JPG [SVG]}\n",
+        "usage: velmora-tool {hash-password | version | platform | screenshots [DIR] | tx-plan-picture JPG [SVG]\n"
+        "                     | sign-update KEY.pem VERSION FILE [PLATFORM]}\n",
         stderr);
     return 2;
+}
+
+// The statement of FILE for VERSION on PLATFORM, signed with the key in
+// KEY.pem, as FILE.sig beside it (the address the program asks for).
+int signUpdate(const QString &keyFile, const QString &version, const QString &file, const QString &platformName) {
+    QFile key(keyFile);
+    if (!key.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s cannot be read: %s\n", qPrintable(keyFile), qPrintable(key.errorString()));
+        return 1;
+    }
+    QFile input(file);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!input.open(QIODevice::ReadOnly) || !hash.addData(&input)) {
+        std::fprintf(stderr, "%s cannot be read: %s\n", qPrintable(file), qPrintable(input.errorString()));
+        return 1;
+    }
+    QString error;
+    const QByteArray statement = update::signStatement({platformName, version, hash.result()}, key.readAll(), &error);
+    if (statement.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QSaveFile out(file + QStringLiteral(".sig"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(statement) != statement.size() || !out.commit()) {
+        std::fprintf(stderr, "%s.sig cannot be written: %s\n", qPrintable(file), qPrintable(out.errorString()));
+        return 1;
+    }
+    std::fputs(statement.constData(), stdout);
+    return 0;
 }
 
 struct Outcome {
@@ -879,8 +915,9 @@ int screenshots(int argc, char **argv, const QString &outdir) {
         ok = save(root.grab(), dir, QStringLiteral("01_sign_in.png")) && ok;
 
         {
-            auto *dialog = new UpdateDialog(
-                QStringLiteral("https://updates.example.invalid/velmora/velmora-update.tar.gz"), &root);
+            auto *dialog =
+                new UpdateDialog(QStringLiteral("https://updates.example.invalid/velmora/velmora-update.tar.gz"),
+                                 QStringLiteral("9.9.9"), &root);
             dialog->show();
             wait(500);
             ok = save(withDialog(root, dialog), dir, QStringLiteral("02_update_dialog.png")) && ok;
@@ -1167,6 +1204,13 @@ int main(int argc, char **argv) {
         fonts::load();
         return writeTxPlanPicture(QString::fromLocal8Bit(argv[2]),
                                   argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+    }
+    if (command == "sign-update" && (argc == 5 || argc == 6)) {
+        QCoreApplication app(argc, argv);
+        const QString platformName =
+            argc == 6 ? QString::fromLocal8Bit(argv[5]) : platform::Registry::packageInfo().platformName();
+        return signUpdate(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          QString::fromLocal8Bit(argv[4]), platformName);
     }
     if (command == "screenshots" && argc <= 3) {
         const QString outdir = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("build/screenshots");

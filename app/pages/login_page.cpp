@@ -157,8 +157,8 @@ void LoginPage::showAlertDialogInvalid() {
     dialog->open();
 }
 
-void LoginPage::showUpdateDialog(const QString &downloadUrl) {
-    auto *dialog = new UpdateDialog(downloadUrl, this);
+void LoginPage::showUpdateDialog(const QString &downloadUrl, const QString &version) {
+    auto *dialog = new UpdateDialog(downloadUrl, version, this);
     dialog->open();
 }
 

@@ -45,7 +45,7 @@ signals:
     void changed();
     void message(const QString &text); // for the message bar
     void invalidCredentials();         // the "Try Again" dialog
-    void updateRequired(const QString &downloadUrl);
+    void updateRequired(const QString &downloadUrl, const QString &version);
     void signedIn(); // the preference keys are written
 
 private:
