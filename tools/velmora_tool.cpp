@@ -1008,7 +1008,7 @@ int screenshots(int argc, char **argv, const QString &outdir) {
 
         // --- the treatment-plan pad over the record, with a plan drawn on the chart ---
         {
-            auto *pad = new ImagePaint(QStringLiteral("Maria Clara Santos"));
+            auto *pad = new ImagePaint(QStringLiteral("Maria Clara Santos"), 1);
             root.navigator()->push(pad);
             PaintController *paint = pad->state()->paintController;
             QElapsedTimer clock;
