@@ -28,6 +28,7 @@ private:
     void signIn();
     void showAlertDialogInvalid();
     void showUpdateDialog(const QString &downloadUrl, const QString &version);
+    void showSchemaDialog(const QString &text);
     void openMainScreen();
 
     LoginPageState *_state = nullptr;
