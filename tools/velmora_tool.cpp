@@ -11,6 +11,9 @@
 //   velmora-tool screenshots [DIR]    saves PNGs of the real screens (default build/screenshots)
 //   velmora-tool tx-plan-picture JPG [SVG]
 //                                     draws the treatment-plan chart (assets/images/tx_plan.jpg)
+//   velmora-tool sign-update KEY.pem VERSION FILE [PLATFORM]
+//                                     writes FILE.sig, the update's statement signed with the
+//                                     Ed25519 private key KEY.pem (PLATFORM: this build's own)
 //
 // The screenshots run against a demo database of their own (vtest_screens),
 // made from db/schema.sql by root over the local server's socket and dropped at
@@ -23,6 +26,7 @@
 #include "infra/password.h"
 #include "infra/schema.h"
 #include "infra/settings.h"
+#include "infra/update_statement.h"
 #include "pages/all_patients.h"
 #include "pages/expenses.h"
 #include "pages/financials/financials.h"
@@ -59,6 +63,7 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -69,6 +74,7 @@
 #include <QProcess>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -92,9 +98,38 @@ namespace {
 int usage() {
     std::fputs(
         "usage: velmora-tool {upgrade-database [--user NAME] | schema-version | hash-password | version | platform |\n"
-        "                    screenshots [DIR] | tx-plan-picture JPG [SVG]}\n",
+        "                    screenshots [DIR] | tx-plan-picture JPG [SVG] | sign-update KEY.pem VERSION FILE [PLATFORM]}\n",
         stderr);
     return 2;
+}
+
+// The statement of FILE for VERSION on PLATFORM, signed with the key in
+// KEY.pem, as FILE.sig beside it (the address the program asks for).
+int signUpdate(const QString &keyFile, const QString &version, const QString &file, const QString &platformName) {
+    QFile key(keyFile);
+    if (!key.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s cannot be read: %s\n", qPrintable(keyFile), qPrintable(key.errorString()));
+        return 1;
+    }
+    QFile input(file);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!input.open(QIODevice::ReadOnly) || !hash.addData(&input)) {
+        std::fprintf(stderr, "%s cannot be read: %s\n", qPrintable(file), qPrintable(input.errorString()));
+        return 1;
+    }
+    QString error;
+    const QByteArray statement = update::signStatement({platformName, version, hash.result()}, key.readAll(), &error);
+    if (statement.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QSaveFile out(file + QStringLiteral(".sig"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(statement) != statement.size() || !out.commit()) {
+        std::fprintf(stderr, "%s.sig cannot be written: %s\n", qPrintable(file), qPrintable(out.errorString()));
+        return 1;
+    }
+    std::fputs(statement.constData(), stdout);
+    return 0;
 }
 
 struct Outcome {
@@ -887,8 +922,9 @@ int screenshots(int argc, char **argv, const QString &outdir) {
         ok = save(root.grab(), dir, QStringLiteral("01_sign_in.png")) && ok;
 
         {
-            auto *dialog = new UpdateDialog(
-                QStringLiteral("https://updates.example.invalid/velmora/velmora-update.tar.gz"), &root);
+            auto *dialog =
+                new UpdateDialog(QStringLiteral("https://updates.example.invalid/velmora/velmora-update.tar.gz"),
+                                 QStringLiteral("9.9.9"), &root);
             dialog->show();
             wait(500);
             ok = save(withDialog(root, dialog), dir, QStringLiteral("02_update_dialog.png")) && ok;
@@ -979,7 +1015,7 @@ int screenshots(int argc, char **argv, const QString &outdir) {
 
         // --- the treatment-plan pad over the record, with a plan drawn on the chart ---
         {
-            auto *pad = new ImagePaint(QStringLiteral("Maria Clara Santos"));
+            auto *pad = new ImagePaint(QStringLiteral("Maria Clara Santos"), 1);
             root.navigator()->push(pad);
             PaintController *paint = pad->state()->paintController;
             QElapsedTimer clock;
@@ -1181,6 +1217,13 @@ int main(int argc, char **argv) {
         fonts::load();
         return writeTxPlanPicture(QString::fromLocal8Bit(argv[2]),
                                   argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+    }
+    if (command == "sign-update" && (argc == 5 || argc == 6)) {
+        QCoreApplication app(argc, argv);
+        const QString platformName =
+            argc == 6 ? QString::fromLocal8Bit(argv[5]) : platform::Registry::packageInfo().platformName();
+        return signUpdate(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          QString::fromLocal8Bit(argv[4]), platformName);
     }
     if (command == "screenshots" && argc <= 3) {
         const QString outdir = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("build/screenshots");

@@ -28,27 +28,58 @@ std::unique_ptr<DriveClient> &sharedSlot() {
     return slot;
 }
 
+// The longest part of a service's own text that is passed on.
+constexpr qsizetype kMaxServiceText = 120;
+
+// A text the service chose, as it may be logged and shown: one line of
+// printable characters, cut to kMaxServiceText.
+QString cleanServiceText(const QString &text) {
+    QString out;
+    out.reserve(qMin(text.size(), kMaxServiceText + 1));
+    for (const QChar c : text) {
+        if (out.size() > kMaxServiceText)
+            break;
+        out += c.isPrint() ? c : QChar(u' ');
+    }
+    out = out.simplified();
+    if (out.size() > kMaxServiceText)
+        out = out.left(kMaxServiceText - 1).trimmed() + QChar(0x2026);
+    return out;
+}
+
 // A service's error text from its JSON reply: {"error": "...", "error_description": "..."}
 // for the token address, {"error": {"message": "..."}} for the API. Neither echoes a secret.
 QString serviceMessage(const QByteArray &body) {
     const QJsonObject o = QJsonDocument::fromJson(body).object();
     const QJsonValue error = o.value(QStringLiteral("error"));
     if (error.isObject())
-        return error.toObject().value(QStringLiteral("message")).toString();
+        return cleanServiceText(error.toObject().value(QStringLiteral("message")).toString());
     QString text = error.toString();
     const QString description = o.value(QStringLiteral("error_description")).toString();
     if (!description.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + description;
-    return text;
+    return cleanServiceText(text);
+}
+
+// An access token goes into a header line: visible ASCII characters only.
+bool usableToken(const QString &token) {
+    if (token.isEmpty())
+        return false;
+    for (const QChar c : token)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return false;
+    return true;
 }
 
 DriveError replyError(const char *what, const DriveClient::Reply &reply) {
     if (reply.timedOut)
         return DriveError(Kind::TimedOut, QStringLiteral("the %1 timed out").arg(QLatin1String(what)));
+    if (reply.tooLarge)
+        return DriveError(Kind::Refused, QStringLiteral("the answer to the %1 was too large").arg(QLatin1String(what)));
     if (reply.status == 0)
         return DriveError(Kind::Network, QStringLiteral("the %1 failed: %2").arg(QLatin1String(what), reply.error));
     QString text = QStringLiteral("the %1 was refused with HTTP %2").arg(QLatin1String(what)).arg(reply.status);
-    const QString message = serviceMessage(reply.body).left(300);
+    const QString message = serviceMessage(reply.body);
     if (!message.isEmpty())
         text += QStringLiteral(" (") + message + u')';
     return DriveError(Kind::Refused, text);
@@ -95,7 +126,7 @@ QString DriveClient::apiRoot() const {
 }
 
 QCoro::Task<DriveClient::Reply> DriveClient::post(QString address, QList<QPair<QByteArray, QByteArray>> headers,
-                                                  QByteArray body) {
+                                                  QByteArray body, qsizetype maxReplyBytes) {
     const QUrl url(address);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
         throw DriveError(Kind::NotSetUp, QStringLiteral("the address %1 is not an https address")
@@ -118,6 +149,24 @@ QCoro::Task<DriveClient::Reply> DriveClient::post(QString address, QList<QPair<Q
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(manager->post(request, body),
                                                                     [](QNetworkReply *r) { r->deleteLater(); });
     QNetworkReply *raw = reply.get();
+    // The answer is read as it arrives and the transfer stopped once it passes
+    // its bound, announced or not.
+    QByteArray received;
+    bool tooLarge = false;
+    auto take = [raw, &received, &tooLarge, maxReplyBytes] {
+        if (tooLarge)
+            return;
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        const QByteArray chunk = raw->read(maxReplyBytes + 1 - received.size());
+        received += chunk;
+        if (received.size() > maxReplyBytes || (length.isValid() && length.toLongLong() > maxReplyBytes)) {
+            tooLarge = true;
+            received.clear();
+            raw->abort();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, take);
+    QObject::connect(raw, &QIODevice::readyRead, raw, take);
     bool timedOut = false;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -137,7 +186,13 @@ QCoro::Task<DriveClient::Reply> DriveClient::post(QString address, QList<QPair<Q
     Reply out;
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (raw->isOpen())
-        out.body = raw->readAll();
+        take();
+    if (tooLarge) {
+        out.tooLarge = true;
+        out.error = QStringLiteral("the answer was too large");
+        co_return out;
+    }
+    out.body = std::move(received);
     // A transfer time-out ends as a cancelled operation too.
     out.timedOut = timedOut || raw->error() == QNetworkReply::OperationCanceledError;
     const bool http = status.isValid();
@@ -165,13 +220,14 @@ QCoro::Task<QString> DriveClient::accessToken(const ServiceAccount &account, con
     form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("urn:ietf:params:oauth:grant-type:jwt-bearer"));
     form.addQueryItem(QStringLiteral("assertion"), QString::fromLatin1(assertion));
     const Reply reply = co_await post(tokenUri, {{"Content-Type", "application/x-www-form-urlencoded"}},
-                                      form.toString(QUrl::FullyEncoded).toUtf8());
+                                      form.toString(QUrl::FullyEncoded).toUtf8(), kMaxTokenReplyBytes);
     if (reply.status != 200)
         throw replyError("sign-in to the drive", reply);
     const QJsonObject o = QJsonDocument::fromJson(reply.body).object();
     const QString value = o.value(QStringLiteral("access_token")).toString();
-    const qint64 expiresIn = o.value(QStringLiteral("expires_in")).toInteger(0);
-    if (value.isEmpty() || expiresIn <= 0)
+    // Kept no longer than a day, which also keeps the sum below from overflowing.
+    const qint64 expiresIn = qMin(o.value(QStringLiteral("expires_in")).toInteger(0), kMaxTokenLifeSecs);
+    if (!usableToken(value) || expiresIn <= 0)
         throw DriveError(Kind::Refused, QStringLiteral("the drive's sign-in answered without a usable token"));
     _token = Token{key, value, issuedAt + expiresIn};
     co_return value;
@@ -199,7 +255,7 @@ QCoro::Task<QString> DriveClient::createFile(ServiceAccount account, QStringList
         const Reply reply = co_await post(url,
                                           {{"Authorization", "Bearer " + token.toUtf8()},
                                            {"Content-Type", "multipart/related; boundary=" + boundary}},
-                                          body);
+                                          body, kMaxUploadReplyBytes);
         if (reply.status == 401 && attempt == 0) {
             qCInfo(logs::drive) << "the drive refused the access token; signing in again";
             _token.reset();
@@ -208,6 +264,8 @@ QCoro::Task<QString> DriveClient::createFile(ServiceAccount account, QStringList
         if (reply.status < 200 || reply.status > 299)
             throw replyError("upload", reply);
         const QString id = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("id")).toString();
+        if (id.isEmpty())
+            throw DriveError(Kind::Refused, QStringLiteral("the drive's answer to the upload named no file id"));
         co_return id;
     }
 }

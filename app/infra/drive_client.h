@@ -40,6 +40,12 @@ public:
     };
     // A token is asked for anew this many seconds before it expires.
     static constexpr qint64 kTokenMarginSecs = 60;
+    // A token is kept no longer than this, whatever its answer says.
+    static constexpr qint64 kMaxTokenLifeSecs = 24 * 3600;
+    // The largest answers read: a token answer is a few hundred bytes, an
+    // upload's the new file's metadata. Reading stops past the bound.
+    static constexpr qsizetype kMaxTokenReplyBytes = 8 * 1024;
+    static constexpr qsizetype kMaxUploadReplyBytes = 256 * 1024;
 
     DriveClient();
     explicit DriveClient(Options options);
@@ -61,11 +67,13 @@ public:
         QByteArray body;
         QString error; // empty when an HTTP answer came
         bool timedOut = false;
+        bool tooLarge = false; // the answer passed its bound; `body` holds none of it
     };
 
 private:
     QCoro::Task<QString> accessToken(const ServiceAccount &account, const QStringList &scopes);
-    QCoro::Task<Reply> post(QString url, QList<QPair<QByteArray, QByteArray>> headers, QByteArray body);
+    QCoro::Task<Reply> post(QString url, QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
+                            qsizetype maxReplyBytes);
     qint64 now() const;
     QString apiRoot() const;
 

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <cstdlib>
 #include <memory>
 
 namespace velmora::mail {
@@ -83,6 +83,9 @@ QString folderPath() {
     return base + QStringLiteral("/documents");
 }
 
+// Every send gets a folder of its own (made with a unique name, mode 0700)
+// and a file made new in it: a later send, for this patient or another of the
+// same name, never writes over a document a mail program may still read.
 QString writePrivately(const QByteArray &pdf, const QString &fileName) {
     const QString folder = folderPath();
     if (!QDir().mkpath(folder))
@@ -90,14 +93,18 @@ QString writePrivately(const QByteArray &pdf, const QString &fileName) {
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (!QFile::setPermissions(folder, ownerOnly))
         throw MailError(QStringLiteral("The folder %1 could not be made private").arg(folder));
-    const QString path = QDir(folder).filePath(fileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray sendFolder = QFile::encodeName(QDir(folder).filePath(QStringLiteral("send-XXXXXX")));
+    if (!::mkdtemp(sendFolder.data()))
+        throw MailError(QStringLiteral("A folder could not be made in %1").arg(folder));
+    const QString path = QDir(QFile::decodeName(sendFolder)).filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw MailError(QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(pdf) != pdf.size() || !file.commit())
+    if (file.write(pdf) != pdf.size() || !file.flush()) {
+        file.remove();
         throw MailError(QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    file.close();
     return path;
 }
 

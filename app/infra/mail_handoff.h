@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 // Hands a finished document to the desktop's mail program: the file is written
-// to a folder only the user can read and given to `xdg-email --attach FILE
+// to a folder of its own that only the user can read and given to `xdg-email --attach FILE
 // ADDRESS`, started directly (never through a shell).
 namespace velmora::mail {
 
@@ -47,9 +47,10 @@ void setDocumentFolder(const QString &folder); // empty: the default
 // leading dot, and the name cut to a length every file system takes.
 QString documentFileName(const QString &title, const QString &patientName);
 
-// Writes `pdf` under documentFileName() into the private folder (created with
-// owner-only access, the file readable by its owner alone) and hands it to the
-// mail program addressed to `address`. Gives the file's path. Throws MailError:
+// Writes `pdf` under documentFileName() into a new folder of its own inside
+// the private folder (each created with owner-only access, the file readable
+// by its owner alone, so no later send overwrites it) and hands it to the mail
+// program addressed to `address`. Gives the file's path. Throws MailError:
 // kNoEmailClients when the mail program is missing or reports that no client
 // or tool can take the mail; another text for every other failure.
 QCoro::Task<QString> sendDocument(QByteArray pdf, QString title, QString patientName, QString address);

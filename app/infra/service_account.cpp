@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -79,15 +81,32 @@ ServiceAccount ServiceAccount::load(const QString &path) {
     QFile file(path);
     if (!file.exists())
         throw DriveError(Kind::Credentials, QStringLiteral("the credentials file %1 does not exist").arg(path));
-    if (file.permissions() & (QFile::ReadGroup | QFile::ReadOther))
+    if (!file.open(QIODevice::ReadOnly))
+        throw DriveError(Kind::Credentials,
+                         QStringLiteral("the credentials file %1 cannot be read: %2").arg(path, file.errorString()));
+    // Judged on the file that was opened, not on whatever the name leads to later.
+    struct stat info {};
+    if (::fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw DriveError(Kind::Credentials, QStringLiteral("the credentials file %1 is not a plain file").arg(path));
+    if (info.st_uid != ::getuid())
+        throw DriveError(Kind::Untrusted,
+                         QStringLiteral("the credentials file %1 belongs to another user; it was not used").arg(path));
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        throw DriveError(Kind::Untrusted,
+                         QStringLiteral("the credentials file %1 can be changed by other users; it was "
+                                        "not used (chmod 600 it)")
+                             .arg(path));
+    if (info.st_mode & (S_IRGRP | S_IROTH))
         throw DriveError(Kind::Exposed,
                          QStringLiteral("the credentials file %1 can be read by other users; make it readable by its "
                                         "owner only (chmod 600)")
                              .arg(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw DriveError(Kind::Credentials,
-                         QStringLiteral("the credentials file %1 cannot be read: %2").arg(path, file.errorString()));
-    return fromJson(file.readAll());
+    // A key file is a few kB; nothing larger is read.
+    constexpr qint64 kMaxCredentialsBytes = 64 * 1024;
+    const QByteArray json = file.read(kMaxCredentialsBytes + 1);
+    if (json.size() > kMaxCredentialsBytes)
+        throw DriveError(Kind::Credentials, QStringLiteral("the credentials file %1 is too large").arg(path));
+    return fromJson(json);
 }
 
 QByteArray signedAssertion(const ServiceAccount &account, const QStringList &scopes, const QString &audience,

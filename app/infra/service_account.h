@@ -15,6 +15,7 @@ public:
         NotSetUp,    // no folder or no credentials file configured
         Credentials, // the credentials file is missing, unreadable or not a key
         Exposed,     // the credentials file can be read by other users
+        Untrusted,   // the credentials file belongs to another user or others may change it
         Network,     // no connection, TLS refused, reply cut
         TimedOut,    // a request ran out of its time
         Refused,     // the service answered with an error
@@ -43,8 +44,9 @@ struct ServiceAccount {
     // Parses the JSON text; throws DriveError (Credentials) when it is not a
     // service-account key with a usable RSA private key.
     static ServiceAccount fromJson(const QByteArray &json);
-    // Reads `path` and parses it. A file that users other than its owner may
-    // read is refused, like any other exposed secret.
+    // Reads `path` and parses it. The settings file's rule holds: the file
+    // must belong to this user and neither group nor others may change it;
+    // and as it holds a secret, nor read it.
     static ServiceAccount load(const QString &path);
 };
 

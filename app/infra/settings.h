@@ -25,8 +25,8 @@ struct Settings {
     // (the API root of the service, the token address named in the credentials).
     QString driveApiRoot;
     QString driveTokenUri;
-    // The Ed25519 public key (base64 or hex) that update downloads must be
-    // signed with; empty: downloads are not signature-checked.
+    // An Ed25519 public key (base64 or hex) that replaces the build's own
+    // update key; empty keeps the built-in one (it never switches the check off).
     QString updatePublicKey;
     // Why the settings file was not used (it names the file); empty when it was
     // used or there is none.

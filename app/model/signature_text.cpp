@@ -1,6 +1,7 @@
 #include "model/signature_text.h"
 
 #include <QStringList>
+#include <string>
 
 namespace velmora {
 
@@ -18,6 +19,8 @@ QString SignatureText::encode(const QByteArray &bytes) {
 }
 
 QByteArray SignatureText::decode(const QString &text) {
+    if (text.size() > kMaxTextLength)
+        throw FormatError("a stored signature of " + std::to_string(text.size()) + " characters is too long");
     QString rest = text;
     rest.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
     const QStringList pieces = rest.split(QLatin1Char(','));

@@ -20,10 +20,16 @@ struct SignatureText {
         using std::runtime_error::runtime_error;
     };
 
+    // The longest stored text decode() reads. A pad's picture (250 by 100) is
+    // at most about 75 kB, 375 kB as text, and some 40 kB in practice: a text
+    // above this was not written by the program and is refused unread.
+    static constexpr qsizetype kMaxTextLength = 1024 * 1024;
+
     static QString encode(const QByteArray &bytes);
     // Every "[" and "]" removed, the rest split at ",", each piece trimmed and
     // read as a decimal integer taken modulo 256. An empty piece ("" or "[]"
-    // included) or any other non-number throws FormatError.
+    // included) or any other non-number throws FormatError, and so does a
+    // text longer than kMaxTextLength, before any of it is split.
     static QByteArray decode(const QString &text);
 };
 

@@ -189,12 +189,18 @@ AllPatientsState::PageQuery AllPatientsState::pageQuery(bool dental, const std::
     return q;
 }
 
-QString AllPatientsState::currentQuery() const {
-    return pageQuery(dental(), _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText).sql;
+std::optional<QString> AllPatientsState::branchFilter() const {
+    // Only an administrator's "All" means every branch; anyone else's "All" is
+    // a branch of that name, and sees only its patients.
+    if (_role == Role::Admin && _selectedBranch == kAll)
+        return std::nullopt;
+    return _selectedBranch;
 }
 
+QString AllPatientsState::currentQuery() const { return pageQuery(dental(), branchFilter(), _lastId, _searchText).sql; }
+
 Params AllPatientsState::currentParams() const {
-    return pageQuery(dental(), _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText).params;
+    return pageQuery(dental(), branchFilter(), _lastId, _searchText).params;
 }
 
 QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
@@ -227,8 +233,7 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     _isFetching = true;
     _loadFailed = false;
     ++_requestsMade;
-    const PageQuery query =
-        pageQuery(dental(), _selectedBranch == kAll ? std::nullopt : _selectedBranch, _lastId, _searchText);
+    const PageQuery query = pageQuery(dental(), branchFilter(), _lastId, _searchText);
     const QString &sql = query.sql;
     const Params &params = query.params;
     QueryResult result;

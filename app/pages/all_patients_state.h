@@ -97,6 +97,9 @@ signals:
     void message(const QString &text); // for the message bar
 
 private:
+    // The branch a page is limited to; absent: every branch.
+    std::optional<QString> branchFilter() const;
+
     Department _department = Department::Optical;
     Role _role = Role::None;
     QList<Row> _patients;

@@ -4,6 +4,7 @@
 #include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "infra/unit_run.h"
+#include "model/branch_name.h"
 #include "pages/insert_failure.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/messages.h"
@@ -71,6 +72,11 @@ QCoro::Task<QString> BranchesState::addBranch() {
     if (name.isEmpty()) {
         setFlag(_isAdding, false);
         co_return QStringLiteral("Please enter a branch name.");
+    }
+    // The patient list reads "All" as every branch, the record "Branch" as none chosen.
+    if (isReservedBranchName(name)) {
+        setFlag(_isAdding, false);
+        co_return QStringLiteral("\"%1\" cannot be a branch name.").arg(name);
     }
 
     // The unique key on the name decides: a twin added meanwhile, from here or

@@ -171,8 +171,8 @@ void LoginPage::showSchemaDialog(const QString &text) {
     dialog->open();
 }
 
-void LoginPage::showUpdateDialog(const QString &downloadUrl) {
-    auto *dialog = new UpdateDialog(downloadUrl, this);
+void LoginPage::showUpdateDialog(const QString &downloadUrl, const QString &version) {
+    auto *dialog = new UpdateDialog(downloadUrl, version, this);
     dialog->open();
 }
 

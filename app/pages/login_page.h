@@ -27,7 +27,7 @@ private:
     void rebuild();
     void signIn();
     void showAlertDialogInvalid();
-    void showUpdateDialog(const QString &downloadUrl);
+    void showUpdateDialog(const QString &downloadUrl, const QString &version);
     void showSchemaDialog(const QString &text);
     void openMainScreen();
 

@@ -111,7 +111,7 @@ QCoro::Task<void> LoginPageState::login(QString username, QString password) {
         if (newest.text(QStringLiteral("version")) != _appVersion) {
             const QString url = newest.text(QStringLiteral("download_url"));
             stop(Outcome::UpdateRequired, true);
-            emit updateRequired(url);
+            emit updateRequired(url, newest.text(QStringLiteral("version")));
             co_return;
         }
 

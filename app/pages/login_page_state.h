@@ -55,7 +55,7 @@ signals:
     void changed();
     void message(const QString &text); // for the message bar
     void invalidCredentials();         // the "Try Again" dialog
-    void updateRequired(const QString &downloadUrl);
+    void updateRequired(const QString &downloadUrl, const QString &version);
     // The database's schema is older or newer than this build's: what an
     // administrator must do about it.
     void schemaRefused(const QString &text);

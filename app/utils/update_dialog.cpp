@@ -3,6 +3,7 @@
 #include "infra/completion.h"
 #include "infra/log.h"
 #include "infra/settings.h"
+#include "infra/update_statement.h"
 #include "platform/platform.h"
 #include "utils/app_colors.h"
 #include "utils/detached_task.h"
@@ -10,6 +11,7 @@
 #include "utils/ui/notice.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,18 +22,27 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
-#include <sodium.h>
+#include <optional>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace velmora {
 
 namespace {
 
 int g_transferTimeoutMs = 0;
+qint64 g_maxDownloadBytes = 0;
+std::optional<QString> g_builtInKey;
+
+qint64 maxDownloadBytes() { return g_maxDownloadBytes > 0 ? g_maxDownloadBytes : UpdateDialogState::kMaxDownloadBytes; }
 
 QString &openerSlot() {
     static QString program = QStringLiteral("xdg-open");
@@ -41,12 +52,6 @@ QString &openerSlot() {
 std::function<void(int)> &exitSlot() {
     static std::function<void(int)> handler = [](int code) { QCoreApplication::exit(code); };
     return handler;
-}
-
-void initSodium() {
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        throw std::runtime_error("libsodium could not be initialised");
 }
 
 // Every spelling of the address in `text` becomes its safe form.
@@ -75,40 +80,25 @@ void logFailure(const QString &error, const char *step) {
                                              QLatin1String(step);
 }
 
-// The address of the detached signature: the same address with ".sig" after
-// its path (a query, as a signed address carries, stays).
-QUrl signatureAddress(const QUrl &url) {
-    QUrl sig = url;
-    sig.setPath(url.path() + QStringLiteral(".sig"));
-    return sig;
+// The address of the signed statement: the address as stored, with ".sig"
+// after its path and its query (a signed address carries one) kept. Built from
+// the text itself, so that nothing encoded in the path ("%2F") is decoded.
+QUrl signatureAddress(const QString &stored) {
+    QString text = stored.trimmed();
+    const qsizetype fragment = text.indexOf(u'#');
+    if (fragment >= 0)
+        text.truncate(fragment);
+    const qsizetype query = text.indexOf(u'?');
+    text = query < 0 ? text + QStringLiteral(".sig") : text.left(query) + QStringLiteral(".sig") + text.mid(query);
+    return QUrl(text, QUrl::StrictMode);
 }
 
-// Decodes the settings' update key (base64 or hex of 32 bytes); empty when it
-// is no Ed25519 public key.
-QByteArray decodePublicKey(const QString &text) {
-    const QByteArray raw = text.trimmed().toLatin1();
-    QByteArray key;
-    if (raw.size() == 2 * crypto_sign_PUBLICKEYBYTES)
-        key = QByteArray::fromHex(raw);
-    if (key.size() != crypto_sign_PUBLICKEYBYTES) {
-        const auto decoded = QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);
-        key = decoded ? decoded.decoded : QByteArray();
-    }
-    return key.size() == crypto_sign_PUBLICKEYBYTES ? key : QByteArray();
-}
+// Receives the body piece by piece: an error text stops the transfer.
+using Sink = std::function<QString(const QByteArray &chunk, qint64 total)>;
 
-// A signature file holds the 64 signature bytes, raw or in base64.
-QByteArray decodeSignature(const QByteArray &body) {
-    if (body.size() == crypto_sign_BYTES)
-        return body;
-    const auto decoded = QByteArray::fromBase64Encoding(body.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-    return decoded && decoded.decoded.size() == crypto_sign_BYTES ? decoded.decoded : QByteArray();
-}
-
-// Runs one GET; the body goes to `sink` as it arrives (false from the sink
-// aborts). Returns the error text, empty on success.
-QCoro::Task<QString> fetch(QUrl url, std::function<bool(const QByteArray &)> sink, qint64 *received, QObject *context,
-                           std::function<void(qint64, qint64)> onProgress) {
+// Runs one GET; the body goes to `sink` as it arrives. Returns the error text
+// (the sink's own when it stopped the transfer), empty on success.
+QCoro::Task<QString> fetch(QUrl url, Sink sink, QObject *context, std::function<void(qint64, qint64)> onProgress) {
     // The frame ends inside the reply's own finished() (an abort or time-out
     // included, which still use the reply afterwards): the manager, which owns
     // the reply, and the reply itself are therefore deleted later, never here.
@@ -122,23 +112,26 @@ QCoro::Task<QString> fetch(QUrl url, std::function<bool(const QByteArray &)> sin
     QNetworkReply *raw = reply.get();
 
     qint64 written = 0;
-    bool refused = false;
+    QString refusal;
     QPointer<QObject> alive(context);
     auto drain = [&] {
-        const QByteArray chunk = raw->readAll();
-        if (chunk.isEmpty() || refused)
+        if (!refusal.isEmpty())
             return;
-        if (!sink(chunk)) {
-            refused = true;
+        const QByteArray chunk = raw->readAll();
+        if (chunk.isEmpty())
+            return;
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 total = length.isValid() ? length.toLongLong() : -1;
+        refusal = sink(chunk, total);
+        if (!refusal.isEmpty()) {
             raw->abort();
             return;
         }
         written += chunk.size();
         // Counted here rather than from the reply's progress signal, which the
         // toolkit thins out: the last chunk before a pause would go unreported.
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         if (onProgress && alive)
-            onProgress(written, length.isValid() ? length.toLongLong() : -1);
+            onProgress(written, total);
     };
     // The frame outlives both connections: they go with the reply.
     QObject::connect(raw, &QIODevice::readyRead, raw, drain);
@@ -148,10 +141,9 @@ QCoro::Task<QString> fetch(QUrl url, std::function<bool(const QByteArray &)> sin
     if (!raw->isFinished())
         co_await CompletionAwaiter<bool>(finished);
     drain();
-    *received = written;
 
-    if (refused)
-        co_return QStringLiteral("refused"); // the sink keeps its own reason
+    if (!refusal.isEmpty())
+        co_return refusal;
     if (raw->url().scheme() != QLatin1String("https"))
         co_return QStringLiteral("the download was redirected away from https");
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -171,62 +163,78 @@ QCoro::Task<QString> fetch(QUrl url, std::function<bool(const QByteArray &)> sin
     co_return QString();
 }
 
-// The detached signature at `url`; the error text, empty on success.
-QCoro::Task<QString> fetchSignature(QUrl url, QByteArray *signature, QObject *context) {
+// The signed statement at `url`, checked with `publicKey`; the error text,
+// empty on success.
+QCoro::Task<QString> fetchStatement(QUrl url, QByteArray publicKey, update::Statement *statement, QObject *context) {
     QByteArray body;
-    qint64 received = 0;
     const QString error = co_await fetch(url,
-                                         [&body](const QByteArray &chunk) {
+                                         [&body](const QByteArray &chunk, qint64 total) {
+                                             if (total > update::kMaxStatementBytes ||
+                                                 body.size() + chunk.size() > update::kMaxStatementBytes)
+                                                 return QStringLiteral("the update's signature file is too large");
                                              body += chunk;
-                                             return body.size() <= 4096;
+                                             return QString();
                                          },
-                                         &received, context, {});
-    if (error == QLatin1String("refused"))
-        co_return QStringLiteral("the update's signature file is too large");
+                                         context, {});
+    if (error.startsWith(QLatin1String("the update's")))
+        co_return error;
     if (!error.isEmpty())
         co_return QStringLiteral("the update's signature could not be downloaded: ") + error;
-    *signature = decodeSignature(body);
-    if (signature->isEmpty())
-        co_return QStringLiteral("the update's signature file holds no Ed25519 signature");
+    QString problem;
+    const std::optional<update::Statement> read = update::readStatement(body, publicKey, &problem);
+    if (!read)
+        co_return problem;
+    *statement = *read;
     co_return QString();
 }
 
-// Downloads `url` into `target`; returns the error text, empty on success.
-// With a key, the whole file must match `signature` before it replaces the
-// old one. Runs to its end even when `context` goes away (the file is then kept).
-QCoro::Task<QString> downloadFile(QUrl url, QString target, QByteArray publicKey, QByteArray signature,
-                                  QObject *context, std::function<void(qint64, qint64)> onProgress) {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        co_return QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
-    QString writeError;
-    QByteArray whole; // kept only when a signature must be checked
-    const bool signedDownload = !publicKey.isEmpty();
+// Downloads `url` into a private file beside `target`, hashing it as it
+// arrives; only a file of the signed size and hash replaces `target`. Returns
+// the error text, empty on success. Runs to its end even when `context` goes
+// away (the file is then kept).
+QCoro::Task<QString> downloadFile(QUrl url, QString target, QByteArray sha256, QObject *context,
+                                  std::function<void(qint64, qint64)> onProgress) {
+    const QFileInfo info(target);
+    // A new file of mode 0600 under a name no other download uses; it is
+    // removed again unless it becomes the target.
+    const QString partial =
+        info.dir().filePath(QStringLiteral(".%1.%2.part")
+                                .arg(info.fileName(), QString::number(QRandomGenerator::system()->generate64(), 16)));
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        co_return QStringLiteral("%1 could not be written: %2").arg(partial, file.errorString());
+    bool keep = false;
+    const auto removeUnlessKept = qScopeGuard([&] {
+        if (!keep)
+            file.remove();
+    });
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const qint64 limit = maxDownloadBytes();
     qint64 written = 0;
     const QString error = co_await fetch(
         url,
-        [&](const QByteArray &chunk) {
-            if (file.write(chunk) != chunk.size()) {
-                writeError = QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
-                return false;
-            }
-            if (signedDownload)
-                whole += chunk;
-            return true;
+        [&](const QByteArray &chunk, qint64 total) {
+            if (total > limit || written + chunk.size() > limit)
+                return QStringLiteral("the download is larger than the %1 MiB an update may have")
+                    .arg(limit / (1024 * 1024));
+            if (file.write(chunk) != chunk.size())
+                return QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
+            hash.addData(chunk);
+            written += chunk.size();
+            return QString();
         },
-        &written, context, std::move(onProgress));
-    if (!writeError.isEmpty())
-        co_return writeError;
+        context, std::move(onProgress));
     if (!error.isEmpty())
         co_return error;
-    if (signedDownload &&
-        crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
-                                    reinterpret_cast<const unsigned char *>(whole.constData()),
-                                    static_cast<unsigned long long>(whole.size()),
-                                    reinterpret_cast<const unsigned char *>(publicKey.constData())) != 0)
-        co_return QStringLiteral("the update's signature does not match the downloaded file");
-    if (!file.commit())
+    if (hash.result() != sha256)
+        co_return QStringLiteral("the downloaded file is not the signed update (its SHA-256 differs)");
+    if (!file.flush() || ::fsync(file.handle()) != 0)
         co_return QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
+    file.close();
+    // Replaces an older download in one step.
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
+        co_return QStringLiteral("%1 could not be written: %2").arg(target, QString::fromLocal8Bit(strerror(errno)));
+    keep = true;
     co_return QString();
 }
 
@@ -234,10 +242,12 @@ QCoro::Task<QString> downloadFile(QUrl url, QString target, QByteArray publicKey
 
 // --- state -------------------------------------------------------------------------------
 
-UpdateDialogState::UpdateDialogState(QString downloadUrl, QObject *parent)
-    : QObject(parent), _downloadUrl(std::move(downloadUrl)) {}
+UpdateDialogState::UpdateDialogState(QString downloadUrl, QString version, QObject *parent)
+    : QObject(parent), _downloadUrl(std::move(downloadUrl)), _version(std::move(version)) {}
 
 void UpdateDialogState::setTransferTimeoutMs(int ms) { g_transferTimeoutMs = ms; }
+void UpdateDialogState::setMaxDownloadBytes(qint64 bytes) { g_maxDownloadBytes = bytes; }
+void UpdateDialogState::setBuiltInKey(std::optional<QString> key) { g_builtInKey = std::move(key); }
 
 QString UpdateDialogState::safeAddress(const QUrl &url) {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
@@ -257,22 +267,27 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
     QString target;
     const char *step = "UpdateDialogState::startDownload: checking the address";
     try {
-        const QString keyText = Settings::current().updatePublicKey;
-        const QByteArray publicKey = decodePublicKey(keyText);
-        QByteArray signature;
+        const update::Key key =
+            update::resolveKey(g_builtInKey.value_or(update::builtInKey()), Settings::current().updatePublicKey);
+        update::Statement statement;
         if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
             error = QStringLiteral("the recorded download address is not an https address; an administrator must "
                                    "record the update's https address for this version");
-        } else if (!keyText.trimmed().isEmpty() && publicKey.isEmpty()) {
-            error = QStringLiteral("the update signing key in the settings (update_public_key) is not an Ed25519 "
-                                   "public key; an administrator must correct it");
-        } else if (!publicKey.isEmpty()) {
-            // The signature first: without it the file is not worth fetching.
-            step = "UpdateDialogState::startDownload: downloading the signature";
-            initSodium();
-            error = co_await fetchSignature(signatureAddress(url), &signature, this);
+        } else if (!key.problem.isEmpty()) {
+            error = key.problem;
+        } else {
+            // The statement first: without it the file is not worth fetching.
+            step = "UpdateDialogState::startDownload: downloading the signed statement";
+            error = co_await fetchStatement(signatureAddress(_downloadUrl), key.bytes, &statement, this);
             if (!self)
                 co_return; // nothing fetched that could be opened
+            const QString platform = platform::Registry::packageInfo().platformName();
+            if (error.isEmpty() && statement.platform != platform)
+                error = QStringLiteral("the signed update is for the platform \"%1\", not \"%2\"")
+                            .arg(statement.platform.left(40), platform);
+            else if (error.isEmpty() && statement.version != _version)
+                error = QStringLiteral("the signed update is version \"%1\", but version \"%2\" was announced")
+                            .arg(statement.version.left(40), _version.left(40));
         }
         if (error.isEmpty()) {
             step = "UpdateDialogState::startDownload: creating the application-support folder";
@@ -282,13 +297,13 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
             } else {
                 step = "UpdateDialogState::startDownload: downloading into the folder";
                 target = QDir(folder).filePath(platform::Registry::packageInfo().updateFileName());
-                error = co_await downloadFile(url, target, publicKey, signature, this,
-                                              [this](qint64 received, qint64 total) {
-                                                  if (total <= 0)
-                                                      return; // no total: the indicator stays where it is
-                                                  _progress = qBound(0.0, double(received) / double(total), 1.0);
-                                                  emit changed();
-                                              });
+                error =
+                    co_await downloadFile(url, target, statement.sha256, this, [this](qint64 received, qint64 total) {
+                        if (total <= 0)
+                            return; // no total: the indicator stays where it is
+                        _progress = qBound(0.0, double(received) / double(total), 1.0);
+                        emit changed();
+                    });
             }
         }
     } catch (const std::exception &e) {
@@ -342,11 +357,11 @@ private:
     double _value = 0;
 };
 
-UpdateDialog::UpdateDialog(QString downloadUrl, QWidget *parent)
+UpdateDialog::UpdateDialog(QString downloadUrl, QString version, QWidget *parent)
     : DarkDialog(parent, QStringLiteral("App Update Required"),
                  Options{.upperCaseTitle = false, .closeOnOutsideClick = false, .refuseClose = true}) {
     setObjectName(QStringLiteral("updateDialog"));
-    _state = new UpdateDialogState(std::move(downloadUrl), this);
+    _state = new UpdateDialogState(std::move(downloadUrl), std::move(version), this);
     if (auto *title = findChild<QLabel *>(QStringLiteral("dialogTitle")))
         title->setFont(fonts::montserrat(21));
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -17,18 +18,25 @@ namespace velmora {
 class ProgressRing;
 
 // The download of a new version: progress, the file it became, and the rules
-// of the download itself (https only, verified certificate, a transfer time-out,
-// status and length checked, written through a save file so that a failure
-// leaves no half file behind).
+// of the download itself: https only, verified certificate, a transfer time-out,
+// status and length checked; first the signed statement (the address with
+// ".sig"), which must be signed with the update key and name this platform and
+// the announced version; then the file, streamed into a private file beside its
+// final name, hashed as it arrives, and put in place only when its SHA-256 is
+// the signed one, so that a failure leaves no half or unsigned file behind.
 class UpdateDialogState : public QObject {
     Q_OBJECT
 public:
     // A transfer that makes no progress for this long fails.
     static constexpr int kTransferTimeoutMs = 60000;
+    // A download larger than this is stopped (an installer is a few hundred MiB).
+    static constexpr qint64 kMaxDownloadBytes = qint64(1) << 30;
 
-    explicit UpdateDialogState(QString downloadUrl, QObject *parent = nullptr);
+    // `version` is the version the database announced for this platform.
+    UpdateDialogState(QString downloadUrl, QString version, QObject *parent = nullptr);
 
     const QString &downloadUrl() const { return _downloadUrl; }
+    const QString &version() const { return _version; }
     double progress() const { return _progress; }
     bool downloading() const { return _downloading; }
     const QString &downloadedFile() const { return _downloadedFile; }
@@ -41,6 +49,10 @@ public:
     static QString safeAddress(const QUrl &url);
     // The time-out tests use instead of kTransferTimeoutMs (0 restores it).
     static void setTransferTimeoutMs(int ms);
+    // The size limit tests use instead of kMaxDownloadBytes (0 restores it).
+    static void setMaxDownloadBytes(qint64 bytes);
+    // The key taken as this build's own (tests); nothing: the compiled one.
+    static void setBuiltInKey(std::optional<QString> key);
 
 signals:
     void changed();
@@ -49,6 +61,7 @@ signals:
 
 private:
     QString _downloadUrl;
+    QString _version;
     double _progress = 0;
     bool _downloading = false;
     QString _downloadedFile;
@@ -60,7 +73,7 @@ private:
 class UpdateDialog : public DarkDialog {
     Q_OBJECT
 public:
-    explicit UpdateDialog(QString downloadUrl, QWidget *parent = nullptr);
+    UpdateDialog(QString downloadUrl, QString version, QWidget *parent = nullptr);
 
     UpdateDialogState *state() const { return _state; }
     // The "Update Downloaded" dialog once it is open.

@@ -16,6 +16,7 @@
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::drive;
@@ -198,6 +199,21 @@ private slots:
         QTest::newRow("certificate not trusted") << "untrusted" << int(K::Network) << "failed" << 0;
         QTest::newRow("nobody listening") << "closed" << int(K::Network) << "failed" << 0;
         QTest::newRow("plain http address") << "http" << int(K::NotSetUp) << "https" << 0;
+        // Answers are bounded, announced or not, and read no further than that.
+        QTest::newRow("token answer too large") << "tokenhuge" << int(K::Refused) << "too large" << 0;
+        QTest::newRow("token answer too large, no length")
+            << "tokenhuge nolength" << int(K::Refused) << "too large" << 0;
+        QTest::newRow("upload answer too large") << "uploadhuge" << int(K::Refused) << "too large" << 1;
+        QTest::newRow("upload answer too large, no length")
+            << "uploadhuge nolength" << int(K::Refused) << "too large" << 1;
+        QTest::newRow("upload answer without a file id") << "uploadnoid" << int(K::Refused) << "no file id" << 1;
+        QTest::newRow("upload answer not JSON") << "uploadjunk" << int(K::Refused) << "no file id" << 1;
+        // A token goes into a header line: nothing but visible ASCII.
+        QTest::newRow("token with a line break") << "tokencrlf" << int(K::Refused) << "usable token" << 0;
+        QTest::newRow("token with a blank") << "tokenblank" << int(K::Refused) << "usable token" << 0;
+        // The service's own words reach the log and the message as one short line.
+        QTest::newRow("sign-in refused at length, over lines")
+            << "token400long" << int(K::Refused) << "invalid_grant" << 0;
     }
     void failures() {
         QFETCH(QString, scenario);
@@ -207,9 +223,28 @@ private slots:
         std::unique_ptr<DriveClient> c = client(scenario.startsWith("stall") ? 400 : 5000, scenario != "untrusted");
         ServiceAccount account = _account;
         QTcpServer closed;
+        _drive.noLength = scenario.endsWith(" nolength");
+        const QByteArray huge(4 * 1024 * 1024, 'x');
         if (scenario == "token400")
             _drive.tokenStatus = 400;
-        else if (scenario == "tokenjunk")
+        else if (scenario.startsWith("tokenhuge"))
+            _drive.tokenBody = "{\"access_token\":\"ya29.t\",\"expires_in\":3600,\"pad\":\"" + huge + "\"}";
+        else if (scenario.startsWith("uploadhuge"))
+            _drive.uploadBody = huge;
+        else if (scenario == "uploadnoid")
+            _drive.uploadBody = "{\"name\":\"AnaCruz\"}";
+        else if (scenario == "uploadjunk")
+            _drive.uploadBody = "<html>not json</html>";
+        else if (scenario == "tokencrlf")
+            _drive.tokenBody = "{\"access_token\":\"ya29.t\\r\\nX-Injected: 1\",\"expires_in\":3600}";
+        else if (scenario == "tokenblank")
+            _drive.tokenBody = "{\"access_token\":\"ya29 t\",\"expires_in\":3600}";
+        else if (scenario == "token400long") {
+            _drive.tokenStatus = 400;
+            _drive.tokenBody =
+                "{\"error\":\"invalid_grant\",\"error_description\":\"first\\nvelmora.drive: forged line\\r\\n" +
+                QByteArray(300, 'z') + "\"}";
+        } else if (scenario == "tokenjunk")
             _drive.tokenBody = "{\"token_type\":\"Bearer\"}";
         else if (scenario == "tokenzero")
             _drive.expiresIn = 0;
@@ -233,12 +268,27 @@ private slots:
         QCOMPARE(int(*out.error), kind);
         QVERIFY2(out.text.contains(says), qPrintable(out.text));
         QVERIFY(!out.text.contains("PRIVATE KEY"));
+        QVERIFY2(!out.text.contains(u'\n') && !out.text.contains(u'\r') && out.text.size() < 300, qPrintable(out.text));
         QCOMPARE(_drive.count("/upload/drive/v3/files"), uploads);
         if (scenario == "http")
             QCOMPARE(_drive.requests.size(), 0);
     }
 
-    // The credentials file: the key must be there, usable and readable by its owner alone.
+    // An expiry too far ahead to add to the clock is held to a day.
+    void expiryClamped() {
+        auto c = client();
+        _drive.expiresIn = 9223372036854774784;
+        QVERIFY(!QCoro::waitFor(upload(*c, _account, file())).error);
+        _now += DriveClient::kMaxTokenLifeSecs - DriveClient::kTokenMarginSecs - 1;
+        QVERIFY(!QCoro::waitFor(upload(*c, _account, file())).error);
+        QCOMPARE(_drive.count("/token"), 1);
+        _now += 2;
+        QVERIFY(!QCoro::waitFor(upload(*c, _account, file())).error);
+        QCOMPARE(_drive.count("/token"), 2);
+    }
+
+    // The credentials file: the key must be there, usable, this user's own and
+    // neither readable nor changeable by anyone else (the settings file's rule).
     void credentials_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<int>("mode");
@@ -258,6 +308,9 @@ private slots:
         };
         QTest::newRow("readable by others") << good << 0644 << int(K::Exposed);
         QTest::newRow("readable by the group") << good << 0640 << int(K::Exposed);
+        QTest::newRow("changeable by others") << good << 0602 << int(K::Untrusted);
+        QTest::newRow("changeable by the group and others") << good << 0622 << int(K::Untrusted);
+        QTest::newRow("another user's") << good << -1 << int(K::Untrusted);
         QTest::newRow("not JSON") << QByteArray("{\"type\": ") << 0600 << int(K::Credentials);
         QTest::newRow("not a service account") << with("type", "authorized_user") << 0600 << int(K::Credentials);
         QTest::newRow("no client e-mail") << with("client_email", QJsonValue::Undefined) << 0600 << int(K::Credentials);
@@ -269,9 +322,21 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(int, mode);
         QFETCH(int, kind);
-        const QString path = _tmp.filePath("credentials_case.json");
+        QString path = _tmp.filePath("credentials_case.json");
         QFile::remove(path);
-        if (mode) {
+        if (mode < 0) {
+            // Root can give a copy away; anyone else finds another user's file at hand.
+            if (::getuid() == 0) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(json);
+                f.close();
+                QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            } else {
+                path = QStringLiteral("/etc/hostname");
+            }
+        } else if (mode) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(json);
@@ -280,7 +345,9 @@ private slots:
                 path, QFile::Permissions(((mode & 0400) ? QFile::ReadOwner : QFile::Permissions()) |
                                          ((mode & 0200) ? QFile::WriteOwner : QFile::Permissions()) |
                                          ((mode & 0040) ? QFile::ReadGroup : QFile::Permissions()) |
-                                         ((mode & 0004) ? QFile::ReadOther : QFile::Permissions()))));
+                                         ((mode & 0020) ? QFile::WriteGroup : QFile::Permissions()) |
+                                         ((mode & 0004) ? QFile::ReadOther : QFile::Permissions()) |
+                                         ((mode & 0002) ? QFile::WriteOther : QFile::Permissions()))));
         }
         try {
             ServiceAccount::load(path);

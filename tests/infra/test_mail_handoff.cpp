@@ -44,7 +44,10 @@ private slots:
     void handsOverThePrivateFile() {
         const QString path = test::await(sendDocument(QByteArray("%PDF-1.4 test"), QStringLiteral("Informed Consent"),
                                                       QStringLiteral("Ana Cruz"), QStringLiteral("ana@mail.com")));
-        QCOMPARE(path, folder() + QStringLiteral("/Informed Consent - Ana Cruz.pdf"));
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Informed Consent - Ana Cruz.pdf"));
+        QCOMPARE(QFileInfo(QFileInfo(path).absolutePath()).absolutePath(), folder()); // a folder of its own
+        QCOMPARE(QFileInfo(QFileInfo(path).absolutePath()).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("%PDF-1.4 test"));
@@ -54,6 +57,23 @@ private slots:
         QCOMPARE(_calls.size(), 1);
         QCOMPARE(_calls[0].program, QStringLiteral("xdg-email"));
         QCOMPARE(_calls[0].arguments, (QStringList{QStringLiteral("--attach"), path, QStringLiteral("ana@mail.com")}));
+    }
+
+    // Two patients of one name, or one document sent twice: each send keeps its
+    // own file, so a mail program that reads the first one late still finds it.
+    void noSendOverwritesAnother() {
+        const QString first =
+            test::await(sendDocument(QByteArray("%PDF first patient"), QStringLiteral("Medical History"),
+                                     QStringLiteral("Ana Cruz"), QStringLiteral("ana@mail.com")));
+        const QString second =
+            test::await(sendDocument(QByteArray("%PDF second patient"), QStringLiteral("Medical History"),
+                                     QStringLiteral("Ana Cruz"), QStringLiteral("ana.cruz@mail.com")));
+        QVERIFY(first != second);
+        QFile f(first);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("%PDF first patient"));
+        QCOMPARE(_calls.size(), 2);
+        QCOMPARE(_calls[1].arguments.value(1), second);
     }
 
     // An address that looks like an option goes as a mailto link.

@@ -56,6 +56,25 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(SignatureText::FormatError, decodeSignatureText(text));
     }
 
+    // A stored text far above any pad's picture is refused before it is
+    // split; the largest picture a pad can give still reads back.
+    void sizeBound() {
+        // 250 x 100 pixels of four bytes that do not compress at all.
+        QByteArray worst(250 * 100 * 4 + 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < worst.size(); ++i)
+            worst[i] = char((i * 2654435761u) >> 13);
+        const QString largest = encodeSignatureText(worst);
+        QVERIFY(largest.size() <= SignatureText::kMaxTextLength);
+        QCOMPARE(decodeSignatureText(largest), worst);
+
+        QString flood = QStringLiteral("[");
+        flood.reserve(SignatureText::kMaxTextLength + 16);
+        while (flood.size() <= SignatureText::kMaxTextLength)
+            flood += QLatin1String("1, ");
+        flood += QLatin1String("1]");
+        QVERIFY_THROWS_EXCEPTION(SignatureText::FormatError, decodeSignatureText(flood));
+    }
+
     void email_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");

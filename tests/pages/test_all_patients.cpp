@@ -279,6 +279,26 @@ private slots:
         }
     }
 
+    // A branch named "All" is a branch like any other for whoever is permitted
+    // for it; only an administrator's "All" lists every branch.
+    void allMeansEveryBranchOnlyForAnAdministrator() {
+        TestDatabase &db = fresh("allbranch");
+        addPatient(db, "patientinfo", "of main", "Main");
+        addPatient(db, "patientinfo", "of a branch named All", "All");
+        addPatient(db, "patientinfo", "of north", "North");
+        for (const auto &[role, expected] :
+             {std::pair{"Doctor", QStringList{"of a branch named All"}},
+              std::pair{"Receptionist", QStringList{"of a branch named All"}},
+              std::pair{"Admin", QStringList{"of north", "of a branch named All", "of main"}}}) {
+            signIn(role, "Dental", QStringList{"All"});
+            AllPatientsState s(nullptr, false);
+            await(s.init());
+            QCOMPARE(s.selectedBranch().value_or("-"), QString("All"));
+            loadAll(s);
+            QCOMPARE(names(s), expected);
+        }
+    }
+
     // Search texts are literal: "%", "_" and an apostrophe match only themselves;
     // blanks are no search; nicknames are not searched.
     void searchLiteral_data() {

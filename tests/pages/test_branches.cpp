@@ -87,6 +87,19 @@ private slots:
         QTest::newRow("taken, other case and blanks") << north << " nORTH "
                                                       << "Branch already exists."
                                                       << "" << north << " nORTH ";
+        // Names the lists read as a choice: "All" branches, "Branch" not chosen.
+        QTest::newRow("All") << north << "All"
+                             << "\"All\" cannot be a branch name."
+                             << "" << north << "All";
+        QTest::newRow("all, other case and blanks") << north << " aLL "
+                                                    << "\"aLL\" cannot be a branch name."
+                                                    << "" << north << " aLL ";
+        QTest::newRow("Branch") << north << "Branch"
+                                << "\"Branch\" cannot be a branch name."
+                                << "" << north << "Branch";
+        QTest::newRow("All within a longer name") << north << "All Saints"
+                                                  << ""
+                                                  << "New branch added." << QStringList{"North", "All Saints"} << "";
         QTest::newRow("refused insert") << north << QString(101, u'x') << ""
                                         << "Maximum branches reached." << north << "";
     }

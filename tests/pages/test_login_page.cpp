@@ -513,6 +513,7 @@ private slots:
         QTRY_VERIFY(page.findChild<UpdateDialog *>());
         auto *dialog = page.findChild<UpdateDialog *>();
         QCOMPARE(dialog->state()->downloadUrl(), QStringLiteral("https://dl.example/velmora.AppImage"));
+        QCOMPARE(dialog->state()->version(), QStringLiteral("9.9.9")); // the signed statement must name it
         QTRY_VERIFY(dialog->isVisible());
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(dialog->isVisible());

@@ -105,6 +105,8 @@ void FakeDrive::reset() {
     tokenBody.clear();
     expiresIn = 3600;
     uploadStatuses.clear();
+    uploadBody.clear();
+    noLength = false;
     stallToken = stallUpload = holdUpload = false;
     requests.clear();
     tokensIssued.clear();
@@ -166,10 +168,10 @@ void FakeDrive::onRead(QSslSocket *socket) {
 }
 
 void FakeDrive::send(QSslSocket *socket, int status, const QByteArray &body) {
-    QByteArray reply =
-        "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
-        "\r\nContent-Type: application/json; charset=UTF-8\r\nContent-Length: " + QByteArray::number(body.size()) +
-        "\r\nConnection: close\r\n\r\n" + body;
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
+                       "\r\nContent-Type: application/json; charset=UTF-8\r\n" +
+                       (noLength ? QByteArray() : "Content-Length: " + QByteArray::number(body.size()) + "\r\n") +
+                       "Connection: close\r\n\r\n" + body;
     socket->write(reply);
     socket->flush();
     socket->disconnectFromHost();
@@ -204,7 +206,9 @@ void FakeDrive::answer(QSslSocket *socket, const FakeRequest &request) {
             return;
         }
         const int status = uploadStatuses.isEmpty() ? 200 : uploadStatuses.takeFirst();
-        if (status == 200)
+        if (status == 200 && !uploadBody.isEmpty())
+            send(socket, 200, uploadBody);
+        else if (status == 200)
             send(socket, 200, QByteArray(R"({"id":"file-)") + QByteArray::number(count(request.path)) + "\"}");
         else
             send(socket, status,

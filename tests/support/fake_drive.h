@@ -47,6 +47,8 @@ public:
     QByteArray tokenBody; // when set, sent instead of a fresh token
     qint64 expiresIn = 3600;
     QList<int> uploadStatuses; // taken one per upload; 200 when empty
+    QByteArray uploadBody;     // when set, the body of a successful upload's answer
+    bool noLength = false;     // answers carry no Content-Length and end by closing
     bool stallToken = false;   // the token request gets no answer
     bool stallUpload = false;  // the upload gets no answer
     bool holdUpload = false;   // the upload's answer waits for releaseHeld()
@@ -70,7 +72,7 @@ protected:
 private:
     void onRead(QSslSocket *socket);
     void answer(QSslSocket *socket, const FakeRequest &request);
-    static void send(QSslSocket *socket, int status, const QByteArray &body);
+    void send(QSslSocket *socket, int status, const QByteArray &body);
 
     QSslKey _key;
     QSslCertificate _certificate;

@@ -1,6 +1,8 @@
 // The update download against a local https server with a certificate made
-// for the run: progress, failures, retry, refusal to close, and "CLOSE".
+// for the run: the signed statement and the update key, progress, the private
+// file it streams into, failures, retry, refusal to close, and "CLOSE".
 #include "infra/settings.h"
+#include "infra/update_statement.h"
 #include "platform/linux_platform.h"
 #include "platform/platform.h"
 #include "utils/ui/notice.h"
@@ -8,6 +10,7 @@
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -30,8 +33,9 @@ extern "C" const char *__asan_default_options() { return "max_free_fill_size=409
 
 namespace {
 
-// Answers each request by its path: "full", "nolength" (no Content-Length,
-// ends by closing), "held" (half, then the rest on release()), "short" (closes
+// Answers each request by its file name (the last part of the path, after a
+// "/" or an encoded "%2F"): any "*.sig" gets `statement` (404 when empty);
+// "full", "nolength" (no Content-Length, ends by closing), "held" (half, then the rest on release()), "short" (closes
 // after half of the announced length), "missing" (404), "flaky" (404 once,
 // then the file), "stall" (half, then nothing until the transfer times out),
 // "tohttp" (a redirect to plain http), "tohttps" (a redirect to "missing" on
@@ -41,7 +45,7 @@ public:
     QSslCertificate certificate;
     QSslKey key;
     QByteArray body;
-    QByteArray signature; // served for any "*.sig" path; 404 when empty
+    QByteArray statement; // served for any "*.sig" path; 404 when empty
     QStringList requests; // request lines as received
     int flakyCalls = 0;
     quint16 plainPort = 0; // where "tohttp" sends the client
@@ -77,7 +81,11 @@ private:
         buffer.clear();
         requests << QString::fromLatin1(line);
         const QByteArray path = line.split(' ').value(1);
-        const QByteArray name = path.mid(1, path.indexOf('.') - 1);
+        QByteArray file = path.split('?').first();
+        file = file.mid(file.lastIndexOf('/') + 1);
+        if (file.lastIndexOf("%2F") >= 0)
+            file = file.mid(file.lastIndexOf("%2F") + 3);
+        const QByteArray name = file.contains('.') ? file.left(file.indexOf('.')) : file;
         auto header = [&](int status, const char *reason, std::optional<qint64> length) {
             QByteArray h = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
             if (length)
@@ -86,8 +94,8 @@ private:
             socket->write(h);
         };
         if (path.split('?').first().endsWith(".sig")) {
-            header(signature.isEmpty() ? 404 : 200, signature.isEmpty() ? "Not Found" : "OK", signature.size());
-            socket->write(signature);
+            header(statement.isEmpty() ? 404 : 200, statement.isEmpty() ? "Not Found" : "OK", statement.size());
+            socket->write(statement);
             socket->disconnectFromHost();
         } else if (name == "missing" || (name == "flaky" && flakyCalls++ == 0)) {
             header(404, "Not Found", 9);
@@ -142,6 +150,16 @@ void recordLog(QtMsgType, const QMessageLogContext &, const QString &text) { g_l
 
 } // namespace
 
+// The README's recipe for a release signed with openssl alone, run as written
+// there with `f`, `v` and the key file set.
+const char *const kOpensslRecipe = R"sh(set -e
+printf 'velmora-update-1\nplatform=linux\nversion=%s\nsha256=%s\n' "$v" "$(sha256sum "$f" | cut -d' ' -f1)" > "$f.sig.tmp"
+sig=$(openssl pkeyutl -sign -inkey update-key.pem -rawin -in "$f.sig.tmp" | base64 -w0)
+printf 'signature=%s\n' "$sig" >> "$f.sig.tmp" && mv "$f.sig.tmp" "$f.sig"
+)sh";
+
+const QString kAnnounced = QStringLiteral("9.9.9");
+
 class TestUpdateDialog : public QObject {
     Q_OBJECT
     QTemporaryDir _tmp;
@@ -149,6 +167,9 @@ class TestUpdateDialog : public QObject {
     QTcpServer _plain; // a plain http port: no download may ever reach it
     std::shared_ptr<FolderPaths> _paths = std::make_shared<FolderPaths>();
     std::unique_ptr<QWidget> _page;
+    QString _keyPem, _otherPem; // private keys made for the run
+    QString _publicKey, _otherPublicKey;
+    QByteArray _goodStatement; // of the server's body, for linux and kAnnounced
 
     QString url(const QString &path) const {
         return QStringLiteral("https://127.0.0.1:%1/%2").arg(_server.serverPort()).arg(path);
@@ -163,6 +184,21 @@ class TestUpdateDialog : public QObject {
             qFatal("openssl %s failed", qPrintable(args.join(' ')));
         return p.readAllStandardOutput();
     }
+    static QString publicKeyOf(const QString &pem) {
+        return QString::fromLatin1(run({"pkey", "-in", pem, "-pubout", "-outform", "DER"}).right(32).toBase64());
+    }
+    QByteArray statement(const QByteArray &body, const QString &version = kAnnounced,
+                         const QString &platform = QStringLiteral("linux"), const QString &pem = {}) const {
+        QFile key(pem.isEmpty() ? _keyPem : pem);
+        if (!key.open(QIODevice::ReadOnly))
+            qFatal("no key");
+        QString error;
+        const QByteArray out = update::signStatement(
+            {platform, version, QCryptographicHash::hash(body, QCryptographicHash::Sha256)}, key.readAll(), &error);
+        if (out.isEmpty())
+            qFatal("%s", qPrintable(error));
+        return out;
+    }
     static void useUpdateKey(const QString &key) {
         Settings s = Settings::current();
         s.updatePublicKey = key;
@@ -171,6 +207,20 @@ class TestUpdateDialog : public QObject {
     QStringList folderEntries() const {
         return QDir(_paths->dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
+    // The requests for the file itself, not for its statement.
+    QStringList fileRequests() const {
+        QStringList out;
+        for (const QString &r : _server.requests)
+            if (!r.split(' ').value(1).split('?').first().endsWith(".sig"))
+                out << r;
+        return out;
+    }
+    void writeOldDownload() const {
+        QDir().mkpath(_paths->dir);
+        QFile old(target());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older download");
+    }
     static QString percent(UpdateDialog &d) { return d.findChild<QLabel *>("progressText")->text(); }
     static QPushButton *updateNow(UpdateDialog &d) { return d.findChild<QPushButton *>("action_UPDATE NOW"); }
     static void trustServer(const QSslCertificate &certificate) {
@@ -178,6 +228,7 @@ class TestUpdateDialog : public QObject {
         config.addCaCertificates({certificate});
         QSslConfiguration::setDefaultConfiguration(config);
     }
+    static QFile::Permissions ownerOnly() { return QFile::ReadOwner | QFile::WriteOwner; }
 
 private slots:
     void initTestCase() {
@@ -203,6 +254,15 @@ private slots:
         QVERIFY(_plain.listen(QHostAddress::LocalHost));
         _server.plainPort = _plain.serverPort();
 
+        // The update keys, made here: no private key is kept in the sources.
+        _keyPem = _tmp.filePath("update-key.pem");
+        _otherPem = _tmp.filePath("other-key.pem");
+        run({"genpkey", "-algorithm", "ed25519", "-out", _keyPem});
+        run({"genpkey", "-algorithm", "ed25519", "-out", _otherPem});
+        _publicKey = publicKeyOf(_keyPem);
+        _otherPublicKey = publicKeyOf(_otherPem);
+        _goodStatement = statement(_server.body);
+
         // A support folder that does not exist yet: the download makes it.
         _paths->dir = _tmp.filePath("support/velmora");
         platform::Registry::registerPaths(_paths);
@@ -212,15 +272,25 @@ private slots:
         _page->show();
     }
 
+    // Every case starts as an installation built with the test's key, with
+    // none in the settings, and a server that holds the good statement.
+    void init() {
+        UpdateDialogState::setBuiltInKey(_publicKey);
+        useUpdateKey({});
+        _server.statement = _goodStatement;
+    }
     void cleanup() {
         QDir(_paths->dir).removeRecursively();
         _server.requests.clear();
+        UpdateDialogState::setBuiltInKey(std::nullopt);
+        UpdateDialogState::setMaxDownloadBytes(0);
+        useUpdateKey({});
     }
     void cleanupTestCase() { velmora::test::finishPendingWork(); }
 
     // Before the test's certificate is trusted, the download is refused.
     void untrustedCertificateRefused() {
-        UpdateDialog dialog(url("full.AppImage"), _page.get());
+        UpdateDialog dialog(url("full.AppImage"), kAnnounced, _page.get());
         QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
         velmora::test::await(dialog.state()->startDownload());
         QCOMPARE(failed.count(), 1);
@@ -231,7 +301,7 @@ private slots:
 
     // The dialog cannot be closed in any way; it has only "UPDATE NOW".
     void refusesToClose() {
-        UpdateDialog dialog(url("full.AppImage"), _page.get());
+        UpdateDialog dialog(url("full.AppImage"), kAnnounced, _page.get());
         dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QSignalSpy finished(&dialog, &QDialog::finished);
@@ -246,34 +316,49 @@ private slots:
         QVERIFY(!dialog.findChild<QLabel *>("progressText")->isVisible());
     }
 
-    // Half of the file shows 50%; at the end the second dialog opens and the
-    // file has the server's bytes.
+    // Half of the file shows 50%; meanwhile it grows in a private file beside
+    // its final name, and nothing is under that name. At the end the second
+    // dialog opens and the file, readable by its owner only, has the bytes.
     void halfShowsFiftyPercent() {
-        UpdateDialog dialog(url("held.AppImage?token=abc"), _page.get());
+        writeOldDownload();
+        QFile::setPermissions(target(), ownerOnly() | QFile::ReadOther | QFile::ReadGroup);
+        UpdateDialog dialog(url("held.AppImage?token=abc"), kAnnounced, _page.get());
         dialog.open();
         auto task = dialog.state()->startDownload();
         QVERIFY(!updateNow(dialog)->isVisible());
         QTRY_COMPARE(percent(dialog), QStringLiteral("50%"));
         QVERIFY(dialog.findChild<QWidget *>("progressIndicator")->isVisible());
-        QVERIFY(!QFile::exists(target())); // nothing under the final name while it runs
+        QCOMPARE(QFileInfo(target()).size(), qint64(17)); // the old file stays until the new one is checked
+        const QStringList entries = folderEntries();
+        QCOMPARE(entries.size(), 2);
+        const QString partial =
+            _paths->dir + '/' +
+            entries.filter(QRegularExpression("^\\.vl_linux_update\\.tar\\.gz\\.[0-9a-f]+\\.part$")).value(0);
+        QVERIFY2(QFileInfo(partial).isFile(), qPrintable(entries.join(',')));
+        QCOMPARE(QFileInfo(partial).permissions() & 0x0077, QFile::Permissions());
+        QCOMPARE(QFileInfo(partial).size(), qint64(_server.body.size() / 2)); // written as it arrives
         _server.release();
         velmora::test::await(std::move(task));
         QCOMPARE(dialog.state()->downloadedFile(), target());
         QFile file(target());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == _server.body);
+        QCOMPARE(QFileInfo(target()).permissions() & 0x0077, QFile::Permissions());
         QVERIFY(dialog.downloadedDialog());
         QTRY_VERIFY(dialog.downloadedDialog()->isVisible());
         QVERIFY(!updateNow(dialog)->isVisible());
         QCOMPARE(folderEntries(), QStringList{"vl_linux_update.tar.gz"});
+        // The statement was asked for first, at the same address plus ".sig".
+        QVERIFY2(_server.requests.first().startsWith("GET /held.AppImage.sig?token=abc "),
+                 qPrintable(_server.requests.first()));
     }
 
     // Without a total size the indicator stays at 0% until the end.
     void noTotalStaysAtZero() {
-        UpdateDialog dialog(url("nolength.AppImage"), _page.get());
+        UpdateDialog dialog(url("nolength.AppImage"), kAnnounced, _page.get());
         dialog.open();
         auto task = dialog.state()->startDownload();
-        QTRY_VERIFY(!_server.requests.isEmpty());
+        QTRY_VERIFY(!fileRequests().isEmpty());
         QTest::qWait(300); // the first half has arrived by now
         QCOMPARE(percent(dialog), QStringLiteral("0%"));
         QVERIFY(dialog.state()->downloading());
@@ -309,7 +394,7 @@ private slots:
             path == "http" ? QStringLiteral("http://127.0.0.1:%1/full.AppImage").arg(_server.serverPort()) + secret
                            : url(path) + secret;
         UpdateDialogState::setTransferTimeoutMs(path.startsWith("stall") ? 500 : 0);
-        UpdateDialog dialog(address, _page.get());
+        UpdateDialog dialog(address, kAnnounced, _page.get());
         dialog.open();
         QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
         g_log.clear();
@@ -333,8 +418,8 @@ private slots:
         if (path == "http")
             QVERIFY(_server.requests.isEmpty()); // refused before any connection
         if (path.startsWith("tohttp")) {
-            QCOMPARE(_server.requests.size(), path == "tohttps.AppImage" ? 2 : 1);
-            QVERIFY(_server.requests.first().startsWith("GET /" + path));
+            QCOMPARE(fileRequests().size(), path == "tohttps.AppImage" ? 2 : 1);
+            QVERIFY(fileRequests().first().startsWith("GET /" + path));
         }
         QTest::qWait(50);
         QVERIFY(!_plain.hasPendingConnections()); // a redirect to plain http is never followed
@@ -344,88 +429,104 @@ private slots:
     // a script named ".desktop" or ".sh" never reaches the opener as one.
     void fileTypeIgnoresTheAddress() {
         for (const QString &path : {"full.desktop", "full.sh?x=.desktop", "full"}) {
-            UpdateDialog dialog(url(path), _page.get());
+            UpdateDialog dialog(url(path), kAnnounced, _page.get());
             velmora::test::await(dialog.state()->startDownload());
             QCOMPARE(dialog.state()->downloadedFile(), target());
             QCOMPARE(folderEntries(), QStringList{"vl_linux_update.tar.gz"});
         }
     }
 
-    // With a signing key in the settings, the file must carry a valid detached
-    // signature (the address plus ".sig", signed with openssl as the README
-    // says); anything else fails and leaves the older download untouched.
-    void signedDownloads_data() {
-        QTest::addColumn<QString>("signature"); // "good", "base64", "other file", "none", "garbage"
-        QTest::addColumn<QString>("key");       // "right", "other", "malformed"
-        QTest::addColumn<QString>("reason");    // empty: the download succeeds
-        QTest::addRow("good signature") << "good"
-                                        << "right"
-                                        << "";
-        QTest::addRow("good signature in base64") << "base64"
-                                                  << "right"
-                                                  << "";
-        QTest::addRow("signature of another file") << "other file"
-                                                   << "right"
-                                                   << "does not match";
-        QTest::addRow("other key") << "good"
-                                   << "other"
-                                   << "does not match";
-        QTest::addRow("no signature") << "none"
-                                      << "right"
-                                      << "signature could not be downloaded";
-        QTest::addRow("not a signature") << "garbage"
-                                         << "right"
-                                         << "no Ed25519 signature";
-        QTest::addRow("malformed key") << "good"
-                                       << "malformed"
-                                       << "update_public_key";
+    // The statement's address is the address as stored plus ".sig": an encoded
+    // "/" in the path stays encoded and cannot climb to another file.
+    void statementAddressKeepsTheEncodedPath() {
+        UpdateDialog dialog(url("a/..%2F..%2Ffull.tar.gz?t=1"), kAnnounced, _page.get());
+        velmora::test::await(dialog.state()->startDownload());
+        QVERIFY(!_server.requests.isEmpty());
+        QVERIFY2(_server.requests.first().startsWith("GET /a/..%2F..%2Ffull.tar.gz.sig?t=1 "),
+                 qPrintable(_server.requests.first()));
     }
-    void signedDownloads() {
-        QFETCH(QString, signature);
-        QFETCH(QString, key);
+
+    // Only a download named by a statement signed with the installation's key,
+    // for this platform and the announced version, with the file's own
+    // SHA-256, is kept; anything else fails and leaves the older download.
+    void signedStatements_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("reason"); // empty: the download succeeds
+        QTest::addRow("signed by the tool") << "good"
+                                            << "";
+        QTest::addRow("signed by the README's openssl recipe") << "recipe"
+                                                               << "";
+        QTest::addRow("an older signed release served as the new one") << "older version"
+                                                                       << "was announced";
+        QTest::addRow("signed for another platform") << "mac"
+                                                     << "platform";
+        QTest::addRow("hash of another file") << "other file"
+                                              << "SHA-256";
+        QTest::addRow("signed with another key") << "other key"
+                                                 << "does not match";
+        QTest::addRow("a line changed after signing") << "edited"
+                                                      << "does not match";
+        QTest::addRow("a signature of the file's bytes alone") << "bare signature"
+                                                               << "not a signed update statement";
+        QTest::addRow("no statement") << "none"
+                                      << "could not be downloaded";
+        QTest::addRow("not a statement") << "garbage"
+                                         << "not a signed update statement";
+        QTest::addRow("too large") << "large"
+                                   << "too large";
+    }
+    void signedStatements() {
+        QFETCH(QString, statement);
         QFETCH(QString, reason);
-        const QString pem = _tmp.filePath("update-key.pem");
-        const QString otherPem = _tmp.filePath("other-key.pem");
-        const QString bodyFile = _tmp.filePath("body.bin");
-        if (!QFile::exists(pem)) {
-            run({"genpkey", "-algorithm", "ed25519", "-out", pem});
-            run({"genpkey", "-algorithm", "ed25519", "-out", otherPem});
+        const QString bodyFile = _tmp.filePath("velmora-9.9.9.tar.gz");
+        if (!QFile::exists(bodyFile)) {
             QFile f(bodyFile);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(_server.body);
         }
-        auto publicKey = [&](const QString &file) {
-            return QString::fromLatin1(run({"pkey", "-in", file, "-pubout", "-outform", "DER"}).right(32).toBase64());
-        };
-        auto sign = [&](const QString &file) {
-            return run({"pkeyutl", "-sign", "-inkey", pem, "-rawin", "-in", file});
-        };
-        const QByteArray good = sign(bodyFile);
-        QCOMPARE(good.size(), 64);
-        if (signature == "good")
-            _server.signature = good;
-        else if (signature == "base64")
-            _server.signature = good.toBase64() + "\n";
-        else if (signature == "other file")
-            _server.signature = sign(pem);
-        else if (signature == "garbage")
-            _server.signature = "not a signature";
-        else
-            _server.signature.clear();
-        useUpdateKey(key == "right" ? publicKey(pem) : key == "other" ? publicKey(otherPem) : "abc");
-
-        QDir().mkpath(_paths->dir);
-        {
-            QFile old(target());
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("an older download");
+        if (statement == "good") {
+            _server.statement = _goodStatement;
+        } else if (statement == "recipe") {
+            QFile::copy(_keyPem, _tmp.filePath("update-key.pem"));
+            QProcess sh;
+            sh.setWorkingDirectory(_tmp.path());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("f", "velmora-9.9.9.tar.gz");
+            env.insert("v", kAnnounced);
+            sh.setProcessEnvironment(env);
+            sh.start("sh", {"-c", kOpensslRecipe});
+            QVERIFY(sh.waitForFinished(60000));
+            QVERIFY2(sh.exitCode() == 0, sh.readAllStandardError().constData());
+            QFile sig(bodyFile + ".sig");
+            QVERIFY(sig.open(QIODevice::ReadOnly));
+            _server.statement = sig.readAll();
+            QCOMPARE(_server.statement, _goodStatement); // the recipe and the tool sign the same text
+        } else if (statement == "older version") {
+            _server.statement = this->statement(_server.body, QStringLiteral("9.9.8"));
+        } else if (statement == "mac") {
+            _server.statement = this->statement(_server.body, kAnnounced, QStringLiteral("mac"));
+        } else if (statement == "other file") {
+            _server.statement = this->statement("another installer");
+        } else if (statement == "other key") {
+            _server.statement = this->statement(_server.body, kAnnounced, QStringLiteral("linux"), _otherPem);
+        } else if (statement == "edited") {
+            _server.statement = _goodStatement;
+            _server.statement.replace("version=9.9.9", "version=9.9.7");
+        } else if (statement == "bare signature") {
+            _server.statement = run({"pkeyutl", "-sign", "-inkey", _keyPem, "-rawin", "-in", bodyFile});
+        } else if (statement == "garbage") {
+            _server.statement = "not a signature";
+        } else if (statement == "large") {
+            _server.statement = _goodStatement + QByteArray(5000, '#');
+        } else {
+            _server.statement.clear();
         }
-        UpdateDialog dialog(url("full.tar.gz?token=t"), _page.get());
+
+        writeOldDownload();
+        UpdateDialog dialog(url("full.tar.gz?token=t"), kAnnounced, _page.get());
         dialog.open();
         QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
         velmora::test::await(dialog.state()->startDownload());
-        useUpdateKey({});
-        _server.signature.clear();
         if (reason.isEmpty()) {
             QCOMPARE(failed.count(), 0);
             QCOMPARE(QFileInfo(target()).size(), qint64(_server.body.size()));
@@ -435,20 +536,101 @@ private slots:
             const QString error = failed.first().first().toString();
             QVERIFY2(error.contains(reason), qPrintable(error));
             QCOMPARE(QFileInfo(target()).size(), qint64(17)); // never opened, never replaced
+            QCOMPARE(folderEntries(), QStringList{"vl_linux_update.tar.gz"});
             QVERIFY(!dialog.downloadedDialog());
             QVERIFY(updateNow(dialog)->isVisible());
+            // A statement that does not hold stops before the file is fetched.
+            if (statement != "other file")
+                QVERIFY(fileRequests().isEmpty());
         }
+    }
+
+    // The key: built in, replaced (never removed) by the settings. With none
+    // at all, or an empty one in the environment, nothing is downloaded.
+    void updateKey_data() {
+        QTest::addColumn<QString>("builtIn"); // "test", "other", "none"
+        QTest::addColumn<QString>("setting"); // "none", "test", "other", "blank", "empty env", "malformed"
+        QTest::addColumn<QString>("reason");  // empty: the download succeeds
+        QTest::addRow("built-in key") << "test"
+                                      << "none"
+                                      << "";
+        QTest::addRow("the settings' key replaces the built-in one") << "other"
+                                                                     << "test"
+                                                                     << "";
+        QTest::addRow("the settings' other key is the one used") << "test"
+                                                                 << "other"
+                                                                 << "does not match";
+        QTest::addRow("a blank setting keeps the built-in key") << "test"
+                                                                << "blank"
+                                                                << "";
+        QTest::addRow("no key at all") << "none"
+                                       << "none"
+                                       << "this installation has no update key";
+        QTest::addRow("an empty key in the environment") << "none"
+                                                         << "empty env"
+                                                         << "this installation has no update key";
+        QTest::addRow("an empty key in the environment over a built-in one") << "other"
+                                                                             << "empty env"
+                                                                             << "does not match";
+        QTest::addRow("a malformed setting") << "test"
+                                             << "malformed"
+                                             << "update_public_key";
+    }
+    void updateKey() {
+        QFETCH(QString, builtIn);
+        QFETCH(QString, setting);
+        QFETCH(QString, reason);
+        UpdateDialogState::setBuiltInKey(builtIn == "test" ? _publicKey : builtIn == "other" ? _otherPublicKey : "");
+        if (setting == "empty env") {
+            qputenv("VELMORA_UPDATE_PUBLIC_KEY", "");
+            Settings::setCurrent(Settings::load(_tmp.filePath("no-settings.conf")));
+            qunsetenv("VELMORA_UPDATE_PUBLIC_KEY");
+        } else {
+            useUpdateKey(setting == "test"        ? _publicKey
+                         : setting == "other"     ? _otherPublicKey
+                         : setting == "blank"     ? QStringLiteral("   ")
+                         : setting == "malformed" ? QStringLiteral("abc")
+                                                  : QString());
+        }
+        UpdateDialog dialog(url("full.tar.gz"), kAnnounced, _page.get());
+        dialog.open();
+        QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
+        velmora::test::await(dialog.state()->startDownload());
+        if (reason.isEmpty()) {
+            QCOMPARE(failed.count(), 0);
+            QCOMPARE(QFileInfo(target()).size(), qint64(_server.body.size()));
+            return;
+        }
+        QCOMPARE(failed.count(), 1);
+        QVERIFY2(failed.first().first().toString().contains(reason), qPrintable(failed.first().first().toString()));
+        QVERIFY(fileRequests().isEmpty());
+        QVERIFY(!QFile::exists(target()));
+        if (reason.startsWith("this installation"))
+            QVERIFY2(currentNoticeText(&dialog).contains("this installation has no update key"),
+                     qPrintable(currentNoticeText(&dialog)));
+    }
+
+    // A download above the size limit stops as soon as it passes it, with or
+    // without an announced length, and leaves nothing behind.
+    void sizeLimit() {
+        UpdateDialogState::setMaxDownloadBytes(100000);
+        for (const QString &path : {"full.tar.gz", "nolength.tar.gz"}) {
+            UpdateDialog dialog(url(path), kAnnounced, _page.get());
+            QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
+            auto task = dialog.state()->startDownload();
+            velmora::test::await(std::move(task), 20000); // "nolength" is never released
+            QCOMPARE(failed.count(), 1);
+            QVERIFY2(failed.first().first().toString().contains("larger than"),
+                     qPrintable(failed.first().first().toString()));
+            QVERIFY(folderEntries().isEmpty());
+        }
+        _server.release();
     }
 
     void retryAfterFailureReplacesFile() {
         _server.flakyCalls = 0;
-        QDir().mkpath(_paths->dir);
-        {
-            QFile old(target());
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("an older download");
-        }
-        UpdateDialog dialog(url("flaky.AppImage"), _page.get());
+        writeOldDownload();
+        UpdateDialog dialog(url("flaky.AppImage"), kAnnounced, _page.get());
         dialog.open();
         QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
         velmora::test::await(dialog.state()->startDownload());
@@ -479,7 +661,7 @@ private slots:
             openerDone = QFile::exists(marker);
         });
 
-        UpdateDialog dialog(url("full.AppImage"), _page.get());
+        UpdateDialog dialog(url("full.AppImage"), kAnnounced, _page.get());
         dialog.open();
         velmora::test::await(dialog.state()->startDownload());
         QVERIFY(dialog.downloadedDialog());

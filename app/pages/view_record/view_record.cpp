@@ -393,7 +393,7 @@ QCoro::Task<void> ViewRecord::openTreatmentPlan() {
     QPointer<ViewRecord> self(this);
     bool uploaded = false;
     try {
-        uploaded = co_await openImagePaint(this, ViewRecordState::shown(_state->patient.name));
+        uploaded = co_await openImagePaint(this, ViewRecordState::shown(_state->patient.name), _state->pxID);
     } catch (const std::exception &e) {
         qCWarning(logs::record, "the treatment plan failed: %s", e.what());
     }

@@ -175,6 +175,15 @@ private slots:
         }
     }
 
+    // A stored text far longer than any chart is refused before it is parsed,
+    // whether it is a chart padded out or nesting a parser would follow deep.
+    void oversizedTextRefused() {
+        const QString chart = DentalChartState::encode(filledChart(QStringLiteral("X")));
+        QVERIFY(DentalChartState::decode(chart + QString(1000, u' ')));
+        QVERIFY(!DentalChartState::decode(chart + QString(1024 * 1024, u' ')));
+        QVERIFY(!DentalChartState::decode(QString(200000, u'[') + QString(200000, u']')));
+    }
+
     // What a cell keeps of what was typed: one character as a person sees it.
     void cellKeepsOneCharacter_data() {
         QTest::addColumn<QString>("before");

@@ -38,7 +38,7 @@ void keepLog(QtMsgType type, const QMessageLogContext &context, const QString &t
 }
 
 QCoro::Task<void> runPad(QWidget *base, QString pxName, std::shared_ptr<std::optional<bool>> result) {
-    *result = co_await openImagePaint(base, std::move(pxName));
+    *result = co_await openImagePaint(base, std::move(pxName), 4711);
 }
 
 void drag(QWidget *w, QPoint from, QPoint to) {
@@ -168,6 +168,14 @@ private slots:
         QCOMPARE(sent.size(), QSize(1600, 1200));
         const QColor middle = sent.pixelColor(800, 600);
         QVERIFY2(middle.red() > 200 && middle.green() < 120, qPrintable(middle.name()));
+
+        // The log says which file and which patient by number; never the name.
+        const QStringList uploaded = g_log.filter(QStringLiteral("treatment plan"));
+        QVERIFY2(uploaded.contains(QStringLiteral("treatment plan of patient 4711 uploaded as file file-held")),
+                 qPrintable(uploaded.join('\n')));
+        for (const QString &line : std::as_const(g_log))
+            QVERIFY2(!line.contains(QStringLiteral("AnaMariaCruz")) && !line.contains(QStringLiteral("Ana Maria")),
+                     qPrintable(line));
     }
 
     // A failed upload leaves the drawing and its history; the next SAVE uploads the same picture.
@@ -231,6 +239,8 @@ private slots:
                                                  << "The picture is still loading";
         QTest::newRow("credentials readable by others") << "exposed"
                                                         << "The drive credentials file can be read by other users";
+        QTest::newRow("credentials changeable by others") << "writable"
+                                                          << "The drive credentials file is not private to this user";
         QTest::newRow("credentials file gone") << "missing"
                                                << "An error has occurred";
     }
@@ -247,6 +257,9 @@ private slots:
         else if (setup == "exposed")
             QVERIFY(QFile::setPermissions(_drive.credentialsFile,
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        else if (setup == "writable")
+            QVERIFY(QFile::setPermissions(_drive.credentialsFile,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther));
         Settings::setCurrent(s);
         ImagePaint *p = open(QStringLiteral("Ana Cruz"), setup != "early");
         QVERIFY(p);

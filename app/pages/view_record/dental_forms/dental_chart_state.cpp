@@ -70,6 +70,12 @@ QString DentalChartState::encode(const Groups &groups) {
 }
 
 std::optional<DentalChartState::Groups> DentalChartState::decode(const QString &text) {
+    // A chart's text is about 1.5 kB (104 cells of one character): a far
+    // longer one, or one nested deeper than a chart is, was not written here
+    // and is refused before the parser spends time or memory on it.
+    constexpr qsizetype kMaxTextLength = 64 * 1024;
+    if (text.size() > kMaxTextLength)
+        return std::nullopt;
     Json list;
     try {
         list = Json::parse(utf8(text));

@@ -21,11 +21,11 @@
 
 namespace velmora {
 
-ImagePaint::ImagePaint(QString pxName, QWidget *parent) : QWidget(parent) {
+ImagePaint::ImagePaint(QString pxName, int pxID, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("imagePaint"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("velmora--ImagePaint { background-color: white; }"));
-    _state = new ImagePaintState(std::move(pxName), this);
+    _state = new ImagePaintState(std::move(pxName), pxID, this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -116,8 +116,8 @@ void ImagePaint::leave(bool uploaded) {
     emit finished(uploaded);
 }
 
-QCoro::Task<bool> openImagePaint(QWidget *record, QString pxName) {
-    auto *pad = new ImagePaint(std::move(pxName));
+QCoro::Task<bool> openImagePaint(QWidget *record, QString pxName, int pxID) {
+    auto *pad = new ImagePaint(std::move(pxName), pxID);
     auto done = std::make_shared<Completion<bool>>();
     QObject::connect(pad, &ImagePaint::finished, pad, [done](bool uploaded) { done->complete(uploaded); });
     QObject::connect(pad, &QObject::destroyed, [done] { done->complete(false); });

@@ -20,7 +20,7 @@ class ImagePaintState;
 class ImagePaint : public QWidget {
     Q_OBJECT
 public:
-    explicit ImagePaint(QString pxName, QWidget *parent = nullptr);
+    ImagePaint(QString pxName, int pxID, QWidget *parent = nullptr);
 
     ImagePaintState *state() const { return _state; }
     ImagePainter *painter() const { return _painter; }
@@ -46,6 +46,6 @@ private:
 };
 
 // Shows the pad over `record` and waits for it: true after an upload.
-QCoro::Task<bool> openImagePaint(QWidget *record, QString pxName);
+QCoro::Task<bool> openImagePaint(QWidget *record, QString pxName, int pxID);
 
 } // namespace velmora

@@ -13,8 +13,8 @@ namespace velmora {
 using drive::DriveClient;
 using drive::DriveError;
 
-ImagePaintState::ImagePaintState(QString name, QObject *parent)
-    : QObject(parent), pxName(std::move(name)),
+ImagePaintState::ImagePaintState(QString name, int patientId, QObject *parent)
+    : QObject(parent), pxName(std::move(name)), pxID(patientId),
       paintController(new PaintController(this)), driveScopes{drive::kDriveFileScope} {}
 
 QString ImagePaintState::fileNameFor(const QString &pxName) {
@@ -79,6 +79,8 @@ QCoro::Task<void> ImagePaintState::prepareImage() {
         if (self)
             stopUploading(e.kind() == DriveError::Kind::Exposed
                               ? QStringLiteral("The drive credentials file can be read by other users")
+                          : e.kind() == DriveError::Kind::Untrusted
+                              ? QStringLiteral("The drive credentials file is not private to this user")
                               : messages::genericErrorShort());
     } catch (const std::exception &e) {
         qCWarning(logs::drive) << "treatment plan upload:" << e.what();
@@ -100,7 +102,9 @@ QCoro::Task<void> ImagePaintState::authenticateAndUploadFile(QByteArray png, QSt
     file.parents = {settings.driveFolder.trimmed()};
     file.content = png;
     const QString id = co_await DriveClient::shared().createFile(account, driveScopes, file);
-    qCInfo(logs::drive).noquote() << "treatment plan uploaded as" << fileName << id;
+    // The patient by number, not by name: the log is no place for who was treated.
+    qCInfo(logs::drive).noquote()
+        << QStringLiteral("treatment plan of patient %1 uploaded as file %2").arg(pxID).arg(id);
 }
 
 } // namespace velmora

@@ -20,7 +20,8 @@ public:
     // The uploaded file's type: the bytes are a PNG picture.
     static inline const QString kFileType = QStringLiteral("image/png");
 
-    explicit ImagePaintState(QString pxName, QObject *parent = nullptr);
+    // `pxID` names the patient in the log; the name never goes there.
+    ImagePaintState(QString pxName, int pxID, QObject *parent = nullptr);
 
     // The file name of the upload: the patient's name without any blank; no extension.
     static QString fileNameFor(const QString &pxName);
@@ -37,6 +38,7 @@ public:
     QCoro::Task<void> authenticateAndUploadFile(QByteArray png, QString fileName);
 
     QString pxName;
+    int pxID = 0;
     PaintController *paintController = nullptr;
     bool isUploading = false;
     QStringList driveScopes;

@@ -1,0 +1,176 @@
+#include "infra/update_statement.h"
+
+#include <QList>
+#include <memory>
+#include <sodium.h>
+#include <stdexcept>
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#ifndef VELMORA_UPDATE_PUBLIC_KEY
+#define VELMORA_UPDATE_PUBLIC_KEY ""
+#endif
+
+namespace velmora::update {
+
+namespace {
+
+const QByteArray kFormatLine = QByteArrayLiteral("velmora-update-1");
+
+void initSodium() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw std::runtime_error("libsodium could not be initialised");
+}
+
+// The value of a "name=value" line, or nothing when the line is another one.
+std::optional<QByteArray> valueOf(const QByteArray &line, const char *name) {
+    const QByteArray prefix = QByteArray(name) + '=';
+    if (!line.startsWith(prefix))
+        return std::nullopt;
+    return line.mid(prefix.size());
+}
+
+bool isHex(const QByteArray &text) {
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+struct PkeyFree {
+    void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
+};
+struct BioFree {
+    void operator()(BIO *b) const { BIO_free(b); }
+};
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
+};
+
+int noPassphrase(char *, int, int, void *) { return -1; }
+
+} // namespace
+
+QString builtInKey() { return QStringLiteral(VELMORA_UPDATE_PUBLIC_KEY).trimmed(); }
+
+QByteArray decodePublicKey(const QString &text) {
+    const QByteArray raw = text.trimmed().toLatin1();
+    QByteArray key;
+    if (raw.size() == 2 * crypto_sign_PUBLICKEYBYTES && isHex(raw))
+        key = QByteArray::fromHex(raw);
+    if (key.size() != crypto_sign_PUBLICKEYBYTES) {
+        const auto decoded = QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);
+        key = decoded ? decoded.decoded : QByteArray();
+    }
+    return key.size() == crypto_sign_PUBLICKEYBYTES ? key : QByteArray();
+}
+
+Key resolveKey(const QString &builtIn, const QString &setting) {
+    Key out;
+    if (!setting.trimmed().isEmpty()) {
+        out.bytes = decodePublicKey(setting);
+        if (out.bytes.isEmpty())
+            out.problem = QStringLiteral("the update signing key in the settings (update_public_key) is not an "
+                                         "Ed25519 public key; an administrator must correct it");
+        return out;
+    }
+    if (builtIn.trimmed().isEmpty()) {
+        out.problem = QStringLiteral("this installation has no update key, so no update can be checked; an "
+                                     "administrator must install a build made with the update key");
+        return out;
+    }
+    out.bytes = decodePublicKey(builtIn);
+    if (out.bytes.isEmpty())
+        out.problem = QStringLiteral("the update key this installation was built with is not an Ed25519 public "
+                                     "key; an administrator must install a build made with the right key");
+    return out;
+}
+
+QByteArray signedLines(const Statement &statement) {
+    return kFormatLine + '\n' + "platform=" + statement.platform.toUtf8() + '\n' +
+           "version=" + statement.version.toUtf8() + '\n' + "sha256=" + statement.sha256.toHex() + '\n';
+}
+
+std::optional<Statement> readStatement(const QByteArray &file, const QByteArray &publicKey, QString *error) {
+    const QString notAStatement = QStringLiteral("the update's signature file is not a signed update statement");
+    if (file.size() > kMaxStatementBytes) {
+        *error = QStringLiteral("the update's signature file is too large");
+        return std::nullopt;
+    }
+    QList<QByteArray> lines = file.split('\n');
+    // Five lines, each ended by "\n": the split leaves one empty piece after them.
+    if (lines.size() != 6 || !lines.last().isEmpty() || lines[0] != kFormatLine) {
+        *error = notAStatement;
+        return std::nullopt;
+    }
+    const auto platform = valueOf(lines[1], "platform");
+    const auto version = valueOf(lines[2], "version");
+    const auto sha = valueOf(lines[3], "sha256");
+    const auto signature = valueOf(lines[4], "signature");
+    if (!platform || !version || !sha || !signature || sha->size() != 64 || !isHex(*sha)) {
+        *error = notAStatement;
+        return std::nullopt;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(signature->trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != crypto_sign_BYTES) {
+        *error = QStringLiteral("the update's signature file holds no Ed25519 signature");
+        return std::nullopt;
+    }
+    if (publicKey.size() != crypto_sign_PUBLICKEYBYTES) {
+        *error = QStringLiteral("this installation has no update key");
+        return std::nullopt;
+    }
+    // The signed bytes are the file up to the signature line, exactly as sent.
+    const qsizetype signedLength = lines[0].size() + lines[1].size() + lines[2].size() + lines[3].size() + 4;
+    initSodium();
+    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(decoded.decoded.constData()),
+                                    reinterpret_cast<const unsigned char *>(file.constData()),
+                                    static_cast<unsigned long long>(signedLength),
+                                    reinterpret_cast<const unsigned char *>(publicKey.constData())) != 0) {
+        *error = QStringLiteral("the update's signature does not match this installation's update key");
+        return std::nullopt;
+    }
+    Statement out;
+    out.platform = QString::fromUtf8(*platform);
+    out.version = QString::fromUtf8(*version);
+    out.sha256 = QByteArray::fromHex(*sha);
+    return out;
+}
+
+QByteArray signStatement(const Statement &statement, const QByteArray &privateKeyPem, QString *error) {
+    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(privateKeyPem.constData(), int(privateKeyPem.size())));
+    std::unique_ptr<EVP_PKEY, PkeyFree> key;
+    if (bio)
+        key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr));
+    ERR_clear_error();
+    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_ED25519) {
+        *error = QStringLiteral("the key file holds no Ed25519 private key");
+        return {};
+    }
+    if (statement.sha256.size() != 32 || statement.platform.contains(u'\n') || statement.version.contains(u'\n') ||
+        statement.platform.isEmpty() || statement.version.isEmpty()) {
+        *error = QStringLiteral("the platform, the version or the file's hash cannot be signed");
+        return {};
+    }
+    const QByteArray lines = signedLines(statement);
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    QByteArray signature(64, '\0');
+    size_t length = size_t(signature.size());
+    const bool ok =
+        ctx && EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char *>(lines.constData()), size_t(lines.size())) == 1 &&
+        length == 64;
+    ERR_clear_error();
+    if (!ok) {
+        *error = QStringLiteral("the statement could not be signed");
+        return {};
+    }
+    return lines + "signature=" + signature.toBase64() + '\n';
+}
+
+} // namespace velmora::update
