@@ -9,7 +9,9 @@
 #include "utils/ui/messages.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTest>
 #include <csignal>
@@ -273,6 +275,22 @@ private slots:
                                  .toInt();
             QCOMPARE(valueOnNode(n, db.name(), QStringLiteral("SELECT quantity FROM opticalInventoryFrame")),
                      QString::number(kStock - sold));
+        }
+
+        // No node was sent a statement it could not read (none empty, none cut
+        // short), nor told to end a thread of another node's numbering.
+        const QString account = db.settings().user + QLatin1Char('[');
+        for (const QString &socket : clusterList("VELMORA_CLUSTER_SOCKETS")) {
+            QFile log(QFileInfo(socket).dir().filePath(QStringLiteral("sql-errors.log")));
+            if (!log.open(QIODevice::ReadOnly))
+                continue; // nothing refused there
+            for (const QByteArray &line : log.readAll().split('\n')) {
+                const QString text = QString::fromUtf8(line);
+                if (!text.contains(account))
+                    continue;
+                for (const char *refused : {"ERROR 1064:", "ERROR 1065:", "ERROR 1094:"})
+                    QVERIFY2(!text.contains(QLatin1String(refused)), qPrintable(text));
+            }
         }
     }
 };
