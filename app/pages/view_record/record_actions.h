@@ -42,7 +42,7 @@ inline const QString branchAdded = QStringLiteral("Branch successfully added.");
 inline const QString branchRemoved = QStringLiteral("Branch successfully removed.");
 inline const QString patientExists = QStringLiteral("Patient already exists.");
 inline const QString duplicated = QStringLiteral("Successfully duplicated patient's information.");
-inline const QString amountOutOfRange = QStringLiteral("Amounts cannot be larger than 9999999999.99.");
+inline const QString amountOutOfRange = amountRuleText(); // the one amount rule
 inline const QString saleTextRefused =
     QStringLiteral("\"Buy frame:\" and \"Buy lens:\" are written by the sales only.");
 } // namespace msg

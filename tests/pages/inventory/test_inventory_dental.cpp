@@ -3,6 +3,7 @@
 // name, the edit another desk overtakes, the administrator's deletion, the
 // failures, two desks adding one new item at once, and the page's controls.
 #include "pages/inventory/inventory_dental.h"
+#include "model/amounts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
@@ -62,7 +63,10 @@ private slots:
         _notices.clear();
     }
     void cleanup() { closeAllDialogs(); }
-    void cleanupTestCase() { _db.reset(); }
+    void cleanupTestCase() {
+        finishPendingWork(); // a notice still counting down ends first
+        _db.reset();
+    }
 
     void listEndsInTheFillerRow() {
         auto s = loaded();
@@ -118,6 +122,10 @@ private slots:
         QTest::newRow("quantity beyond the column")
             << QStringList{"Floss", "x", "99999999999", "1", "2"} << "Please review your entries."
             << "" << before;
+        QTest::newRow("capital with three decimals")
+            << QStringList{"Floss", "x", "1", "1.005", "2"} << amountRuleText() << "" << before;
+        QTest::newRow("SRP beyond ten digits")
+            << QStringList{"Floss", "x", "1", "1", "12345678901"} << amountRuleText() << "" << before;
         QTest::newRow("sum beyond the column")
             << QStringList{"Gloves", "x", "2147483647", "1", "2"} << "Please review your entries."
             << "" << before;
@@ -274,8 +282,13 @@ private slots:
         QCOMPARE(qty->text(), QStringLiteral("12")); // digits only
         auto *capital = add->findChild<QLineEdit *>("capitalField");
         capital->clear();
-        QTest::keyClicks(capital, "12.345");
-        QCOMPARE(capital->text(), QStringLiteral("12.34"));
+        QTest::keyClicks(capital, "12.345x");
+        QCOMPARE(capital->text(), QStringLiteral("12.345")); // kept as typed, told why at SUBMIT
+        add->findChild<QPushButton *>("action_SUBMIT")->click();
+        QTRY_COMPARE(currentNoticeText(add), amountRuleText());
+        QVERIFY(shownDialog("addItemDialog"));
+        QCOMPARE(capital->text(), QStringLiteral("12.345"));
+        QTest::keyClick(capital, Qt::Key_Backspace);
         add->findChild<QPushButton *>("action_SUBMIT")->click();
         QTRY_COMPARE(currentMessageBarText(page), QStringLiteral("Updated inventory."));
         QTRY_VERIFY(!shownDialog("addItemDialog"));
