@@ -180,6 +180,35 @@ private slots:
         QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM TreatmentRecord"), "0");
     }
 
+    // After "Not enough lenses." the lens sale dialog is reset and takes back
+    // the height it had before the lookup showed the lens's price and stock.
+    void lensSaleDialogShrinksBackAfterARefusal() {
+        _db->admin(QStringLiteral("DELETE FROM opticalInventoryLens;"
+                                  "INSERT INTO opticalInventoryLens(type, grade, quantity, price, branch) VALUES"
+                                  " ('Single Vision Uncoated', '-1.25 Dsph = -0.50 Dcyl', 1, 150, 'South');"));
+        setNoticeDurationMs(300);
+        showLensSaleDialog(_record.get(), context(Department::Optical, true));
+        QDialog *dialog = shownDialog("lensSaleDialog");
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const int before = dialog->height();
+        child<QComboBox>(dialog, "lensType")->setCurrentText("Single Vision");
+        child<QComboBox>(dialog, "lensCoating")->setCurrentText("Uncoated");
+        child<QComboBox>(dialog, "lensSphere")->setCurrentText("-1.25");
+        child<QComboBox>(dialog, "lensCylinder")->setCurrentText("-0.50");
+        child<QComboBox>(dialog, "branchChoice")->setCurrentText("South");
+        QTest::mouseClick(child<QToolButton>(dialog, "lensSearch"), Qt::LeftButton);
+        QTRY_VERIFY(child<QLabel>(dialog, "lensPrice")->isVisible());
+        QTRY_VERIFY(dialog->height() > before);
+        child<QLineEdit>(dialog, "lensQuantityField")->setText("5");
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_COMPARE(currentNoticeText(dialog), QStringLiteral("Not enough lenses."));
+        QVERIFY(!child<QLabel>(dialog, "lensPrice")->isVisible());
+        QTRY_COMPARE(dialog->height(), before);
+        QTRY_COMPARE(currentNoticeText(dialog), QString());
+        setNoticeDurationMs(800);
+    }
+
     // The entry and sale dialogs close on a click outside them, not on one
     // inside; the Date caption stays above the day.
     void entryDialogsCloseOnAClickOutside() {
