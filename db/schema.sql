@@ -20,9 +20,11 @@ SET NAMES utf8mb4;
 --     the user name (users.username, permissions.username), which is
 --     utf8mb4_nopad_bin so that a user name matches byte for byte, letter case,
 --     accents and trailing blanks included.
---   * Generated keys are AUTO_INCREMENT; a newer row always gets a higher key
---     (the patient list pages on PatientID, sign-in takes the newest
---     app_versions row by id).
+--   * Generated keys are AUTO_INCREMENT.  A newer row does not always get a
+--     higher key (on a cluster the keys step by the node count, each node with
+--     its own offset), so nothing takes the highest key for the newest row:
+--     sign-in takes the app_versions row recorded last by recordedAt.  The
+--     patient list pages on PatientID, which needs only a fixed order.
 --   * Dates the client writes as 'yyyy-MM-dd' are DATE columns and come back
 --     in that same form.  treatmentdate is DATETIME: administrators write a
 --     plain day, everybody else a day with the time.
@@ -58,16 +60,17 @@ CREATE TABLE schemaVersion (
 -- Application versions (written by the release process, read at sign-in)
 -- ===========================================================================
 
--- Sign-in reads the newest row of its platform:
+-- Sign-in reads the row of its platform recorded last:
 --   SELECT version, download_url FROM app_versions
---   WHERE platform = :platform ORDER BY id DESC LIMIT 1
+--   WHERE platform = :platform ORDER BY recordedAt DESC, id DESC LIMIT 1
 CREATE TABLE app_versions (
     id           INT UNSIGNED  NOT NULL AUTO_INCREMENT,
     platform     VARCHAR(32)   NOT NULL,            -- 'mac'
     version      VARCHAR(64)   NOT NULL,            -- e.g. '1.4.2', no build number
     download_url VARCHAR(2048) NOT NULL,            -- installer (.dmg) download address
+    recordedAt   DATETIME(6)   NOT NULL DEFAULT CURRENT_TIMESTAMP(6), -- when the row was added
     PRIMARY KEY (id),
-    KEY idx_app_versions_platform (platform, id)
+    KEY idx_app_versions_recorded (platform, recordedAt)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 

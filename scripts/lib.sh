@@ -69,7 +69,7 @@ vl_record_version() {
   platform="$("$VELMORA_TOOL" platform)"
   [[ $version =~ ^[A-Za-z0-9.+_-]+$ ]] || vl_die "unexpected version text: $version"
   [[ $platform =~ ^[a-z0-9]+$ ]] || vl_die "unexpected platform name: $platform"
-  newest="$(vl_sql -e "SELECT version FROM app_versions WHERE platform = '$platform' ORDER BY id DESC LIMIT 1")"
+  newest="$(vl_sql -e "SELECT version FROM app_versions WHERE platform = '$platform' ORDER BY recordedAt DESC, id DESC LIMIT 1")"
   [[ $newest == "$version" ]] && return 0
   vl_sql -e "INSERT INTO app_versions (platform, version, download_url) VALUES ('$platform', '$version', \
 'https://updates.example.invalid/velmora/$platform/velmora-$version.tar.gz')"

@@ -559,8 +559,22 @@ std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const 
                  fail(QStringLiteral("Connection setup failed: ") + connectorError(m), mysql_errno(m));
                  return;
              }
+             static const QByteArray who = QByteArrayLiteral("SELECT CONCAT(@@hostname, ':', @@port)");
+             QString identity;
+             if (mysql_real_query(m, who.constData(), (unsigned long)who.size()) == 0) {
+                 if (MYSQL_RES *res = mysql_store_result(m)) {
+                     MYSQL_ROW row = mysql_fetch_row(res);
+                     if (row && row[0])
+                         identity = QString::fromUtf8(row[0]);
+                     mysql_free_result(res);
+                 }
+             }
+             if (identity.isEmpty()) {
+                 fail(QStringLiteral("Connection setup failed: ") + connectorError(m), mysql_errno(m));
+                 return;
+             }
              const unsigned long threadId = mysql_thread_id(m);
-             postToUi([done, worker, timer, threadId, settings] {
+             postToUi([done, worker, timer, threadId, settings, identity] {
                  if (done->isDone()) { // the time limit won: close what came too late
                      worker->stop();
                      return;
@@ -569,6 +583,7 @@ std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const 
                  timer->deleteLater();
                  std::shared_ptr<DbConnection> c(new DbConnection(worker, threadId));
                  c->_settings = settings;
+                 c->_serverIdentity = identity;
                  done->complete({c, QString(), 0});
              });
          },

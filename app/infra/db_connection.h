@@ -102,6 +102,10 @@ public:
     bool isSpoiled() const { return _spoiled; }
     // The settings it was opened with (a side connection uses the same).
     const DbSettings &settings() const { return _settings; }
+    // Which server it reached ("host:port" as the server names itself): behind
+    // the one address of a cluster, two connections may reach different nodes,
+    // and a thread id means something only on its own node.
+    const QString &serverIdentity() const { return _serverIdentity; }
 
     // Ends every connection thread of the process and waits up to `waitMs` for
     // them: commands not yet started are dropped and a running one has its
@@ -117,6 +121,7 @@ private:
     unsigned long _threadId = 0;
     bool _spoiled = false;
     DbSettings _settings;
+    QString _serverIdentity;
 };
 
 } // namespace velmora

@@ -54,14 +54,16 @@ QCoro::Task<std::shared_ptr<DbConnection>> openSide(DbSettings settings, DbConne
 
 // Ends the server's thread of a connection the client gave up on, so that its
 // statement stops and its transaction's locks go. True when the server took
-// the order or the thread was gone already.
+// the order or the thread was gone already. Behind the one address of a
+// cluster the side connection may reach another node, where the same number
+// is some other connection's: nothing is ended there.
 QCoro::Task<bool> endServerThread(DbSettings settings, DbConnection::Limits limits, int handshakeMs, int commandMs,
-                                  unsigned long threadId) {
+                                  unsigned long threadId, QString server) {
     if (threadId == 0)
         co_return false;
     try {
         auto side = co_await openSide(settings, limits, handshakeMs);
-        if (!side)
+        if (!side || side->serverIdentity() != server)
             co_return false;
         const CommandOutcome out = co_await DbConnection::run(
             side, QStringLiteral("KILL :thread"), {{QStringLiteral("thread"), qulonglong(threadId)}}, commandMs);
@@ -126,7 +128,7 @@ QCoro::Task<bool> MySQLService::probe(std::shared_ptr<DbConnection> connection) 
     const CommandOutcome out = co_await DbConnection::run(connection, QStringLiteral("SELECT 1"), {}, _limits.probeMs);
     if (out.timedOut && out.mayHaveReachedServer) // ended in the background; the caller goes on at once
         endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
-                        connection->threadId());
+                        connection->threadId(), connection->serverIdentity());
     co_return out.ok;
 }
 
@@ -135,7 +137,7 @@ QCoro::Task<CommandOutcome> MySQLService::runEnding(std::shared_ptr<DbConnection
     CommandOutcome out = co_await DbConnection::run(connection, sql, params, timeoutMs);
     if (out.timedOut && out.mayHaveReachedServer)
         co_await endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
-                                 connection->threadId());
+                                 connection->threadId(), connection->serverIdentity());
     co_return out;
 }
 
@@ -231,12 +233,13 @@ QCoro::Task<QueryResult> MySQLService::quickStatementTask(QString sql, Params pa
         }
         if (out[3].timedOut && out[3].mayHaveReachedServer) // as runEnding does
             co_await endServerThread(c->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
-                                     c->threadId());
+                                     c->threadId(), c->serverIdentity());
         co_return co_await statementTask(sql, params, std::move(out[3]));
     }
     // A probe failed: the connection is replaced, as the ordinary road does.
     if (!out.empty() && out.back().timedOut && out.back().mayHaveReachedServer) // as probe does, in the background
-        endServerThread(c->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs, c->threadId());
+        endServerThread(c->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs, c->threadId(),
+                        c->serverIdentity());
     if (_connection == c)
         resetConnection();
     if (out.size() <= 1) // the first probe: the probe step still checks the new connection
@@ -352,7 +355,7 @@ QCoro::Task<void> MySQLService::transactionTask(std::function<QCoro::Task<void>(
         if (tx._broken) {
             // Whatever the server still runs or holds for this unit ends now.
             co_await endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
-                                     connection->threadId());
+                                     connection->threadId(), connection->serverIdentity());
             // Dropping the connection makes the server discard whatever is still open.
             if (_connection == connection)
                 resetConnection();
@@ -381,7 +384,16 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
             side = co_await openSide(settings, _limits.connection, _limits.handshakeMs);
         } catch (...) {
         }
-        if (side) {
+        if (side && side->serverIdentity() != connection->serverIdentity()) {
+            // Another node of a cluster: the old thread is not there to end,
+            // and its COMMIT may still come. Only a token that has arrived by
+            // replication settles it; otherwise look again, maybe there.
+            const CommandOutcome found = co_await DbConnection::run(
+                side, QStringLiteral("SELECT COUNT(*) FROM commitTokens WHERE token = :token"),
+                {{QStringLiteral("token"), token}}, _limits.statementMs);
+            if (found.ok && !found.result.isEmpty() && found.result.first().at(0) != QStringLiteral("0"))
+                co_return CommitState::Committed;
+        } else if (side) {
             // End the old thread, wait until the server has let it go (its
             // COMMIT then either happened or never will), and read the token.
             const CommandOutcome kill =

@@ -92,12 +92,13 @@ QCoro::Task<void> LoginPageState::internetLogin() {
 QCoro::Task<void> LoginPageState::login(QString username, QString password) {
     QPointer<LoginPageState> self(this);
     try {
-        // Version gate: the newest row recorded for this platform decides.
+        // Version gate: the row recorded last for this platform decides (by its
+        // time: on a cluster a newer row may get a lower key).
         const QueryResult versions = co_await MySQLService::instance().execute(
             QStringLiteral("SELECT version, download_url\n"
                            "FROM app_versions\n"
                            "WHERE platform = :platform\n"
-                           "ORDER BY id DESC\n"
+                           "ORDER BY recordedAt DESC, id DESC\n"
                            "LIMIT 1\n"),
             {{QStringLiteral("platform"), platform::Registry::packageInfo().platformName()}});
         if (!self)

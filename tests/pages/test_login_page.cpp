@@ -112,7 +112,7 @@ private slots:
     // Each gate stops the sign-in in its turn, with its own message and field rule.
     void gatesInOrder_data() {
         QTest::addColumn<bool>("resolves");
-        QTest::addColumn<QStringList>("versions"); // platform|version|url, oldest first
+        QTest::addColumn<QStringList>("versions"); // platform|version|url[|id|recordedAt], oldest first
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("pass");
         QTest::addColumn<Outcome>("outcome");
@@ -128,6 +128,13 @@ private slots:
             << true << QStringList{"linux|" + kVersion + "|https://dl/current", "linux|1.5.0|https://dl/new?k=1"}
             << "Admin"
             << "wrong" << Outcome::UpdateRequired << "https://dl/new?k=1" << true;
+        // On a cluster a newer row may get a lower key: the time it was recorded decides.
+        QTest::addRow("newest by time, not by key")
+            << true
+            << QStringList{"linux|1.5.0|https://dl/new|4|2026-02-01 09:00:00",
+                           "linux|" + kVersion + "|https://dl/current|9|2026-01-05 09:00:00"}
+            << "Admin"
+            << "wrong" << Outcome::UpdateRequired << "https://dl/new" << true;
         QTest::addRow("newer copy") << true << QStringList{"linux|1.4.1|https://dl/old"} << "Admin"
                                     << "legacy-pw" << Outcome::UpdateRequired << "https://dl/old" << true;
         QTest::addRow("wrong password") << true << current << "Admin"
@@ -151,7 +158,12 @@ private slots:
         TestDatabase &db = *_db;
         for (const QString &v : versions) {
             const QStringList p = v.split('|');
-            addVersion(db, p[0], p[1], p[2]);
+            if (p.size() > 3)
+                db.admin(QStringLiteral("INSERT INTO app_versions (id, platform, version, download_url, recordedAt) "
+                                        "VALUES (%1, %2, %3, %4, %5)")
+                             .arg(p[3], sqlText(p[0]), sqlText(p[1]), sqlText(p[2]), sqlText(p[4])));
+            else
+                addVersion(db, p[0], p[1], p[2]);
         }
         addUser(db, QStringLiteral("Admin"), QStringLiteral("Admin"), QStringLiteral("legacy-pw"));
         g_resolves = resolves;

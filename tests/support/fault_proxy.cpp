@@ -56,7 +56,16 @@ int connectTo(const QString &host, int port) {
 
 } // namespace
 
-FaultProxy::FaultProxy(int targetPort, const QString &targetHost) : _host(targetHost), _targetPort(targetPort) {
+FaultProxy::FaultProxy(int targetPort, const QString &targetHost) : _host(targetHost), _targetPorts{targetPort} {
+    listen();
+}
+
+FaultProxy::FaultProxy(std::vector<int> targetPorts, const QString &targetHost)
+    : _host(targetHost), _targetPorts(std::move(targetPorts)) {
+    listen();
+}
+
+void FaultProxy::listen() {
     _listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -172,7 +181,9 @@ void FaultProxy::loop() {
             if (client >= 0) {
                 int one = 1;
                 ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                const int server = connectTo(_host, _targetPort);
+                int server = -1;
+                for (size_t k = 0; server < 0 && k < _targetPorts.size(); ++k)
+                    server = connectTo(_host, _targetPorts[k]);
                 if (server < 0) {
                     ::close(client);
                 } else {

@@ -22,6 +22,9 @@ namespace velmora::test {
 class FaultProxy {
 public:
     explicit FaultProxy(int targetPort, const QString &targetHost = QStringLiteral("127.0.0.1"));
+    // In front of several servers, as one address in front of a cluster: a new
+    // connection goes to the first of `targetPorts` that accepts it.
+    explicit FaultProxy(std::vector<int> targetPorts, const QString &targetHost = QStringLiteral("127.0.0.1"));
     ~FaultProxy();
     FaultProxy(const FaultProxy &) = delete;
     FaultProxy &operator=(const FaultProxy &) = delete;
@@ -56,8 +59,10 @@ private:
     void loop();
     void wake();
 
+    void listen();
+
     QString _host;
-    int _targetPort;
+    std::vector<int> _targetPorts;
     int _port = 0;
     int _listen = -1;
     int _wake[2] = {-1, -1};

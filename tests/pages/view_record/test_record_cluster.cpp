@@ -1,0 +1,297 @@
+// Desks spread over the three primaries of a Galera cluster: first entries of
+// one patient booked on every node at once, sales of one stock line from every
+// node, and a node killed with SIGKILL while they run. Money and stock must
+// stay exact on every node that is left, and every outcome told must be true.
+#include "infra/mysql_service.h"
+#include "pages/view_record/record_actions.h"
+#include "support/db_fixture.h"
+#include "support/fault_proxy.h"
+#include "utils/ui/messages.h"
+
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <mysql.h>
+#include <vector>
+
+using namespace velmora;
+using namespace velmora::record_actions;
+using velmora::test::FaultProxy;
+using velmora::test::TestDatabase;
+using velmora::test::TestServer;
+
+namespace {
+
+constexpr int kNodes = 3;
+constexpr int kDesks = 6;
+constexpr int kStock = 200;
+
+enum class Told { Saved, Failed, Unconfirmed };
+
+// What each action was told, by the encoder name it wrote.
+using Ledger = QHash<QString, Told>;
+
+QStringList clusterList(const char *key) {
+    return TestServer::get().value(QLatin1String(key)).split(u',', Qt::SkipEmptyParts);
+}
+
+// A statement as the administrator on one node, through its socket, after
+// the node has applied everything the cluster committed before it.
+QList<QStringList> onNode(int node, const QString &database, const QString &sql) {
+    const QByteArray socket = clusterList("VELMORA_CLUSTER_SOCKETS").value(node).toUtf8();
+    MYSQL *m = mysql_init(nullptr);
+    unsigned int protocol = MYSQL_PROTOCOL_SOCKET;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+    const QByteArray db = database.toUtf8();
+    QList<QStringList> rows;
+    if (!mysql_real_connect(m, "localhost", "root", nullptr, db.constData(), 0, socket.constData(), 0))
+        qFatal("node %d: %s", node + 1, mysql_error(m));
+    const QByteArray wait = "SET SESSION wsrep_sync_wait = 1";
+    const QByteArray bytes = sql.toUtf8();
+    if (mysql_real_query(m, wait.constData(), (unsigned long)wait.size()) ||
+        mysql_real_query(m, bytes.constData(), (unsigned long)bytes.size()))
+        qFatal("node %d: %s: %s", node + 1, mysql_error(m), bytes.constData());
+    if (MYSQL_RES *res = mysql_store_result(m)) {
+        const unsigned int n = mysql_num_fields(res);
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            QStringList r;
+            for (unsigned int i = 0; i < n; ++i)
+                r << (row[i] ? QString::fromUtf8(row[i]) : QStringLiteral("NULL"));
+            rows << r;
+        }
+        mysql_free_result(res);
+    }
+    mysql_close(m);
+    return rows;
+}
+
+QString valueOnNode(int node, const QString &database, const QString &sql) {
+    const auto rows = onNode(node, database, sql);
+    return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first();
+}
+
+Told toldOf(const Outcome &out) {
+    if (out.ok)
+        return Told::Saved;
+    return out.message == messages::saveUnconfirmed() ? Told::Unconfirmed : Told::Failed;
+}
+
+QCoro::Task<void> firstEntry(MySQLService *db, int patientID, QString encoder, Ledger *ledger) {
+    EntryInput in;
+    in.department = Department::Optical;
+    in.patientID = patientID;
+    in.isAdmin = true;
+    in.day = QDate(2026, 3, 2);
+    in.encoder = encoder;
+    in.procedure = QStringLiteral("Eye exam");
+    in.charged = QStringLiteral("25.50");
+    in.paid = QStringLiteral("5");
+    in.branch = QStringLiteral("North");
+    const Outcome out = co_await addEntry(in, *db);
+    ledger->insert(encoder, toldOf(out));
+    if (!out.ok)
+        qInfo("%s: %s", qPrintable(encoder), qPrintable(out.message));
+}
+
+// One desk selling frames and adding entries, one after another.
+QCoro::Task<void> salesDesk(MySQLService *db, int desk, int patientID, int operations, Ledger *ledger, int *done) {
+    for (int k = 0; k < operations; ++k) {
+        const QString encoder = QStringLiteral("sale-%1-%2").arg(desk).arg(k);
+        Outcome out;
+        if (k % 3 != 2) {
+            FrameSaleInput in;
+            in.patientID = patientID;
+            in.frameNumber = QStringLiteral("F1");
+            in.quantity = QStringLiteral("1");
+            in.branch = QStringLiteral("North");
+            in.day = QDate(2026, 3, 2);
+            in.encoder = encoder;
+            out = co_await sellFrame(in, *db);
+        } else {
+            EntryInput in;
+            in.department = Department::Optical;
+            in.patientID = patientID;
+            in.isAdmin = true;
+            in.day = QDate(2026, 3, 2);
+            in.encoder = encoder;
+            in.procedure = QStringLiteral("Adjustment");
+            in.charged = QStringLiteral("10.50");
+            in.paid = QStringLiteral("3");
+            in.branch = QStringLiteral("North");
+            out = co_await addEntry(in, *db);
+        }
+        ledger->insert(encoder, toldOf(out));
+        if (!out.ok)
+            qInfo("%s: %s", qPrintable(encoder), qPrintable(out.message));
+        ++*done;
+    }
+}
+
+} // namespace
+
+class TestRecordCluster : public QObject {
+    Q_OBJECT
+
+    std::vector<int> _ports;
+
+private slots:
+    void initTestCase() {
+        for (const QString &p : clusterList("VELMORA_CLUSTER_PORTS"))
+            _ports.push_back(p.toInt());
+        QCOMPARE(int(_ports.size()), kNodes);
+        QCOMPARE(clusterList("VELMORA_CLUSTER_PIDFILES").size(), kNodes);
+        // Every node is a primary of one cluster, each with its own key offset.
+        QSet<QString> offsets;
+        for (int n = 0; n < kNodes; ++n) {
+            const auto row = onNode(n, QString(),
+                                    QStringLiteral("SELECT VARIABLE_VALUE, @@auto_increment_increment, "
+                                                   "@@auto_increment_offset FROM information_schema.GLOBAL_STATUS "
+                                                   "WHERE VARIABLE_NAME = 'WSREP_CLUSTER_SIZE'"));
+            QCOMPARE(row.value(0).value(0), QString::number(kNodes));
+            QCOMPARE(row.value(0).value(1), QString::number(kNodes));
+            offsets.insert(row.value(0).value(2));
+        }
+        QCOMPARE(int(offsets.size()), kNodes);
+    }
+
+    void desksOnEveryNodeKeepMoneyAndStockExact() {
+        TestDatabase db(QStringLiteral("cluster"));
+        constexpr int kFirstEntryPatients = 4;
+        QString patients;
+        for (int k = 1; k <= kFirstEntryPatients + kDesks; ++k)
+            patients += QStringLiteral("%1('P%2', '1990-01-01', 'North')").arg(k > 1 ? ", " : "").arg(k);
+        db.admin(QStringLiteral("INSERT INTO opticalPatientInfo(name, birthdate, branch) VALUES %1;"
+                                "INSERT INTO opticalInventoryFrame(brand, framenumber, type, quantity, price, branch) "
+                                "VALUES ('Ray', 'F1', 'Full rim', %2, 150.5, 'North');")
+                     .arg(patients)
+                     .arg(kStock));
+        const QStringList ids = velmora::test::column(db, QStringLiteral("SELECT PatientID FROM opticalPatientInfo "
+                                                                         "ORDER BY name"));
+        QCOMPARE(ids.size(), kFirstEntryPatients + kDesks);
+        // Every node has the rows before the desks start.
+        for (int n = 0; n < kNodes; ++n)
+            QCOMPARE(valueOnNode(n, db.name(), QStringLiteral("SELECT quantity FROM opticalInventoryFrame")),
+                     QString::number(kStock));
+
+        // Desk d works on node d % 3, through one address that, like the
+        // cluster's usual address, sends a new connection to a node that is up.
+        std::vector<std::unique_ptr<FaultProxy>> proxies;
+        std::vector<std::unique_ptr<MySQLService>> desks;
+        for (int d = 0; d < kDesks; ++d) {
+            std::vector<int> order;
+            for (int k = 0; k < kNodes; ++k)
+                order.push_back(_ports[size_t((d + k) % kNodes)]);
+            proxies.push_back(std::make_unique<FaultProxy>(order));
+            DbSettings s = db.settings();
+            s.port = proxies.back()->port();
+            desks.push_back(std::make_unique<MySQLService>(s));
+            desks.back()->limits().connection.lockWaitSeconds = 2;
+        }
+
+        // The first entry of one patient from every desk at once, patient after patient.
+        Ledger ledger;
+        for (int p = 0; p < kFirstEntryPatients; ++p) {
+            std::vector<QCoro::Task<void>> runs;
+            for (int d = 0; d < kDesks; ++d)
+                runs.push_back(firstEntry(desks[size_t(d)].get(), ids[p].toInt(),
+                                          QStringLiteral("first-%1-%2").arg(p).arg(d), &ledger));
+            for (auto &run : runs)
+                velmora::test::await(std::move(run), 120000);
+        }
+        int firstFailed = 0;
+        for (auto it = ledger.cbegin(); it != ledger.cend(); ++it)
+            firstFailed += it.value() != Told::Saved ? 1 : 0;
+        qInfo("first entries: %d of %d not saved", firstFailed, kFirstEntryPatients * kDesks);
+
+        // Sales of one stock line from every desk; node 3 is killed on the way.
+        constexpr int kOperations = 12;
+        std::vector<int> done(kDesks, 0);
+        std::vector<QCoro::Task<void>> runs;
+        for (int d = 0; d < kDesks; ++d)
+            runs.push_back(salesDesk(desks[size_t(d)].get(), d, ids[kFirstEntryPatients + d].toInt(), kOperations,
+                                     &ledger, &done[size_t(d)]));
+        const bool reached = velmora::test::waitFor(
+            [&] {
+                int total = 0;
+                for (int n : done)
+                    total += n;
+                return total >= kDesks * kOperations / 3;
+            },
+            120000);
+        QVERIFY(reached);
+        QFile pidFile(clusterList("VELMORA_CLUSTER_PIDFILES").value(2));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t victim = pid_t(pidFile.readAll().trimmed().toLongLong());
+        QVERIFY(victim > 1);
+        QCOMPARE(::kill(victim, SIGKILL), 0);
+        for (auto &run : runs)
+            velmora::test::await(std::move(run), 240000);
+
+        int counts[3] = {0, 0, 0};
+        for (auto it = ledger.cbegin(); it != ledger.cend(); ++it)
+            ++counts[int(it.value())];
+        qInfo("all: saved %d, not saved %d, unconfirmed %d", counts[int(Told::Saved)], counts[int(Told::Failed)],
+              counts[int(Told::Unconfirmed)]);
+        QCOMPARE(int(ledger.size()), kFirstEntryPatients * kDesks + kDesks * kOperations);
+
+        // On both nodes left: each action's rows are what it was told.
+        for (int n = 0; n < 2; ++n) {
+            QHash<QString, int> rows;
+            for (const QStringList &r : onNode(
+                     n, db.name(),
+                     QStringLiteral("SELECT optometrist, COUNT(*) FROM opticalTreatmentRecord GROUP BY optometrist")))
+                rows.insert(r.value(0), r.value(1).toInt());
+            for (auto it = ledger.cbegin(); it != ledger.cend(); ++it) {
+                const int stored = rows.value(it.key());
+                const bool right = it.value() == Told::Saved    ? stored == 1
+                                   : it.value() == Told::Failed ? stored == 0
+                                                                : stored <= 1;
+                QVERIFY2(right, qPrintable(QStringLiteral("node %1: %2 was told %3 and has %4 rows")
+                                               .arg(n + 1)
+                                               .arg(it.key())
+                                               .arg(int(it.value()))
+                                               .arg(stored)));
+            }
+            // Every balance is the sum of its entries; one balance row per patient.
+            QCOMPARE(valueOnNode(n, db.name(),
+                                 QStringLiteral("SELECT COUNT(*) FROM (SELECT PatientID, SUM(subtotaltobal) AS s "
+                                                "FROM opticalTreatmentRecord GROUP BY PatientID) AS e LEFT JOIN "
+                                                "opticalPatientBalances AS b ON b.PatientID = e.PatientID "
+                                                "WHERE b.balance IS NULL OR b.balance <> e.s")),
+                     QStringLiteral("0"));
+            QCOMPARE(valueOnNode(n, db.name(),
+                                 QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT PatientID) FROM "
+                                                "opticalPatientBalances")),
+                     QStringLiteral("0"));
+            // The stock line is its start less what the stored sales took.
+            const int sold = valueOnNode(n, db.name(),
+                                         QStringLiteral("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE proce = "
+                                                        "'Buy frame: 1 F1'"))
+                                 .toInt();
+            QCOMPARE(valueOnNode(n, db.name(), QStringLiteral("SELECT quantity FROM opticalInventoryFrame")),
+                     QString::number(kStock - sold));
+        }
+
+        // No node was told to end a thread of another node's numbering.
+        const QString account = db.settings().user + QLatin1Char('[');
+        for (const QString &socket : clusterList("VELMORA_CLUSTER_SOCKETS")) {
+            QFile log(QFileInfo(socket).dir().filePath(QStringLiteral("sql-errors.log")));
+            if (!log.open(QIODevice::ReadOnly))
+                continue; // nothing refused there
+            for (const QByteArray &line : log.readAll().split('\n')) {
+                const QString text = QString::fromUtf8(line);
+                if (!text.contains(account))
+                    continue;
+                QVERIFY2(!text.contains(QLatin1String("ERROR 1094:")), qPrintable(text));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordCluster)
+#include "test_record_cluster.moc"
