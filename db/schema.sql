@@ -878,4 +878,4 @@ CREATE TABLE commitTokens (
 
 
 -- The version this file makes: the number of the last step in db/upgrades/.
-INSERT INTO schemaVersion (id, version) VALUES (1, 8);
+INSERT INTO schemaVersion (id, version) VALUES (1, 9);

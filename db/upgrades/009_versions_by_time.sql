@@ -1,6 +1,6 @@
 SET NAMES utf8mb4;
 
--- Version 8: the version rows carry the time they were recorded, and sign-in
+-- Version 9: the version rows carry the time they were recorded, and sign-in
 -- takes the one recorded last: on a cluster a newer row may get a lower key.
 -- Rows stored before all get the time of this step, so among them the key
 -- still decides, as it did.
