@@ -48,7 +48,6 @@ void load(MYSQL *root, const QString &schemaPath, const QByteArray &database, in
     run(root, "DROP DATABASE IF EXISTS " + database + "; CREATE DATABASE " + database +
                   " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci; USE " + database + ";");
     run(root, schemaSql);
-    run(root, schemaSql); // the file loads twice without complaint
 
     QByteArray branches = "INSERT INTO branches (branch) VALUES ";
     for (int b = 0; b < kBranches; ++b)

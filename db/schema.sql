@@ -3,10 +3,13 @@ SET NAMES utf8mb4;
 -- ---------------------------------------------------------------------------
 -- Velmora central database schema (MariaDB 10.11 / MySQL, InnoDB, utf8mb4).
 --
--- Load into an existing, already selected database:
+-- The whole schema of the current version, for a new, empty database:
 --     mariadb velmoradb < db/schema.sql
--- Every statement is CREATE TABLE IF NOT EXISTS, so loading the file again
--- over an existing database changes nothing.
+-- (velmora-tool upgrade-database and scripts/localdb load it into an empty
+-- database themselves). Every statement is a plain CREATE, so loading it into
+-- a database that already has tables stops at the first one. An existing
+-- database is upgraded instead, by the steps in db/upgrades/: a change to this
+-- file comes with a step that makes the same change (db/upgrades/README.md).
 --
 -- Conventions
 --   * Every table is InnoDB: the client wraps entries, sales and deletions in
@@ -37,13 +40,28 @@ SET NAMES utf8mb4;
 
 
 -- ===========================================================================
+-- Schema version
+-- ===========================================================================
+
+-- The version of this schema, one row: the number of the last step of
+-- db/upgrades/ that it includes. The program signs in only to a database of
+-- the version it was built for; velmora-tool upgrade-database raises it.
+CREATE TABLE schemaVersion (
+    id      TINYINT UNSIGNED NOT NULL,
+    version INT UNSIGNED     NOT NULL,
+    PRIMARY KEY (id),
+    CONSTRAINT schemaversion_one_row CHECK (id = 1)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+
+-- ===========================================================================
 -- Application versions (written by the release process, read at sign-in)
 -- ===========================================================================
 
 -- Sign-in reads the newest row of its platform:
 --   SELECT version, download_url FROM app_versions
 --   WHERE platform = :platform ORDER BY id DESC LIMIT 1
-CREATE TABLE IF NOT EXISTS app_versions (
+CREATE TABLE app_versions (
     id           INT UNSIGNED  NOT NULL AUTO_INCREMENT,
     platform     VARCHAR(32)   NOT NULL,            -- 'mac'
     version      VARCHAR(64)   NOT NULL,            -- e.g. '1.4.2', no build number
@@ -61,7 +79,7 @@ CREATE TABLE IF NOT EXISTS app_versions (
 -- as text in every other table that belongs to a branch.  The add screen
 -- trims the name and refuses one that is already present (case-insensitive);
 -- the unique key enforces the same rule when two stations add at once.
-CREATE TABLE IF NOT EXISTS branches (
+CREATE TABLE branches (
     branchID INT UNSIGNED NOT NULL AUTO_INCREMENT,  -- keeps the list in creation order
     branch   VARCHAR(100) NOT NULL,
     PRIMARY KEY (branchID),
@@ -75,7 +93,7 @@ CREATE TABLE IF NOT EXISTS branches (
 -- password holds an Argon2id hash ('$argon2id$v=19$m=...,t=...,p=...$salt$hash')
 -- or, for an account stored before hashing, the password as typed until its
 -- next sign-in replaces it by the hash.
-CREATE TABLE IF NOT EXISTS users (
+CREATE TABLE users (
     userID   INT UNSIGNED NOT NULL AUTO_INCREMENT,  -- keeps the list in creation order
     username VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL,
     name     VARCHAR(255) NOT NULL,                 -- display name, copied into the session at sign-in
@@ -90,7 +108,7 @@ CREATE TABLE IF NOT EXISTS users (
 -- deleted on its own by permissionID), so there is no unique key here.
 -- Sign-in reads the rows of a user by username; deleting a user or a branch
 -- removes its rows by username or by branch.
-CREATE TABLE IF NOT EXISTS permissions (
+CREATE TABLE permissions (
     permissionID INT UNSIGNED NOT NULL AUTO_INCREMENT,
     department   VARCHAR(16)  NOT NULL,             -- 'Dental' or 'Optical'
     branch       VARCHAR(100) NOT NULL,             -- a branches.branch name
@@ -123,7 +141,7 @@ CREATE TABLE IF NOT EXISTS permissions (
 -- patientBranches and patientTrigrams (below) and confirms them with these
 -- conditions.  idx_patientinfo_name serves the duplicate check of the copy
 -- between departments (name = :name AND ...).
-CREATE TABLE IF NOT EXISTS patientinfo (
+CREATE TABLE patientinfo (
     PatientID       INT UNSIGNED  NOT NULL AUTO_INCREMENT,
     name            VARCHAR(255)  NOT NULL,
     nickname        VARCHAR(255)  NULL,
@@ -147,7 +165,7 @@ CREATE TABLE IF NOT EXISTS patientinfo (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Optical patients: the columns of patientinfo without ortho and dentalChart.
-CREATE TABLE IF NOT EXISTS opticalPatientInfo (
+CREATE TABLE opticalPatientInfo (
     PatientID       INT UNSIGNED  NOT NULL AUTO_INCREMENT,
     name            VARCHAR(255)  NOT NULL,
     nickname        VARCHAR(255)  NULL,
@@ -181,7 +199,7 @@ CREATE TABLE IF NOT EXISTS opticalPatientInfo (
 -- branch and day/month and the joins of the day lists; idx_..._date serves
 -- the day's sums of every branch (one day's entries instead of each
 -- branch's whole history; bench/bench_reports).
-CREATE TABLE IF NOT EXISTS TreatmentRecord (
+CREATE TABLE TreatmentRecord (
     TreatmentID   INT UNSIGNED   NOT NULL AUTO_INCREMENT,
     treatmentdate DATETIME       NULL,
     dentist       VARCHAR(255)   NULL,
@@ -201,7 +219,7 @@ CREATE TABLE IF NOT EXISTS TreatmentRecord (
 -- optometrist.  Frame and lens sales are entries whose proce reads
 -- 'Buy frame: <qty> <frame number>' or
 -- 'Buy lens: <qty>, Grade: <grade> Type: <type>', with amountpaid 0.
-CREATE TABLE IF NOT EXISTS opticalTreatmentRecord (
+CREATE TABLE opticalTreatmentRecord (
     TreatmentID   INT UNSIGNED   NOT NULL AUTO_INCREMENT,
     treatmentdate DATETIME       NULL,
     optometrist   VARCHAR(255)   NULL,
@@ -220,14 +238,14 @@ CREATE TABLE IF NOT EXISTS opticalTreatmentRecord (
 -- Running balance of a dental patient: one row per patient (primary key on
 -- PatientID), present exactly while the patient has entries; inserted with 0
 -- and then changed only by balance = balance +/- amount.
-CREATE TABLE IF NOT EXISTS PatientBalances (
+CREATE TABLE PatientBalances (
     PatientID INT UNSIGNED  NOT NULL,               -- patientinfo.PatientID
     balance   DECIMAL(12,2) NOT NULL DEFAULT 0.00,
     PRIMARY KEY (PatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Running balance of an optical patient; as PatientBalances.
-CREATE TABLE IF NOT EXISTS opticalPatientBalances (
+CREATE TABLE opticalPatientBalances (
     PatientID INT UNSIGNED  NOT NULL,               -- opticalPatientInfo.PatientID
     balance   DECIMAL(12,2) NOT NULL DEFAULT 0.00,
     PRIMARY KEY (PatientID)
@@ -254,26 +272,26 @@ CREATE TABLE IF NOT EXISTS opticalPatientBalances (
 -- ===========================================================================
 
 -- Dental patients: patientBranches and patientTrigrams, kept by the triggers below.
-CREATE TABLE IF NOT EXISTS patientBranches (
+CREATE TABLE patientBranches (
     branch    VARCHAR(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_nopad_ci NOT NULL,
     PatientID INT UNSIGNED NOT NULL,                -- patientinfo.PatientID
     PRIMARY KEY (branch, PatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
-CREATE TABLE IF NOT EXISTS patientTrigrams (
+CREATE TABLE patientTrigrams (
     tri       VARCHAR(3) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_nopad_ci NOT NULL,
     PatientID INT UNSIGNED NOT NULL,                -- patientinfo.PatientID
     PRIMARY KEY (tri, PatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
-CREATE TRIGGER IF NOT EXISTS patientinfo_insert_trigrams AFTER INSERT ON patientinfo FOR EACH ROW
+CREATE TRIGGER patientinfo_insert_trigrams AFTER INSERT ON patientinfo FOR EACH ROW
     INSERT IGNORE INTO patientTrigrams (tri, PatientID)
     SELECT SUBSTRING(NEW.name, n.i, 3), NEW.PatientID
     FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(NEW.name) - 2)
           SELECT i FROM n) AS n
     WHERE CHAR_LENGTH(NEW.name) >= 3;
 
-CREATE TRIGGER IF NOT EXISTS patientinfo_insert_branches AFTER INSERT ON patientinfo FOR EACH ROW
+CREATE TRIGGER patientinfo_insert_branches AFTER INSERT ON patientinfo FOR EACH ROW
     INSERT IGNORE INTO patientBranches (branch, PatientID)
     SELECT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(NEW.branch, '/', n.k), '/', -1), 255), NEW.PatientID
     FROM (WITH RECURSIVE n (k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n
@@ -283,14 +301,14 @@ CREATE TRIGGER IF NOT EXISTS patientinfo_insert_branches AFTER INSERT ON patient
 
 -- An update that changes the name (byte for byte) or the key takes the old
 -- pieces out and puts the new ones in; likewise for the branches.
-CREATE TRIGGER IF NOT EXISTS patientinfo_update_trigrams_out AFTER UPDATE ON patientinfo FOR EACH ROW
+CREATE TRIGGER patientinfo_update_trigrams_out AFTER UPDATE ON patientinfo FOR EACH ROW
     DELETE t FROM patientTrigrams AS t
     JOIN (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name) - 2)
           SELECT SUBSTRING(OLD.name, i, 3) COLLATE utf8mb4_general_nopad_ci AS tri FROM n) AS d ON t.tri = d.tri
     WHERE t.PatientID = OLD.PatientID
       AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
 
-CREATE TRIGGER IF NOT EXISTS patientinfo_update_trigrams_in AFTER UPDATE ON patientinfo FOR EACH ROW
+CREATE TRIGGER patientinfo_update_trigrams_in AFTER UPDATE ON patientinfo FOR EACH ROW
     FOLLOWS patientinfo_update_trigrams_out
     INSERT IGNORE INTO patientTrigrams (tri, PatientID)
     SELECT SUBSTRING(NEW.name, n.i, 3), NEW.PatientID
@@ -299,7 +317,7 @@ CREATE TRIGGER IF NOT EXISTS patientinfo_update_trigrams_in AFTER UPDATE ON pati
     WHERE CHAR_LENGTH(NEW.name) >= 3
       AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
 
-CREATE TRIGGER IF NOT EXISTS patientinfo_update_branches_out AFTER UPDATE ON patientinfo FOR EACH ROW
+CREATE TRIGGER patientinfo_update_branches_out AFTER UPDATE ON patientinfo FOR EACH ROW
     FOLLOWS patientinfo_update_trigrams_in
     DELETE b FROM patientBranches AS b
     JOIN (WITH RECURSIVE n (k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n
@@ -309,7 +327,7 @@ CREATE TRIGGER IF NOT EXISTS patientinfo_update_branches_out AFTER UPDATE ON pat
     WHERE b.PatientID = OLD.PatientID
       AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.branch <=> BINARY NEW.branch);
 
-CREATE TRIGGER IF NOT EXISTS patientinfo_update_branches_in AFTER UPDATE ON patientinfo FOR EACH ROW
+CREATE TRIGGER patientinfo_update_branches_in AFTER UPDATE ON patientinfo FOR EACH ROW
     FOLLOWS patientinfo_update_branches_out
     INSERT IGNORE INTO patientBranches (branch, PatientID)
     SELECT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(NEW.branch, '/', n.k), '/', -1), 255), NEW.PatientID
@@ -319,13 +337,13 @@ CREATE TRIGGER IF NOT EXISTS patientinfo_update_branches_in AFTER UPDATE ON pati
     WHERE NEW.branch IS NOT NULL
       AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.branch <=> BINARY NEW.branch);
 
-CREATE TRIGGER IF NOT EXISTS patientinfo_delete_trigrams AFTER DELETE ON patientinfo FOR EACH ROW
+CREATE TRIGGER patientinfo_delete_trigrams AFTER DELETE ON patientinfo FOR EACH ROW
     DELETE t FROM patientTrigrams AS t
     JOIN (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name) - 2)
           SELECT SUBSTRING(OLD.name, i, 3) COLLATE utf8mb4_general_nopad_ci AS tri FROM n) AS d ON t.tri = d.tri
     WHERE t.PatientID = OLD.PatientID;
 
-CREATE TRIGGER IF NOT EXISTS patientinfo_delete_branches AFTER DELETE ON patientinfo FOR EACH ROW
+CREATE TRIGGER patientinfo_delete_branches AFTER DELETE ON patientinfo FOR EACH ROW
     FOLLOWS patientinfo_delete_trigrams
     DELETE b FROM patientBranches AS b
     JOIN (WITH RECURSIVE n (k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n
@@ -334,43 +352,27 @@ CREATE TRIGGER IF NOT EXISTS patientinfo_delete_branches AFTER DELETE ON patient
                  COLLATE utf8mb4_general_nopad_ci AS branch FROM n) AS d ON b.branch = d.branch
     WHERE b.PatientID = OLD.PatientID;
 
--- Filled once from the patients already stored when the tables are new (a
--- database made before them); later loads of this file leave them alone.
-INSERT IGNORE INTO patientTrigrams (tri, PatientID)
-SELECT SUBSTRING(p.name, n.i, 3), p.PatientID
-FROM patientinfo AS p
-JOIN (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 253) SELECT i FROM n) AS n
-  ON n.i <= CHAR_LENGTH(p.name) - 2
-WHERE NOT EXISTS (SELECT 1 FROM patientTrigrams);
-
-INSERT IGNORE INTO patientBranches (branch, PatientID)
-SELECT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(p.branch, '/', n.k), '/', -1), 255), p.PatientID
-FROM patientinfo AS p
-JOIN (WITH RECURSIVE n (k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 2001) SELECT k FROM n) AS n
-  ON n.k <= CHAR_LENGTH(p.branch) - CHAR_LENGTH(REPLACE(p.branch, '/', '')) + 1
-WHERE NOT EXISTS (SELECT 1 FROM patientBranches);
-
 -- Optical patients: opticalPatientBranches and opticalPatientTrigrams, kept by the triggers below.
-CREATE TABLE IF NOT EXISTS opticalPatientBranches (
+CREATE TABLE opticalPatientBranches (
     branch    VARCHAR(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_nopad_ci NOT NULL,
     PatientID INT UNSIGNED NOT NULL,                -- opticalPatientInfo.PatientID
     PRIMARY KEY (branch, PatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
-CREATE TABLE IF NOT EXISTS opticalPatientTrigrams (
+CREATE TABLE opticalPatientTrigrams (
     tri       VARCHAR(3) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_nopad_ci NOT NULL,
     PatientID INT UNSIGNED NOT NULL,                -- opticalPatientInfo.PatientID
     PRIMARY KEY (tri, PatientID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
-CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_insert_trigrams AFTER INSERT ON opticalPatientInfo FOR EACH ROW
+CREATE TRIGGER opticalPatientInfo_insert_trigrams AFTER INSERT ON opticalPatientInfo FOR EACH ROW
     INSERT IGNORE INTO opticalPatientTrigrams (tri, PatientID)
     SELECT SUBSTRING(NEW.name, n.i, 3), NEW.PatientID
     FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(NEW.name) - 2)
           SELECT i FROM n) AS n
     WHERE CHAR_LENGTH(NEW.name) >= 3;
 
-CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_insert_branches AFTER INSERT ON opticalPatientInfo FOR EACH ROW
+CREATE TRIGGER opticalPatientInfo_insert_branches AFTER INSERT ON opticalPatientInfo FOR EACH ROW
     INSERT IGNORE INTO opticalPatientBranches (branch, PatientID)
     SELECT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(NEW.branch, '/', n.k), '/', -1), 255), NEW.PatientID
     FROM (WITH RECURSIVE n (k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n
@@ -380,14 +382,14 @@ CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_insert_branches AFTER INSERT ON 
 
 -- An update that changes the name (byte for byte) or the key takes the old
 -- pieces out and puts the new ones in; likewise for the branches.
-CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_update_trigrams_out AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
+CREATE TRIGGER opticalPatientInfo_update_trigrams_out AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
     DELETE t FROM opticalPatientTrigrams AS t
     JOIN (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name) - 2)
           SELECT SUBSTRING(OLD.name, i, 3) COLLATE utf8mb4_general_nopad_ci AS tri FROM n) AS d ON t.tri = d.tri
     WHERE t.PatientID = OLD.PatientID
       AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
 
-CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_update_trigrams_in AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
+CREATE TRIGGER opticalPatientInfo_update_trigrams_in AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
     FOLLOWS opticalPatientInfo_update_trigrams_out
     INSERT IGNORE INTO opticalPatientTrigrams (tri, PatientID)
     SELECT SUBSTRING(NEW.name, n.i, 3), NEW.PatientID
@@ -396,7 +398,7 @@ CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_update_trigrams_in AFTER UPDATE 
     WHERE CHAR_LENGTH(NEW.name) >= 3
       AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
 
-CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_update_branches_out AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
+CREATE TRIGGER opticalPatientInfo_update_branches_out AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
     FOLLOWS opticalPatientInfo_update_trigrams_in
     DELETE b FROM opticalPatientBranches AS b
     JOIN (WITH RECURSIVE n (k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n
@@ -406,7 +408,7 @@ CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_update_branches_out AFTER UPDATE
     WHERE b.PatientID = OLD.PatientID
       AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.branch <=> BINARY NEW.branch);
 
-CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_update_branches_in AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
+CREATE TRIGGER opticalPatientInfo_update_branches_in AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
     FOLLOWS opticalPatientInfo_update_branches_out
     INSERT IGNORE INTO opticalPatientBranches (branch, PatientID)
     SELECT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(NEW.branch, '/', n.k), '/', -1), 255), NEW.PatientID
@@ -416,13 +418,13 @@ CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_update_branches_in AFTER UPDATE 
     WHERE NEW.branch IS NOT NULL
       AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.branch <=> BINARY NEW.branch);
 
-CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_delete_trigrams AFTER DELETE ON opticalPatientInfo FOR EACH ROW
+CREATE TRIGGER opticalPatientInfo_delete_trigrams AFTER DELETE ON opticalPatientInfo FOR EACH ROW
     DELETE t FROM opticalPatientTrigrams AS t
     JOIN (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name) - 2)
           SELECT SUBSTRING(OLD.name, i, 3) COLLATE utf8mb4_general_nopad_ci AS tri FROM n) AS d ON t.tri = d.tri
     WHERE t.PatientID = OLD.PatientID;
 
-CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_delete_branches AFTER DELETE ON opticalPatientInfo FOR EACH ROW
+CREATE TRIGGER opticalPatientInfo_delete_branches AFTER DELETE ON opticalPatientInfo FOR EACH ROW
     FOLLOWS opticalPatientInfo_delete_trigrams
     DELETE b FROM opticalPatientBranches AS b
     JOIN (WITH RECURSIVE n (k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n
@@ -430,22 +432,6 @@ CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_delete_branches AFTER DELETE ON 
           SELECT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(OLD.branch, '/', k), '/', -1), 255)
                  COLLATE utf8mb4_general_nopad_ci AS branch FROM n) AS d ON b.branch = d.branch
     WHERE b.PatientID = OLD.PatientID;
-
--- Filled once from the patients already stored when the tables are new (a
--- database made before them); later loads of this file leave them alone.
-INSERT IGNORE INTO opticalPatientTrigrams (tri, PatientID)
-SELECT SUBSTRING(p.name, n.i, 3), p.PatientID
-FROM opticalPatientInfo AS p
-JOIN (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 253) SELECT i FROM n) AS n
-  ON n.i <= CHAR_LENGTH(p.name) - 2
-WHERE NOT EXISTS (SELECT 1 FROM opticalPatientTrigrams);
-
-INSERT IGNORE INTO opticalPatientBranches (branch, PatientID)
-SELECT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(p.branch, '/', n.k), '/', -1), 255), p.PatientID
-FROM opticalPatientInfo AS p
-JOIN (WITH RECURSIVE n (k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 2001) SELECT k FROM n) AS n
-  ON n.k <= CHAR_LENGTH(p.branch) - CHAR_LENGTH(REPLACE(p.branch, '/', '')) + 1
-WHERE NOT EXISTS (SELECT 1 FROM opticalPatientBranches);
 
 
 -- ===========================================================================
@@ -455,7 +441,7 @@ WHERE NOT EXISTS (SELECT 1 FROM opticalPatientBranches);
 -- Chain-wide dental supplies, one row per item name (no branch).  Adding an
 -- existing name raises its Quantity instead of inserting; the name test is
 -- case-insensitive, like the unique key.
-CREATE TABLE IF NOT EXISTS dentalInventory (
+CREATE TABLE dentalInventory (
     ItemID   INT UNSIGNED  NOT NULL AUTO_INCREMENT,
     Items    VARCHAR(255)  NOT NULL,                -- item name as typed (not trimmed)
     Note     TEXT          NULL,
@@ -471,7 +457,7 @@ CREATE TABLE IF NOT EXISTS dentalInventory (
 -- written once, at the first add.  A sale takes stock with
 -- quantity = quantity - :n ... AND quantity >= :n, so a sale never drives it
 -- below 0 (manual edits may).
-CREATE TABLE IF NOT EXISTS opticalInventoryFrame (
+CREATE TABLE opticalInventoryFrame (
     frameID     INT UNSIGNED  NOT NULL AUTO_INCREMENT,
     brand       VARCHAR(255)  NOT NULL,
     framenumber VARCHAR(100)  NOT NULL,             -- as typed, blanks included
@@ -489,7 +475,7 @@ CREATE TABLE IF NOT EXISTS opticalInventoryFrame (
 --   grade  '<sph> Dsph = <cyl> Dcyl[ Add <add>]'  e.g. '+1.00 Dsph = -0.25 Dcyl Add 2.00'
 -- (at most 32 characters each as the stock screen builds them).  Adding stock
 -- for an existing key raises quantity; price is written once, at the insert.
-CREATE TABLE IF NOT EXISTS opticalInventoryLens (
+CREATE TABLE opticalInventoryLens (
     LensID   INT UNSIGNED  NOT NULL AUTO_INCREMENT,
     type     VARCHAR(64)   NOT NULL,
     grade    VARCHAR(64)   NOT NULL,
@@ -509,7 +495,7 @@ CREATE TABLE IF NOT EXISTS opticalInventoryLens (
 -- One row per expense of a branch.  Listed per branch and month with
 -- expenseDate >= :startDate AND expenseDate < :endDate, summed per day by the
 -- financial summary (DAY/MONTH/YEAR of expenseDate).
-CREATE TABLE IF NOT EXISTS expenses (
+CREATE TABLE expenses (
     expenseId   INT UNSIGNED  NOT NULL AUTO_INCREMENT,
     expenseDate DATE          NOT NULL,             -- 'yyyy-MM-dd'
     purpose     TEXT          NOT NULL,             -- may be the empty text
@@ -531,7 +517,7 @@ CREATE TABLE IF NOT EXISTS expenses (
 -- Answers are TRUE / FALSE / NULL (unanswered, or a box never touched) and
 -- read back as '1' / '0' / NULL.  Text answers are stored as typed ('' when
 -- empty).
-CREATE TABLE IF NOT EXISTS medicalHistory (
+CREATE TABLE medicalHistory (
     PatientID        INT UNSIGNED NOT NULL,         -- patientinfo.PatientID
     signature        MEDIUMTEXT   NULL,             -- PNG as '[137, 80, 78, 71, ...]'
     -- questions 1-7
@@ -617,7 +603,7 @@ CREATE TABLE IF NOT EXISTS medicalHistory (
 
 -- Orthodontic treatment contract.  The amounts are kept as typed text
 -- ('150', '150.5', or '') and printed back unchanged.
-CREATE TABLE IF NOT EXISTS orthoContract (
+CREATE TABLE orthoContract (
     id            INT UNSIGNED NOT NULL AUTO_INCREMENT,
     PatientID     INT UNSIGNED NOT NULL,
     pxSignature   MEDIUMTEXT   NULL,
@@ -634,7 +620,7 @@ CREATE TABLE IF NOT EXISTS orthoContract (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Orthodontic informed consent for patients on the old contract.
-CREATE TABLE IF NOT EXISTS oldOrthoPxConsent (
+CREATE TABLE oldOrthoPxConsent (
     id          INT UNSIGNED NOT NULL AUTO_INCREMENT,
     PatientID   INT UNSIGNED NOT NULL,
     pxSignature MEDIUMTEXT   NULL,
@@ -648,7 +634,7 @@ CREATE TABLE IF NOT EXISTS oldOrthoPxConsent (
 
 -- Refusal of recommended treatment (treatment texts limited to 500 characters
 -- on the screen).
-CREATE TABLE IF NOT EXISTS refusalForm (
+CREATE TABLE refusalForm (
     id                   INT UNSIGNED NOT NULL AUTO_INCREMENT,
     PatientID            INT UNSIGNED NOT NULL,
     pxSignature          MEDIUMTEXT   NULL,
@@ -666,7 +652,7 @@ CREATE TABLE IF NOT EXISTS refusalForm (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Cosmetic treatment consent (patient and dentist signatures).
-CREATE TABLE IF NOT EXISTS cosmeticForm (
+CREATE TABLE cosmeticForm (
     id               INT UNSIGNED NOT NULL AUTO_INCREMENT,
     PatientID        INT UNSIGNED NOT NULL,
     pxSignature      MEDIUMTEXT   NULL,
@@ -682,7 +668,7 @@ CREATE TABLE IF NOT EXISTS cosmeticForm (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- General informed consent (patient and dentist signatures).
-CREATE TABLE IF NOT EXISTS consent (
+CREATE TABLE consent (
     id               INT UNSIGNED NOT NULL AUTO_INCREMENT,
     PatientID        INT UNSIGNED NOT NULL,
     pxSignature      MEDIUMTEXT   NULL,
@@ -697,7 +683,7 @@ CREATE TABLE IF NOT EXISTS consent (
 
 -- Tooth extraction and surgery consent; keeps the patient's name and age as
 -- shown at signing.
-CREATE TABLE IF NOT EXISTS surgeryForm (
+CREATE TABLE surgeryForm (
     id               INT UNSIGNED NOT NULL AUTO_INCREMENT,
     PatientID        INT UNSIGNED NOT NULL,
     pxSignature      MEDIUMTEXT   NULL,
@@ -714,7 +700,7 @@ CREATE TABLE IF NOT EXISTS surgeryForm (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Endodontics (root canal) consent; fee kept as typed text.
-CREATE TABLE IF NOT EXISTS endodonticsForm (
+CREATE TABLE endodonticsForm (
     id               INT UNSIGNED NOT NULL AUTO_INCREMENT,
     PatientID        INT UNSIGNED NOT NULL,
     pxSignature      MEDIUMTEXT   NULL,
@@ -729,7 +715,7 @@ CREATE TABLE IF NOT EXISTS endodonticsForm (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Dental prosthesis consent; package cost kept as typed text.
-CREATE TABLE IF NOT EXISTS prosthesisForm (
+CREATE TABLE prosthesisForm (
     id          INT UNSIGNED NOT NULL AUTO_INCREMENT,
     PatientID   INT UNSIGNED NOT NULL,
     pxSignature MEDIUMTEXT   NULL,
@@ -743,7 +729,7 @@ CREATE TABLE IF NOT EXISTS prosthesisForm (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Braces removal consent (patient and dentist signatures).
-CREATE TABLE IF NOT EXISTS bracesRemovalForm (
+CREATE TABLE bracesRemovalForm (
     id               INT UNSIGNED NOT NULL AUTO_INCREMENT,
     PatientID        INT UNSIGNED NOT NULL,
     pxSignature      MEDIUMTEXT   NULL,
@@ -757,7 +743,7 @@ CREATE TABLE IF NOT EXISTS bracesRemovalForm (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Lens warranty (optical patients).
-CREATE TABLE IF NOT EXISTS opticalWarrantyForm (
+CREATE TABLE opticalWarrantyForm (
     id          INT UNSIGNED NOT NULL AUTO_INCREMENT,
     PatientID   INT UNSIGNED NOT NULL,
     pxSignature MEDIUMTEXT   NULL,
@@ -770,7 +756,7 @@ CREATE TABLE IF NOT EXISTS opticalWarrantyForm (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Replacement eyeglasses acknowledgment (optical patients).
-CREATE TABLE IF NOT EXISTS opticalReplacementForm (
+CREATE TABLE opticalReplacementForm (
     id          INT UNSIGNED NOT NULL AUTO_INCREMENT,
     PatientID   INT UNSIGNED NOT NULL,
     pxSignature MEDIUMTEXT   NULL,
@@ -791,9 +777,13 @@ CREATE TABLE IF NOT EXISTS opticalReplacementForm (
 -- itself. When the answer to its COMMIT is lost, the program ends the old
 -- server thread and looks the token up on a new connection: present means
 -- committed. Rows older than a day are deleted by the program.
-CREATE TABLE IF NOT EXISTS commitTokens (
+CREATE TABLE commitTokens (
     token  CHAR(36)    CHARACTER SET ascii COLLATE ascii_bin NOT NULL,
     madeAt DATETIME(6) NOT NULL,
     PRIMARY KEY (token),
     KEY idx_committokens_madeat (madeAt)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+
+-- The version this file makes: the number of the last step in db/upgrades/.
+INSERT INTO schemaVersion (id, version) VALUES (1, 7);

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPointer>
 #include <memory>
 
@@ -33,6 +34,9 @@ private:
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    // The desktop entry velmora.desktop and its icon, as installed.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
     platform::LinuxPackageInfo packageInfo;
     QApplication::setApplicationVersion(packageInfo.version());
     QApplication::setQuitOnLastWindowClosed(true); // closing the window ends the process

@@ -1,10 +1,13 @@
 # shellcheck shell=bash
-# Shared pieces of scripts/run and scripts/screenshots: build, the local
-# database, the first administrator, this build's version and the settings.
-# Source it from a script that runs with `set -euo pipefail`.
+# Shared pieces of scripts/run, scripts/screenshots and scripts/package: the
+# release build, the local database, the first administrator, this build's
+# version and the settings. Source it from a script that runs with
+# `set -euo pipefail`.
 
 VELMORA_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-VELMORA_BUILD="$VELMORA_REPO/build"
+# The optimised build without sanitizers, in a folder of its own: build/ is
+# the checked build of scripts/test.
+VELMORA_BUILD="$VELMORA_REPO/build-release"
 VELMORA_LOCAL="${VELMORA_LOCALDB_DIR:-$VELMORA_REPO/.localdb}"
 VELMORA_TOOL="$VELMORA_BUILD/tools/velmora-tool"
 VELMORA_SETTINGS_FILE="$VELMORA_LOCAL/settings.conf"
@@ -15,10 +18,10 @@ vl_die() {
   exit 1
 }
 
-# Packages, fonts and the build folder, then the build of the program and the
-# tool (the tests are left to scripts/test).
+# Packages, fonts and the release build folder, then the build of the program
+# and the tool (the tests are left to scripts/test).
 vl_setup_and_build() {
-  "$VELMORA_REPO/scripts/setup" "$VELMORA_BUILD"
+  "$VELMORA_REPO/scripts/setup" --release "$VELMORA_BUILD"
   cmake --build "$VELMORA_BUILD" --target velmora velmora-tool
   [[ -x $VELMORA_TOOL ]] || vl_die "the build made no $VELMORA_TOOL"
 }
@@ -110,6 +113,4 @@ vl_program_env() {
   done < <(compgen -e)
   export VELMORA_SETTINGS="$VELMORA_SETTINGS_FILE"
   export VELMORA_PREFERENCES_FILE="$VELMORA_PREFS_FILE"
-  # The debug build carries AddressSanitizer; its leak report at exit is not wanted here.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 }

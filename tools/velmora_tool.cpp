@@ -1,5 +1,10 @@
-// velmora-tool: small helpers for scripts/run and scripts/screenshots.
+// velmora-tool: the database upgrade, and small helpers for scripts/run and
+// scripts/screenshots.
 //
+//   velmora-tool upgrade-database [--user NAME]
+//                                     brings the configured database to this build's schema
+//                                     version (with NAME: that account, its password from stdin)
+//   velmora-tool schema-version       prints the schema version this build was made for
 //   velmora-tool hash-password        reads a password from stdin, prints its hash
 //   velmora-tool version              prints the version this build reports
 //   velmora-tool platform             prints the platform name of app_versions
@@ -16,6 +21,7 @@
 #include "app.h"
 #include "infra/mysql_service.h"
 #include "infra/password.h"
+#include "infra/schema.h"
 #include "infra/settings.h"
 #include "pages/all_patients.h"
 #include "pages/expenses.h"
@@ -36,6 +42,7 @@
 #include "pages/view_record/view_record.h"
 #include "platform/platform.h"
 #include "tx_plan_picture.h"
+#include "upgrade_database.h"
 #include "utils/drawing/image_painter.h"
 #include "utils/drawing/paint_canvas.h"
 #include "utils/navigator.h"
@@ -84,7 +91,8 @@ namespace {
 
 int usage() {
     std::fputs(
-        "usage: velmora-tool {hash-password | version | platform | screenshots [DIR] | tx-plan-picture JPG [SVG]}\n",
+        "usage: velmora-tool {upgrade-database [--user NAME] | schema-version | hash-password | version | platform |\n"
+        "                    screenshots [DIR] | tx-plan-picture JPG [SVG]}\n",
         stderr);
     return 2;
 }
@@ -1154,6 +1162,12 @@ int main(int argc, char **argv) {
     if (argc < 2)
         return usage();
     const std::string command = argv[1];
+    if (command == "upgrade-database")
+        return upgradeDatabase(argc, argv);
+    if (command == "schema-version" && argc == 2) {
+        std::printf("%d\n", schema::builtVersion());
+        return 0;
+    }
     if (command == "hash-password" && argc == 2)
         return hashPassword(argc, argv);
     if ((command == "version" || command == "platform") && argc == 2) {

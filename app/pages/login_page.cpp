@@ -123,6 +123,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
     connect(_state, &LoginPageState::message, this, [this](const QString &text) { showMessageBar(this, text); });
     connect(_state, &LoginPageState::invalidCredentials, this, &LoginPage::showAlertDialogInvalid);
     connect(_state, &LoginPageState::updateRequired, this, &LoginPage::showUpdateDialog);
+    connect(_state, &LoginPageState::schemaRefused, this, &LoginPage::showSchemaDialog);
     connect(_state, &LoginPageState::signedIn, this, &LoginPage::openMainScreen);
     rebuild();
 }
@@ -153,6 +154,19 @@ void LoginPage::showAlertDialogInvalid() {
     dialog->setObjectName(QStringLiteral("invalidLoginDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->addText(QStringLiteral("Incorrect username or password"));
+    dialog->addAction(QStringLiteral("OK"));
+    dialog->open();
+}
+
+void LoginPage::showSchemaDialog(const QString &text) {
+    auto *dialog =
+        new DarkDialog(this, QStringLiteral("Database version"), DarkDialog::Options{.upperCaseTitle = false});
+    dialog->setObjectName(QStringLiteral("schemaDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->addText(text);
+    // The command it names can be copied.
+    if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("dialogText")))
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     dialog->addAction(QStringLiteral("OK"));
     dialog->open();
 }

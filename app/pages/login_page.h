@@ -28,6 +28,7 @@ private:
     void signIn();
     void showAlertDialogInvalid();
     void showUpdateDialog(const QString &downloadUrl);
+    void showSchemaDialog(const QString &text);
     void openMainScreen();
 
     LoginPageState *_state = nullptr;

@@ -1,8 +1,10 @@
 #include "pages/login_page_state.h"
 
+#include "infra/db_error.h"
 #include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "infra/password.h"
+#include "infra/schema.h"
 #include "infra/settings.h"
 #include "platform/platform.h"
 #include "utils/shared_pref/preferences.h"
@@ -23,6 +25,22 @@ QString failureText() {
 LoginPageState::Resolver &resolverSlot() {
     static LoginPageState::Resolver resolver;
     return resolver;
+}
+
+// The schema version the database records; 1 for one made before versions
+// were kept (no schemaVersion table), nullopt when the table has no row.
+QCoro::Task<std::optional<int>> databaseSchemaVersion() {
+    try {
+        const QueryResult rows = co_await MySQLService::instance().execute(
+            QStringLiteral("SELECT version FROM schemaVersion WHERE id = 1\n"));
+        if (rows.isEmpty())
+            co_return std::nullopt;
+        co_return rows.first().text(QStringLiteral("version")).toInt();
+    } catch (const DbError &e) {
+        if (e.errorNumber() == 1146) // no such table
+            co_return 1;
+        throw;
+    }
 }
 
 } // namespace
@@ -94,6 +112,18 @@ QCoro::Task<void> LoginPageState::login(QString username, QString password) {
             const QString url = newest.text(QStringLiteral("download_url"));
             stop(Outcome::UpdateRequired, true);
             emit updateRequired(url);
+            co_return;
+        }
+
+        // The database must have the schema this build was made for; a newer
+        // program is offered above, before this refusal.
+        const std::optional<int> schemaVersion = co_await databaseSchemaVersion();
+        if (!self)
+            co_return;
+        if (const QString refusal = schema::signInRefusal(schemaVersion); !refusal.isEmpty()) {
+            qCWarning(logs::signIn, "sign-in refused: %s", qPrintable(refusal));
+            stop(Outcome::WrongSchema, false);
+            emit schemaRefused(refusal);
             co_return;
         }
 

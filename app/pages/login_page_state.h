@@ -9,8 +9,9 @@
 
 namespace velmora {
 
-// What signing in does, apart from pixels: the four gates (connectivity,
-// version, credentials, permissions), the preference keys and the outcome.
+// What signing in does, apart from pixels: the gates (connectivity, version,
+// the database's schema version, credentials, permissions), the preference
+// keys and the outcome.
 class LoginPageState : public QObject {
     Q_OBJECT
 public:
@@ -20,7 +21,16 @@ public:
     // How long a lookup may take before it counts as no connection.
     static constexpr int kResolveLimitMs = 15000;
 
-    enum class Outcome { None, NoInternet, UnknownDevice, UpdateRequired, InvalidCredentials, Failed, SignedIn };
+    enum class Outcome {
+        None,
+        NoInternet,
+        UnknownDevice,
+        UpdateRequired,
+        WrongSchema,
+        InvalidCredentials,
+        Failed,
+        SignedIn
+    };
     Q_ENUM(Outcome)
 
     explicit LoginPageState(QObject *parent = nullptr);
@@ -46,6 +56,9 @@ signals:
     void message(const QString &text); // for the message bar
     void invalidCredentials();         // the "Try Again" dialog
     void updateRequired(const QString &downloadUrl);
+    // The database's schema is older or newer than this build's: what an
+    // administrator must do about it.
+    void schemaRefused(const QString &text);
     void signedIn(); // the preference keys are written
 
 private:

@@ -3,6 +3,7 @@
 // page's wiring.
 #include "infra/mysql_service.h"
 #include "infra/password.h"
+#include "infra/schema.h"
 #include "infra/settings.h"
 #include "pages/login_page.h"
 #include "pages/main_screen.h"
@@ -182,6 +183,94 @@ private slots:
         if (outcome != Outcome::InvalidCredentials)
             QCOMPARE(storedPassword(db, "Admin"), QStringLiteral("legacy-pw"));
         QVERIFY(!prefs().text("role"));
+    }
+
+    // The database's schema version comes after the version gate and before the
+    // password: an older or newer schema stops the sign-in with what an
+    // administrator must do, the fields kept.
+    void schemaVersionGate_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<QString>("newest"); // the newest version recorded for the platform
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("expected"); // a piece of the refusal
+
+        const int built = schema::builtVersion();
+        const QString undo = QStringLiteral("REPLACE INTO schemaVersion (id, version) VALUES (1, %1)").arg(built);
+        QTest::addRow("older") << QStringLiteral("UPDATE schemaVersion SET version = %1").arg(built - 1) << undo
+                               << kVersion << Outcome::WrongSchema
+                               << QStringLiteral("has schema version %1; this program needs version %2. An "
+                                                 "administrator must upgrade it with \"velmora-tool "
+                                                 "upgrade-database\".")
+                                      .arg(built - 1)
+                                      .arg(built);
+        QTest::addRow("made before versions")
+            << QStringLiteral("RENAME TABLE schemaVersion TO schemaVersion_away")
+            << QStringLiteral("RENAME TABLE schemaVersion_away TO schemaVersion") << kVersion << Outcome::WrongSchema
+            << QStringLiteral("has schema version 1;");
+        QTest::addRow("no version row") << QStringLiteral("DELETE FROM schemaVersion") << undo << kVersion
+                                        << Outcome::WrongSchema << QStringLiteral("no schema version recorded");
+        QTest::addRow("newer") << QStringLiteral("UPDATE schemaVersion SET version = %1").arg(built + 1) << undo
+                               << kVersion << Outcome::WrongSchema
+                               << QStringLiteral("newer than version %1 that this program was built for. Install "
+                                                 "the program version made for it.")
+                                      .arg(built);
+        QTest::addRow("newer, a newer program recorded")
+            << QStringLiteral("UPDATE schemaVersion SET version = %1").arg(built + 1) << undo << QStringLiteral("1.5.0")
+            << Outcome::UpdateRequired << QString();
+        QTest::addRow("the built version") << QString() << QString() << kVersion << Outcome::SignedIn << QString();
+    }
+    void schemaVersionGate() {
+        QFETCH(QString, change);
+        QFETCH(QString, undo);
+        QFETCH(QString, newest);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, expected);
+        TestDatabase &db = *_db;
+        addVersion(db, "linux", newest, "https://dl/x");
+        addUser(db, QStringLiteral("Admin"), QStringLiteral("Admin"), QStringLiteral("legacy-pw"));
+        if (!change.isEmpty())
+            db.admin(change);
+
+        LoginPageState state;
+        state.setUsername(QStringLiteral("Admin"));
+        state.setPassword(QStringLiteral("legacy-pw"));
+        QSignalSpy refusals(&state, &LoginPageState::schemaRefused);
+        QSignalSpy messages(&state, &LoginPageState::message);
+        await(state.internetLogin());
+        if (!undo.isEmpty())
+            db.admin(undo);
+
+        QCOMPARE(state.lastOutcome(), outcome);
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(refusals.count(), outcome == Outcome::WrongSchema ? 1 : 0);
+        if (outcome == Outcome::WrongSchema) {
+            const QString text = refusals.first().first().toString();
+            QVERIFY2(text.startsWith(QStringLiteral("The database ")) && text.contains(expected), qPrintable(text));
+            QCOMPARE(state.username(), QStringLiteral("Admin"));
+            QVERIFY(!state.busy());
+            // The password was never looked at: the legacy value is still there.
+            QCOMPARE(storedPassword(db, "Admin"), QStringLiteral("legacy-pw"));
+        }
+    }
+
+    // The page shows the refusal in a dialog that stays until it is closed.
+    void pageShowsSchemaRefusal() {
+        TestDatabase &db = *_db;
+        addVersion(db, "linux", kVersion, "https://dl/x");
+        db.admin(QStringLiteral("UPDATE schemaVersion SET version = 1"));
+        LoginPage page;
+        page.resize(825, 750);
+        page.show();
+        page.findChild<QPushButton *>("signInButton")->click();
+        QTRY_VERIFY(page.findChild<DarkDialog *>("schemaDialog"));
+        db.admin(QStringLiteral("UPDATE schemaVersion SET version = %1").arg(schema::builtVersion()));
+        auto *dialog = page.findChild<DarkDialog *>("schemaDialog");
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(), schema::signInRefusal(1));
+        QPointer<DarkDialog> gone(dialog);
+        dialog->findChild<QPushButton *>("action_OK")->click();
+        QTRY_VERIFY(!gone);
     }
 
     // A legacy plain password signs in once and becomes a hash in its own row

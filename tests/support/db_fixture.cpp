@@ -99,20 +99,26 @@ QList<QList<std::optional<QString>>> adminQuery(const QString &sql, const QStrin
     return rows;
 }
 
-TestDatabase::TestDatabase(const QString &tag) {
+TestDatabase::TestDatabase(const QString &tag, const QString &schemaFile) {
     static std::atomic<int> counter{0};
     _name = QStringLiteral("vtest_%1_%2_%3")
                 .arg(QCoreApplication::applicationPid())
                 .arg(counter.fetch_add(1))
                 .arg(tag.isEmpty() ? QStringLiteral("db") : tag.left(20));
-    QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/db/schema.sql"));
-    if (!schema.open(QIODevice::ReadOnly))
-        die(QStringLiteral("cannot read db/schema.sql"));
+    QByteArray sql;
+    if (!schemaFile.isEmpty()) {
+        QFile schema(schemaFile);
+        if (!schema.open(QIODevice::ReadOnly))
+            die(QStringLiteral("cannot read %1").arg(schemaFile));
+        sql = schema.readAll();
+    }
     adminQuery(QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1` CHARACTER SET utf8mb4 "
                               "COLLATE utf8mb4_general_ci;")
                    .arg(_name));
+    if (sql.isEmpty())
+        return;
     MYSQL *m = adminConnect(_name);
-    runAll(m, schema.readAll());
+    runAll(m, sql);
     mysql_close(m);
 }
 

@@ -27,10 +27,12 @@ struct TestServer {
     QString value(const QString &key) const { return env.value(key); }
 };
 
-// A fresh database made from db/schema.sql for one test, dropped at the end.
+// A fresh database made from db/schema.sql for one test, dropped at the end;
+// or from another schema file, or empty when `schemaFile` is empty.
 class TestDatabase {
 public:
-    explicit TestDatabase(const QString &tag = QString());
+    explicit TestDatabase(const QString &tag = QString(),
+                          const QString &schemaFile = QStringLiteral(VELMORA_SOURCE_DIR "/db/schema.sql"));
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -72,6 +74,8 @@ public:
 
     // Runs one statement and drops its rows.
     void run(const QString &sql);
+    // The connection itself (multiple statements per call allowed).
+    st_mysql *handle() const { return _m; }
     // Opens a transaction that holds the rows `selectForUpdate` locks.
     void lock(const QString &selectForUpdate) {
         run(QStringLiteral("START TRANSACTION"));

@@ -1,0 +1,11 @@
+SET NAMES utf8mb4;
+
+-- Version 2: the schema's version is kept in the database. A database made
+-- before versions were kept has no schemaVersion table and counts as version
+-- 1; the upgrade records each step's version in this table after the step.
+CREATE TABLE IF NOT EXISTS schemaVersion (
+    id      TINYINT UNSIGNED NOT NULL,
+    version INT UNSIGNED     NOT NULL,
+    PRIMARY KEY (id),
+    CONSTRAINT schemaversion_one_row CHECK (id = 1)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
