@@ -66,6 +66,24 @@ std::optional<qint64> amountCents(const QString &text) {
     return negative ? -cents : cents;
 }
 
+AmountCheck checkAmount(const QString &text) {
+    if (!parseAmount(text))
+        return AmountCheck::NotANumber;
+    const QString digits = text.startsWith(u'-') ? text.mid(1) : text;
+    const qsizetype point = digits.indexOf(u'.');
+    QString whole = point < 0 ? digits : digits.left(point);
+    QString fraction = point < 0 ? QString() : digits.mid(point + 1);
+    while (whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    return whole.size() > 10 || fraction.size() > 2 ? AmountCheck::BreaksRule : AmountCheck::Fits;
+}
+
+QString amountRuleText() {
+    return QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.");
+}
+
 std::optional<int> parseQuantity(const QString &text) {
     static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
     if (!whole.match(text).hasMatch())

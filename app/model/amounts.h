@@ -27,6 +27,16 @@ constexpr qint64 kMaxCents = 999'999'999'999;
 // may lie beyond kMaxCents.
 std::optional<qint64> amountCents(const QString &text);
 inline double centsValue(qint64 cents) { return double(cents) / 100.0; }
+
+// The one rule of every typed amount and price: at most two decimals (zeros
+// after them aside) and at most ten digits before the point, as the money
+// columns hold them. A field keeps what was typed and never drops a digit;
+// SUBMIT checks the text and refuses one that breaks the rule with
+// amountRuleText(), so nothing is rounded or cut on the way to the database.
+enum class AmountCheck { Fits, NotANumber, BreaksRule };
+// `text` as parseAmount takes it ("12." and ".5" are numbers; no blanks).
+AmountCheck checkAmount(const QString &text);
+QString amountRuleText();
 // A whole number as typed ("02" is 2, "+3" is 3); absent for anything else.
 std::optional<int> parseQuantity(const QString &text);
 // The shortest decimal text of `value` with at least one digit after the

@@ -6,6 +6,7 @@
 #include "pages/user_permissions_state.h"
 #include "utils/detached_task.h"
 #include "utils/navigator.h"
+#include "utils/ui/elided_label.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/long_press.h"
@@ -72,8 +73,10 @@ void AppUsers::rebuildList() {
             };
         }
         auto *row = new QWidget(_listPage);
-        if (onLongPress)
+        if (onLongPress) {
             new LongPress(row, [onLongPress](QPoint) { onLongPress(); });
+            row->setToolTip(QStringLiteral("Long-press to delete this user"));
+        }
         row->setObjectName(QStringLiteral("userRow"));
         row->setProperty("username", user.username);
         row->setMinimumHeight(60);
@@ -82,9 +85,18 @@ void AppUsers::rebuildList() {
         line->addWidget(kit::rowIcon(row, person, 28));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(kit::rowText(row, QStringLiteral("userName"), user.name, fonts::poppins(17, QFont::Medium)));
+        // Long names end in an ellipsis (the whole text is the tool tip), so
+        // the row never grows past the page and the buttons keep their room.
+        auto elided = [row](const QString &objectName, const QString &text, const QFont &font) {
+            auto *label = new ElidedLabel(text, row);
+            label->setObjectName(objectName);
+            label->setTextFormat(Qt::PlainText);
+            label->setFont(font);
+            return label;
+        };
+        texts->addWidget(elided(QStringLiteral("userName"), user.name, fonts::poppins(17, QFont::Medium)));
         const QString detail = user.username + QStringLiteral("  |  ") + user.role;
-        texts->addWidget(kit::rowText(row, QStringLiteral("userDetail"), detail, fonts::poppins(14)));
+        texts->addWidget(elided(QStringLiteral("userDetail"), detail, fonts::poppins(14)));
         line->addLayout(texts, 1);
 
         auto *box = new QWidget(row);
@@ -94,9 +106,10 @@ void AppUsers::rebuildList() {
         buttons->setSpacing(2);
         buttons->addStretch(1);
         // A button opens its dialog when its state lets it begin for this row.
-        auto addButton = [&](const QString &objectName, icons::Figure glyph, std::function<bool()> begin,
-                             std::function<void()> show) {
+        auto addButton = [&](const QString &objectName, const QString &tip, icons::Figure glyph,
+                             std::function<bool()> begin, std::function<void()> show) {
             QToolButton *b = kit::rowButton(box, objectName, icons::icon(glyph), 24);
+            b->setToolTip(tip);
             b->setProperty("username", user.username);
             connect(b, &QToolButton::clicked, this, [begin, show] {
                 if (begin())
@@ -106,16 +119,16 @@ void AppUsers::rebuildList() {
         };
         if (_state->showsPasswordButton(user))
             addButton(
-                QStringLiteral("passwordButton"), icons::Figure::Lock,
+                QStringLiteral("passwordButton"), QStringLiteral("Change password"), icons::Figure::Lock,
                 [this, user] { return _state->beginEditPassword(user); }, [this] { showAlertDialogEditUserPass(); });
         if (_state->showsPermissionButtons(user)) {
             addButton(
-                QStringLiteral("addPermissionButton"), icons::Figure::AddPermission,
+                QStringLiteral("addPermissionButton"), QStringLiteral("Add permissions"), icons::Figure::AddPermission,
                 [this, user] { return _permissionsState->beginAddPermissions(user); },
                 [this] { _permissionDialogs->showAlertDialogAddPermissions(); });
             addButton(
-                QStringLiteral("editPermissionsButton"), icons::Figure::EditPermissions,
-                [this, user] { return _permissionsState->beginEditPermissions(user); },
+                QStringLiteral("editPermissionsButton"), QStringLiteral("Edit permissions"),
+                icons::Figure::EditPermissions, [this, user] { return _permissionsState->beginEditPermissions(user); },
                 [this] { _permissionDialogs->showAlertDialogEditPermissions(); });
         }
         line->addWidget(box);

@@ -72,6 +72,7 @@ void Branches::rebuildList() {
         line->addWidget(name, 1);
         if (_state->isAdmin()) {
             QToolButton *del = kit::rowButton(row, QStringLiteral("deleteBranchButton"), bin, 26);
+            del->setToolTip(QStringLiteral("Delete branch"));
             del->setProperty("branch", branch);
             connect(del, &QToolButton::clicked, this, [this, branch] {
                 _state->setSelBranch(branch);
@@ -102,8 +103,14 @@ void Branches::showAlertDialogAddBranch() {
         _state->cancelAdd();
         dialog->close();
     });
-    kit::tintAction(
-        dialog->addAction(QStringLiteral("SUBMIT"), [this] { run(kit::noticeOver(_addDialog, _state->addBranch())); }));
+    QPushButton *submit =
+        dialog->addAction(QStringLiteral("SUBMIT"), [this] { run(kit::noticeOver(_addDialog, _state->addBranch())); });
+    kit::tintAction(submit);
+    // Enter in the name submits, as SUBMIT does (never while the add runs).
+    connect(field, &QLineEdit::returnPressed, submit, [submit] {
+        if (submit->isVisible())
+            submit->click();
+    });
 
     _addDialog = dialog;
     _addField = field;

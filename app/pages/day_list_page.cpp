@@ -1,5 +1,6 @@
 #include "pages/day_list_page.h"
 
+#include "utils/ui/elided_label.h"
 #include "utils/ui/layout_kit.h"
 #include "pages/view_record/view_record.h"
 #include "utils/navigator.h"
@@ -141,9 +142,14 @@ QWidget *DayListPage::addBranchRow(int index, const QString &branch, const QStri
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(14);
-    line->addWidget(kit::rowIcon(row, icons::icon(icons::Figure::House, QColor(0x42, 0x42, 0x42)), 28));
-    QLabel *name = kit::rowText(row, QStringLiteral("branchName"), branch, fonts::poppins(20, QFont::Medium));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QLabel *icon = kit::rowIcon(row, icons::icon(icons::Figure::Home, QColor(0x42, 0x42, 0x42)), 28); // filled
+    icon->setObjectName(QStringLiteral("branchIcon"));
+    line->addWidget(icon);
+    // A long name ends in an ellipsis, never cut mid-word (the whole name is the tool tip).
+    auto *name = new ElidedLabel(branch, row);
+    name->setObjectName(QStringLiteral("branchName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(fonts::poppins(20, QFont::Medium));
     line->addWidget(name, 1);
     if (!trailing.isEmpty()) {
         QLabel *total = kit::rowText(row, QStringLiteral("branchTotal"), trailing, fonts::poppins(18));
@@ -213,6 +219,7 @@ void DayListPage::showNoPatientsDialog() {
     dialog->addText(QStringLiteral("No patients yet"));
     QPushButton *ok = dialog->addAction(QStringLiteral("OK"), [dialog] { dialog->accept(); });
     ok->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
+    dialog->setDefaultAction(ok);
     dialog->open();
 }
 

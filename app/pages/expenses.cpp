@@ -13,8 +13,10 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/messages.h"
 #include "utils/ui/month_picker.h"
+#include "utils/ui/notice.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
+#include "utils/ui/word_capitals.h"
 #include "utils/detached_task.h"
 #include "infra/log.h"
 
@@ -122,6 +124,8 @@ void Expenses::build() {
                                          "QHeaderView::section { background: white; border: none;"
                                          " border-bottom: 1px solid #BDBDBD; padding: 8px; }"));
     new LongPress(_table->viewport(), [this](QPoint at) { longPressRow(_table->rowAt(at.y())); });
+    if (_state->isAdmin())
+        _table->viewport()->setToolTip(QStringLiteral("Long-press a row to delete it"));
     _stack->addWidget(_table);
     auto *error = new QWidget(this);
     auto *errorLayout = new QVBoxLayout(error);
@@ -236,7 +240,9 @@ void Expenses::showAlertDialogAddExpenses() {
         return;
     }
     DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("addExpensesDialog"), QStringLiteral("Add Expenses"),
-                                         DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+                                         DarkDialog::Options{.upperCaseTitle = false,
+                                                             .closeOnOutsideClick = true,
+                                                             .opensChildWindows = true}); // the date picker
     dialog->setMinimumWidth(380);
     _dateField = field(dialog, QStringLiteral("Date"), QStringLiteral("dateField"));
     _dateField->setReadOnly(true);
@@ -245,6 +251,7 @@ void Expenses::showAlertDialogAddExpenses() {
         QAction *pick =
             _dateField->addAction(icons::icon(icons::Figure::ChevronDown, Qt::white), QLineEdit::TrailingPosition);
         pick->setObjectName(QStringLiteral("pickExpenseDate"));
+        pick->setToolTip(QStringLiteral("Choose a day"));
         QPointer<QLineEdit> dateField = _dateField;
         connect(pick, &QAction::triggered, dialog, [dialog, dateField] {
             pickDate(dialog, patient_tables::now().date(), [dateField](QDate day) {
@@ -254,6 +261,7 @@ void Expenses::showAlertDialogAddExpenses() {
         });
     }
     _purposeField = field(dialog, QStringLiteral("Purpose"), QStringLiteral("purposeField"));
+    _purposeField->setValidator(new SentenceCapitals(_purposeField));
     _amountField = field(dialog, QStringLiteral("Amount"), QStringLiteral("amountField"));
     QPointer<QLineEdit> amount = _amountField;
     connect(_amountField, &QLineEdit::textChanged, dialog, [amount](const QString &text) {
@@ -281,8 +289,13 @@ void Expenses::submitAdd() {
     const QString purpose = _purposeField->text();
     const std::optional<ExpensesState::NewExpense> expense =
         _state->readNewExpense(_dateField->text(), purpose, _amountField->text(), _branchField->text());
-    if (!expense)
-        return; // the dialog stays open; nothing is stored
+    if (!expense) {
+        // The dialog stays open with what was typed; nothing is stored. A
+        // number beyond the amount rule is told why.
+        if (const QString why = ExpensesState::amountRefusal(_amountField->text()); !why.isEmpty())
+            runDetached(showNotice(_addDialog, why), logs::reports());
+        return;
+    }
     _addDialog->close();
     runDetached(_state->addExpenses(*expense), logs::reports(), _state);
 }

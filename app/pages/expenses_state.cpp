@@ -4,6 +4,7 @@
 #include "infra/mysql_service.h"
 #include "infra/unit_run.h"
 #include "utils/ui/messages.h"
+#include "model/amounts.h"
 #include "model/report_rules.h"
 #include "model/patient_tables.h"
 #include "utils/shared_pref/preferences.h"
@@ -164,21 +165,13 @@ QCoro::Task<void> ExpensesState::getExpenses() {
 }
 
 std::optional<double> ExpensesState::parseAmount(const QString &text) {
-    static const QRegularExpression plain(QStringLiteral("^([0-9]{1,10})?(\\.[0-9]{0,2})?$"));
-    const QRegularExpressionMatch m = plain.match(text);
-    // At least one digit on either side of the point.
-    if (!m.hasMatch() || !text.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+    if (text.startsWith(u'-') || checkAmount(text) != AmountCheck::Fits)
         return std::nullopt;
-    QString normal = text;
-    if (normal.startsWith(QLatin1Char('.')))
-        normal.prepend(QLatin1Char('0'));
-    if (normal.endsWith(QLatin1Char('.')))
-        normal.chop(1);
-    bool ok = false;
-    const double value = QLocale::c().toDouble(normal, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return velmora::parseAmount(text);
+}
+
+QString ExpensesState::amountRefusal(const QString &text) {
+    return checkAmount(text) == AmountCheck::BreaksRule ? amountRuleText() : QString();
 }
 
 QString ExpensesState::filterAmount(const QString &text) {

@@ -70,8 +70,12 @@ public:
     // Deletes the row with this key and reloads; "Record deleted" or the error.
     QCoro::Task<void> deleteExpenses(qint64 expenseId);
 
-    // A plain decimal with at most two decimals below 10^10: "12." is 12, ".5" is 0.5.
+    // A plain decimal within the amount rule (ten digits before the point, two
+    // after it): "12." is 12, ".5" is 0.5.
     static std::optional<double> parseAmount(const QString &text);
+    // Why ADD refuses a number that breaks the amount rule; empty for any
+    // other text (one that is no number is refused without a word).
+    static QString amountRefusal(const QString &text);
     // What the amount field keeps of a typed or pasted text: digits and points.
     static QString filterAmount(const QString &text);
 

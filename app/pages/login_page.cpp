@@ -154,7 +154,7 @@ void LoginPage::showAlertDialogInvalid() {
     dialog->setObjectName(QStringLiteral("invalidLoginDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->addText(QStringLiteral("Incorrect username or password"));
-    dialog->addAction(QStringLiteral("OK"));
+    dialog->setDefaultAction(dialog->addAction(QStringLiteral("OK")));
     dialog->open();
 }
 

@@ -10,6 +10,7 @@
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/icons.h"
+#include "utils/ui/layout_kit.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
@@ -118,12 +119,17 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
                 [caption](const QString &text) { caption->setVisible(!text.isEmpty()); });
         connect(edit, &QLineEdit::textChanged, this, [this, member](const QString &text) { _state->*member = text; });
         fields->addWidget(edit);
+        QString key = objectName;
+        key.chop(5); // "Field"
+        _faultMarks.insert(key, edit);
         return edit;
     };
     auto choiceRow = [&](const QString &label, const QString &first, const QString &second, QRadioButton **a,
                          QRadioButton **b, const QString &prefix) {
         auto *row = new QHBoxLayout;
-        row->addWidget(formLabel(label, form));
+        QLabel *caption = formLabel(label, form);
+        row->addWidget(caption);
+        _faultMarks.insert(prefix, caption);
         *a = new QRadioButton(first, form);
         *b = new QRadioButton(second, form);
         for (QRadioButton *r : {*a, *b}) {
@@ -156,7 +162,9 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     });
 
     auto *dateRow = new QHBoxLayout;
-    dateRow->addWidget(formLabel(QStringLiteral("Birthdate:"), form));
+    QLabel *birthdateCaption = formLabel(QStringLiteral("Birthdate:"), form);
+    _faultMarks.insert(QStringLiteral("birthdate"), birthdateCaption);
+    dateRow->addWidget(birthdateCaption);
     _birthdateLabel = formLabel(QString(), form);
     _birthdateLabel->setObjectName(QStringLiteral("birthdateText"));
     // As wide as the widest date, so "Select" stays put when the date changes.
@@ -202,7 +210,9 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     }
 
     auto *branchRow = new QHBoxLayout;
-    branchRow->addWidget(formLabel(QStringLiteral("Branch: "), form));
+    QLabel *branchCaption = formLabel(QStringLiteral("Branch: "), form);
+    _faultMarks.insert(QStringLiteral("branch"), branchCaption);
+    branchRow->addWidget(branchCaption);
     _branches = new QComboBox(form);
     _branches->setObjectName(QStringLiteral("branchDropdown"));
     _branches->setFont(fonts::poppins(14));
@@ -243,6 +253,9 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     connect(_state, &NewPatientState::changed, this, &NewPatient::rebuild);
     connect(_state, &NewPatientState::message, this, [this](const QString &text) { showMessageBar(this, text); });
     connect(_state, &NewPatientState::created, this, &NewPatient::showAlertDialogSuccess);
+    connect(_state, &NewPatientState::repeatAsked, this, &NewPatient::showAlertDialogRepeat);
+    // SUBMIT stays above the message bar that tells the outcome.
+    keepAboveMessageBar(formPage);
 
     rebuild();
     if (start)
@@ -259,6 +272,7 @@ void NewPatient::rebuild() {
     _branchSpinner->setVisible(!_state->branchesRead());
     _syncing = false;
     _stack->setCurrentIndex(_state->isLoading() ? 1 : 0);
+    markFaults();
 }
 
 void NewPatient::pickBirthdate() {
@@ -287,7 +301,40 @@ void NewPatient::showAlertDialogSuccess() {
         MainScreen::showPatientList();
     });
     ok->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColorFix().name()));
+    dialog->setDefaultAction(ok);
     dialog->open();
+}
+
+void NewPatient::showAlertDialogRepeat() {
+    QPointer<NewPatientState> state(_state);
+    DarkDialog *dialog = kit::confirmDialog(
+        this, QStringLiteral("repeatDialog"), QStringLiteral("REGISTER AGAIN?"),
+        QStringLiteral("This patient has just been registered. Register the same patient a second time?"),
+        DarkDialog::Options{}, [this, state] {
+            if (state)
+                runDetached(state->submitAgain(), logs::patients(), this,
+                            [this](const QString &text) { showMessageBar(this, text); });
+        });
+    dialog->open();
+}
+
+void NewPatient::markFaults() {
+    const QStringList faulty =
+        _state->lastOutcome() == NewPatientState::Outcome::Invalid ? _state->faultyFields() : QStringList();
+    for (auto it = _faultMarks.cbegin(); it != _faultMarks.cend(); ++it) {
+        QWidget *w = it.value();
+        const bool fault = faulty.contains(it.key());
+        if (w->property("fault").toBool() == fault)
+            continue;
+        w->setProperty("fault", fault);
+        if (qobject_cast<QLineEdit *>(w))
+            w->setStyleSheet(fault ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 3px;"
+                                                    " padding: 1px; }")
+                                         .arg(AppColors::expensesColor().name())
+                                   : QString());
+        else
+            w->setStyleSheet(fault ? QStringLiteral("color: %1;").arg(AppColors::expensesColor().name()) : QString());
+    }
 }
 
 void NewPatient::mousePressEvent(QMouseEvent *event) {

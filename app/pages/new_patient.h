@@ -3,6 +3,7 @@
 #include "pages/new_patient_state.h"
 
 #include <QDate>
+#include <QMap>
 #include <QString>
 #include <QWidget>
 
@@ -33,6 +34,10 @@ private:
     void rebuild();
     void pickBirthdate();
     void showAlertDialogSuccess();
+    void showAlertDialogRepeat();
+    // After "Error, please review your entries!" the fields at fault are
+    // marked (property "fault"), until the next submission.
+    void markFaults();
 
     NewPatientState *_state = nullptr;
     QStackedLayout *_stack = nullptr;
@@ -45,6 +50,7 @@ private:
     QWidget *_branchSpinner = nullptr;
     QPushButton *_submit = nullptr;
     bool _syncing = false;
+    QMap<QString, QWidget *> _faultMarks; // by NewPatientState::faultyFields() names
 };
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 #include "utils/ui/messages.h"
 
 #include <QPointer>
+#include <utility>
 
 namespace velmora {
 
@@ -57,23 +58,35 @@ QCoro::Task<void> NewPatientState::getBranches() {
     emit changed();
 }
 
-bool NewPatientState::entriesValid() const {
+QStringList NewPatientState::faultyFields() const {
+    QStringList faulty;
     // A field of blanks counts as filled; only Age must be a whole number.
-    for (const QString *field : {&name, &nickname, &nationality, &address, &mobile, &telephone, &email})
+    const QList<std::pair<const QString *, QString>> texts{{&name, QStringLiteral("name")},
+                                                           {&nickname, QStringLiteral("nickname")},
+                                                           {&nationality, QStringLiteral("nationality")},
+                                                           {&address, QStringLiteral("address")},
+                                                           {&mobile, QStringLiteral("mobile")},
+                                                           {&telephone, QStringLiteral("telephone")},
+                                                           {&email, QStringLiteral("email")}};
+    for (const auto &[field, key] : texts)
         if (field->isEmpty())
-            return false;
+            faulty << key;
     bool ageOk = false;
     age.trimmed().toInt(&ageOk);
     if (!ageOk)
-        return false;
+        faulty << QStringLiteral("age");
     if (birthdate.toString(kDateFormat) == _today.date().toString(kDateFormat))
-        return false; // not picked: still the day the screen was opened
-    if (gender.isEmpty() || !selectedBranch)
-        return false;
+        faulty << QStringLiteral("birthdate"); // not picked: still the day the screen was opened
+    if (gender.isEmpty())
+        faulty << QStringLiteral("gender");
     if (dental() && patientType.isEmpty())
-        return false;
-    return _department.has_value();
+        faulty << QStringLiteral("type");
+    if (!selectedBranch)
+        faulty << QStringLiteral("branch");
+    return faulty;
 }
+
+bool NewPatientState::entriesValid() const { return _department.has_value() && faultyFields().isEmpty(); }
 
 QString NewPatientState::insertStatement(bool dental) {
     if (dental)
@@ -97,11 +110,21 @@ void NewPatientState::finish(Outcome outcome, const QString &text) {
         emit message(text);
     if (outcome == Outcome::Created)
         emit created();
+    if (outcome == Outcome::RepeatAsked)
+        emit repeatAsked();
+}
+
+QCoro::Task<void> NewPatientState::submitAgain() {
+    if (_isLoading)
+        co_return;
+    _repeatAllowed = true;
+    co_await internetSubmit();
 }
 
 QCoro::Task<void> NewPatientState::internetSubmit() {
     if (_isLoading)
         co_return; // one submission at a time
+    const bool repeatAllowed = std::exchange(_repeatAllowed, false);
     _isLoading = true;
     _outcome = Outcome::None;
     emit changed();
@@ -116,6 +139,7 @@ QCoro::Task<void> NewPatientState::internetSubmit() {
         finish(Outcome::NoInternet, QStringLiteral("No internet connection."));
         co_return;
     }
+    _repeatAllowed = repeatAllowed;
     co_await submitNewPx();
 }
 
@@ -142,6 +166,18 @@ QCoro::Task<void> NewPatientState::submitNewPx() {
         p.insert(QStringLiteral("type"), patientType);
     p.insert(QStringLiteral("branch"), *selectedBranch);
 
+    // The form just registered, unchanged: asked first, never stored twice
+    // by a second press alone.
+    QStringList sent{_department ? departmentText(*_department) : QString()};
+    for (auto it = p.cbegin(); it != p.cend(); ++it)
+        sent << it.key() + u'=' + it.value().toString();
+    const QString values = sent.join(QChar(0x1f));
+    if (values == _registered && !std::exchange(_repeatAllowed, false)) {
+        finish(Outcome::RepeatAsked);
+        co_return;
+    }
+    _repeatAllowed = false;
+
     bool failed = false;
     quint64 id = 0;
     try {
@@ -158,6 +194,7 @@ QCoro::Task<void> NewPatientState::submitNewPx() {
         co_return;
     }
     _lastPatientId = id;
+    _registered = values;
     finish(Outcome::Created);
 }
 

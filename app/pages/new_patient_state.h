@@ -22,7 +22,9 @@ public:
     static void setResolver(Resolver resolver); // empty: host lookup
     static constexpr int kResolveLimitMs = 15000;
 
-    enum class Outcome { None, NoInternet, Invalid, Failed, Created };
+    // RepeatAsked: the form is the one just registered, unchanged; nothing
+    // was stored and the screen asks before registering it once more.
+    enum class Outcome { None, NoInternet, Invalid, Failed, Created, RepeatAsked };
     Q_ENUM(Outcome)
 
     // `start` reads the branch choices at once (not awaited), as the screen does.
@@ -55,6 +57,14 @@ public:
     // "SUBMIT": connectivity check, then submitNewPx. Never throws.
     QCoro::Task<void> internetSubmit();
     QCoro::Task<void> submitNewPx();
+    // "YES" to registering the unchanged form once more: internetSubmit for
+    // that one submission.
+    QCoro::Task<void> submitAgain();
+
+    // The fields that keep the entries from being valid, by name: "name",
+    // "nickname", "age", "nationality", "address", "mobile", "telephone",
+    // "email", "birthdate", "gender", "type", "branch".
+    QStringList faultyFields() const;
 
     static QString insertStatement(bool dental);
 
@@ -62,6 +72,7 @@ signals:
     void changed();
     void message(const QString &text); // for the message bar
     void created();                    // the success dialog
+    void repeatAsked();                // the same patient again? (see Outcome)
 
 private:
     void finish(Outcome outcome, const QString &text = {});
@@ -75,6 +86,8 @@ private:
     bool _isLoading = false;
     Outcome _outcome = Outcome::None;
     quint64 _lastPatientId = 0;
+    QString _registered;         // the values of the last registration, as sent
+    bool _repeatAllowed = false; // for the submission running now
 };
 
 } // namespace velmora

@@ -34,6 +34,8 @@ QComboBox *plainDropDown(QWidget *parent, const QString &objectName, int pixelSi
 QToolButton *pickerArrow(QWidget *parent, const QString &objectName, const QColor &color) {
     auto *b = new QToolButton(parent);
     b->setObjectName(objectName);
+    b->setToolTip(objectName == QLatin1String("monthButton") ? QStringLiteral("Choose a month")
+                                                             : QStringLiteral("Choose a day"));
     b->setIcon(icons::icon(icons::Figure::ChevronDown, color));
     b->setIconSize(QSize(22, 22));
     b->setAutoRaise(true);

@@ -143,6 +143,7 @@ void UserPermissionsDialogs::rebuildEditPermissions() {
         texts->addWidget(dept);
         line->addLayout(texts, 1);
         QToolButton *del = kit::rowButton(row, QStringLiteral("deletePermissionButton"), bin, 24);
+        del->setToolTip(QStringLiteral("Delete permission"));
         del->setProperty("permissionID", entry.permissionID);
         const QString id = entry.permissionID;
         connect(del, &QToolButton::clicked, this,

@@ -105,13 +105,26 @@ QRectF VLLineChart::plotArea() const {
                   std::max(1.0, height() - kMarginTop - kLabelBand));
 }
 
+std::pair<double, double> VLLineChart::verticalRange() const {
+    double low = 0;
+    double high = std::max(0.0, _data.highestSale);
+    for (int s = 0; s < SeriesCount; ++s)
+        for (const QPointF &p : spots(Series(s))) {
+            if (!std::isfinite(p.y()))
+                continue;
+            low = std::min(low, p.y());
+            high = std::max(high, p.y());
+        }
+    return {low, high};
+}
+
 QPointF VLLineChart::toScreen(const QPointF &spot) const {
     const QRectF area = plotArea();
     const double spanX = std::max(1, _data.lastDay - 1);
     const double x = area.left() + (spot.x() - 1.0) / spanX * area.width();
     // An empty vertical range puts every point on the bottom line.
-    const double y =
-        _data.highestSale > 0 ? area.bottom() - spot.y() / _data.highestSale * area.height() : area.bottom();
+    const auto [low, high] = verticalRange();
+    const double y = high > low ? area.bottom() - (spot.y() - low) / (high - low) * area.height() : area.bottom();
     return {x, y};
 }
 
@@ -177,6 +190,12 @@ void VLLineChart::paintEvent(QPaintEvent *) {
     border.setAlphaF(0.25);
     p.setPen(QPen(border, 4));
     p.drawLine(QPointF(area.left(), area.bottom()), QPointF(area.right(), area.bottom()));
+    // A loss lies below zero: the zero line shows where it begins.
+    if (verticalRange().first < 0) {
+        const double zero = toScreen(QPointF(1, 0)).y();
+        p.setPen(QPen(border, 1.5, Qt::DashLine));
+        p.drawLine(QPointF(area.left(), zero), QPointF(area.right(), zero));
+    }
 
     // A label under every whole day, first and last included.
     p.setPen(Qt::white);

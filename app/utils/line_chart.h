@@ -11,16 +11,18 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace velmora {
 
 // One month of one branch as five curved lines over the days of the month:
 // dental, optical, expenses, total sales and revenue (drawn in that order).
-// x runs from 1 to lastDay and y from 0 to highestSale, fixed by those values
-// alone; points outside are drawn beyond the plot area. Hovering shows the
-// values of the nearest day; a completed tap near a point hands its day on.
-// Painted here rather than with Qt Charts: Charts clips every series to its
-// plot area, and this chart must draw the points that lie outside it.
+// x runs from 1 to lastDay; y from the lowest value drawn (0 at most) to the
+// highest (highestSale at least), so that a day whose expenses pass the best
+// sales day, or a negative revenue, is in sight: a chart that hid a loss
+// would show a wrong result. Hovering shows the values of the nearest day; a
+// completed tap near a point hands its day on. Painted here rather than with
+// Qt Charts, for the tooltip, the tap and the curve the screen asks for.
 class VLLineChart : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +56,8 @@ public:
     // The area the axis ranges map onto.
     QRectF plotArea() const;
     QPointF toScreen(const QPointF &spot) const;
+    // The values the plot area's bottom and top stand for.
+    std::pair<double, double> verticalRange() const;
 
     // For each series its point nearest to `pos` horizontally, if within reach;
     // nearest first, at equal distance in drawing order.

@@ -7,6 +7,7 @@
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/message_bar.h"
 #include "utils/ui/icons.h"
 
 #include <QApplication>
@@ -157,6 +158,7 @@ SideMenu::SideMenu(Page selected, ItemSelected onItemSelected, QWidget *parent)
     logout->setStyleSheet(buttonStyle(AppColors::defaultTextColor(), 0));
     connect(logout, &QPushButton::clicked, this, &SideMenu::showAlertDialogLogout);
     column->addWidget(logout);
+    keepBesideMessageBar(this); // a message never covers Logout
 
     connect(_entries[QStringLiteral("menu_inventory")].button, &QPushButton::clicked, this, &SideMenu::toggleInventory);
     connect(_entries[QStringLiteral("menu_switch")].button, &QPushButton::clicked, this, &SideMenu::switchDepartment);

@@ -93,6 +93,28 @@ private slots:
         QCOMPARE(amountCents(text), cents);
     }
 
+    // The one rule of every typed amount: ten digits before the point and two
+    // after it at most; zeros around them do not count.
+    void amountRule_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<AmountCheck>("check");
+        QTest::newRow("largest") << "9999999999.99" << AmountCheck::Fits;
+        QTest::newRow("negative largest") << "-9999999999.99" << AmountCheck::Fits;
+        QTest::newRow("zeros around") << "00012.500" << AmountCheck::Fits;
+        QTest::newRow("trailing point") << "12." << AmountCheck::Fits;
+        QTest::newRow("eleven digits") << "99999999999" << AmountCheck::BreaksRule;
+        QTest::newRow("three decimals") << "12.345" << AmountCheck::BreaksRule;
+        QTest::newRow("tiny third decimal") << "0.001" << AmountCheck::BreaksRule;
+        QTest::newRow("lone point") << "." << AmountCheck::NotANumber;
+        QTest::newRow("empty") << "" << AmountCheck::NotANumber;
+        QTest::newRow("two points") << "1.2.3" << AmountCheck::NotANumber;
+    }
+    void amountRule() {
+        QFETCH(QString, text);
+        QFETCH(AmountCheck, check);
+        QCOMPARE(checkAmount(text), check);
+    }
+
     // Only a sale writes its text; a typed procedure holding one anywhere is one.
     void saleTexts_data() {
         QTest::addColumn<QString>("procedure");

@@ -226,17 +226,41 @@ private slots:
         QCOMPARE(chart.seriesColor(VLLineChart::Revenue), AppColors::revenueColor());
         QCOMPARE(chart.seriesColor(VLLineChart::Expenses), AppColors::expensesColor());
         const QRectF area = chart.plotArea();
-        // x from 1 to lastDay, y from 0 to highestSale, not widened.
-        QCOMPARE(chart.toScreen({1, 0}), area.bottomLeft());
-        QCOMPARE(chart.toScreen({31, 350.5}), area.topRight());
-        QVERIFY(chart.toScreen({20, 900}).y() < area.top());   // above the best sales day
-        QVERIFY(chart.toScreen({3, -50}).y() > area.bottom()); // below the zero line
+        // x from 1 to lastDay; y covers every value drawn: the expense day
+        // above the best sales day at the top, the negative revenue at the
+        // bottom, zero between them.
+        QCOMPARE(chart.verticalRange(), std::make_pair(-50.0, 900.0));
+        QCOMPARE(chart.toScreen({20, 900}), QPointF(chart.toScreen({20, 0}).x(), area.top()));
+        QCOMPARE(chart.toScreen({3, -50}).y(), area.bottom());
+        QVERIFY(chart.toScreen({1, 0}).y() < area.bottom());
+        QCOMPARE(chart.toScreen({1, 0}).x(), area.left());
+        QCOMPARE(chart.toScreen({31, 0}).x(), area.right());
 
-        VLLineChart::Data flat = march2025();
-        flat.highestSale = 0;
-        VLLineChart noSales(flat);
-        noSales.resize(620, 300);
-        QCOMPARE(noSales.toScreen({20, 900}).y(), noSales.plotArea().bottom());
+        // Expenses of 12,345.67 against sales of 50: a revenue of -12,295.67,
+        // every line in sight.
+        VLLineChart::Data loss;
+        loss.totalSales = {RawSales{2, 50}};
+        loss.dentalSales = loss.totalSales;
+        loss.dailyExpenses = {ExpensesRecords{2, 12345.67}};
+        loss.dailyRevenue = {RawSales{2, -12295.67}};
+        loss.highestSale = 50;
+        loss.lastDay = 31;
+        for (const VLLineChart::Data &data : {march2025(), loss}) {
+            VLLineChart c(data);
+            c.resize(620, 300);
+            const QRectF plot = c.plotArea();
+            for (int s = 0; s < VLLineChart::SeriesCount; ++s)
+                for (const QPointF &p : c.spots(VLLineChart::Series(s))) {
+                    const double y = c.toScreen(p).y();
+                    QVERIFY2(y >= plot.top() - 1e-9 && y <= plot.bottom() + 1e-9, qPrintable(QString::number(p.y())));
+                }
+        }
+
+        VLLineChart::Data flat;
+        flat.lastDay = 31;
+        VLLineChart nothing(flat);
+        nothing.resize(620, 300);
+        QCOMPARE(nothing.toScreen({20, 0}).y(), nothing.plotArea().bottom());
     }
 
     void chartTouchAndTap() {

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -650,6 +652,28 @@ private slots:
         openDialog(page, "confirmUserDeleteDialog")->findChild<QPushButton *>("action_YES")->click();
         QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc"}));
         QCOMPARE(storedUsers(), (QStringList{"root", "doc"}));
+    }
+
+    // A long name ends in an ellipsis: no row grows past the page, every row
+    // keeps its buttons in sight, and the whole name is the tool tip.
+    void longNamesKeepTheButtons() {
+        const QString longName = QString(74, u'w');
+        addUser("root", "Admin", "x");
+        addUser(longName, "Doctor", "x", longName);
+        viewAs("Admin", "root");
+        QWidget window;
+        auto *page = showInWindow<AppUsers>(window);
+        QTRY_COMPARE(shownUsers(page).size(), 2);
+        auto *scroll = page->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QWidget *row = shownRow(page, longName);
+        auto *box = row->findChild<QWidget *>("userButtons");
+        QVERIFY(scroll->viewport()->rect().contains(QRect(box->mapTo(scroll->viewport(), QPoint()), box->size())));
+        QVERIFY(row->findChild<QToolButton *>("addPermissionButton")->isVisible());
+        auto *name = row->findChild<QLabel *>("userName");
+        QVERIFY(name->text().endsWith(QChar(0x2026)));
+        QCOMPARE(name->toolTip(), longName);
     }
 
     // A Receptionist's own password: the eye, CANCEL empties the field, and a

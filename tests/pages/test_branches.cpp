@@ -319,7 +319,7 @@ private slots:
         field = dialog->findChild<QLineEdit *>(QStringLiteral("branchNameField"));
         QCOMPARE(field->text(), QString());
         QTest::keyClicks(field, QStringLiteral(" East "));
-        dialog->findChild<QPushButton *>(QStringLiteral("action_SUBMIT"))->click();
+        QTest::keyClick(field, Qt::Key_Return); // Enter submits, as SUBMIT does
         QTRY_COMPARE(shownBranches(page), (QStringList{"North", "South", "East"}));
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QTRY_COMPARE(currentMessageBarText(page), QString("New branch added."));

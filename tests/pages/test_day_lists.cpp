@@ -292,6 +292,20 @@ private slots:
         got.sort();
         QCOMPARE(got, expected);
         QCOMPARE(openDialogs("noPatientsDialog").size(), expected.isEmpty() ? 1 : 0);
+        // Each row's house is a filled one: ink inside its walls, not only on them.
+        for (QLabel *icon : page.findChildren<QLabel *>("branchIcon")) {
+            const QImage house = icon->pixmap().toImage();
+            QVERIFY(qAlpha(house.pixel(house.width() / 3, house.height() * 58 / 100)) > 128);
+        }
+        QCOMPARE(page.findChildren<QLabel *>("branchIcon").size(), expected.size());
+        // A long name ends in an ellipsis and keeps its whole text as the tool tip.
+        page.resize(420, 500);
+        page.show();
+        for (QLabel *name : page.findChildren<QLabel *>("branchName")) {
+            QTRY_VERIFY(name->width() > 0);
+            QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->width());
+            QVERIFY(expected.contains(name->toolTip()));
+        }
     }
 
     void patientsOfToday_data() {

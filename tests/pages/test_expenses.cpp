@@ -7,9 +7,13 @@
 #include "model/patient_tables.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/notice.h"
+#include "model/amounts.h"
 #include "report_support.h"
 
+#include <QCalendarWidget>
 #include <QLabel>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -168,6 +172,13 @@ private slots:
                                              << "3"
                                              << "North"
                                              << "2026-03-15|Pens|3.00|Ana Admin|North";
+        QTest::newRow("the purpose is capitalised by sentence")
+            << "Admin"
+            << ""
+            << "printer ink. two boxes"
+            << "3"
+            << "North"
+            << "2026-03-15|Printer ink. Two boxes|3.00|Ana Admin|North";
         QTest::newRow("empty amount") << "Admin"
                                       << ""
                                       << "Rent"
@@ -186,18 +197,6 @@ private slots:
                                     << "1.2.3"
                                     << "North"
                                     << "";
-        QTest::newRow("more than the column holds") << "Admin"
-                                                    << ""
-                                                    << "Rent"
-                                                    << "123456789012"
-                                                    << "North"
-                                                    << "";
-        QTest::newRow("three decimals") << "Admin"
-                                        << ""
-                                        << "Rent"
-                                        << "1.005"
-                                        << "North"
-                                        << "";
     }
     void add() {
         QFETCH(QString, role);
@@ -244,6 +243,75 @@ private slots:
         QCOMPARE(bars.size(), 1);
         QVERIFY(add->isVisible());
         QVERIFY(!add->geometry().intersects(bars.first()->geometry()));
+    }
+
+    // A number beyond the amount rule is refused with the rule's words over
+    // the dialog, which keeps what was typed.
+    void amountBeyondTheRuleIsTold_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("eleven digits") << "99999999999";
+        QTest::newRow("three decimals") << "12.345";
+    }
+    void amountBeyondTheRuleIsTold() {
+        QFETCH(QString, typed);
+        setNoticeDurationMs(300);
+        signIn("Admin", "Dental");
+        auto page = loadedPage("North");
+        QVERIFY(page);
+        page->findChild<QPushButton *>("addExpenseButton")->click();
+        QDialog *dialog = shownDialog("addExpensesDialog");
+        QVERIFY(dialog);
+        auto *amount = dialog->findChild<QLineEdit *>("amountField");
+        QTest::keyClicks(amount, typed);
+        QCOMPARE(amount->text(), typed);
+        dialog->findChild<QPushButton *>("action_ADD")->click();
+        QTRY_COMPARE(currentNoticeText(dialog), amountRuleText());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(amount->text(), typed);
+        QVERIFY(stored().isEmpty());
+        QTRY_COMPARE(currentNoticeText(dialog), QString());
+        setNoticeDurationMs(3000);
+    }
+
+    // The Admin dates an expense through the arrow on "Date": the picker opens
+    // over the dialog, which stays, and the day picked is the day stored.
+    void adminDatesThroughTheArrow() {
+        signIn("Admin", "Dental");
+        Preferences::store().setText("name", "Ana Admin");
+        auto page = loadedPage("North");
+        QVERIFY(page);
+        page->findChild<QPushButton *>("addExpenseButton")->click();
+        QDialog *dialog = shownDialog("addExpensesDialog");
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *dateField = dialog->findChild<QLineEdit *>("dateField");
+        auto *arrow = dateField->findChild<QAction *>("pickExpenseDate");
+        QVERIFY(arrow);
+        QToolButton *button = nullptr;
+        for (QObject *o : arrow->associatedObjects())
+            if (auto *b = qobject_cast<QToolButton *>(o))
+                button = b;
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(shownDialog("datePicker"));
+        QDialog *picker = shownDialog("datePicker");
+        spin(100);
+        QVERIFY(dialog->isVisible());
+        auto *calendar = picker->findChild<QCalendarWidget *>("datePickerCalendar");
+        QCOMPARE(calendar->minimumDate(), QDate(1900, 1, 1));
+        QCOMPARE(calendar->maximumDate(), QDate(2100, 1, 1));
+        calendar->setSelectedDate(QDate(1999, 1, 2));
+        // A click inside the picker is no click outside the dialog.
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(dialog->isVisible());
+        QTest::mouseClick(picker->findChild<QPushButton *>("action_OK"), Qt::LeftButton);
+        QTRY_VERIFY(!shownDialog("datePicker"));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dateField->text(), QString("Jan 2, 1999"));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("amountField"), "5");
+        dialog->findChild<QPushButton *>("action_ADD")->click();
+        QVERIFY(waitFor([&] { return stored().size() == 1; }));
+        QCOMPARE(stored(), QStringList{"1999-01-02||5.00|Ana Admin|North"});
     }
 
     // No expense goes to the placeholder branch, whatever the dialog says.

@@ -7,6 +7,7 @@
 #include "support/patient_registry.h"
 #include "utils/navigator.h"
 #include "utils/ui/dark_dialog.h"
+#include "utils/ui/message_bar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -243,9 +244,23 @@ private slots:
         QVERIFY(s.hasInternet());
         QCOMPARE(rows("patientinfo"), 1);
 
-        // No duplicate check: the same entries again make a second patient.
+        // The unchanged form just registered is asked about first, never
+        // stored twice by a second press alone; YES registers it again.
+        int asked = 0;
+        connect(&s, &NewPatientState::repeatAsked, this, [&] { ++asked; });
         await(s.internetSubmit());
+        QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::RepeatAsked);
+        QCOMPARE(asked, 1);
+        QCOMPARE(rows("patientinfo"), 1);
+        await(s.submitAgain());
+        QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::Created);
         QCOMPARE(rows("patientinfo"), 2);
+        // A changed form is another registration: no question.
+        s.nickname = "Annie";
+        await(s.internetSubmit());
+        QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::Created);
+        QCOMPARE(asked, 1);
+        QCOMPARE(rows("patientinfo"), 3);
 
         messages.clear();
         s.name = QString(300, u'x'); // longer than the column
@@ -253,7 +268,7 @@ private slots:
         QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::Failed);
         QCOMPARE(messages, QStringList{"An error has occurred."});
         QVERIFY(!s.isLoading());
-        QCOMPARE(rows("patientinfo"), 2);
+        QCOMPARE(rows("patientinfo"), 3);
     }
 
     // The form reaches the state; the dental form has the type row; "OK" of the
@@ -283,6 +298,23 @@ private slots:
         combo->setCurrentIndex(0);
         emit combo->activated(0);
         QCOMPARE(s.selectedBranch.value_or("-"), QString("Main"));
+
+        // Refused entries: the fields at fault are marked, and the message
+        // bar leaves SUBMIT in sight.
+        resolveAs(true);
+        auto *submit = page->findChild<QPushButton *>("submitButton");
+        page->findChild<QLineEdit *>("nicknameField")->setText("x");
+        submit->click();
+        QTRY_VERIFY(!s.isLoading());
+        QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::Invalid);
+        QCOMPARE(currentMessageBarText(page), QString("Error, please review your entries!"));
+        for (const char *name : {"nameField", "ageField", "emailField"})
+            QVERIFY2(page->findChild<QLineEdit *>(name)->property("fault").toBool(), name);
+        QVERIFY(!page->findChild<QLineEdit *>("nicknameField")->property("fault").toBool());
+        QWidget *bar = nav.findChild<QWidget *>("messageBar");
+        QVERIFY(bar);
+        QTRY_VERIFY(!QRect(submit->mapTo(&nav, QPoint(0, 0)), submit->size()).intersects(bar->geometry()));
+        page->findChild<QLineEdit *>("nicknameField")->clear();
 
         auto type = [&](const char *name, const QString &text) {
             auto *edit = page->findChild<QLineEdit *>(name);
@@ -319,8 +351,10 @@ private slots:
         QTRY_VERIFY(dialog->isVisible());
         auto *ok = dialog->findChild<QPushButton *>("action_OK");
         QVERIFY(ok);
+        QVERIFY(ok->isDefault());
+        QCOMPARE(dialog->focusWidget(), ok); // Space presses it too
         QPointer<QWidget> oldScreen(mainScreen);
-        ok->click();
+        QTest::keyClick(dialog, Qt::Key_Return);
         // The list comes as the main screen's page, with the side menu and its
         // Logout beside it: nothing strands the user.
         QCOMPARE(nav.count(), 1);

@@ -1,6 +1,7 @@
 // The shared dialog, notice and message bar on the offscreen platform.
 #include "utils/app_colors.h"
 #include "utils/ui/dark_dialog.h"
+#include "utils/ui/fonts.h"
 #include "utils/ui/icons.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace velmora;
@@ -127,6 +129,62 @@ private slots:
         QCOMPARE(noticeDurationMs(), 3000);
     }
 
+    // A notice dialog's "OK" is pressed by Return and by Space: it is the
+    // default button and holds the focus, also in a dialog that a click
+    // outside closes.
+    void noticeDialogTakesReturnAndSpace_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void noticeDialogTakesReturnAndSpace() {
+        QFETCH(int, key);
+        DarkDialog dialog(window(), QStringLiteral("Try Again"),
+                          DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+        dialog.addText(QStringLiteral("Incorrect username or password"));
+        int pressed = 0;
+        dialog.setDefaultAction(dialog.addAction(QStringLiteral("OK"), [&] {
+            ++pressed;
+            dialog.accept();
+        }));
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget *focused = dialog.focusWidget();
+        QCOMPARE(focused, dialog.findChild<QPushButton *>("action_OK"));
+        QTest::keyClick(focused, Qt::Key(key));
+        QCOMPARE(pressed, 1);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    // A notice is read whole over a page and over a dialog with a style sheet
+    // of its own: its padding is counted, so it is as tall over both.
+    void noticeIsReadableOverPageAndDialog() {
+        setNoticeDurationMs(2000);
+        const QString text = QStringLiteral("Invalid quantity and/or price.");
+        auto sizeOf = [](QWidget *over) {
+            QLabel *notice = nullptr;
+            for (QLabel *l : over->findChildren<QLabel *>(QStringLiteral("notice")))
+                notice = l;
+            return notice ? notice->size() : QSize();
+        };
+        auto overPage = showNotice(window(), text);
+        const QSize page = sizeOf(window());
+        DarkDialog dialog(window(), QStringLiteral("Add Lens"),
+                          DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = true});
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto overDialog = showNotice(&dialog, text);
+        const QSize shown = sizeOf(&dialog);
+        const int line = QFontMetrics(fonts::montserrat(15)).height();
+        QVERIFY2(page.height() >= line + 20, qPrintable(QString::number(page.height())));
+        QVERIFY2(shown.height() >= line + 20, qPrintable(QString::number(shown.height())));
+        QCOMPARE(shown.height(), page.height());
+        QVERIFY(shown.width() >= QFontMetrics(fonts::montserrat(15)).horizontalAdvance(text) + 36);
+        velmora::test::await(std::move(overPage));
+        velmora::test::await(std::move(overDialog));
+        setNoticeDurationMs(3000);
+    }
+
     // One bar per window, at its bottom, replaced by the next, gone after its time.
     void messageBarReplacesAndHides() {
         QWidget *w = window();
@@ -142,6 +200,36 @@ private slots:
         QCOMPARE(bars.first()->findChild<QLabel *>("messageBarText")->font().family(), QStringLiteral("Montserrat"));
         QTRY_COMPARE(currentMessageBarText(w), QString());
         delete child;
+    }
+
+    // The bar leaves a side panel free (its Logout stays in sight and in
+    // place), and a page's foot rises above the bar and comes back down.
+    void messageBarLeavesPanelsAndFeetFree() {
+        QWidget w;
+        w.resize(800, 600);
+        auto *panel = new QWidget(&w);
+        panel->setGeometry(0, 0, 200, 600);
+        keepBesideMessageBar(panel);
+        auto *page = new QWidget(&w);
+        page->setGeometry(200, 0, 600, 600);
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 12);
+        column->addStretch(1);
+        auto *submit = new QPushButton(QStringLiteral("SUBMIT"), page);
+        column->addWidget(submit);
+        keepAboveMessageBar(page);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect rest = submit->geometry();
+        showMessageBar(page, QStringLiteral("Error, please review your entries!"), nullptr, 300);
+        QCoreApplication::processEvents();
+        QWidget *bar = w.findChild<QWidget *>(QStringLiteral("messageBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->geometry().left(), 200);
+        QCOMPARE(bar->geometry().right(), w.rect().right());
+        QTRY_VERIFY(!QRect(submit->mapTo(&w, QPoint(0, 0)), submit->size()).intersects(bar->geometry()));
+        QTRY_COMPARE(currentMessageBarText(&w), QString());
+        QTRY_COMPARE(submit->geometry(), rest);
     }
 
     // A drop-down with a long choice, at the right edge of its window, opens

@@ -39,7 +39,10 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
     _branchPicker->setObjectName(QStringLiteral("branchPicker"));
     _branchPicker->setFont(fonts::montserrat(15));
     _branchPicker->setMinimumWidth(150);
-    _branchPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A long branch name ends in an ellipsis rather than squeezing the search
+    // field to nothing; the open list shows it whole where it fits.
+    _branchPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _branchPicker->setMinimumContentsLength(16);
     _search = stock_parts::searchField(this);
     QToolButton *searchButton = stock_parts::searchButton(this);
     bar->addWidget(branchLabel);
@@ -74,6 +77,8 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
         if (_state->beginDelete(row))
             showDeleteDialog();
     };
+    if (_state->isAdmin())
+        _table->viewport()->setToolTip(QStringLiteral("Long-press a line to delete it"));
 
     _state->setNoticeShower([this](QString text) { return showNotice(noticeHost(), std::move(text)); });
     connect(_state, &BranchStockState::changed, this, &BranchStockPage::rebuild);
@@ -146,10 +151,10 @@ void BranchStockPage::showNoneFound() {
     DarkDialog *dialog = kit::pageDialog(this, QStringLiteral("noneFoundDialog"), QString(),
                                          DarkDialog::Options{.upperCaseTitle = false});
     dialog->addText(_texts.noneFound);
-    dialog->addAction(QStringLiteral("OK"), [this, dialog] {
+    dialog->setDefaultAction(dialog->addAction(QStringLiteral("OK"), [this, dialog] {
         dialog->close();
         stock_parts::start(this, _state->clearSearch());
-    });
+    }));
     dialog->open();
 }
 

@@ -4,7 +4,6 @@
 #include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "infra/unit_run.h"
-#include "pages/branches_state.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/messages.h"
 
@@ -58,7 +57,11 @@ QCoro::Task<void> BranchStockState::getBranches() {
     bool failed = false;
     if (_isAdmin) {
         try {
-            options = co_await branchNames();
+            // The statement, and so the order, of every other branch drop-down
+            // of the reports and stock pages.
+            const QueryResult rows = co_await db().execute(QStringLiteral("SELECT * FROM branches;"));
+            for (const QueryRow &row : rows.rows)
+                options.append(row.text(QStringLiteral("branch")));
         } catch (const std::exception &e) {
             qCWarning(logs::stock, "the branches of the stock page could not be loaded: %s", e.what());
             failed = true;

@@ -63,6 +63,8 @@ InventoryDental::InventoryDental(QWidget *parent) : QWidget(parent), _state(new 
         if (_state->beginDelete(row))
             showDeleteDialog();
     };
+    if (_state->isAdmin())
+        _table->viewport()->setToolTip(QStringLiteral("Long-press an item to delete it"));
 
     _state->setNoticeShower([this](QString text) { return showNotice(noticeHost(), std::move(text)); });
     connect(_state, &InventoryDentalState::changed, this, &InventoryDental::rebuild);
@@ -125,7 +127,9 @@ void InventoryDental::showItemDialog(bool editing) {
         {QStringLiteral("SRP"), QStringLiteral("srpField"), FieldKind::Money, &InventoryDentalState::srp},
     };
     static const QRegularExpression digits(QStringLiteral("[0-9]*"));
-    static const QRegularExpression money(QStringLiteral("([0-9]+\\.?[0-9]{0,2})?"));
+    // Digits and one point; how many is the amount rule's, told at SUBMIT: a
+    // third decimal refused as it is typed would go unnoticed.
+    static const QRegularExpression money(QStringLiteral("([0-9]+\\.?[0-9]*)?"));
     QLineEdit *first = nullptr;
     for (const FieldDef &def : fields) {
         QLineEdit *field = stock_parts::addField(dialog, def.label, def.name, def.kind);

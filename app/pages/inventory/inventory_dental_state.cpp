@@ -110,6 +110,15 @@ bool InventoryDentalState::anyFieldEmpty() const {
     return item.isEmpty() || note.isEmpty() || quantity.isEmpty() || capital.isEmpty() || srp.isEmpty();
 }
 
+QString InventoryDentalState::fieldsRefusal() const {
+    if (anyFieldEmpty())
+        return kReview;
+    for (const QString *money : {&capital, &srp})
+        if (const QString why = stock::moneyRefusal(*money); !why.isEmpty())
+            return why;
+    return kReview;
+}
+
 std::optional<InventoryDentalState::Values> InventoryDentalState::readFields() const {
     const auto q = stock::readQuantity(quantity);
     const auto c = stock::readMoney(capital);
@@ -134,7 +143,7 @@ QCoro::Task<bool> InventoryDentalState::addItem() {
     // A blank field, or a number beyond what its column holds.
     const auto values = anyFieldEmpty() ? std::nullopt : readFields();
     if (!values) {
-        co_await notice(kReview);
+        co_await notice(fieldsRefusal());
         co_return false;
     }
     QPointer<InventoryDentalState> self(this);
@@ -188,7 +197,7 @@ QCoro::Task<bool> InventoryDentalState::editItem() {
     // A blank field, or a number beyond what its column holds.
     const auto values = anyFieldEmpty() ? std::nullopt : readFields();
     if (!values) {
-        co_await notice(kReview);
+        co_await notice(fieldsRefusal());
         co_return false;
     }
     QPointer<InventoryDentalState> self(this);

@@ -81,6 +81,9 @@ private:
     };
     std::optional<Values> readFields() const;
     bool anyFieldEmpty() const;
+    // Why SUBMIT or EDIT refuses the fields: a price beyond the amount rule
+    // says so, anything else is "Please review your entries.".
+    QString fieldsRefusal() const;
     void setFlag(bool &flag, bool value);
     static stock::Row fillerRow();
 

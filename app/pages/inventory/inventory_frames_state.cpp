@@ -35,6 +35,10 @@ void InventoryFramesState::resetAdd() {
 QCoro::Task<bool> InventoryFramesState::addFrame() {
     if (isSaving())
         co_return false;
+    if (const QString why = stock::moneyRefusal(priceText); !why.isEmpty()) {
+        co_await notice(why); // the dialog stays with every input
+        co_return false;
+    }
     QPointer<InventoryFramesState> self(this);
     setSaving(true);
     // Texts as typed, not trimmed: the frame number is the key the sale types.

@@ -42,6 +42,10 @@ QCoro::Task<bool> InventoryLensesState::addLens() {
         co_await notice(kFillUp);
         co_return false;
     }
+    if (const QString why = stock::moneyRefusal(priceText); !why.isEmpty()) {
+        co_await notice(why); // the dialog stays with every input
+        co_return false;
+    }
     QPointer<InventoryLensesState> self(this);
     setSaving(true);
     const auto quantity = stock::readQuantity(quantityText);

@@ -3,6 +3,7 @@
 #include "infra/db_error.h"
 #include "infra/log.h"
 #include "infra/unit_run.h"
+#include "model/amounts.h"
 #include "utils/ui/messages.h"
 
 #include <QRegularExpression>
@@ -56,6 +57,10 @@ std::optional<QString> readMoney(const QString &text) {
     const bool zero = whole == QLatin1String("0") && fraction == QLatin1String("00");
     const QString sign = (m.captured(1) == QLatin1String("-") && !zero) ? QStringLiteral("-") : QString();
     return sign + whole + u'.' + fraction;
+}
+
+QString moneyRefusal(const QString &text) {
+    return checkAmount(text.trimmed()) == AmountCheck::BreaksRule ? amountRuleText() : QString();
 }
 
 bool isValueRefused(const DbError &error) { return velmora::isValueRefused(error.errorNumber()); }

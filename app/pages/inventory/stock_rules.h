@@ -38,6 +38,10 @@ std::optional<int> readQuantity(const QString &text);
 // in the point reads as the number before it. Absent for anything else:
 // "1,000", "1e3", "inf", "1.005".
 std::optional<QString> readMoney(const QString &text);
+// Why SUBMIT refuses a typed price that is a number beyond the amount rule
+// (blanks around it ignored): the rule's text, shown while the dialog keeps
+// every input. Empty for any other text.
+QString moneyRefusal(const QString &text);
 
 // The server refused a value that does not fit its column (a sum beyond the
 // quantity's range, a text too long).

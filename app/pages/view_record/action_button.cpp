@@ -104,6 +104,7 @@ void RecordActionButton::setOpen(bool open) {
 void RecordActionButton::updateLook() {
     _actions->setVisible(_open);
     _main->setIcon(icons::icon(_open ? icons::Figure::Close : icons::Figure::Add, Qt::white, 26));
+    _main->setToolTip(_open ? QStringLiteral("Close") : QStringLiteral("Actions"));
     adjustSize();
 }
 

@@ -148,6 +148,9 @@ private:
         _quantity->clear();
         _amount->clear();
         refresh();
+        // The lookup's lines went: the dialog takes its height before them again.
+        layout()->activate();
+        resize(width(), sizeHint().height());
     }
 
     QCoro::Task<void> lookUp() override {

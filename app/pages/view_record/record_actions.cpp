@@ -32,6 +32,9 @@ QCoro::Task<Outcome> addEntry(EntryInput in, MySQLService &db) {
     // Only a sale writes a sale text: a typed one would move stock when deleted.
     if (isSaleText(in.procedure))
         co_return Outcome::failure(msg::saleTextRefused);
+    // A third decimal or an eleventh digit is refused, never rounded or cut.
+    if (checkAmount(in.charged) == AmountCheck::BreaksRule || checkAmount(in.paid) == AmountCheck::BreaksRule)
+        co_return Outcome::failure(msg::amountOutOfRange);
     const qint64 subtotal = *charged - *paid;
     if (std::llabs(*charged) > kMaxCents || std::llabs(*paid) > kMaxCents || std::llabs(subtotal) > kMaxCents)
         co_return Outcome::failure(msg::amountOutOfRange);

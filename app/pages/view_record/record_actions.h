@@ -42,7 +42,7 @@ inline const QString branchAdded = QStringLiteral("Branch successfully added.");
 inline const QString branchRemoved = QStringLiteral("Branch successfully removed.");
 inline const QString patientExists = QStringLiteral("Patient already exists.");
 inline const QString duplicated = QStringLiteral("Successfully duplicated patient's information.");
-inline const QString amountOutOfRange = QStringLiteral("Amounts cannot be larger than 9999999999.99.");
+inline const QString amountOutOfRange = amountRuleText(); // the one amount rule
 // An entry or sale for a patient deleted at another desk meanwhile.
 inline const QString patientGone = QStringLiteral("This patient no longer exists.");
 inline const QString saleTextRefused =

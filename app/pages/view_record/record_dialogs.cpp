@@ -29,41 +29,18 @@
 
 namespace velmora {
 
-namespace {
-// The amount columns hold 12 digits, 2 of them after the point.
-constexpr int kAmountWholeDigits = 10;
-
-int wholeDigits(const QString &amount) {
-    int digits = 0;
-    for (const QChar c : amount) {
-        if (c == u'.')
-            break;
-        if (c.isDigit())
-            ++digits;
-    }
-    return digits;
-}
-} // namespace
-
-// Typed and pasted text is cut to what an amount may hold, and a change beyond
-// what the columns hold is refused with a notice that says the limit. The
-// field itself rewrites the text, so everything listening to it hears only
+// Typed and pasted text is cut to the characters an amount is made of (a
+// second point, a letter, a minus where none is allowed). The number of digits
+// is not limited here: a digit refused in the middle of typing would leave a
+// number nobody typed, so SUBMIT refuses an amount beyond the rule instead.
+// The field itself rewrites the text, so everything listening to it hears only
 // the kept text.
 class AmountValidator : public QValidator {
 public:
-    AmountValidator(QLineEdit *field, bool isAdmin) : QValidator(field), _field(field), _isAdmin(isAdmin) {}
+    AmountValidator(QLineEdit *field, bool isAdmin) : QValidator(field), _isAdmin(isAdmin) {}
 
     State validate(QString &input, int &pos) const override {
         const QString kept = filterAmount(input, _isAdmin);
-        if (wholeDigits(kept) > kAmountWholeDigits) {
-            QPointer<QLineEdit> field(_field);
-            QTimer::singleShot(0, field, [field] {
-                if (field)
-                    showNotice(field, QStringLiteral("An amount has at most %1 digits before the decimal point.")
-                                          .arg(kAmountWholeDigits));
-            });
-            return Invalid; // the field keeps what it had
-        }
         if (kept != input) {
             pos = qMin(pos, int(kept.size()));
             input = kept;
@@ -72,7 +49,6 @@ public:
     }
 
 private:
-    QLineEdit *_field;
     bool _isAdmin;
 };
 
@@ -131,17 +107,22 @@ QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin) 
     caption->setFont(fonts::montserrat(14));
     dialog->body()->addWidget(caption);
     auto *row = new QHBoxLayout;
-    QLabel *icon = glyphLabel(dialog, icons::Figure::Calendar);
     auto *field = new QLineEdit(shownDay(drafts->day), dialog);
     field->setObjectName(QStringLiteral("dateField"));
     field->setReadOnly(true);
     field->setPlaceholderText(QStringLiteral("Date"));
     field->setStyleSheet(kFieldStyle);
-    row->addWidget(icon);
+    // The calendar belongs to the picker: a day nobody can change shows none.
+    if (isAdmin) {
+        QLabel *icon = glyphLabel(dialog, icons::Figure::Calendar);
+        icon->setObjectName(QStringLiteral("dateIcon"));
+        row->addWidget(icon);
+    }
     row->addWidget(field, 1);
     if (isAdmin) {
         auto *pick = new QToolButton(dialog);
         pick->setObjectName(QStringLiteral("datePicker"));
+        pick->setToolTip(QStringLiteral("Choose a day"));
         pick->setStyleSheet(kFieldStyle);
         setGlyph(pick, icons::Figure::ChevronDown);
         QPointer<RecordDrafts> d(drafts);
@@ -241,6 +222,7 @@ SaleDialog::SaleDialog(QWidget *record, RecordContext context, const QString &ti
 QToolButton *SaleDialog::makeSearchButton(const QString &objectName) {
     auto *search = new QToolButton(this);
     search->setObjectName(objectName);
+    search->setToolTip(QStringLiteral("Search"));
     search->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     record_dialog_parts::setGlyph(search, icons::Figure::Magnifier);
     connect(search, &QToolButton::clicked, this, [this] { lookUp(); });

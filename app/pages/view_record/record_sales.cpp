@@ -17,8 +17,11 @@ namespace {
 // The amount of a sale in cents: the typed amount when given, else quantity
 // times the unit price.
 std::optional<qint64> saleAmount(const std::optional<QString> &typed, int quantity, qint64 unitPrice) {
-    if (typed && !typed->isEmpty())
+    if (typed && !typed->isEmpty()) {
+        if (checkAmount(*typed) == AmountCheck::BreaksRule)
+            throw UnitRefused(msg::amountOutOfRange); // never rounded or cut
         return amountCents(*typed);
+    }
     return qint64(quantity) * unitPrice;
 }
 

@@ -52,6 +52,8 @@ QToolButton *dialogButton(ViewRecord *record, QWidget *header, const QString &ob
                           const QColor &color, void (*open)(ViewRecord &)) {
     auto *button = new QToolButton(header);
     button->setObjectName(objectName);
+    button->setToolTip(objectName == QLatin1String("infoButton") ? QStringLiteral("Patient Info")
+                                                                 : QStringLiteral("Delete patient"));
     button->setIcon(icons::icon(kind, color, 28));
     button->setIconSize(QSize(28, 28));
     button->setAutoRaise(true);
@@ -117,6 +119,7 @@ void ViewRecord::rebuild() {
     _table->scrollToTop();
     delete _press;
     _press = new LongPress(_table->viewport(), [this](QPoint at) { onLongPress(_table->rowAt(at.y())); });
+    _table->viewport()->setToolTip(_state->isAdmin ? QStringLiteral("Long-press an entry to delete it") : QString());
     if (_content) {
         _table->hide();
         _table->setParent(this);

@@ -94,6 +94,21 @@ QPushButton *DarkDialog::addAction(const QString &text, std::function<void()> on
     return button;
 }
 
+void DarkDialog::setDefaultAction(QPushButton *button) {
+    _defaultAction = button;
+    button->setAutoDefault(true);
+    button->setDefault(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    if (isVisible())
+        button->setFocus();
+}
+
+void DarkDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (_defaultAction)
+        _defaultAction->setFocus();
+}
+
 Spinner *DarkDialog::busySpinner() {
     if (!_spinner) {
         _spinner = new Spinner(_actionRow);

@@ -41,6 +41,9 @@ public:
     QPushButton *addAction(const QString &text, std::function<void()> onClick = {}, int result = QDialog::Rejected);
 
     void setRefuseClose(bool refuse) { _options.refuseClose = refuse; }
+    // The action Return and Space press (a notice's "OK"): the default button,
+    // holding the focus when the dialog shows.
+    void setDefaultAction(QPushButton *button);
 
     // The spinner of a busy dialog (objectName "dialogSpinner"), made at the
     // first call: it stands in the action row, which keeps its height, so the
@@ -53,6 +56,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -61,6 +65,7 @@ private:
     QHBoxLayout *_actions = nullptr;
     QWidget *_actionRow = nullptr;
     Spinner *_spinner = nullptr;
+    QPushButton *_defaultAction = nullptr;
 };
 
 } // namespace velmora

@@ -17,6 +17,13 @@ void load() {
         if (QFontDatabase::addApplicationFont(dir.filePath(name)) < 0)
             qCWarning(logs::app, "the font %s could not be loaded", qPrintable(name));
     }
+    // Greek, Cyrillic or Vietnamese letters that a family lacks are drawn in a
+    // face of the interface's own weight, not in whatever heavy face the
+    // system would pick.
+    const QStringList sans{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")};
+    QFont::insertSubstitutions(QStringLiteral("Poppins"), sans);
+    QFont::insertSubstitutions(QStringLiteral("Montserrat"), sans);
+    QFont::insertSubstitutions(QStringLiteral("Lora"), {QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
 }
 
 namespace {

@@ -44,6 +44,7 @@ QFrame *divider(QWidget *parent, const QColor &color) {
 QPushButton *floatingAddButton(QWidget *parent, const QString &objectName) {
     auto *button = new QPushButton(parent);
     button->setObjectName(objectName);
+    button->setToolTip(QStringLiteral("Add"));
     button->setFixedSize(56, 56);
     button->setIcon(icons::icon(icons::Figure::BoldPlus, Qt::white));
     button->setIconSize(QSize(26, 26));
@@ -51,6 +52,13 @@ QPushButton *floatingAddButton(QWidget *parent, const QString &objectName) {
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: 28px; }"
                                          "QPushButton:pressed { background-color: #E65100; }")
                               .arg(AppColors::mainColor().name()));
+    // It rises above a message bar and comes back down when the bar goes, on
+    // every page that has one, so a click at its place never misses.
+    QPointer<QPushButton> watched(button);
+    watchMessageBar(button, [watched] {
+        if (watched)
+            placeFloating(watched);
+    });
     return button;
 }
 

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +19,7 @@ namespace velmora {
 namespace {
 
 const QString kBarName = QStringLiteral("messageBar");
+const char *const kBesideProperty = "velmoraBesideMessageBar";
 const QString kTextName = QStringLiteral("messageBarText");
 
 struct Watcher {
@@ -87,10 +89,18 @@ protected:
 private:
     void place() {
         QWidget *window = parentWidget();
-        const int width = window->width();
+        // A panel along the left edge that the bar leaves free.
+        int left = 0;
+        for (QWidget *panel : window->findChildren<QWidget *>())
+            if (panel->property(kBesideProperty).toBool() && panel->isVisible()) {
+                const QRect r(panel->mapTo(window, QPoint(0, 0)), panel->size());
+                if (r.left() <= 0 && r.right() < window->width() / 2)
+                    left = qMax(left, r.right() + 1);
+            }
+        const int width = window->width() - left;
         const int height = qMax(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
         const QRect before = geometry();
-        setGeometry(0, window->height() - height, width, height);
+        setGeometry(left, window->height() - height, width, height);
         if (geometry().height() != before.height() || !_placed)
             notifyWatchers();
         _placed = true;
@@ -132,6 +142,27 @@ int messageBarLift(const QWidget *widget, int bottom, int gap) {
 
 void watchMessageBar(QObject *receiver, std::function<void()> onChange) {
     watchers().push_back({receiver, std::move(onChange)});
+}
+
+void keepAboveMessageBar(QWidget *area) {
+    if (!area || !area->layout())
+        return;
+    const QMargins base = area->layout()->contentsMargins();
+    QPointer<QWidget> watched(area);
+    watchMessageBar(area, [watched, base] {
+        if (!watched || !watched->layout())
+            return;
+        const int cover = messageBarLift(watched, watched->geometry().bottom() + 1, 0);
+        QMargins m = base;
+        m.setBottom(base.bottom() + cover);
+        if (watched->layout()->contentsMargins() != m)
+            watched->layout()->setContentsMargins(m);
+    });
+}
+
+void keepBesideMessageBar(QWidget *panel) {
+    if (panel)
+        panel->setProperty(kBesideProperty, true);
 }
 
 QString currentMessageBarText(QWidget *context) {

@@ -26,5 +26,13 @@ int messageBarLift(const QWidget *widget, int bottom, int gap = 12);
 // Calls `onChange` whenever a bar appears, changes its height or goes, for as
 // long as `receiver` lives.
 void watchMessageBar(QObject *receiver, std::function<void()> onChange);
+// Keeps the bottom of `area` (which has a layout) clear of the bar while one
+// shows: its layout's bottom margin grows by what the bar would cover, so that
+// a button at its foot (SUBMIT, Logout) stays in sight and reachable.
+void keepAboveMessageBar(QWidget *area);
+// Makes `panel`, a strip along the left edge of its window (the side menu),
+// a place the bar never covers: the bar starts at the panel's right edge, so
+// nothing in the panel (Logout) is hidden or has to move.
+void keepBesideMessageBar(QWidget *panel);
 
 } // namespace velmora

@@ -74,10 +74,12 @@ MonthPicker::MonthPicker(QWidget *parent, const QDate &initial, const QDate &fir
     _previous = new QToolButton(this);
     _previous->setObjectName(QStringLiteral("previousYear"));
     _previous->setArrowType(Qt::LeftArrow);
+    _previous->setToolTip(QStringLiteral("Previous year"));
     _previous->setAutoRaise(true);
     _next = new QToolButton(this);
     _next->setObjectName(QStringLiteral("nextYear"));
     _next->setArrowType(Qt::RightArrow);
+    _next->setToolTip(QStringLiteral("Next year"));
     _next->setAutoRaise(true);
     _yearLabel = new QLabel(this);
     _yearLabel->setObjectName(QStringLiteral("monthPickerYear"));

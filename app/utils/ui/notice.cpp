@@ -94,6 +94,9 @@ private:
     int oneLineWidth() const { return fontMetrics().horizontalAdvance(text()) + 2 * 18 + 6; }
 
     void place() {
+        // Measured with its style sheet (and the dialog's above it) applied:
+        // unpolished, the padding is not counted and the text is cut.
+        ensurePolished();
         if (_outside) {
             placeOutside();
             return;

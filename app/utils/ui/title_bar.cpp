@@ -12,6 +12,7 @@ namespace velmora::title_bar {
 QToolButton *backArrow(QWidget *parent) {
     auto *back = new QToolButton(parent);
     back->setObjectName(QStringLiteral("backButton"));
+    back->setToolTip(QStringLiteral("Back"));
     back->setIcon(icons::icon(icons::Figure::Back, QColor(0x21, 0x21, 0x21)));
     back->setIconSize(QSize(26, 26));
     back->setAutoRaise(true);

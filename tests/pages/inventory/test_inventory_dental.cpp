@@ -3,6 +3,7 @@
 // name, the edit another desk overtakes, the administrator's deletion, the
 // failures, two desks adding one new item at once, and the page's controls.
 #include "pages/inventory/inventory_dental.h"
+#include "model/amounts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
@@ -63,6 +64,7 @@ private slots:
     }
     void cleanup() { closeAllDialogs(); }
     void cleanupTestCase() {
+        finishPendingWork(); // a notice still counting down ends first
         finishStatements(); // a reload after the last case's write may still run
         _db.reset();
     }
@@ -121,6 +123,10 @@ private slots:
         QTest::newRow("quantity beyond the column")
             << QStringList{"Floss", "x", "99999999999", "1", "2"} << "Please review your entries."
             << "" << before;
+        QTest::newRow("capital with three decimals")
+            << QStringList{"Floss", "x", "1", "1.005", "2"} << amountRuleText() << "" << before;
+        QTest::newRow("SRP beyond ten digits")
+            << QStringList{"Floss", "x", "1", "1", "12345678901"} << amountRuleText() << "" << before;
         QTest::newRow("sum beyond the column")
             << QStringList{"Gloves", "x", "2147483647", "1", "2"} << "Please review your entries."
             << "" << before;
@@ -277,8 +283,13 @@ private slots:
         QCOMPARE(qty->text(), QStringLiteral("12")); // digits only
         auto *capital = add->findChild<QLineEdit *>("capitalField");
         capital->clear();
-        QTest::keyClicks(capital, "12.345");
-        QCOMPARE(capital->text(), QStringLiteral("12.34"));
+        QTest::keyClicks(capital, "12.345x");
+        QCOMPARE(capital->text(), QStringLiteral("12.345")); // kept as typed, told why at SUBMIT
+        add->findChild<QPushButton *>("action_SUBMIT")->click();
+        QTRY_COMPARE(currentNoticeText(add), amountRuleText());
+        QVERIFY(shownDialog("addItemDialog"));
+        QCOMPARE(capital->text(), QStringLiteral("12.345"));
+        QTest::keyClick(capital, Qt::Key_Backspace);
         add->findChild<QPushButton *>("action_SUBMIT")->click();
         QTRY_COMPARE(currentMessageBarText(page), QStringLiteral("Updated inventory."));
         QTRY_VERIFY(!shownDialog("addItemDialog"));

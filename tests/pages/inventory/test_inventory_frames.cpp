@@ -103,8 +103,12 @@ private slots:
                                      << QStringList{seeded} << QStringList{};
         QTest::newRow("quantity with a point") << "North" << QStringList{"AB 104", "Rayo", "Full rim", "80", "1.5"}
                                                << review << QStringList{seeded} << QStringList{};
+        // A price beyond the amount rule is told so, and the dialog keeps it all.
         QTest::newRow("price with three decimals") << "North" << QStringList{"CD-9", "Lumo", "Rimless", "80.125", "1"}
-                                                   << review << QStringList{seeded} << QStringList{};
+                                                   << amountRuleText() << QStringList{seeded} << QStringList{};
+        QTest::newRow("price beyond ten digits")
+            << "North" << QStringList{"CD-9", "Lumo", "Rimless", "12345678901", "1"} << amountRuleText()
+            << QStringList{seeded} << QStringList{};
         QTest::newRow("frame number too long")
             << "North" << QStringList{QString(101, u'9'), "Lumo", "Rimless", "8", "1"} << review << QStringList{seeded}
             << QStringList{};
@@ -124,9 +128,12 @@ private slots:
         QSignalSpy closed(s.get(), &BranchStockState::dialogDone);
         QCOMPARE(await(s->addFrame()), notice.isEmpty());
         QCOMPARE(_notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
-        // Whatever the outcome the dialog closes and empties.
-        QCOMPARE(closed.count(), 1);
-        QVERIFY(s->frameNumberText.isEmpty() && s->brandText.isEmpty() && s->quantityText.isEmpty());
+        // Whatever the outcome the dialog closes and empties, but for a price
+        // beyond the amount rule: the dialog stays with every input.
+        const bool kept = notice == amountRuleText();
+        QCOMPARE(closed.count(), kept ? 0 : 1);
+        QCOMPARE(s->priceText, kept ? typed[3] : QString());
+        QCOMPARE(s->frameNumberText.isEmpty() && s->brandText.isEmpty() && s->quantityText.isEmpty(), !kept);
         QVERIFY(!s->isSaving());
         QCOMPARE(lines("North"), north);
         QCOMPARE(lines("South"), south);

@@ -4,6 +4,7 @@
 // failures, two desks adding one new lens at once, and the page's controls.
 #include "pages/inventory/inventory_lenses.h"
 #include "pages/view_record/record_actions.h"
+#include "model/amounts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
@@ -114,9 +115,11 @@ private slots:
         QTest::addColumn<QStringList>("optical");
         QTest::addColumn<QStringList>("dental");
         QTest::addColumn<QStringList>("options");
-        QTest::newRow("admin: every branch in order")
+        // The server's order of "SELECT * FROM branches;", as every other
+        // branch drop-down of the reports and stock pages offers them.
+        QTest::newRow("admin: every branch in the server's order")
             << "Admin"
-            << "Optical" << QStringList{} << QStringList{} << QStringList{"Select", "North", "South", "Main"};
+            << "Optical" << QStringList{} << QStringList{} << QStringList{};
         QTest::newRow("optical permissions")
             << "Doctor"
             << "Optical" << QStringList{"South"} << QStringList{"Main"} << QStringList{"Select", "South"};
@@ -135,6 +138,12 @@ private slots:
         QFETCH(QStringList, dental);
         QFETCH(QStringList, options);
         signInAs(role, department, optical, dental);
+        if (role == "Admin") {
+            options = QStringList{"Select"} + rowsOf(*_db, "SELECT branch FROM branches");
+            QCOMPARE(options.size(), 4);
+            // Not the order they were made in: one order everywhere, the server's.
+            QVERIFY(options != (QStringList{"Select", "North", "South", "Main"}));
+        }
         InventoryLensesState s;
         await(s.getBranches());
         QCOMPARE(s.branchOptions(), options);
@@ -179,10 +188,11 @@ private slots:
                                                << QStringList{seeded} << QStringList{};
         QTest::newRow("price with a thousands separator") << false << "North" << prog + QStringList{"1,000", "1"}
                                                           << invalid << true << QStringList{} << QStringList{};
-        QTest::newRow("price with three decimals") << false << "North" << prog + QStringList{"1.005", "1"} << invalid
-                                                   << true << QStringList{} << QStringList{};
+        // A price beyond the amount rule is told so, and the dialog keeps it all.
+        QTest::newRow("price with three decimals") << false << "North" << prog + QStringList{"1.005", "1"}
+                                                   << amountRuleText() << false << QStringList{} << QStringList{};
         QTest::newRow("price beyond the column") << false << "North" << prog + QStringList{"12345678901", "1"}
-                                                 << invalid << true << QStringList{} << QStringList{};
+                                                 << amountRuleText() << false << QStringList{} << QStringList{};
         QTest::newRow("quantity beyond the column") << true << "North" << prog + QStringList{"1", "2147483648"}
                                                     << invalid << true << QStringList{seeded} << QStringList{};
         QTest::newRow("sum beyond the column") << true << "North" << prog + QStringList{"1", "2147483647"} << invalid
@@ -499,6 +509,12 @@ private slots:
         QCOMPARE(table->item(0, 3)->text(), QStringLiteral("450.00"));
         QVERIFY(add->isVisible());
 
+        // "+" rises above a message bar and comes back down when it goes.
+        const QPoint rest = add->pos();
+        showMessageBar(page, QStringLiteral("Added to inventory."), nullptr, 400);
+        QTRY_VERIFY(add->pos().y() < rest.y());
+        QTRY_COMPARE(add->pos(), rest);
+
         // A long press is not a supervisor's, and does not end as a tap either.
         const QPoint cell = table->visualItemRect(table->item(0, 0)).center();
         QTest::mousePress(table->viewport(), Qt::LeftButton, {}, cell);
@@ -547,8 +563,9 @@ private slots:
         window.show();
         auto *picker = page->findChild<QComboBox *>("branchPicker");
         QTRY_COMPARE(picker->count(), 4);
-        picker->setCurrentIndex(2);
-        emit picker->activated(2);
+        const int south = picker->findText("South");
+        picker->setCurrentIndex(south);
+        emit picker->activated(south);
         auto *table = page->findChild<QTableWidget *>("stockTable");
         QTRY_VERIFY(table->isVisible());
         const QPoint cell = table->visualItemRect(table->item(0, 0)).center();

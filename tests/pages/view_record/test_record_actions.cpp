@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT balance FROM %1 WHERE PatientID = 1").arg(balances)), "0.00");
         checkBalance(department, 1);
 
-        EntryInput staff = entry(department, 1, "0.125", "0");
+        EntryInput staff = entry(department, 1, "0.13", "0");
         staff.isAdmin = false;
         out = await(addEntry(staff));
         QVERIFY(out.ok);
@@ -200,29 +200,26 @@ private slots:
         checkBalance(department, 2);
     }
 
-    // Charged and paid are rounded to cents as the columns store them, and the
-    // subtotal is their difference: every row adds up and the balance is the
-    // sum of the rows.
-    void amountsRoundedBeforeTheSubtotal_data() {
+    // Charged and paid are stored as typed, and the subtotal is their
+    // difference: every row adds up and the balance is the sum of the rows.
+    void amountsStoredAsTyped_data() {
         QTest::addColumn<QString>("charged");
         QTest::addColumn<QString>("paid");
         QTest::addColumn<QStringList>("stored"); // charged, paid, subtotal
-        QTest::newRow("a tie in the third decimal") << "1.005"
-                                                    << "0" << QStringList{"1.01", "0.00", "1.01"};
-        QTest::newRow("paid with three decimals") << "1500"
-                                                  << "499.875" << QStringList{"1500.00", "499.88", "1000.12"};
-        QTest::newRow("both rounded") << "2.675"
-                                      << "1.004" << QStringList{"2.68", "1.00", "1.68"};
+        QTest::newRow("cents") << "1500"
+                               << "499.88" << QStringList{"1500.00", "499.88", "1000.12"};
+        QTest::newRow("zeros after the cents") << "2.6800"
+                                               << "1.0" << QStringList{"2.68", "1.00", "1.68"};
         QTest::newRow("negative payment") << "0"
-                                          << "-0.125" << QStringList{"0.00", "-0.13", "0.13"};
+                                          << "-0.13" << QStringList{"0.00", "-0.13", "0.13"};
         QTest::newRow("largest amounts") << "9999999999.99"
                                          << "31.48" << QStringList{"9999999999.99", "31.48", "9999999968.51"};
     }
-    void amountsRoundedBeforeTheSubtotal() {
+    void amountsStoredAsTyped() {
         QFETCH(QString, charged);
         QFETCH(QString, paid);
         QFETCH(QStringList, stored);
-        QVERIFY(await(addEntry(entry(Department::Optical, 1, "31.475", "0"))).ok);
+        QVERIFY(await(addEntry(entry(Department::Optical, 1, "31.48", "0"))).ok);
         const Outcome out = await(addEntry(entry(Department::Optical, 1, charged, paid)));
         QVERIFY2(out.ok, qPrintable(out.message));
         const auto rows = _db->admin("SELECT amountcharged, amountpaid, subtotaltobal FROM opticalTreatmentRecord "
@@ -285,7 +282,15 @@ private slots:
                                          << "1"
                                          << "0"
                                          << "Main" << true << QString(msg::saleTextRefused);
-        // Beyond what the amount columns hold, before anything is sent.
+        // Beyond the amount rule, before anything is sent: never rounded or cut.
+        QTest::newRow("charged with three decimals") << "X"
+                                                     << "1234.567"
+                                                     << "0"
+                                                     << "Main" << true << QString(msg::amountOutOfRange);
+        QTest::newRow("paid with a tie in the third decimal") << "X"
+                                                              << "1500"
+                                                              << "499.875"
+                                                              << "Main" << false << QString(msg::amountOutOfRange);
         QTest::newRow("charged beyond range") << "X"
                                               << "10000000000"
                                               << "0"
@@ -397,9 +402,13 @@ private slots:
                      {"Buy frame: 2 AB 104", "300.00", "0.00", "300.00", "South", "2026-01-05 00:00:00", "Op Cy"}}));
         checkBalance(Department::Optical, 1);
 
-        // A typed amount is charged as typed, rounded to cents as the column rounds it.
+        // A typed amount is charged as typed; one beyond the amount rule is
+        // refused, not rounded, and nothing is sold.
         sale.quantity = "1";
         sale.amountCharged = "120.505";
+        QCOMPARE(await(sellFrame(sale)).message, msg::amountOutOfRange);
+        QCOMPARE(frameStock(), "1");
+        sale.amountCharged = "120.51";
         QVERIFY(await(sellFrame(sale)).ok);
         QCOMPARE(frameStock(), "0");
         QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "420.51");

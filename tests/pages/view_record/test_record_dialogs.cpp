@@ -1,5 +1,6 @@
 // The record's entry, frame and info dialogs on offscreen widgets against the real database.
 #include "infra/mysql_service.h"
+#include "model/amounts.h"
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
@@ -138,6 +139,7 @@ private slots:
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         QCOMPARE(bool(dialog->findChild<QToolButton *>("datePicker")), isAdmin);
+        QCOMPARE(bool(dialog->findChild<QLabel *>("dateIcon")), isAdmin); // no calendar without a picker
         auto *charged = child<QLineEdit>(dialog, "chargedField");
         QVERIFY(charged);
         charged->setFocus();
@@ -149,19 +151,62 @@ private slots:
         QCOMPARE(charged->text(), afterPasting);
     }
 
-    // An amount beyond what the columns hold (ten digits before the point) is
-    // refused as it is typed, and the notice says the limit; the rest is kept.
-    void amountBeyondTheColumnsIsRefused() {
+    // An amount beyond the rule (ten digits before the point, two after it)
+    // is kept as typed, never cut in its middle, and SUBMIT refuses it with
+    // the rule's text: nothing is rounded or stored, the dialog keeps it all.
+    void amountBeyondTheRuleIsRefusedAtSubmit_data() {
+        QTest::addColumn<QString>("charged");
+        QTest::newRow("eleven digits before the point") << "-123456789012.5";
+        QTest::newRow("three decimals") << "1234.567";
+    }
+    void amountBeyondTheRuleIsRefusedAtSubmit() {
+        QFETCH(QString, charged);
         showAddRecordDialog(_record.get(), context(Department::Dental, true));
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
-        auto *charged = child<QLineEdit>(dialog, "chargedField");
-        charged->setFocus();
-        QTest::keyClicks(charged, "-123456789012.5");
-        QCOMPARE(charged->text(), QStringLiteral("-1234567890.5"));
-        QCOMPARE(_drafts->charged, QStringLiteral("-1234567890.5"));
-        QTRY_COMPARE(currentNoticeText(dialog),
-                     QStringLiteral("An amount has at most 10 digits before the decimal point."));
+        auto *field = child<QLineEdit>(dialog, "chargedField");
+        field->setFocus();
+        QTest::keyClicks(field, charged);
+        QCOMPARE(field->text(), charged);
+        QCOMPARE(_drafts->charged, charged);
+        child<QLineEdit>(dialog, "procedureField")->setText("Crown");
+        child<QLineEdit>(dialog, "paidField")->setText("0");
+        child<QComboBox>(dialog, "branchChoice")->setCurrentText("North");
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_COMPARE(currentNoticeText(dialog), amountRuleText());
+        QTRY_VERIFY(child<QPushButton>(dialog, "action_SUBMIT")->isVisible());
+        QVERIFY(shownDialog("addRecordDialog"));
+        QCOMPARE(field->text(), charged);
+        QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM TreatmentRecord"), "0");
+    }
+
+    // After "Not enough lenses." the lens sale dialog is reset and takes back
+    // the height it had before the lookup showed the lens's price and stock.
+    void lensSaleDialogShrinksBackAfterARefusal() {
+        _db->admin(QStringLiteral("DELETE FROM opticalInventoryLens;"
+                                  "INSERT INTO opticalInventoryLens(type, grade, quantity, price, branch) VALUES"
+                                  " ('Single Vision Uncoated', '-1.25 Dsph = -0.50 Dcyl', 1, 150, 'South');"));
+        setNoticeDurationMs(300);
+        showLensSaleDialog(_record.get(), context(Department::Optical, true));
+        QDialog *dialog = shownDialog("lensSaleDialog");
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const int before = dialog->height();
+        child<QComboBox>(dialog, "lensType")->setCurrentText("Single Vision");
+        child<QComboBox>(dialog, "lensCoating")->setCurrentText("Uncoated");
+        child<QComboBox>(dialog, "lensSphere")->setCurrentText("-1.25");
+        child<QComboBox>(dialog, "lensCylinder")->setCurrentText("-0.50");
+        child<QComboBox>(dialog, "branchChoice")->setCurrentText("South");
+        QTest::mouseClick(child<QToolButton>(dialog, "lensSearch"), Qt::LeftButton);
+        QTRY_VERIFY(child<QLabel>(dialog, "lensPrice")->isVisible());
+        QTRY_VERIFY(dialog->height() > before);
+        child<QLineEdit>(dialog, "lensQuantityField")->setText("5");
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_COMPARE(currentNoticeText(dialog), QStringLiteral("Not enough lenses."));
+        QVERIFY(!child<QLabel>(dialog, "lensPrice")->isVisible());
+        QTRY_COMPARE(dialog->height(), before);
+        QTRY_COMPARE(currentNoticeText(dialog), QString());
+        setNoticeDurationMs(800);
     }
 
     // The entry and sale dialogs close on a click outside them, not on one
@@ -206,7 +251,7 @@ private slots:
         QTRY_VERIFY(child<QPushButton>(dialog, "action_SUBMIT")->isVisible());
         QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM TreatmentRecord"), "0");
 
-        child<QLineEdit>(dialog, "paidField")->setText("499.875");
+        child<QLineEdit>(dialog, "paidField")->setText("499.88");
         child<QComboBox>(dialog, "branchChoice")->setCurrentText("North");
         QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("addRecordDialog"), 10000);
