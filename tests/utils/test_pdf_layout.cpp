@@ -4,6 +4,7 @@
 #include "support/checks.h"
 #include "support/pdf_reader.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QtTest>
 
@@ -76,42 +77,97 @@ private slots:
         QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
     }
 
-    // Fixed pages: one per call, margins of 2 cm; a page whose column is too tall
-    // fails and names the page instead of cutting text off.
+    // Fixed pages: one per call, margins of 2 cm, gaps at either end left out.
+    // A column too tall for its page is set smaller until it fits; one far too
+    // tall continues on further pages. Nothing is cut off or refused.
     void fixedPages() {
         const DocumentFont font = DocumentFont::load();
         Document doc;
-        doc.addFixedPage(
-            {text(QStringLiteral("FIRST PAGE"), font, {16, true}), gap(20), text(paragraph(1), font, {10})});
+        doc.addFixedPage({gap(25), text(QStringLiteral("FIRST PAGE"), font, {16, true}), gap(20),
+                          text(paragraph(1), font, {10}), gap(25)});
         doc.addFixedPage({text(QStringLiteral("SECOND PAGE • “quoted”"), font, {12, true})});
+        Blocks tall; // a little more than a page at full size
+        for (int i = 0; i < 3; ++i)
+            tall << text(paragraph(i), font, {10}) << gap(15);
+        doc.addFixedPage(tall);
+        Blocks far; // three pages' worth
+        for (int i = 10; i < 24; ++i)
+            far << text(paragraph(i), font, {10}) << gap(15);
+        doc.addFixedPage(far);
         const PdfReader pdf(doc.finish());
-        QCOMPARE(pdf.pageCount(), 2);
+        QCOMPARE(pdf.pageCount(), doc.pageCount());
+        QVERIFY(pdf.pageCount() >= 5);
         QVERIFY(pdf.pageText(1).startsWith(QStringLiteral("FIRST PAGE Paragraph 1")));
         QCOMPARE(pdf.pageText(2), QStringLiteral("SECOND PAGE • “quoted”"));
-        CHECKED(checkInside(pdf, kFixedMargin));
-        QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
-
-        Document tooLong;
-        tooLong.addFixedPage({text(QStringLiteral("fits"), font, {10})});
-        Blocks many;
-        for (int i = 0; i < 6; ++i)
-            many << text(paragraph(i), font, {10});
-        try {
-            tooLong.addFixedPage(many);
-            QFAIL("an overfull page was accepted");
-        } catch (const PdfError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("page 2")), qPrintable(e.message()));
+        const QString third = pdf.pageText(3);
+        QVERIFY(third.startsWith(QStringLiteral("Paragraph 0 begins")));
+        QVERIFY(third.endsWith(QStringLiteral("End2.")));
+        const QString all = pdf.text();
+        int at = all.indexOf(QStringLiteral("Paragraph 10 begins"));
+        QVERIFY(at > all.indexOf(QStringLiteral("End2.")));
+        for (int i = 10; i < 24; ++i) {
+            const int end = all.indexOf(QStringLiteral("End%1.").arg(i), at);
+            QVERIFY2(end > at, qPrintable(QString::number(i)));
+            at = end;
         }
+        CHECKED(checkInside(pdf, kFixedMargin));
+        // The gap before the first text does not push it down.
+        for (const auto &w : pdf.words())
+            if (w.page == 1 && w.text == QLatin1String("FIRST"))
+                QVERIFY2(w.box.top() < kFixedMargin + 3, qPrintable(QString::number(w.box.top())));
+        QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
     }
 
-    // A block that cannot break and is taller than a page fails the flow.
-    void unbreakableBlockTallerThanPage() {
+    // Side-by-side blocks and columns break between their lines; only a block
+    // that cannot break (a picture) and is taller than a page fails the flow.
+    void rowsAndColumnsBreak() {
         const DocumentFont font = DocumentFont::load();
-        Blocks lines;
-        for (int i = 0; i < 80; ++i)
-            lines << text(QStringLiteral("line %1").arg(i), font, {12});
+        QString answer;
+        for (int i = 0; i < 500; ++i)
+            answer += QStringLiteral("answer%1 ").arg(i);
         Document doc;
-        QVERIFY_THROWS_EXCEPTION(PdfError, doc.addFlow({column(lines)}));
+        doc.addFlow(
+            {text(QStringLiteral("Before"), font, {12}),
+             row({text(QStringLiteral("Label:"), font, {12}),
+                  column({text(answer, font, {12}), gap(6), text(QStringLiteral("after the answer"), font, {12})})},
+                 RowSpread::Between, VAlign::Top),
+             text(QStringLiteral("Closing"), font, {12})});
+        const PdfReader pdf(doc.finish());
+        QVERIFY(pdf.pageCount() >= 2);
+        const QString all = pdf.text();
+        int at = all.indexOf(QStringLiteral("Label:"));
+        QVERIFY(at > 0);
+        for (int i = 0; i < 500; ++i) {
+            const int found = all.indexOf(QStringLiteral("answer%1 ").arg(i), at);
+            QVERIFY2(found > at, qPrintable(QString::number(i)));
+            at = found;
+        }
+        QVERIFY(all.indexOf(QStringLiteral("after the answer Closing"), at) > at);
+        CHECKED(checkInside(pdf, kFlowMargin));
+
+        QImage picture(100, 400, QImage::Format_ARGB32);
+        picture.fill(Qt::gray);
+        Document tooTall;
+        QVERIFY_THROWS_EXCEPTION(PdfError, tooTall.addFlow({image(picture, 400, 2000)}));
+    }
+
+    // A character the document font lacks is set from a fallback face and
+    // stays in the text; Latin text embeds the document font alone.
+    void fallbackFaces() {
+        const DocumentFont font = DocumentFont::load();
+        QVERIFY(DocumentFont::fallbackFamilies().contains(QStringLiteral("Noto Sans")));
+        QVERIFY(DocumentFont::fallbackFamilies().contains(QStringLiteral("Noto Sans CJK SC")));
+        Document doc;
+        doc.addFlow({text(QStringLiteral("Ampicillin and a β-blocker"), font, {10}),
+                     text(QStringLiteral("患者 李明 김민준"), font, {10})});
+        const PdfReader pdf(doc.finish());
+        QCOMPARE(pdf.text(), QStringLiteral("Ampicillin and a β-blocker 患者 李明 김민준"));
+        QStringList names = pdf.fontNames();
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("NotoSans-Regular"), QStringLiteral("NotoSansCJKsc-Regular"),
+                                     QStringLiteral("Poppins-Regular")}));
+        QVERIFY2(pdf.path().isEmpty() || QFileInfo(pdf.path()).size() < 200 * 1024,
+                 qPrintable(QString::number(QFileInfo(pdf.path()).size()))); // subsets, not whole faces
     }
 
     void missingFontFile() {

@@ -174,9 +174,65 @@ public:
         }
     }
 
+    // Whole items while they fit, then the part of the next one that fits.
+    Split split(QPainter &painter, double width, double height) const override {
+        double used = 0;
+        for (qsizetype i = 0; i < _items.size(); ++i) {
+            const double tall = _items[i]->measure(painter, width).height();
+            if (used + tall <= height + kEpsilon) {
+                used += tall;
+                continue;
+            }
+            const Split inner = _items[i]->split(painter, width, height - used);
+            Blocks head = _items.mid(0, i), tail = _items.mid(i + 1);
+            if (inner.first)
+                head << inner.first;
+            if (inner.rest)
+                tail.prepend(inner.rest);
+            while (!head.isEmpty() && head.last()->isGap())
+                head.removeLast();
+            while (!tail.isEmpty() && tail.first()->isGap())
+                tail.removeFirst();
+            if (head.isEmpty())
+                return {nullptr, shared_from_this()};
+            return {std::make_shared<ColumnBlock>(head, _align),
+                    tail.isEmpty() ? nullptr : std::make_shared<ColumnBlock>(tail, _align)};
+        }
+        return {shared_from_this(), nullptr};
+    }
+
 private:
     Blocks _items;
     HAlign _align;
+};
+
+// Takes `width` whatever its item measures; splits as its item does.
+class SizedBlock : public Block {
+public:
+    SizedBlock(BlockPtr item, double width) : _item(std::move(item)), _width(width) {}
+    QSizeF measure(QPainter &painter, double maxWidth) const override {
+        const double w = std::min(_width, maxWidth);
+        return {w, _item ? _item->measure(painter, w).height() : 0};
+    }
+    void paint(QPainter &painter, double x, double y, double width) const override {
+        if (_item)
+            _item->paint(painter, x, y, std::min(_width, width));
+    }
+    Split split(QPainter &painter, double width, double height) const override {
+        if (!_item)
+            return {shared_from_this(), nullptr};
+        const Split inner = _item->split(painter, std::min(_width, width), height);
+        if (inner.first == _item)
+            return {shared_from_this(), nullptr};
+        auto wrap = [this](const BlockPtr &b) -> BlockPtr {
+            return b ? std::make_shared<SizedBlock>(b, _width) : nullptr;
+        };
+        return {wrap(inner.first), inner.rest == _item ? shared_from_this() : wrap(inner.rest)};
+    }
+
+private:
+    BlockPtr _item;
+    double _width;
 };
 
 // A block set `indent` points in from the left; splits as the block does.
@@ -241,6 +297,18 @@ public:
         }
     }
 
+    Split split(QPainter &painter, double width, double height) const override {
+        QList<double> widths;
+        for (const QSizeF &size : sizes(painter, width))
+            widths << size.width();
+        Blocks first, rest;
+        if (!splitSideBySide(painter, _items, widths, height, first, rest))
+            return {nullptr, shared_from_this()};
+        // The rest keeps the first part's spread: each item in its place.
+        return {std::make_shared<RowBlock>(first, _spread, VAlign::Top),
+                std::make_shared<RowBlock>(rest, _spread, VAlign::Top)};
+    }
+
 private:
     // Each item at its natural width when they all fit side by side; else each
     // within an equal share of the width.
@@ -281,6 +349,30 @@ BlockPtr indented(BlockPtr item, double indent) { return std::make_shared<Indent
 BlockPtr column(const Blocks &items, HAlign align) { return std::make_shared<ColumnBlock>(items, align); }
 BlockPtr row(const Blocks &items, RowSpread spread, VAlign align) {
     return std::make_shared<RowBlock>(items, spread, align);
+}
+BlockPtr sized(BlockPtr item, double width) { return std::make_shared<SizedBlock>(std::move(item), width); }
+
+bool splitSideBySide(QPainter &painter, const Blocks &items, const QList<double> &widths, double height, Blocks &first,
+                     Blocks &rest) {
+    first.clear();
+    rest.clear();
+    bool anyTall = false, anyFits = false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const double w = widths.value(i);
+        const BlockPtr &item = items[i];
+        if (item->measure(painter, w).height() <= height + kEpsilon) {
+            first << sized(item, w);
+            rest << sized(nullptr, w);
+            continue;
+        }
+        anyTall = true;
+        const Block::Split part = item->split(painter, w, height);
+        if (part.first)
+            anyFits = true;
+        first << sized(part.first, w);
+        rest << sized(part.rest, w);
+    }
+    return !anyTall || anyFits;
 }
 
 } // namespace velmora::pdf

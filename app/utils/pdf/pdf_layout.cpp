@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <cmath>
 
 namespace velmora::pdf {
 
@@ -36,11 +37,60 @@ DocumentFont DocumentFont::load(const QString &path) {
     return font;
 }
 
+namespace {
+
+// The fallback faces, in the order they are tried, with the system files they
+// are read from where the font database does not know them yet. Noto Sans
+// covers Latin, Greek and Cyrillic; one CJK face covers Chinese, Japanese and
+// Korean. They are read at run time from the system's fonts (packages
+// fonts-noto-core and fonts-noto-cjk), never compiled in.
+struct Fallback {
+    const char *family;
+    const char *file;
+};
+constexpr Fallback kFallbacks[] = {
+    {"Noto Sans", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"},
+    {"Noto Sans Arabic", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"},
+    {"Noto Sans Hebrew", "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"},
+    {"Noto Sans Thai", "/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf"},
+    {"Noto Sans Devanagari", "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf"},
+    {"Noto Sans CJK SC", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
+    {"Noto Sans Math", "/usr/share/fonts/truetype/noto/NotoSansMath-Regular.ttf"},
+    {"Noto Sans Symbols", "/usr/share/fonts/truetype/noto/NotoSansSymbols-Regular.ttf"},
+    {"Noto Sans Symbols2", "/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf"},
+};
+
+} // namespace
+
+const QStringList &DocumentFont::fallbackFamilies() {
+    static const QStringList families = [] {
+        QStringList found;
+        for (const Fallback &f : kFallbacks) {
+            const QString family = QString::fromLatin1(f.family);
+            if (!QFontDatabase::hasFamily(family)) {
+                const int id = QFile::exists(QString::fromLatin1(f.file))
+                                   ? QFontDatabase::addApplicationFont(QString::fromLatin1(f.file))
+                                   : -1;
+                if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(family)) {
+                    qWarning("The fallback font %s is not installed (%s)", f.family, f.file);
+                    continue;
+                }
+            }
+            found << family;
+        }
+        return found;
+    }();
+    return families;
+}
+
 QFont DocumentFont::font(double points) const {
     QFont font(_family);
+    // The document font first; a character it lacks comes from the first
+    // fallback face that has it.
+    font.setFamilies(QStringList{_family} + fallbackFamilies());
     font.setPointSizeF(points);
     font.setWeight(QFont::Normal);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
+    font.setStyleStrategy(QFont::PreferOutline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
     return font;
@@ -74,6 +124,10 @@ void Document::newPage() {
 
 void Document::addFlow(const Blocks &blocks, double margin) {
     newPage();
+    flow(blocks, margin);
+}
+
+void Document::flow(const Blocks &blocks, double margin) {
     const double top = margin, bottom = kPageHeight - margin, width = kPageWidth - 2 * margin;
     double y = top;
     QList<BlockPtr> queue(blocks.begin(), blocks.end());
@@ -104,11 +158,39 @@ void Document::addFlow(const Blocks &blocks, double margin) {
 void Document::addFixedPage(const Blocks &blocks, double margin) {
     const double width = kPageWidth - 2 * margin, height = kPageHeight - 2 * margin;
     newPage();
-    const BlockPtr content = column(blocks, HAlign::Left);
-    const QSizeF size = content->measure(*_painter, width);
-    if (size.height() > height + kEpsilon || size.width() > width + kEpsilon)
-        throw PdfError(QStringLiteral("The content of page %1 does not fit on the page").arg(_pages));
-    content->paint(*_painter, margin, margin, width);
+    // A gap that ends the page before or begins the one after stays on its
+    // side of the break: neither opens nor closes a page.
+    qsizetype from = 0, to = blocks.size();
+    while (from < to && blocks[from]->isGap())
+        ++from;
+    while (to > from && blocks[to - 1]->isGap())
+        --to;
+    const Blocks kept = blocks.mid(from, to - from);
+    const BlockPtr content = column(kept, HAlign::Left);
+    const auto fits = [&](double scale) {
+        const QSizeF size = content->measure(*_painter, width / scale);
+        return size.height() * scale <= height + kEpsilon && size.width() * scale <= width + kEpsilon;
+    };
+    double scale = 1;
+    if (!fits(scale)) {
+        // Smaller until it fits: each step takes a part of what is too much.
+        for (int step = 0; step < 40 && scale > kMinFixedScale; ++step) {
+            const double tall = content->measure(*_painter, width / scale).height() * scale;
+            scale = std::max(kMinFixedScale, scale * std::clamp(std::sqrt(height / tall), 0.8, 0.99));
+            if (fits(scale))
+                break;
+        }
+        if (!fits(scale)) {
+            // Even the smallest size is too tall: the page continues on the next.
+            flow(kept, margin);
+            return;
+        }
+    }
+    _painter->save();
+    _painter->translate(margin, margin);
+    _painter->scale(scale, scale);
+    content->paint(*_painter, 0, 0, width / scale);
+    _painter->restore();
 }
 
 QByteArray Document::finish() {

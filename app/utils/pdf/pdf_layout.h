@@ -38,8 +38,11 @@ private:
     QString _message;
 };
 
-// The one font of a document, made from a TrueType file. Every text of the
-// document uses it and nothing else: no fallback font is ever merged in.
+// The font of a document, made from a TrueType file. Every character the file
+// has is set in it; a character it lacks (Greek, Arabic, Hebrew, Chinese,
+// Japanese, Korean, ...) is set from a fallback face of the system's Noto
+// fonts that has it, so that no name or drug prints as an empty box. Only the
+// faces a document's text uses are embedded, and only the glyphs it uses.
 class DocumentFont {
 public:
     // Reads and registers the file. Throws PdfError when it cannot be read or
@@ -47,6 +50,9 @@ public:
     static DocumentFont load(const QString &path = kDocumentFontPath);
 
     const QString &family() const { return _family; }
+    // The fallback families, in the order they are tried (those found on the
+    // system; read from their files at the first use).
+    static const QStringList &fallbackFamilies();
     // The font at `points`. A bold style keeps the document font as its bold
     // face, so bold text prints in the same typeface (no other face is taken).
     QFont font(double points) const;
@@ -78,7 +84,8 @@ public:
         std::shared_ptr<const Block> rest;
     };
     virtual Split split(QPainter &painter, double width, double height) const;
-    // True for a gap: dropped at the top of a new flow page.
+    // True for a gap: dropped at the top of a new flow page and at either end
+    // of a fixed page.
     virtual bool isGap() const { return false; }
 };
 
@@ -100,9 +107,20 @@ BlockPtr divider(double width, double thickness = 1, QColor color = Qt::black);
 // A block set `indent` points in from the left (list items).
 BlockPtr indented(BlockPtr item, double indent);
 // Blocks one below the other, aligned left, centred on one another, or right.
+// Breaks across flow pages between its items and inside them.
 BlockPtr column(const Blocks &items, HAlign align = HAlign::Left);
 // Blocks side by side across the whole width, the free space spread as told.
 BlockPtr row(const Blocks &items, RowSpread spread = RowSpread::Between, VAlign align = VAlign::Bottom);
+// A block that always takes `width` (or the room it is given, if less); its
+// item is painted in that width. Used to keep side-by-side pieces in place
+// when they break across pages.
+BlockPtr sized(BlockPtr item, double width);
+
+// Breaks blocks that stand side by side at `height`: each item keeps its
+// width; an item taller than `height` is split, the others go whole into the
+// first part. Gives false when nothing of any tall item fits.
+bool splitSideBySide(QPainter &painter, const Blocks &items, const QList<double> &widths, double height, Blocks &first,
+                     Blocks &rest);
 
 // A PDF document built in memory.
 class Document {
@@ -117,9 +135,12 @@ public:
     // Throws PdfError for a block that cannot be broken and is taller than a page.
     void addFlow(const Blocks &blocks, double margin = kFlowMargin);
     // One page holding `blocks` as a left-aligned column within margins of
-    // `margin`. Throws PdfError, naming the page, when the column is taller or
-    // wider than the space inside the margins: nothing is clipped.
+    // `margin`; gaps at its top and end are left out. A column too tall for
+    // the page (a long name or field) is set smaller until it fits, down to
+    // kMinFixedScale; beyond that it continues on further pages. Nothing is
+    // clipped and nothing is refused.
     void addFixedPage(const Blocks &blocks, double margin = kFixedMargin);
+    static constexpr double kMinFixedScale = 0.7;
 
     int pageCount() const { return _pages; }
     // Ends the document and gives its bytes.
@@ -127,6 +148,7 @@ public:
 
 private:
     void newPage();
+    void flow(const Blocks &blocks, double margin);
 
     QByteArray _bytes;
     std::unique_ptr<QBuffer> _buffer;

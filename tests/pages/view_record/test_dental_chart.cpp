@@ -332,27 +332,36 @@ private slots:
         QCOMPARE(cell("lowerPermTeeth", "38l")->text(), QStringLiteral("k"));
     }
 
-    // A chart that cannot be loaded says so, offers no SAVE and is never written.
+    // A chart that cannot be loaded says so, offers no SAVE and is never
+    // written; a stored text that is not a chart is told apart from a failure
+    // of the database, in words staff can pass on.
     void unreadableChart_data() {
         QTest::addColumn<int>("pxID");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
         const QString good = DentalChartState::encode(emptyChart());
-        QTest::newRow("no patient row") << 7 << good;
-        QTest::newRow("not JSON") << 1 << "{oops";
-        QTest::newRow("an object") << 1 << "{\"upperTempTeeth\":[]}";
-        QTest::newRow("a group missing") << 1 << QString(good).replace("lowerPermTeeth", "upperTempTeeth");
-        QTest::newRow("a tooth missing") << 1 << QString(good).replace("\"31l\":\"\",", "");
-        QTest::newRow("a value of two characters") << 1 << QString(good).replace("\"38l\":\"\"", "\"38l\":\"ab\"");
-        QTest::newRow("a number") << 1 << QString(good).replace("\"38l\":\"\"", "\"38l\":3");
+        const QString unreadable = DentalChartState::kUnreadable;
+        QCOMPARE(unreadable, QStringLiteral("This patient's stored chart cannot be read. Nothing was changed. "
+                                            "Please contact your administrator."));
+        QTest::newRow("no patient row") << 7 << good << "An error has occurred.";
+        QTest::newRow("not JSON") << 1 << "{oops" << unreadable;
+        QTest::newRow("an object") << 1 << "{\"upperTempTeeth\":[]}" << unreadable;
+        QTest::newRow("a group missing") << 1 << QString(good).replace("lowerPermTeeth", "upperTempTeeth")
+                                         << unreadable;
+        QTest::newRow("a tooth missing") << 1 << QString(good).replace("\"31l\":\"\",", "") << unreadable;
+        QTest::newRow("a value of two characters")
+            << 1 << QString(good).replace("\"38l\":\"\"", "\"38l\":\"ab\"") << unreadable;
+        QTest::newRow("a number") << 1 << QString(good).replace("\"38l\":\"\"", "\"38l\":3") << unreadable;
     }
     void unreadableChart() {
         QFETCH(int, pxID);
         QFETCH(QString, text);
+        QFETCH(QString, message);
         setStored(text);
         open(pxID);
         QVERIFY(_chart->state()->loadFailed);
-        QCOMPARE(_chart->findChild<QLabel *>("chartError")->text(), QStringLiteral("An error has occurred."));
-        QCOMPARE(currentMessageBarText(_chart.get()), QStringLiteral("An error has occurred."));
+        QCOMPARE(_chart->findChild<QLabel *>("chartError")->text(), message);
+        QCOMPARE(currentMessageBarText(_chart.get()), message);
         QVERIFY(!_chart->findChild<QPushButton *>(QStringLiteral("saveButton")));
         QVERIFY(!_chart->findChild<QLineEdit *>());
         QCOMPARE(int(_chart->state()->save()), int(DentalChartState::SaveStart::Ignored));

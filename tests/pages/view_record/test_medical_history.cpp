@@ -446,10 +446,17 @@ private slots:
         QCOMPARE(rowCount(), 1);
         QCOMPARE(column("bloodType"), std::optional<QString>("O+"));
 
+        // A signature that is not a signature text: told apart from a failed
+        // statement, in words staff can pass on; nothing stored is changed.
         _db->admin("UPDATE medicalHistory SET signature = '[137, 80, x]';");
         open(patient(1, "Male", true));
         QVERIFY(_screen->state()->loadFailed);
-        QCOMPARE(bar(), QStringLiteral("An error has occurred"));
+        const QString unreadable = QStringLiteral(
+            "This patient's stored medical history cannot be read. Nothing was changed. Please contact your "
+            "administrator.");
+        QCOMPARE(bar(), unreadable);
+        QCOMPARE(shown<QLabel>(_screen.get(), "historyError")->text(), unreadable);
+        QCOMPARE(column("signature"), std::optional<QString>("[137, 80, x]"));
         QVERIFY(!shown<QWidget>(_screen.get(), "saveButton"));
         QVERIFY(!shown<QWidget>(_screen.get(), "historyForm"));
     }

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kCellWidth = 30;
 constexpr int kCellHeight = 30;
+constexpr int kSaveRoom = 16; // under SAVE while no message bar shows
 
 QString groupName(ToothGroupId id) { return toothGroup(id).key; }
 
@@ -50,11 +52,30 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
         showMessageBar(this, text, &font);
     });
     rebuild();
+    watchMessageBar(this, [this] { keepSaveAboveBar(); });
     if (start)
         _state->startLoad();
 }
 
+void DentalChart::keepSaveAboveBar() {
+    QScrollArea *scroll = _scroll;
+    if (!scroll || !scroll->widget() || !scroll->widget()->layout())
+        return;
+    // The room under SAVE grows by what the bar covers of the chart, so that
+    // SAVE stands clear above it; a chart scrolled to its end stays there.
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    const int lift = messageBarLift(scroll, scroll->geometry().bottom());
+    QMargins margins = scroll->widget()->layout()->contentsMargins();
+    margins.setBottom(kSaveRoom + lift);
+    scroll->widget()->layout()->setContentsMargins(margins);
+    scroll->widget()->layout()->activate();
+    if (atEnd)
+        bar->setValue(bar->maximum());
+}
+
 void DentalChart::rebuild() {
+    _scroll = nullptr;
     if (_content) {
         _layout->removeWidget(_content);
         _content->hide();
@@ -70,10 +91,12 @@ void DentalChart::rebuild() {
     } else if (_state->loadFailed) {
         column->addWidget(buildHeader(content));
         column->addStretch(1);
-        auto *text = new QLabel(messages::genericError(), content);
+        auto *text = new QLabel(_state->loadError.isEmpty() ? messages::genericError() : _state->loadError, content);
         text->setObjectName(QStringLiteral("chartError"));
         text->setFont(fonts::montserrat(16));
         text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        text->setContentsMargins(40, 0, 40, 0);
         column->addWidget(text);
         column->addStretch(2);
     } else {
@@ -86,7 +109,7 @@ void DentalChart::rebuild() {
         inner->setObjectName(QStringLiteral("chartBody"));
         inner->setStyleSheet(QStringLiteral("#chartBody { background-color: white; }"));
         auto *body = new QVBoxLayout(inner);
-        body->setContentsMargins(0, 0, 16, 16);
+        body->setContentsMargins(0, 0, 16, kSaveRoom);
         body->setSpacing(14);
         body->addWidget(buildHeader(inner));
         for (const ToothGroupInfo &group : toothGroups())
@@ -103,10 +126,13 @@ void DentalChart::rebuild() {
         body->addWidget(save, 0, Qt::AlignRight);
         scroll->setWidget(inner);
         column->addWidget(scroll);
+        _scroll = scroll;
     }
     _content = content;
     _layout->addWidget(content);
     content->show();
+    if (_scroll) // a bar may already show: once the new chart is laid out
+        QMetaObject::invokeMethod(this, &DentalChart::keepSaveAboveBar, Qt::QueuedConnection);
 }
 
 QWidget *DentalChart::buildHeader(QWidget *parent) {

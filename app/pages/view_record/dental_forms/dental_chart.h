@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace velmora {
@@ -35,6 +36,8 @@ private:
     void rebuild();
     void onSave();
     void close();
+    // Keeps SAVE above the message bar while one shows.
+    void keepSaveAboveBar();
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildGroup(QWidget *parent, const ToothGroupInfo &group);
     QWidget *_editableCell(QWidget *parent, ToothGroupId group, int row, const QString &key, const QString &value);
@@ -44,6 +47,7 @@ private:
     DentalChartState *_state = nullptr;
     QVBoxLayout *_layout = nullptr;
     QPointer<QWidget> _content;
+    QPointer<QScrollArea> _scroll;
 };
 
 } // namespace velmora

@@ -17,6 +17,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The stored text is there but is not a chart: no retry helps.
+class UnreadableChart : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 const QString kSaveFailed = QStringLiteral("An error has occurred. The chart was not saved.");
 const QString kChangedElsewhere =
     QStringLiteral("This chart was changed at another desk; nothing was saved. Close it and open it again.");
@@ -183,6 +189,9 @@ DentalChartState::DentalChartState(int pxID, QObject *parent, bool start) : QObj
         startLoad();
 }
 
+const QString DentalChartState::kUnreadable = QStringLiteral(
+    "This patient's stored chart cannot be read. Nothing was changed. Please contact your administrator.");
+
 void DentalChartState::launch(QCoro::Task<void> task) {
     runDetached(std::move(task), logs::forms(), this, [this](const QString &text) { emit message(text); });
 }
@@ -202,10 +211,14 @@ QCoro::Task<void> DentalChartState::getDentalChart() {
         if (loaded) {
             decoded = decode(*loaded);
             if (!decoded)
-                throw DbError(QStringLiteral("the stored chart is not a chart"));
+                throw UnreadableChart("the stored chart is not a chart: " + loaded->left(80).toStdString());
         }
+    } catch (const UnreadableChart &e) {
+        failure = QString::fromUtf8(e.what());
+        loadError = kUnreadable;
     } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
+        loadError = messages::genericError();
     }
     if (!self)
         co_return;
@@ -214,9 +227,10 @@ QCoro::Task<void> DentalChartState::getDentalChart() {
         loadFailed = true;
         isLoading = false;
         emit changed();
-        emit message(messages::genericError());
+        emit message(loadError);
         co_return;
     }
+    loadError.clear();
     dentalChartJSON = loaded;
     if (decoded) {
         teeth = *decoded;

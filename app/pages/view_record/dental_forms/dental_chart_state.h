@@ -50,6 +50,10 @@ public:
     bool isLoading = true;
     // The chart could not be loaded: nothing is shown and nothing is ever saved.
     bool loadFailed = false;
+    // What the screen says of a failed load: the stored text is not a chart
+    // (kUnreadable), or the generic text (a statement failed).
+    QString loadError;
+    static const QString kUnreadable;
     // The groups as last loaded or saved; absent while the patient has no stored chart.
     std::optional<Groups> storedGroups;
     Groups teeth;    // being edited

@@ -9,6 +9,7 @@
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/messages.h"
+#include "utils/ui/fresh_press.h"
 #include "utils/ui/signature_pad.h"
 #include "utils/ui/spinner.h"
 
@@ -83,6 +84,7 @@ MedicalHistory::MedicalHistory(MedicalHistoryState::Patient patient, QWidget *pa
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
+    _pressGuard = new FreshPressGuard(this);
     _pad = new SignaturePad(this, QSize(250, 100));
     _pad->setObjectName(QStringLiteral("signaturePad"));
     _pad->hide();
@@ -128,10 +130,12 @@ void MedicalHistory::rebuild() {
         column->addStretch(1);
     } else if (_state->loadFailed) {
         column->addStretch(1);
-        auto *text = new QLabel(messages::genericErrorShort(), body);
+        auto *text = new QLabel(_state->loadError.isEmpty() ? messages::genericErrorShort() : _state->loadError, body);
         text->setObjectName(QStringLiteral("historyError"));
         text->setFont(fonts::montserrat(16));
         text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        text->setContentsMargins(40, 0, 40, 0);
         column->addWidget(text);
         column->addStretch(2);
     } else {
@@ -210,6 +214,10 @@ QWidget *MedicalHistory::buildHeader() {
         row->addWidget(primary);
     if (secondary)
         row->addWidget(secondary);
+    // The send button, which takes SAVE's place once the history is signed,
+    // never takes a click that began on SAVE.
+    for (QWidget *w : {primary, secondary})
+        _pressGuard->watch(w, w && w->objectName() == QLatin1String("sendButton"));
     return header;
 }
 
@@ -421,7 +429,12 @@ QWidget *MedicalHistory::signatureRow(QWidget *parent) {
         });
         line->addWidget(clear, 0, Qt::AlignTop);
     } else {
-        line->addSpacing(40);
+        // A blank of the clear button's width, so that the signature stands
+        // where the pad stood: the row's spacing applies to it as to the button.
+        auto *blank = new QWidget(row);
+        blank->setObjectName(QStringLiteral("clearButtonPlace"));
+        blank->setFixedWidth(40);
+        line->addWidget(blank);
     }
     return row;
 }

@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class FreshPressGuard;
 class SignaturePad;
 
 // The medical-history questionnaire of one dental patient: the physician line,
@@ -40,6 +41,7 @@ private:
     MedicalHistoryState *_state = nullptr;
     SignaturePad *_pad = nullptr; // kept across rebuilds, so its strokes stay
     QVBoxLayout *_layout = nullptr;
+    FreshPressGuard *_pressGuard = nullptr;
     QPointer<QWidget> _header;
     QPointer<QWidget> _body;
     QPointer<QScrollArea> _scroll;

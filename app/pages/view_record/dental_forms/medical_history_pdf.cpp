@@ -43,6 +43,17 @@ public:
             at += measured[i].width() + _spacing;
         }
     }
+    // A long answer breaks between its lines; the label beside it stays on the first part.
+    Split split(QPainter &painter, double width, double height) const override {
+        QList<double> widths;
+        for (const QSizeF &s : sizes(painter, width))
+            widths << s.width();
+        Blocks first, rest;
+        if (!pdf::splitSideBySide(painter, _items, widths, height, first, rest))
+            return {nullptr, shared_from_this()};
+        return {std::make_shared<InlineBlock>(first, _spacing, _flexible),
+                std::make_shared<InlineBlock>(rest, _spacing, _flexible)};
+    }
 
 private:
     QList<QSizeF> sizes(QPainter &painter, double width) const {
@@ -69,6 +80,43 @@ private:
     int _flexible;
 };
 
+// Blocks side by side at fixed places: `lead` before the first, `between`
+// between two (the parts of an even row that broke across pages).
+class PlacedRowBlock : public Block {
+public:
+    PlacedRowBlock(Blocks items, double lead, double between)
+        : _items(std::move(items)), _lead(lead), _between(between) {}
+    QSizeF measure(QPainter &painter, double maxWidth) const override {
+        double height = 0;
+        for (const BlockPtr &item : _items)
+            height = std::max(height, item->measure(painter, maxWidth).height());
+        return {maxWidth, height};
+    }
+    void paint(QPainter &painter, double x, double y, double width) const override {
+        double at = x + _lead;
+        for (const BlockPtr &item : _items) {
+            const double w = item->measure(painter, width).width();
+            item->paint(painter, at, y, w);
+            at += w + _between;
+        }
+    }
+    Split split(QPainter &painter, double width, double height) const override {
+        QList<double> widths;
+        for (const BlockPtr &item : _items)
+            widths << item->measure(painter, width).width();
+        Blocks first, rest;
+        if (!pdf::splitSideBySide(painter, _items, widths, height, first, rest))
+            return {nullptr, shared_from_this()};
+        return {std::make_shared<PlacedRowBlock>(first, _lead, _between),
+                std::make_shared<PlacedRowBlock>(rest, _lead, _between)};
+    }
+
+private:
+    Blocks _items;
+    double _lead;
+    double _between;
+};
+
 // Blocks side by side across the width at their natural widths, the free space
 // spread evenly before, between and after them, at least `minSpacing` apart;
 // when they do not fit so, each gets an equal share.
@@ -88,6 +136,18 @@ public:
             _items[i]->paint(painter, at, y, laid.sizes[i].width());
             at += laid.sizes[i].width() + laid.between;
         }
+    }
+    Split split(QPainter &painter, double width, double height) const override {
+        const Laid laid = layout(painter, width);
+        QList<double> widths;
+        for (const QSizeF &s : laid.sizes)
+            widths << s.width();
+        Blocks first, rest;
+        if (!pdf::splitSideBySide(painter, _items, widths, height, first, rest))
+            return {nullptr, shared_from_this()};
+        // Both parts keep the columns where the whole row put them.
+        return {std::make_shared<PlacedRowBlock>(first, laid.lead, laid.between),
+                std::make_shared<PlacedRowBlock>(rest, laid.lead, laid.between)};
     }
 
 private:
@@ -134,6 +194,13 @@ public:
     QSizeF measure(QPainter &painter, double maxWidth) const override { return _item->measure(painter, maxWidth); }
     void paint(QPainter &painter, double x, double y, double width) const override {
         _item->paint(painter, x, y, std::min(width, _item->measure(painter, width).width()));
+    }
+    Split split(QPainter &painter, double width, double height) const override {
+        const Split inner = _item->split(painter, width, height);
+        if (inner.first == _item)
+            return {shared_from_this(), nullptr};
+        auto wrap = [](const BlockPtr &b) -> BlockPtr { return b ? std::make_shared<FitBlock>(b) : nullptr; };
+        return {wrap(inner.first), inner.rest == _item ? shared_from_this() : wrap(inner.rest)};
     }
 
 private:

@@ -147,6 +147,19 @@ QVariantMap MedicalHistoryState::parameters() const {
 
 // --- load --------------------------------------------------------------------------
 
+const QString MedicalHistoryState::kUnreadable =
+    QStringLiteral("This patient's stored medical history cannot be read. Nothing was changed. Please contact "
+                   "your administrator.");
+
+namespace {
+// The stored row is there but cannot be read (its signature is not a
+// signature text): no retry helps; staff must be told it is not the network.
+class UnreadableRow : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+} // namespace
+
 QCoro::Task<MedicalHistoryState::Loaded> MedicalHistoryState::readRow() {
     const QueryResult result =
         co_await MySQLService::instance().execute(loadStatement(), {{QStringLiteral("pxID"), _patient.pxID}});
@@ -155,8 +168,13 @@ QCoro::Task<MedicalHistoryState::Loaded> MedicalHistoryState::readRow() {
         co_return out;
     const QueryRow &row = result.first();
     out.found = true;
-    if (const SqlText &signature = row.value(QStringLiteral("signature")))
-        out.signature = decodeSignatureText(*signature);
+    if (const SqlText &signature = row.value(QStringLiteral("signature"))) {
+        try {
+            out.signature = decodeSignatureText(*signature);
+        } catch (const std::exception &e) {
+            throw UnreadableRow(std::string("the stored signature is not a signature text: ") + e.what());
+        }
+    }
     for (const QString &c : medical_history::textColumns())
         out.texts[c] = row.value(c).value_or(QString());
     for (const QString &c : medical_history::answerColumns()) {
@@ -187,9 +205,13 @@ QCoro::Task<void> MedicalHistoryState::getMedicalHistory() {
     isLoading = true;
     emit changed();
     QString failure;
+    bool unreadable = false;
     Loaded row;
     try {
         row = co_await readRow();
+    } catch (const UnreadableRow &e) {
+        failure = QString::fromUtf8(e.what());
+        unreadable = true;
     } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
     }
@@ -199,11 +221,13 @@ QCoro::Task<void> MedicalHistoryState::getMedicalHistory() {
     if (!failure.isEmpty()) {
         qCWarning(logs::forms, "the history of patient %d could not be loaded: %s", _patient.pxID, qPrintable(failure));
         loadFailed = true;
+        loadError = unreadable ? kUnreadable : messages::genericErrorShort();
         emit changed();
-        emit message(messages::genericErrorShort());
+        emit message(loadError);
         co_return;
     }
     loadFailed = false;
+    loadError.clear();
     apply(row);
     emit changed();
 }

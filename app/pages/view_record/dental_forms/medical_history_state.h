@@ -44,6 +44,10 @@ public:
     bool isSigned = false; // never cleared while the screen is open
     // The history could not be loaded: nothing is shown and nothing can be saved.
     bool loadFailed = false;
+    // What the screen says of a failed load: the stored row itself cannot be
+    // read (kUnreadable), or the generic text (a statement failed).
+    QString loadError;
+    static const QString kUnreadable;
     std::optional<QByteArray> storedSignature;
     SignaturePadHandle pad;
 

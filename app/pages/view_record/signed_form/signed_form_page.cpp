@@ -8,6 +8,7 @@
 #include "infra/log.h"
 #include "utils/detached_task.h"
 #include "utils/ui/fonts.h"
+#include "utils/ui/fresh_press.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/signature_pad.h"
@@ -56,6 +57,24 @@ protected:
                    fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
     }
 };
+
+// A text for a wrapping label: a word longer than kLongWord characters (a name
+// or a field typed without blanks) may break anywhere, so that it wraps within
+// the label's width instead of widening the form.
+constexpr int kLongWord = 24;
+QString breakable(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    int run = 0;
+    for (const QChar c : text) {
+        const bool blank = c.isSpace();
+        run = blank ? 0 : run + 1;
+        if (run > kLongWord)
+            out += QChar(0x200B); // a break opportunity that prints nothing
+        out += c;
+    }
+    return out;
+}
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr) {
     auto *l = new QLabel(text, parent);
@@ -119,10 +138,12 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
         secondRow = new QWidget(this);
         auto *second = new QHBoxLayout(secondRow);
         second->setContentsMargins(namePlace == signed_form::HeaderName::BelowTitle ? 45 : 16, 0, 16, 8);
-        QLabel *name = label(_state->patient().pxName, headingFont(), Qt::black, secondRow);
+        auto *name = new ElidedLabel(secondRow);
+        name->setText(_state->patient().pxName);
+        name->setFont(headingFont());
+        name->setToolTip(_state->patient().pxName);
         name->setObjectName(QStringLiteral("headerName"));
-        second->addWidget(name, 0, Qt::AlignVCenter);
-        second->addStretch(1);
+        second->addWidget(name, 1, Qt::AlignVCenter);
         if (namePlace == signed_form::HeaderName::WithAction)
             actionRow = second;
     }
@@ -132,12 +153,15 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
         name->setText(_state->patient().pxName);
         name->setFont(headingFont());
         name->setToolTip(_state->patient().pxName);
+        // Up to its width (at most 300) beside the action slot; a long name
+        // gives way to the title, never the title to the name.
         name->setMinimumWidth(80);
-        name->setMaximumWidth(300);
-        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        // Right-aligned up to its width: the name reads against the action slot.
-        name->setFixedWidth(std::clamp(name->fontMetrics().horizontalAdvance(name->text()) + 4, 80, 300));
-        row->addWidget(name, 0, Qt::AlignVCenter);
+        name->setMaximumWidth(std::clamp(name->fontMetrics().horizontalAdvance(name->text()) + 4, 80, 300));
+        name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        title->setMinimumWidth(title->sizeHint().width());
+        // The name takes the room first, up to its width; the space before it the rest.
+        row->setStretch(row->count() - 1, 0);
+        row->addWidget(name, 1, Qt::AlignVCenter);
     }
 
     _action = new QStackedWidget(header);
@@ -172,6 +196,11 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     _action->addWidget(_send);
     _action->addWidget(_actionEmpty);
     _action->setFixedSize(90, 40);
+    // The send button never takes a click that began on "Save".
+    auto *guard = new FreshPressGuard(this);
+    for (QWidget *w : {static_cast<QWidget *>(_save), spinnerBox, _actionEmpty, static_cast<QWidget *>(_actionSpinner)})
+        guard->watch(w);
+    guard->watch(_send, true);
     actionRow->addWidget(_action, 0, Qt::AlignVCenter);
     outer->addWidget(header);
     if (secondRow)
@@ -271,8 +300,8 @@ QWidget *SignedFormPage::buildContent() {
                 l->setFont(headingFont());
                 l->setToolTip(l->text());
             } else {
-                l = label(_state->filled(b.text), heading ? headingFont(form, b.screenSize) : bodyFont(b.screenSize),
-                          Qt::black, content);
+                l = label(breakable(_state->filled(b.text)),
+                          heading ? headingFont(form, b.screenSize) : bodyFont(b.screenSize), Qt::black, content);
                 l->setWordWrap(true);
             }
             l->setObjectName(QStringLiteral("text_%1").arg(index));
@@ -301,7 +330,7 @@ void SignedFormPage::fieldEdited(const QString &column, const QString &text) {
     _state->setFieldValue(column, text);
     for (const LiveText &t : std::as_const(_liveTexts))
         if (t.label && t.text.contains(QStringLiteral("{field:%1}").arg(column)))
-            t.label->setText(_state->filled(t.text));
+            t.label->setText(breakable(_state->filled(t.text)));
 }
 
 QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
@@ -316,12 +345,13 @@ QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
     layout->setContentsMargins(int(b.indent), 0, 0, 0);
     layout->setSpacing(b.inlineLabel ? 0 : 4);
     if (!b.text.isEmpty()) {
-        QLabel *l = label(_state->filled(b.text), bodyFont(), Qt::black, box);
+        QLabel *l = label(breakable(_state->filled(b.text)), bodyFont(), Qt::black, box);
         l->setObjectName(QStringLiteral("label_") + b.field);
         l->setWordWrap(!b.inlineLabel);
         layout->addWidget(l, 0, b.inlineLabel ? Qt::AlignVCenter : Qt::Alignment());
     }
-    const bool locked = _state->isSigned;
+    // Signed, or not read at all: the field shows what it has and takes no input.
+    const bool locked = _state->isSigned || _state->loadFailed;
     const QString column = b.field;
     if (field && field->lines > 0) {
         auto *edit = new LimitedBox(field->maxLength, box);
@@ -466,6 +496,11 @@ QWidget *SignedFormPage::signatureCell(bool dentist) {
         pad->setObjectName(dentist ? QStringLiteral("dentistPad") : QStringLiteral("patientPad"));
         v->addWidget(pad);
         (dentist ? _dentistPad : _patientPad) = pad;
+        if (_state->loadFailed) {
+            // A form that could not be read is never signed over: no strokes, no clear button.
+            pad->setEnabled(false);
+            pad->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
     }
     v->addSpacing(3);
     v->addWidget(line(1, cell));
@@ -478,7 +513,7 @@ QWidget *SignedFormPage::signatureCell(bool dentist) {
     h->addWidget(cell, 0, Qt::AlignTop);
     if (form.signatureRow.clearButtonGap > 0)
         h->addSpacing(form.signatureRow.clearButtonGap);
-    if (pad) {
+    if (pad && !_state->loadFailed) {
         auto *clear = new QToolButton(group);
         clear->setObjectName(dentist ? QStringLiteral("clearDentistPad") : QStringLiteral("clearPatientPad"));
         clear->setIcon(icons::icon(icons::Figure::Close, AppColors::mainColor()));
@@ -503,10 +538,12 @@ QWidget *SignedFormPage::valueCell(const QString &value, const QString &caption,
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addSpacing(83);
-    QLabel *text = label(value, bodyFont(), AppColors::mainColor(), cell);
+    QLabel *text = label(breakable(value), bodyFont(), AppColors::mainColor(), cell);
     text->setObjectName(name);
     text->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     text->setWordWrap(true);
+    // All its lines: a long name makes the cell taller, never loses its start.
+    text->setMinimumHeight(text->heightForWidth(kValueCellWidth));
     v->addWidget(text);
     v->addWidget(line(1, cell));
     v->addSpacing(2);
@@ -521,8 +558,9 @@ void SignedFormPage::pressSave() {
     if (!_state->canSave())
         return;
     const bool two = _state->form().twoSignatures;
+    // A cell that shows a stored signature has its signature: only the pads shown count.
     const bool patientEmpty = !_patientPad || _patientPad->isEmpty();
-    const bool dentistEmpty = two && (!_dentistPad || _dentistPad->isEmpty());
+    const bool dentistEmpty = two && !_state->dentistSignature && (!_dentistPad || _dentistPad->isEmpty());
     if (auto problem = _state->validate(patientEmpty, dentistEmpty)) {
         showMessage(*problem, _state->form().messages.checkFont);
         return;

@@ -184,7 +184,8 @@ void SignedFormState::reload() {
 std::optional<QString> SignedFormState::validate(bool patientPadEmpty, bool dentistPadEmpty) const {
     auto pads = [&]() -> std::optional<QString> {
         if (_form.twoSignatures) {
-            if (patientPadEmpty || dentistPadEmpty)
+            // A stored dentist signature (a row signed by the dentist alone) is given.
+            if (patientPadEmpty || (dentistPadEmpty && !dentistSignature))
                 return _form.messages.padsEmpty;
         } else if (patientPadEmpty) {
             return _form.messages.patientPadEmpty;

@@ -1,0 +1,264 @@
+// The documents of the medical history and the signed forms with texts the
+// clinic meets: answers of thousands of characters, names as long as the
+// column takes, and letters the document font lacks. Read back with poppler.
+#include "pages/view_record/dental_forms/cosmetic_form_state.h"
+#include "pages/view_record/dental_forms/informed_consent_state.h"
+#include "pages/view_record/dental_forms/medical_history_pdf.h"
+#include "pages/view_record/dental_forms/medical_history_state.h"
+#include "pages/view_record/dental_forms/old_ortho_px_consent_form_state.h"
+#include "pages/view_record/dental_forms/orthodontic_treatment_contract_state.h"
+#include "pages/view_record/dental_forms/prosthesis_consent_form_state.h"
+#include "pages/view_record/dental_forms/surgery_form_state.h"
+#include "pages/view_record/optical_forms/replacement_form_state.h"
+#include "pages/view_record/optical_forms/warranty_form_state.h"
+#include "support/checks.h"
+#include "support/pdf_reader.h"
+#include "support/signatures.h"
+
+#include <QSet>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using namespace velmora;
+using test::PdfReader;
+namespace mh = velmora::medical_history;
+using Answer = mh::Answer;
+
+namespace {
+
+// `count` numbered words beginning with `stem`, about 9 characters each.
+QString words(const QString &stem, int count) {
+    QStringList out;
+    for (int i = 1; i <= count; ++i)
+        out << QStringLiteral("%1%2").arg(stem).arg(i, 4, 10, QLatin1Char('0'));
+    return out.join(QLatin1Char(' '));
+}
+
+// Every word of `expected` appears in `text`, in its order.
+void checkInOrder(const QString &text, const QString &expected) {
+    qsizetype at = 0;
+    for (const QString &w : expected.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype found = text.indexOf(w, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("\"%1\" missing after %2").arg(w).arg(at)));
+        at = found + w.size();
+    }
+}
+
+// Every word inside the margins of its page.
+void checkInside(const PdfReader &pdf, double margin) {
+    for (const auto &w : pdf.words())
+        QVERIFY2(w.box.left() >= margin - 1 && w.box.right() <= pdf::kPageWidth - margin + 1 &&
+                     w.box.top() >= margin - 1 && w.box.bottom() <= pdf::kPageHeight - margin + 1,
+                 qPrintable(QStringLiteral("\"%1\" on page %2 at %3,%4-%5,%6")
+                                .arg(w.text)
+                                .arg(w.page)
+                                .arg(w.box.left())
+                                .arg(w.box.top())
+                                .arg(w.box.right())
+                                .arg(w.box.bottom())));
+}
+
+// The text layer as a reader finds it: shaped Arabic letters and CJK
+// radicals folded to the letters they stand for (NFKC), bidi marks dropped.
+QString readable(const QString &text) {
+    QString out = text.normalized(QString::NormalizationForm_KC);
+    out.remove(QChar(0x202A)).remove(QChar(0x202B)).remove(QChar(0x202C)).remove(QChar(0x200F)).remove(QChar(0x200E));
+    return out;
+}
+
+QSet<QString> fontsOf(const PdfReader &pdf) {
+    const QStringList names = pdf.fontNames();
+    return QSet<QString>(names.begin(), names.end());
+}
+
+void fillValid(MedicalHistoryState &s) {
+    s.setTextValue("physBranch", "Reyes / Main");
+    for (const char *c : {"goodHealth", "medTreatment", "illness", "hospitalized", "medication", "tobacco", "drugs",
+                          "pregnant", "nursing", "pills"})
+        s.setAnswer(QLatin1String(c), Answer::No);
+    s.setTextValue("bloodType", "O+");
+    s.setTextValue("bloodPressure", "120/80");
+    s.storedSignature = test::padPicture();
+}
+
+using FormMaker = std::function<std::unique_ptr<SignedFormState>(const FormPatient &)>;
+template <class T>
+FormMaker maker() {
+    return [](const FormPatient &p) { return std::make_unique<T>(p); };
+}
+
+// A form as a load leaves a signed row: both pictures, the date, the fields.
+std::unique_ptr<SignedFormState> signedForm(const FormMaker &make, const QString &name, const QString &date) {
+    std::unique_ptr<SignedFormState> s = make(FormPatient{name, QStringLiteral("a@b.co"), 7, 30});
+    s->isLoading = false;
+    s->isSigned = true;
+    s->patientSignature = test::padPicture();
+    s->dentistSignature = test::padPicture();
+    s->signDate = QDateTime(QDate::fromString(date, Qt::ISODate), QTime(0, 0));
+    return s;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FormMaker)
+
+class TestFormDocuments : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Answers of 4,000 characters in every follow-up and beside "Others" run on
+    // over as many pages as they need, break between their lines (no page is
+    // left mostly empty) and keep every word, inside the margins.
+    void historyLongAnswers() {
+        MedicalHistoryState s(MedicalHistoryState::Patient{1, "Maria Clara", "Female", "m@x.co", false}, nullptr,
+                              false);
+        fillValid(s);
+        const QStringList follow{"treatmentText", "illnessText", "hospitalizedText", "medicationText"};
+        const QStringList parents{"medTreatment", "illness", "hospitalized", "medication"};
+        QMap<QString, QString> typed;
+        for (qsizetype i = 0; i < follow.size(); ++i) {
+            typed[follow[i]] = words(QStringLiteral("F%1w").arg(i), 500); // 4,000 characters
+            QCOMPARE(typed[follow[i]].size(), 3999);
+            s.setAnswer(parents[i], Answer::Yes);
+            s.setTextValue(follow[i], typed[follow[i]]);
+        }
+        typed["alrgOthersText"] = words(QStringLiteral("Ow"), 500);
+        s.setAnswer("alrgOthers", Answer::Yes);
+        s.setTextValue("alrgOthersText", typed["alrgOthersText"]);
+
+        QByteArray bytes;
+        try {
+            bytes = mh::buildDocument(s);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        const PdfReader pdf(bytes);
+        const QString text = pdf.text();
+        for (const QString &column : follow)
+            CHECKED(checkInOrder(text, typed[column]));
+        CHECKED(checkInOrder(text, typed["alrgOthersText"]));
+        CHECKED(checkInOrder(text, QStringLiteral("9. Bleeding Time: 13. Signature")));
+        CHECKED(checkInside(pdf, pdf::kFlowMargin));
+        QCOMPARE(fontsOf(pdf), QSet<QString>{"Poppins-Regular"});
+        // Every page but the last is filled down to its lower margin, give or
+        // take a line: a long answer never moves whole to the next page.
+        const auto all = pdf.words();
+        for (int page = 1; page < pdf.pageCount(); ++page) {
+            double lowest = 0;
+            for (const auto &w : all)
+                if (w.page == page)
+                    lowest = std::max(lowest, w.box.bottom());
+            QVERIFY2(lowest > pdf::kPageHeight - pdf::kFlowMargin - 40,
+                     qPrintable(QStringLiteral("page %1 ends at %2").arg(page).arg(lowest)));
+        }
+        QVERIFY(pdf.pageText(1).contains(QStringLiteral("F0w0001")));
+    }
+
+    // Letters the document font lacks come from a fallback face that has them,
+    // and stay in the text; only the faces the text needs are embedded.
+    void historyFallbackFaces() {
+        MedicalHistoryState s(MedicalHistoryState::Patient{1, QStringLiteral("محمد علي"), "Male", "m@x.co", false},
+                              nullptr, false);
+        fillValid(s);
+        s.setAnswer("medication", Answer::Yes);
+        s.setTextValue("medicationText", QStringLiteral("β-blocker"));
+        s.setTextValue("physBranch", QStringLiteral("李山田 / Main"));
+        const PdfReader pdf(mh::buildDocument(s));
+        const QString text = readable(pdf.text());
+        QVERIFY2(text.contains(QStringLiteral("If so, please specify: β-blocker")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Dr. 李山田 / Main")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Name of Patient: محمد علي")), qPrintable(text));
+        QCOMPARE(fontsOf(pdf), (QSet<QString>{"Poppins-Regular", "NotoSans-Regular", "NotoSansArabic-Regular",
+                                              "NotoSansCJKsc-Regular"}));
+        CHECKED(checkInside(pdf, pdf::kFlowMargin));
+    }
+
+    // A signed consent with a Chinese name embeds the CJK face beside Poppins
+    // and nothing else; the name is in the text layer.
+    void formFallbackFace() {
+        auto s = signedForm(maker<WarrantyFormState>(), QStringLiteral("李小明"), "2026-03-05");
+        const PdfReader pdf(s->buildPdf());
+        QCOMPARE(pdf.pageCount(), 1);
+        QVERIFY2(readable(pdf.text()).contains(QStringLiteral("李小明 Patient Name")),
+                 qPrintable(pdf.text().right(200)));
+        QCOMPARE(fontsOf(pdf), (QSet<QString>{"Poppins-Regular", "NotoSansCJKsc-Regular"}));
+    }
+
+    // A name as long as the column takes (254 characters) wraps within its
+    // cell; a fixed page that would overflow is set smaller: the document has
+    // its pages, every word of the name, and nothing outside the margins.
+    void longNameOnFixedPages_data() {
+        QTest::addColumn<FormMaker>("make");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("printsName");
+        QTest::addRow("warranty") << maker<WarrantyFormState>() << "2026-03-05" << 1 << true;
+        QTest::addRow("replacement") << maker<ReplacementFormState>() << "2026-03-05" << 1 << true;
+        QTest::addRow("prosthesis") << maker<ProsthesisFormState>() << "2026-03-05" << 2 << true;
+        QTest::addRow("cosmetic") << maker<CosmeticFormState>() << "2026-03-05" << 2 << true;
+        QTest::addRow("informed consent") << maker<InformedConsentState>() << "2026-03-05" << 3 << false;
+        QTest::addRow("contract") << maker<OrthodonticContractState>() << "2026-03-05" << 5 << true;
+        QTest::addRow("old contract") << maker<OrthodonticContractState>() << "2025-12-01" << 3 << true;
+        QTest::addRow("ortho consent") << maker<OldOrthoPxConsentState>() << "2026-03-05" << 2 << true;
+    }
+    void longNameOnFixedPages() {
+        QFETCH(FormMaker, make);
+        QFETCH(QString, date);
+        QFETCH(int, pages);
+        QFETCH(bool, printsName);
+        const QString name = words(QStringLiteral("Name"), 30).left(254);
+        QCOMPARE(name.size(), 254);
+        auto s = signedForm(make, name, date);
+        if (auto *contract = dynamic_cast<OrthodonticContractState *>(s.get()); contract && date < "2026") {
+            contract->isOldContract = true;
+            contract->setTexts(signed_form::Texts::load(OrthodonticContractState::kOldTexts));
+            static_cast<SignedFormState *>(contract)->description().pdfPages = 3;
+        }
+        QByteArray bytes;
+        try {
+            bytes = s->buildPdf();
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        const PdfReader pdf(bytes);
+        QCOMPARE(pdf.pageCount(), pages);
+        if (printsName) // the last word is cut at 254
+            CHECKED(checkInOrder(pdf.text(), name.section(QLatin1Char(' '), 0, -2)));
+        CHECKED(checkInside(pdf, pdf::kFixedMargin));
+    }
+
+    // A word of 300 letters in a field wraps within the page, whole.
+    void longWordWraps() {
+        auto s = signedForm(maker<SurgeryFormState>(), QStringLiteral("Ana Cruz"), "2026-03-05");
+        const QString word = QString(300, QLatin1Char('W'));
+        s->setFieldValue(QStringLiteral("dentistName"), word);
+        const PdfReader pdf(s->buildPdf());
+        QVERIFY(QString(pdf.text()).remove(QLatin1Char(' ')).contains(QStringLiteral("Dr.") + word));
+        CHECKED(checkInside(pdf, pdf::kFlowMargin));
+    }
+
+    // A page's first text stands at the top margin: the space that ends one
+    // page does not open the next.
+    void nextPageStartsAtTheMargin_data() {
+        QTest::addColumn<FormMaker>("make");
+        QTest::addRow("contract") << maker<OrthodonticContractState>();
+        QTest::addRow("cosmetic") << maker<CosmeticFormState>();
+    }
+    void nextPageStartsAtTheMargin() {
+        QFETCH(FormMaker, make);
+        auto s = signedForm(make, QStringLiteral("Ana Cruz"), "2026-03-05");
+        const PdfReader pdf(s->buildPdf());
+        QVERIFY(pdf.pageCount() >= 2);
+        QMap<int, double> top;
+        for (const auto &w : pdf.words())
+            top[w.page] = top.contains(w.page) ? std::min(top[w.page], w.box.top()) : w.box.top();
+        for (int page = 2; page <= pdf.pageCount(); ++page)
+            QVERIFY2(
+                std::abs(top[page] - top[1]) < 3,
+                qPrintable(QStringLiteral("page %1 starts at %2, page 1 at %3").arg(page).arg(top[page]).arg(top[1])));
+    }
+};
+
+QTEST_MAIN(TestFormDocuments)
+#include "test_form_documents.moc"
