@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -76,6 +77,47 @@ QCoro::Task<double> serviceSpaced(MySQLService &service, int n) {
     co_return median(ns);
 }
 
+QCoro::Task<void> phases(MySQLService &service, MYSQL *bare, int rounds, const char *title) {
+    std::printf("%s\n", title);
+    std::vector<double> ratios, bareNs, serviceNs;
+    const int batch = 200;
+    for (int r = 0; r < rounds; ++r) { // alternate batches so both see the same machine
+        const double b = bareRound(bare, batch);
+        const double e = co_await serviceRound(service, batch);
+        bareNs.push_back(b);
+        serviceNs.push_back(e);
+        ratios.push_back(e / b);
+    }
+    std::printf(" back to back\n");
+    std::printf("  bare round trip (SELECT 1, TLS):   %8.1f us (median of %d batches of %d)\n", median(bareNs) / 1000.0,
+                rounds, batch);
+    std::printf("  MySQLService::execute (SELECT 1):  %8.1f us\n", median(serviceNs) / 1000.0);
+    std::printf("  ratio execute / bare round trip:   %8.2f (three liveness probes and the statement, sent together;"
+                " target <= 4.4)\n",
+                median(ratios));
+
+    // One call every 2 ms; the bare round trip of the same batch is the yardstick.
+    std::vector<double> spacedRatios, spacedBareRatios, spacedNs, spacedBareNs;
+    const int spaced = 50;
+    for (int r = 0; r < rounds; ++r) {
+        const double b = bareRound(bare, batch);
+        const double sb = bareSpaced(bare, spaced);
+        const double e = co_await serviceSpaced(service, spaced);
+        spacedNs.push_back(e);
+        spacedBareNs.push_back(sb);
+        spacedRatios.push_back(e / b);
+        spacedBareRatios.push_back(e / sb);
+    }
+    std::printf(" one call every 2 ms\n");
+    std::printf("  bare round trip, spaced:           %8.1f us (median of %d batches of %d)\n",
+                median(spacedBareNs) / 1000.0, rounds, spaced);
+    std::printf("  MySQLService::execute, spaced:     %8.1f us\n", median(spacedNs) / 1000.0);
+    std::printf("  ratio execute / bare round trip:   %8.2f (the back-to-back bare round trip; target <= 5)\n",
+                median(spacedRatios));
+    std::printf("  ratio execute / spaced bare:       %8.2f\n", median(spacedBareRatios));
+    std::fflush(stdout);
+}
+
 QCoro::Task<void> run(QString envPath, int rounds) {
     const auto env = Settings::readAssignments(envPath);
     if (env.isEmpty()) {
@@ -90,42 +132,27 @@ QCoro::Task<void> run(QString envPath, int rounds) {
     try {
         co_await serviceRound(service, 50); // warm both
         bareRound(bare, 50);
-        std::vector<double> ratios, bareNs, serviceNs;
-        const int batch = 200;
-        for (int r = 0; r < rounds; ++r) { // alternate batches so both see the same machine
-            const double b = bareRound(bare, batch);
-            const double e = co_await serviceRound(service, batch);
-            bareNs.push_back(b);
-            serviceNs.push_back(e);
-            ratios.push_back(e / b);
+        co_await phases(service, bare, rounds, "on the machine as it is");
+        {
+            // Every core kept busy by threads of this process that only compute,
+            // as other programs would: the UI thread, the worker and the server
+            // compete with them for the CPU.
+            std::atomic<bool> stop{false};
+            std::vector<std::thread> hogs;
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            for (unsigned i = 0; i < cores; ++i)
+                hogs.emplace_back([&stop] {
+                    volatile unsigned long x = 1;
+                    while (!stop.load(std::memory_order_relaxed))
+                        x = x * 6364136223846793005ul + 1;
+                });
+            char title[64];
+            std::snprintf(title, sizeof title, "with %u threads computing beside it", cores);
+            co_await phases(service, bare, std::max(3, rounds / 3), title);
+            stop = true;
+            for (std::thread &t : hogs)
+                t.join();
         }
-        std::printf("back to back\n");
-        std::printf("  bare round trip (SELECT 1, TLS):   %8.1f us (median of %d batches of %d)\n",
-                    median(bareNs) / 1000.0, rounds, batch);
-        std::printf("  MySQLService::execute (SELECT 1):  %8.1f us\n", median(serviceNs) / 1000.0);
-        std::printf(
-            "  ratio execute / bare round trip:   %8.2f (three liveness probes and the statement, sent together; target <= 4.4)\n",
-            median(ratios));
-
-        // One call every 2 ms; the bare round trip of the same batch is the yardstick.
-        std::vector<double> spacedRatios, spacedBareRatios, spacedNs, spacedBareNs;
-        const int spaced = 50;
-        for (int r = 0; r < rounds; ++r) {
-            const double b = bareRound(bare, batch);
-            const double sb = bareSpaced(bare, spaced);
-            const double e = co_await serviceSpaced(service, spaced);
-            spacedNs.push_back(e);
-            spacedBareNs.push_back(sb);
-            spacedRatios.push_back(e / b);
-            spacedBareRatios.push_back(e / sb);
-        }
-        std::printf("one call every 2 ms\n");
-        std::printf("  bare round trip, spaced:           %8.1f us (median of %d batches of %d)\n",
-                    median(spacedBareNs) / 1000.0, rounds, spaced);
-        std::printf("  MySQLService::execute, spaced:     %8.1f us\n", median(spacedNs) / 1000.0);
-        std::printf("  ratio execute / bare round trip:   %8.2f (the back-to-back bare round trip; target <= 5)\n",
-                    median(spacedRatios));
-        std::printf("  ratio execute / spaced bare:       %8.2f\n", median(spacedBareRatios));
     } catch (const DbError &e) {
         std::fprintf(stderr, "execute failed: %s\n", qPrintable(e.message()));
         mysql_close(bare);

@@ -95,7 +95,8 @@ void load(MYSQL *root, const QString &schemaPath, const QByteArray &database, in
             run(root, sql);
         }
         run(root, QByteArray("ANALYZE TABLE ") + table + ", " +
-                      (dental ? "patientBranches, patientTrigrams" : "opticalPatientBranches, opticalPatientTrigrams"));
+                      (dental ? "patientBranches, patientTrigrams, patientShortPieces"
+                              : "opticalPatientBranches, opticalPatientTrigrams, opticalPatientShortPieces"));
     }
 }
 
@@ -106,7 +107,8 @@ void printSizes(MYSQL *root, const QByteArray &database) {
                                    "information_schema.TABLES WHERE TABLE_SCHEMA = '" +
                                        database +
                                        "' AND TABLE_NAME IN ('patientinfo','patientBranches','patientTrigrams',"
-                                       "'opticalPatientInfo','opticalPatientBranches','opticalPatientTrigrams') "
+                                       "'patientShortPieces','opticalPatientInfo','opticalPatientBranches',"
+                                       "'opticalPatientTrigrams','opticalPatientShortPieces') "
                                        "ORDER BY TABLE_NAME"))
         std::printf(" %s %s;", qPrintable(r.value(0)), qPrintable(r.value(1)));
     std::printf("\n");
@@ -115,6 +117,11 @@ void printSizes(MYSQL *root, const QByteArray &database) {
 bool alreadyLoaded(MYSQL *root, const QByteArray &database, int perDepartment) {
     const auto db = run(root, "SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='" + database + "'");
     if (db.isEmpty() || db.first().first() != "1")
+        return false;
+    // Made with an older schema (without the short pieces): made again.
+    const auto shortPieces = run(root, "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                                           database + "' AND TABLE_NAME = 'patientShortPieces'");
+    if (shortPieces.isEmpty() || shortPieces.first().first() != "1")
         return false;
     for (const char *table : {"patientinfo", "opticalPatientInfo"}) {
         const auto n = run(root, "SELECT COUNT(*) FROM " + database + "." + table);
@@ -167,6 +174,20 @@ double bareFirstPage(MYSQL *bare, const QByteArray &statement, int *rows, QStrin
     if (ids)
         *ids = keys;
     return ns;
+}
+
+// The same statement after the three liveness probes every `execute` sends
+// (three bare "SELECT 1" round trips).
+double bareWithProbes(MYSQL *bare, const QByteArray &statement, int *rows) {
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 3; ++i) {
+        if (mysql_real_query(bare, "SELECT 1", 8))
+            die(QStringLiteral("bare probe failed: %1").arg(QString::fromUtf8(mysql_error(bare))));
+        mysql_free_result(mysql_store_result(bare));
+    }
+    const double probes = double(t.nsecsElapsed());
+    return probes + bareFirstPage(bare, statement, rows);
 }
 
 // Rows the server's handlers stepped through for one run of `statement`.
@@ -256,7 +277,14 @@ int main(int argc, char **argv) {
                                       {"branch + under fifty (Zamora)", branch, QStringLiteral("Zamora")},
                                       {"branch + name matching nothing", branch, QStringLiteral("Zzyzx")},
                                       {"All + under fifty (Zamora)", all, QStringLiteral("Zamora")},
-                                      {"All + name matching nothing", all, QStringLiteral("Zzyzx")}};
+                                      {"All + name matching nothing", all, QStringLiteral("Zzyzx")},
+                                      {"branch + one common character (a)", branch, QStringLiteral("a")},
+                                      {"branch + one character, no match (x)", branch, QStringLiteral("x")},
+                                      {"branch + two characters, no match (xq)", branch, QStringLiteral("xq")},
+                                      {"All + one common character (a)", all, QStringLiteral("a")},
+                                      {"All + two characters (Za)", all, QStringLiteral("Za")},
+                                      {"All + one character, no match (x)", all, QStringLiteral("x")},
+                                      {"All + two characters, no match (xq)", all, QStringLiteral("xq")}};
 
         std::printf("\n%d patients per department: first page of the patient list, median of %d rounds (ms);\n"
                     "ratio = list / bare; plain = the former statement (patient table alone), one run\n",
@@ -305,21 +333,26 @@ int main(int argc, char **argv) {
                     std::fprintf(stderr, "%s: rows differ from the former statement's\n", c.label);
                     status = 1;
                 }
-                std::vector<double> listNs, bareNs, ratios;
+                std::vector<double> listNs, bareNs, ratios, probedNs, probedRatios;
                 for (int r = 0; r < rounds; ++r) {
                     const double bn = bareFirstPage(bare, statement, &bareRows);
                     const double ln = screenFirstPage(page, c.search, &listRows);
+                    const double pn = bareWithProbes(bare, statement, &bareRows);
                     bareNs.push_back(bn);
                     listNs.push_back(ln);
                     ratios.push_back(ln / bn);
+                    probedNs.push_back(pn);
+                    probedRatios.push_back(ln / pn);
                 }
                 if (listRows != bareRows) {
                     std::fprintf(stderr, "rows differ: list %d, bare %d\n", listRows, bareRows);
                     status = 1;
                 }
-                std::printf("  %-31s rows %2d  bare %7.2f  list %7.2f  ratio %5.2f  plain %8.2f  rows read %lld\n",
+                std::printf("  %-39s rows %2d  bare %7.2f  list %7.2f  ratio %5.2f  bare+probes %7.2f  ratio %5.2f"
+                            "  plain %8.2f  rows read %lld\n",
                             c.label, listRows, median(bareNs) / 1e6, median(listNs) / 1e6, median(ratios),
-                            plainNs / 1e6, (long long)rowsRead(root, statement));
+                            median(probedNs) / 1e6, median(probedRatios), plainNs / 1e6,
+                            (long long)rowsRead(root, statement));
                 explain(root, statement);
             }
         }

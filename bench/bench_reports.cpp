@@ -31,6 +31,8 @@ namespace {
 
 const char *kDatabase = "vbench_reports";
 const int kBranches = 20;
+// The same entries, all in one branch: one branch holds the month's volume.
+const char *kOneBranchDatabase = "vbench_reports_one_branch";
 const int kPerDay = 500; // entries a day in each department, over all branches
 const int kExpensesPerDay = 40;
 const int kDays = 365;
@@ -38,17 +40,18 @@ const int kPatients = 20000; // per department
 
 // A year up to today, generated on the server (the sequence engine), so that
 // loading stays a matter of seconds.
-void load(MYSQL *root) {
+void load(MYSQL *root, const char *database, int branches) {
     QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/db/schema.sql"));
     if (!schema.open(QIODevice::ReadOnly))
         die(QStringLiteral("cannot read db/schema.sql"));
-    run(root, QByteArray("DROP DATABASE IF EXISTS ") + kDatabase + "; CREATE DATABASE " + kDatabase +
-                  " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci; USE " + kDatabase + ";");
+    run(root, QByteArray("DROP DATABASE IF EXISTS ") + database + "; CREATE DATABASE " + database +
+                  " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci; USE " + database + ";");
+    const QByteArray spread = QByteArray::number(branches);
     run(root, schema.readAll());
-    run(root, QByteArray("INSERT INTO branches (branch) SELECT CONCAT('Branch ', seq) FROM seq_1_to_") +
-                  QByteArray::number(kBranches));
+    run(root, QByteArray("INSERT INTO branches (branch) SELECT CONCAT('Branch ', seq) FROM seq_1_to_") + spread);
     const QByteArray patients = "SELECT CONCAT('Patient ', seq), IF(seq % 2, 'Male', 'Female'),"
-                                " '1950-01-01' + INTERVAL (seq % 20000) DAY, CONCAT('Branch ', 1 + seq % 20)";
+                                " '1950-01-01' + INTERVAL (seq % 20000) DAY, CONCAT('Branch ', 1 + seq % " +
+                                spread + ")";
     run(root, "INSERT INTO patientinfo (name, sex, birthdate, branch, ortho) " + patients +
                   ", IF(seq % 4, 'N-O', 'O') FROM seq_1_to_" + QByteArray::number(kPatients));
     run(root, "INSERT INTO opticalPatientInfo (name, sex, birthdate, branch) " + patients + " FROM seq_1_to_" +
@@ -59,24 +62,25 @@ void load(MYSQL *root) {
                                QByteArray::number(kDays - 1) + " DAY + INTERVAL (seq DIV " +
                                QByteArray::number(kPerDay) + ") DAY + INTERVAL ((seq % " + QByteArray::number(kPerDay) +
                                ") * 150) SECOND, 3000, (seq * 37 % 300000) / 100, 1 + (seq * 7919) % " +
-                               QByteArray::number(kPatients) + ", 0, CONCAT('Branch ', 1 + seq % 20) FROM seq_0_to_" +
-                               last;
+                               QByteArray::number(kPatients) + ", 0, CONCAT('Branch ', 1 + seq % " + spread +
+                               ") FROM seq_0_to_" + last;
     run(root, "INSERT INTO TreatmentRecord" + entries);
     run(root, "INSERT INTO opticalTreatmentRecord" + entries);
     run(root, "INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch) SELECT CURDATE() - INTERVAL " +
                   QByteArray::number(kDays - 1) + " DAY + INTERVAL (seq DIV " + QByteArray::number(kExpensesPerDay) +
-                  ") DAY, 'Supplies', (seq * 53 % 90000) / 100, 'Bench', CONCAT('Branch ', 1 + seq % 20)"
+                  ") DAY, 'Supplies', (seq * 53 % 90000) / 100, 'Bench', CONCAT('Branch ', 1 + seq % " + spread +
+                  ")"
                   " FROM seq_0_to_" +
                   QByteArray::number(kDays * kExpensesPerDay - 1));
     run(root, "ANALYZE TABLE TreatmentRecord, opticalTreatmentRecord, expenses, patientinfo, opticalPatientInfo");
 }
 
-bool loadedToday(MYSQL *root) {
+bool loadedToday(MYSQL *root, const char *database) {
     const auto db =
-        run(root, QByteArray("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='") + kDatabase + "'");
+        run(root, QByteArray("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='") + database + "'");
     if (db.isEmpty() || db.first().first() != "1")
         return false;
-    const auto r = run(root, QByteArray("SELECT COUNT(*), DATE(MAX(treatmentdate)) = CURDATE() FROM ") + kDatabase +
+    const auto r = run(root, QByteArray("SELECT COUNT(*), DATE(MAX(treatmentdate)) = CURDATE() FROM ") + database +
                                  ".TreatmentRecord");
     return !r.isEmpty() && r.first().value(0).toInt() == kDays * kPerDay && r.first().value(1) == "1";
 }
@@ -88,17 +92,47 @@ struct Index {
     const char *columns;
 };
 const Index kIndexes[] = {
+    {"TreatmentRecord", "idx_treatmentrecord_branch_date_paid", "(branch, treatmentdate, amountpaid)"},
+    {"opticalTreatmentRecord", "idx_opticaltreatmentrecord_branch_date_paid", "(branch, treatmentdate, amountpaid)"},
+    {"expenses", "idx_expenses_branch_date_amount", "(branch, expenseDate, amount)"},
+    {"TreatmentRecord", "idx_treatmentrecord_date", "(treatmentdate)"},
+    {"opticalTreatmentRecord", "idx_opticaltreatmentrecord_date", "(treatmentdate)"},
+};
+
+// The branch indexes before they carried the summed amount.
+const Index kFormerIndexes[] = {
     {"TreatmentRecord", "idx_treatmentrecord_branch_date", "(branch, treatmentdate)"},
     {"opticalTreatmentRecord", "idx_opticaltreatmentrecord_branch_date", "(branch, treatmentdate)"},
     {"expenses", "idx_expenses_branch_date", "(branch, expenseDate)"},
-    {"TreatmentRecord", "idx_treatmentrecord_date", "(treatmentdate)"},
-    {"opticalTreatmentRecord", "idx_opticaltreatmentrecord_date", "(treatmentdate)"},
 };
 
 // A database loaded with an older schema, or a run stopped half-way, gets them back.
 void ensureIndexes(MYSQL *root) {
     for (const auto &ix : kIndexes)
         run(root, QByteArray("ALTER TABLE ") + ix.table + " ADD KEY IF NOT EXISTS " + ix.name + " " + ix.columns);
+    for (const auto &ix : kFormerIndexes)
+        run(root, QByteArray("ALTER TABLE ") + ix.table + " DROP KEY IF EXISTS " + ix.name);
+}
+
+// The former branch indexes in place of the covering ones.
+void useFormerIndexes(MYSQL *root) {
+    for (size_t i = 0; i < std::size(kFormerIndexes); ++i)
+        run(root, QByteArray("ALTER TABLE ") + kFormerIndexes[i].table + " ADD KEY IF NOT EXISTS " +
+                      kFormerIndexes[i].name + " " + kFormerIndexes[i].columns + ", DROP KEY IF EXISTS " +
+                      kIndexes[i].name);
+}
+
+void loadIfNeeded(MYSQL *root, const char *database, int branches) {
+    if (loadedToday(root, database)) {
+        std::printf("reusing %s\n", database);
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    load(root, database, branches);
+    std::printf("loaded %s: %d days, %d entries a day in each department over %d branches, %d expenses a day,"
+                " in %.1f s\n",
+                database, kDays, kPerDay, branches, kExpensesPerDay, t.elapsed() / 1000.0);
 }
 
 // Runs `start` and the event loop until `done` holds; nanoseconds.
@@ -166,20 +200,15 @@ int main(int argc, char **argv) {
     s.database = QString::fromLatin1(kDatabase);
 
     MYSQL *root = rootConnect(env.value("VELMORA_DB_SOCKET"));
-    if (loadedToday(root)) {
-        std::printf("reusing %s\n", kDatabase);
-    } else {
-        QElapsedTimer t;
-        t.start();
-        load(root);
-        std::printf("loaded %s: %d days, %d entries a day in each department over %d branches, %d expenses a day,"
-                    " in %.1f s\n",
-                    kDatabase, kDays, kPerDay, kBranches, kExpensesPerDay, t.elapsed() / 1000.0);
+    loadIfNeeded(root, kDatabase, kBranches);
+    loadIfNeeded(root, kOneBranchDatabase, 1);
+    for (const char *database : {kOneBranchDatabase, kDatabase}) {
+        run(root, QByteArray("USE ") + database);
+        ensureIndexes(root);
+        for (const char *host : {"127.0.0.1", "localhost"})
+            run(root, QByteArray("GRANT SELECT ON ") + database + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
     }
     run(root, QByteArray("USE ") + kDatabase);
-    ensureIndexes(root);
-    for (const char *host : {"127.0.0.1", "localhost"})
-        run(root, QByteArray("GRANT SELECT ON ") + kDatabase + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
 
     MySQLService::instance().setSettings(s);
     MYSQL *bare = bench::bareConnect(s);
@@ -269,7 +298,7 @@ int main(int argc, char **argv) {
                                  "'" +
                                      mb.start.toUtf8() + "' AND treatmentdate < '" + mb.end.toUtf8() + "'");
     std::printf("one branch's month: %s dental entries\n", qPrintable(keyed.value(0).value(0)));
-    measure(bare, cases, rounds, "with the schema's indexes on (branch, date) and (date)");
+    measure(bare, cases, rounds, "with the schema's indexes on (branch, date, amount) and (date)");
     if (summary.dentalSales.isEmpty())
         die(QStringLiteral("the summary found nothing"));
 
@@ -277,11 +306,54 @@ int main(int argc, char **argv) {
     for (const auto &ix : kIndexes)
         if (QByteArray(ix.name).endsWith("_date") && !QByteArray(ix.name).endsWith("branch_date"))
             run(root, QByteArray("ALTER TABLE ") + ix.table + " DROP INDEX " + ix.name);
-    measure(bare, cases, std::max(3, rounds / 3), "with (branch, date) but without the date indexes");
+    measure(bare, cases, std::max(3, rounds / 3), "with the branch indexes but without the date indexes");
     for (const auto &ix : kIndexes)
         run(root, QByteArray("ALTER TABLE ") + ix.table + " DROP INDEX IF EXISTS " + ix.name);
     measure(bare, cases, std::max(3, rounds / 3), "without any of them");
     ensureIndexes(root);
+
+    // The summary against the former branch indexes, at 20 branches and with
+    // one branch holding every entry.
+    {
+        const std::vector<Case> summaryOnly{cases[0]};
+        measure(bare, summaryOnly, rounds, "20 branches: the summary with the covering branch indexes");
+        useFormerIndexes(root);
+        measure(bare, summaryOnly, rounds, "20 branches: the summary with the former (branch, date) indexes");
+        ensureIndexes(root);
+
+        DbSettings one = s;
+        one.database = QString::fromLatin1(kOneBranchDatabase);
+        MySQLService::instance().setSettings(one);
+        MYSQL *bareOne = bench::bareConnect(one);
+        FinancialsState oneSummary(nullptr, false);
+        oneSummary.chooseMonth(lastMonth);
+        oneSummary.selectedBranch = QStringLiteral("Branch 1");
+        Params oneParams = monthParams;
+        oneParams.insert("branch", QStringLiteral("Branch 1"));
+        const std::vector<Case> oneCase{
+            {"summary (month, the only branch)",
+             [&] { oneSummary.queries(); },
+             [&] { return !oneSummary.loadingData; },
+             {render(dayTotals("expenseDate", "amount", "expenses"), oneParams),
+              render(dayTotals("treatmentdate", "amountpaid", "TreatmentRecord"), oneParams),
+              render(dayTotals("treatmentdate", "amountpaid", "opticalTreatmentRecord"), oneParams)}}};
+        run(root, QByteArray("USE ") + kOneBranchDatabase);
+        measure(bareOne, oneCase, rounds, "1 branch: the summary with the covering branch indexes");
+        std::printf("  EXPLAIN dental: ");
+        for (const auto &r : run(root, "EXPLAIN " + oneCase[0].bare[1]))
+            std::printf("type=%s key=%s rows=%s extra=%s\n", qPrintable(r.value(3)), qPrintable(r.value(5)),
+                        qPrintable(r.value(8)), qPrintable(r.value(9)));
+        useFormerIndexes(root);
+        measure(bareOne, oneCase, std::max(3, rounds / 3),
+                "1 branch: the summary with the former (branch, date) indexes");
+        std::printf("  EXPLAIN dental: ");
+        for (const auto &r : run(root, "EXPLAIN " + oneCase[0].bare[1]))
+            std::printf("type=%s key=%s rows=%s extra=%s\n", qPrintable(r.value(3)), qPrintable(r.value(5)),
+                        qPrintable(r.value(8)), qPrintable(r.value(9)));
+        ensureIndexes(root);
+        mysql_close(bareOne);
+        run(root, QByteArray("USE ") + kDatabase);
+    }
 
     std::printf("\nEXPLAIN of the summary's dental statement:\n");
     for (const auto &r : run(root, "EXPLAIN " + cases[0].bare[1]))

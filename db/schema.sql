@@ -195,8 +195,10 @@ CREATE TABLE opticalPatientInfo (
 --                  rounded to two decimals); subtracted again when deleted.
 --   branch         one branch name; NULL in old rows is shown as 'N/A'.
 -- idx_..._patient serves the record (WHERE PatientID ORDER BY treatmentdate
--- DESC) and the entry counts; idx_..._branch_date serves the reports by
--- branch and day/month and the joins of the day lists; idx_..._date serves
+-- DESC) and the entry counts; idx_..._branch_date_paid serves the reports by
+-- branch and day/month and the joins of the day lists, and holds amountpaid
+-- so that a branch's sums read the index alone (a branch with a month of
+-- many thousand entries would otherwise fetch each row); idx_..._date serves
 -- the day's sums of every branch (one day's entries instead of each
 -- branch's whole history; bench/bench_reports).
 CREATE TABLE TreatmentRecord (
@@ -211,7 +213,7 @@ CREATE TABLE TreatmentRecord (
     branch        VARCHAR(100)   NULL,
     PRIMARY KEY (TreatmentID),
     KEY idx_treatmentrecord_patient (PatientID, treatmentdate),
-    KEY idx_treatmentrecord_branch_date (branch, treatmentdate),
+    KEY idx_treatmentrecord_branch_date_paid (branch, treatmentdate, amountpaid),
     KEY idx_treatmentrecord_date (treatmentdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -231,7 +233,7 @@ CREATE TABLE opticalTreatmentRecord (
     branch        VARCHAR(100)   NULL,
     PRIMARY KEY (TreatmentID),
     KEY idx_opticaltreatmentrecord_patient (PatientID, treatmentdate),
-    KEY idx_opticaltreatmentrecord_branch_date (branch, treatmentdate),
+    KEY idx_opticaltreatmentrecord_branch_date_paid (branch, treatmentdate, amountpaid),
     KEY idx_opticaltreatmentrecord_date (treatmentdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -435,6 +437,93 @@ CREATE TRIGGER opticalPatientInfo_delete_branches AFTER DELETE ON opticalPatient
 
 
 -- ===========================================================================
+-- Short pieces of the names, kept by triggers
+-- A search of one or two characters has no three-character piece; these
+-- tables hold every one- and two-character piece of each name instead (same
+-- collation as the other index tables), so such a search takes its
+-- candidates from them.
+-- ===========================================================================
+
+CREATE TABLE patientShortPieces (
+    piece     VARCHAR(2) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_nopad_ci NOT NULL,
+    PatientID INT UNSIGNED NOT NULL,                -- patientinfo.PatientID
+    PRIMARY KEY (piece, PatientID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TRIGGER patientinfo_insert_short_pieces AFTER INSERT ON patientinfo FOR EACH ROW
+    INSERT IGNORE INTO patientShortPieces (piece, PatientID)
+    SELECT d.piece, NEW.PatientID
+    FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(NEW.name))
+          SELECT SUBSTRING(NEW.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(NEW.name)
+          UNION ALL SELECT SUBSTRING(NEW.name, i, 2) FROM n WHERE i < CHAR_LENGTH(NEW.name)) AS d;
+
+CREATE TRIGGER patientinfo_update_short_pieces_out AFTER UPDATE ON patientinfo FOR EACH ROW
+    DELETE s FROM patientShortPieces AS s
+    JOIN (SELECT piece COLLATE utf8mb4_general_nopad_ci AS piece
+          FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name))
+          SELECT SUBSTRING(OLD.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(OLD.name)
+          UNION ALL SELECT SUBSTRING(OLD.name, i, 2) FROM n WHERE i < CHAR_LENGTH(OLD.name)) AS o) AS d ON s.piece = d.piece
+    WHERE s.PatientID = OLD.PatientID
+      AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
+
+CREATE TRIGGER patientinfo_update_short_pieces_in AFTER UPDATE ON patientinfo FOR EACH ROW
+    FOLLOWS patientinfo_update_short_pieces_out
+    INSERT IGNORE INTO patientShortPieces (piece, PatientID)
+    SELECT d.piece, NEW.PatientID
+    FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(NEW.name))
+          SELECT SUBSTRING(NEW.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(NEW.name)
+          UNION ALL SELECT SUBSTRING(NEW.name, i, 2) FROM n WHERE i < CHAR_LENGTH(NEW.name)) AS d
+    WHERE NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
+
+CREATE TRIGGER patientinfo_delete_short_pieces AFTER DELETE ON patientinfo FOR EACH ROW
+    DELETE s FROM patientShortPieces AS s
+    JOIN (SELECT piece COLLATE utf8mb4_general_nopad_ci AS piece
+          FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name))
+          SELECT SUBSTRING(OLD.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(OLD.name)
+          UNION ALL SELECT SUBSTRING(OLD.name, i, 2) FROM n WHERE i < CHAR_LENGTH(OLD.name)) AS o) AS d ON s.piece = d.piece
+    WHERE s.PatientID = OLD.PatientID;
+
+CREATE TABLE opticalPatientShortPieces (
+    piece     VARCHAR(2) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_nopad_ci NOT NULL,
+    PatientID INT UNSIGNED NOT NULL,                -- opticalPatientInfo.PatientID
+    PRIMARY KEY (piece, PatientID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TRIGGER opticalPatientInfo_insert_short_pieces AFTER INSERT ON opticalPatientInfo FOR EACH ROW
+    INSERT IGNORE INTO opticalPatientShortPieces (piece, PatientID)
+    SELECT d.piece, NEW.PatientID
+    FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(NEW.name))
+          SELECT SUBSTRING(NEW.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(NEW.name)
+          UNION ALL SELECT SUBSTRING(NEW.name, i, 2) FROM n WHERE i < CHAR_LENGTH(NEW.name)) AS d;
+
+CREATE TRIGGER opticalPatientInfo_update_short_pieces_out AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
+    DELETE s FROM opticalPatientShortPieces AS s
+    JOIN (SELECT piece COLLATE utf8mb4_general_nopad_ci AS piece
+          FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name))
+          SELECT SUBSTRING(OLD.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(OLD.name)
+          UNION ALL SELECT SUBSTRING(OLD.name, i, 2) FROM n WHERE i < CHAR_LENGTH(OLD.name)) AS o) AS d ON s.piece = d.piece
+    WHERE s.PatientID = OLD.PatientID
+      AND NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
+
+CREATE TRIGGER opticalPatientInfo_update_short_pieces_in AFTER UPDATE ON opticalPatientInfo FOR EACH ROW
+    FOLLOWS opticalPatientInfo_update_short_pieces_out
+    INSERT IGNORE INTO opticalPatientShortPieces (piece, PatientID)
+    SELECT d.piece, NEW.PatientID
+    FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(NEW.name))
+          SELECT SUBSTRING(NEW.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(NEW.name)
+          UNION ALL SELECT SUBSTRING(NEW.name, i, 2) FROM n WHERE i < CHAR_LENGTH(NEW.name)) AS d
+    WHERE NOT (OLD.PatientID = NEW.PatientID AND BINARY OLD.name = BINARY NEW.name);
+
+CREATE TRIGGER opticalPatientInfo_delete_short_pieces AFTER DELETE ON opticalPatientInfo FOR EACH ROW
+    DELETE s FROM opticalPatientShortPieces AS s
+    JOIN (SELECT piece COLLATE utf8mb4_general_nopad_ci AS piece
+          FROM (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CHAR_LENGTH(OLD.name))
+          SELECT SUBSTRING(OLD.name, i, 1) AS piece FROM n WHERE i <= CHAR_LENGTH(OLD.name)
+          UNION ALL SELECT SUBSTRING(OLD.name, i, 2) FROM n WHERE i < CHAR_LENGTH(OLD.name)) AS o) AS d ON s.piece = d.piece
+    WHERE s.PatientID = OLD.PatientID;
+
+
+-- ===========================================================================
 -- Stock
 -- ===========================================================================
 
@@ -467,7 +556,7 @@ CREATE TABLE opticalInventoryFrame (
     branch      VARCHAR(100)  NOT NULL,
     PRIMARY KEY (frameID),
     UNIQUE KEY uq_opticalinventoryframe_number_branch (framenumber, branch),
-    KEY idx_opticalinventoryframe_branch (branch)
+    KEY idx_opticalinventoryframe_branch_number (branch, framenumber)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Lens stock: one line per lens key (type, grade) and branch.
@@ -503,7 +592,7 @@ CREATE TABLE expenses (
     addedBy     VARCHAR(255)  NOT NULL,             -- display name of the encoder
     branch      VARCHAR(100)  NOT NULL,
     PRIMARY KEY (expenseId),
-    KEY idx_expenses_branch_date (branch, expenseDate)
+    KEY idx_expenses_branch_date_amount (branch, expenseDate, amount)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 
@@ -786,4 +875,4 @@ CREATE TABLE commitTokens (
 
 
 -- The version this file makes: the number of the last step in db/upgrades/.
-INSERT INTO schemaVersion (id, version) VALUES (1, 7);
+INSERT INTO schemaVersion (id, version) VALUES (1, 8);

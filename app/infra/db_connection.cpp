@@ -35,19 +35,14 @@ void initLibraryOnce();
 
 enum JobState : int { Queued = 0, Started = 1, Abandoned = 2 };
 
-// Waiting for the other thread. A hand-over between the UI thread and a worker
-// is quick when the waiting thread is still awake, but a thread that spins
-// starves the other one when the scheduler puts both on one CPU. So a waiter
-// spins only a few microseconds, then yields the CPU between looks for a while,
-// and only then blocks (the worker on its condition variable, the UI thread in
-// its event loop).
+// Waiting for the other thread. A waiter looks for a few microseconds, then
+// sleeps until the other thread wakes it (the worker on its condition variable,
+// the UI thread on the hand-over's, for a while, then in its event loop). A
+// thread that spins or yields in a loop starves the other one when the
+// scheduler puts both on one CPU, and on a busy machine a yielding thread is
+// put behind every other runnable one; a woken sleeper is run at once.
 constexpr auto kSpin = std::chrono::microseconds(3);
-// The worker, after a command: a screen's statements come in runs (a page and
-// the next, the statements of a transaction, a record's three reads), a few
-// milliseconds apart. Waking a sleeping worker costs more than a round trip on
-// a virtual machine, and yielding costs the other threads nothing.
-constexpr auto kWorkerStaysAwake = std::chrono::microseconds(3000);
-// The UI thread, after handing a command over, waits awake (yielding) for a
+// The UI thread, after handing a command over, sleeps on the hand-over for a
 // local statement's few round trips. An answer it takes this way still reaches
 // the caller through the event loop, as an event already waiting there (no
 // sleep, no wake-up), so a coroutine never finishes inside the call that
@@ -62,19 +57,15 @@ inline void cpuRelax() {
 #endif
 }
 
-// True as soon as `ready()` is; false when it still is not after `awake`.
+// Looks at `ready()` for a few microseconds; true as soon as it is.
 template <typename Ready>
-bool waitAwake(Ready ready, std::chrono::microseconds awake) {
+bool spinBriefly(Ready ready) {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     while (!ready()) {
-        const auto spent = clock::now() - start;
-        if (spent >= awake)
+        if (clock::now() - start >= kSpin)
             return false;
-        if (spent < kSpin)
-            cpuRelax();
-        else
-            std::this_thread::yield();
+        cpuRelax();
     }
     return true;
 }
@@ -85,25 +76,45 @@ qint64 steadyNanos() {
 }
 
 // An outcome handed from the worker to the UI thread. While the UI thread still
-// waits awake for it, the worker only marks it ready; once the UI thread has gone
-// back to its event loop, the worker posts it as an event instead.
-struct Handover {
+// waits for it, the worker only marks it ready and wakes it; once the UI thread
+// has gone back to its event loop, the worker posts it as an event instead.
+struct HandoverPhase {
     enum : int { Waiting = 0, Ready = 1, Posted = 2 };
     std::atomic<int> phase{Waiting};
-    CommandOutcome outcome;
+    std::mutex mutex;
+    std::condition_variable woken;
+
+    // The worker's side: true when the UI thread is still waiting and takes it.
+    bool markReady() {
+        {
+            std::lock_guard lock(mutex);
+            int expected = Waiting;
+            if (!phase.compare_exchange_strong(expected, Ready, std::memory_order_acq_rel))
+                return false;
+        }
+        woken.notify_one();
+        return true;
+    }
+
+    // The UI thread's side: waits while it is Waiting, then claims the answer
+    // (true: the worker left it here) or marks it Posted, leaving it to be
+    // posted. With no time to wait the claim follows the hand-over at once,
+    // long before a round trip to the server can have ended.
+    bool takeAwake() {
+        const auto awake = std::chrono::microseconds(uiWaitAwakeMicros.load(std::memory_order_relaxed));
+        auto ready = [this] { return phase.load(std::memory_order_acquire) != Waiting; };
+        if (awake.count() > 0 && !spinBriefly(ready)) {
+            std::unique_lock lock(mutex);
+            woken.wait_for(lock, awake, ready);
+        }
+        int expected = Waiting;
+        return !phase.compare_exchange_strong(expected, Posted, std::memory_order_acq_rel);
+    }
 };
 
-// The UI thread's side of a hand-over's `phase`: waits awake while it is
-// Waiting, then claims the answer (true: the worker left it here) or marks it
-// Posted, leaving it to be posted. With no time awake the claim follows the
-// hand-over at once, long before a round trip to the server can have ended.
-bool takeAwake(std::atomic<int> &phase) {
-    const auto awake = std::chrono::microseconds(uiWaitAwakeMicros.load(std::memory_order_relaxed));
-    if (awake.count() > 0)
-        waitAwake([&phase] { return phase.load(std::memory_order_acquire) != Handover::Waiting; }, awake);
-    int expected = Handover::Waiting;
-    return !phase.compare_exchange_strong(expected, Handover::Posted, std::memory_order_acq_rel);
-}
+struct Handover : HandoverPhase {
+    CommandOutcome outcome;
+};
 
 QString connectorError(MYSQL *m) { return QString::fromUtf8(mysql_error(m)); }
 
@@ -323,14 +334,11 @@ private:
         mysql_thread_init();
         for (;;) {
             Job job;
-            // Commands tend to come in quick runs: stay awake a moment before
-            // sleeping, so the next one starts at once.
-            waitAwake(
-                [this] {
-                    return _queued.load(std::memory_order_acquire) != 0 ||
-                           _stopRequested.load(std::memory_order_acquire);
-                },
-                kWorkerStaysAwake);
+            // A command that follows at once is taken without sleeping;
+            // otherwise `post` wakes the thread.
+            spinBriefly([this] {
+                return _queued.load(std::memory_order_acquire) != 0 || _stopRequested.load(std::memory_order_acquire);
+            });
             {
                 std::unique_lock lock(_mutex);
                 _cv.wait(lock, [this] { return _stopping || !_jobs.empty(); });
@@ -575,9 +583,8 @@ QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> conn
     auto handover = std::make_shared<Handover>();
     auto deliver = [done, handover](CommandOutcome out) {
         handover->outcome = std::move(out);
-        int expected = Handover::Waiting;
-        if (handover->phase.compare_exchange_strong(expected, Handover::Ready, std::memory_order_acq_rel))
-            return; // the UI thread is waiting awake and takes it
+        if (handover->markReady())
+            return; // the UI thread is waiting and takes it
         postToUi([done, handover] {
             if (!done->isDone())
                 done->complete(std::move(handover->outcome));
@@ -585,7 +592,7 @@ QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> conn
     };
     connection->_worker->post({[deliver, sql, params](MYSQL *&m) { deliver(runOnHandle(m, sql, params)); }, state});
     // A quick answer is taken here, without a trip through the event loop.
-    if (takeAwake(handover->phase))
+    if (handover->takeAwake())
         postToUi([done, handover] { // it was ready: the caller resumes from the event loop
             if (!done->isDone())
                 done->complete(std::move(handover->outcome));
@@ -610,7 +617,7 @@ namespace {
 // What the UI thread and the worker share about a run of steps. The worker
 // writes a step's outcome before it starts the next step or hands the run
 // back, so whoever sees a step started also sees the outcomes before it.
-struct StepRun {
+struct StepRun : HandoverPhase {
     explicit StepRun(std::vector<DbConnection::Step> s)
         : steps(std::move(s)), state(steps.size()), startNs(steps.size()), outcomes(steps.size()) {}
     const std::vector<DbConnection::Step> steps;
@@ -618,7 +625,6 @@ struct StepRun {
     std::vector<std::atomic<qint64>> startNs;
     std::vector<CommandOutcome> outcomes;
     std::atomic<size_t> ran{0};
-    std::atomic<int> phase{Handover::Waiting};
 
     // The last step that started; 0 when none has.
     size_t current() const {
@@ -645,9 +651,8 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
     using Outcomes = std::vector<CommandOutcome>;
     auto done = std::make_shared<Completion<Outcomes>>();
     auto deliver = [done, run] {
-        int expected = Handover::Waiting;
-        if (run->phase.compare_exchange_strong(expected, Handover::Ready, std::memory_order_acq_rel))
-            return; // the UI thread is waiting awake and takes it
+        if (run->markReady())
+            return; // the UI thread is waiting and takes it
         postToUi([done, run] {
             if (!done->isDone())
                 done->complete(run->takeOutcomes(run->ran.load(std::memory_order_acquire)));
@@ -749,7 +754,7 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
     timer->start(std::max(1, firstLook));
 
     // A quick answer is taken here, without a trip through the event loop.
-    if (takeAwake(run->phase))
+    if (run->takeAwake())
         postToUi([done, run] { // it was ready: the caller resumes from the event loop
             if (!done->isDone())
                 done->complete(run->takeOutcomes(run->ran.load(std::memory_order_acquire)));

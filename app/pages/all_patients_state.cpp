@@ -127,10 +127,15 @@ AllPatientsState::PageQuery AllPatientsState::pageQuery(bool dental, const std::
     // A name holding "/" spans two entries of the branch table: the plain filter alone.
     const bool byBranchTable = branch && !branch->contains(u'/');
     const QStringList pieces = search ? spreadTrigrams(*search) : QStringList();
+    // A search of one or two characters is itself one of the name's short pieces.
+    const qsizetype searchChars = search ? search->toUcs4().size() : 0;
+    const bool shortSearch = searchChars == 1 || searchChars == 2;
     const QString &patients = tablesOf(dental ? Department::Dental : Department::Optical).patients;
     const QString branchesTable = dental ? QStringLiteral("patientBranches") : QStringLiteral("opticalPatientBranches");
     const QString trigramsTable = dental ? QStringLiteral("patientTrigrams") : QStringLiteral("opticalPatientTrigrams");
-    if (!byBranchTable && pieces.isEmpty()) {
+    const QString shortTable =
+        dental ? QStringLiteral("patientShortPieces") : QStringLiteral("opticalPatientShortPieces");
+    if (!byBranchTable && pieces.isEmpty() && !shortSearch) {
         q.sql = buildQuery(dental, !branch, lastId.has_value(), search.has_value());
         return q;
     }
@@ -151,6 +156,10 @@ AllPatientsState::PageQuery AllPatientsState::pageQuery(bool dental, const std::
         indexes.append(
             {trigramsTable, QStringLiteral("t%1").arg(i + 1), QStringLiteral("tri"), QStringLiteral(":") + name});
         q.params.insert(name, pieces.at(i));
+    }
+    if (shortSearch) {
+        indexes.append({shortTable, QStringLiteral("s"), QStringLiteral("piece"), QStringLiteral(":piece")});
+        q.params.insert(QStringLiteral("piece"), *search);
     }
     if (byBranchTable) {
         indexes.append(

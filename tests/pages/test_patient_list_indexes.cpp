@@ -15,10 +15,11 @@ using velmora::test::TestDatabase;
 namespace {
 
 struct IndexTables {
-    QString patients, branches, trigrams;
+    QString patients, branches, trigrams, shortPieces;
 };
-const IndexTables kDental{"patientinfo", "patientBranches", "patientTrigrams"};
-const IndexTables kOptical{"opticalPatientInfo", "opticalPatientBranches", "opticalPatientTrigrams"};
+const IndexTables kDental{"patientinfo", "patientBranches", "patientTrigrams", "patientShortPieces"};
+const IndexTables kOptical{"opticalPatientInfo", "opticalPatientBranches", "opticalPatientTrigrams",
+                           "opticalPatientShortPieces"};
 
 QString leftChars(const QString &text, int n) {
     const QList<uint> chars = text.toUcs4();
@@ -27,8 +28,8 @@ QString leftChars(const QString &text, int n) {
 }
 
 // What the index tables must hold, worked out here from the patient rows: every
-// three-character piece of each name, and every name of each BranchList (its
-// first 255 characters). Compared on the server under the tables' collation,
+// three-character piece of each name, every one- and two-character piece, and
+// every name of each BranchList (its first 255 characters). Compared on the server under the tables' collation,
 // both ways, so a missing row and a left-over row both show.
 QString indexDifferences(const TestDatabase &db, const IndexTables &d) {
     db.admin("DROP TABLE IF EXISTS expected_pieces;"
@@ -38,10 +39,12 @@ QString indexDifferences(const TestDatabase &db, const IndexTables &d) {
     for (const auto &row : db.admin(QString("SELECT PatientID, name, branch FROM %1").arg(d.patients))) {
         const QString id = *row.at(0);
         const QList<uint> name = row.at(1)->toUcs4();
-        for (qsizetype i = 0; i + 3 <= name.size(); ++i)
-            values << QString("('t',%1,%2)")
-                          .arg(id,
-                               sqlText(QString::fromUcs4(reinterpret_cast<const char32_t *>(name.constData() + i), 3)));
+        for (qsizetype i = 0; i < name.size(); ++i)
+            for (qsizetype n = 1; n <= 3 && i + n <= name.size(); ++n)
+                values << QString("('%1',%2,%3)")
+                              .arg(n == 3 ? "t" : "s", id,
+                                   sqlText(
+                                       QString::fromUcs4(reinterpret_cast<const char32_t *>(name.constData() + i), n)));
         if (row.at(2))
             for (const QString &b : row.at(2)->split('/'))
                 values << QString("('b',%1,%2)").arg(id, sqlText(leftChars(b, 255)));
@@ -57,12 +60,17 @@ QString indexDifferences(const TestDatabase &db, const IndexTables &d) {
                 " (SELECT COUNT(*) FROM %2 b WHERE NOT EXISTS (SELECT 1 FROM expected_pieces e"
                 "   WHERE e.kind = 'b' AND e.PatientID = b.PatientID AND e.piece = b.branch)), ' extra branches, ',"
                 " (SELECT COUNT(*) FROM expected_pieces e WHERE e.kind = 'b' AND NOT EXISTS (SELECT 1 FROM %2 b"
-                "   WHERE e.PatientID = b.PatientID AND e.piece = b.branch)), ' missing branches')")
-            .arg(d.trigrams, d.branches);
+                "   WHERE e.PatientID = b.PatientID AND e.piece = b.branch)), ' missing branches, ',"
+                " (SELECT COUNT(*) FROM %3 s WHERE NOT EXISTS (SELECT 1 FROM expected_pieces e"
+                "   WHERE e.kind = 's' AND e.PatientID = s.PatientID AND e.piece = s.piece)), ' extra short pieces, ',"
+                " (SELECT COUNT(*) FROM expected_pieces e WHERE e.kind = 's' AND NOT EXISTS (SELECT 1 FROM %3 s"
+                "   WHERE e.PatientID = s.PatientID AND e.piece = s.piece)), ' missing short pieces')")
+            .arg(d.trigrams, d.branches, d.shortPieces);
     return db.adminValue(q);
 }
 
-const QString kExact = "0 extra pieces, 0 missing pieces, 0 extra branches, 0 missing branches";
+const QString kExact = "0 extra pieces, 0 missing pieces, 0 extra branches, 0 missing branches, 0 extra short "
+                       "pieces, 0 missing short pieces";
 
 // Every page of a list, as key lists, asked with `pageQuery` or with the plain statement.
 QStringList allPages(bool dental, const std::optional<QString> &branch, const std::optional<QString> &search,
@@ -198,7 +206,8 @@ private slots:
             std::nullopt,   "a",    "Al",   "santos", "SANTOS", "anto", "Maria Santos 7",
             "ria Santos 1", "jose", "josé", "PEÑA",   "pena",   "%",    "0%",
             "100%",         "_",    "a_b",  "_b",     "zzz",    "Zoë",  "\xF0\x9F\xA6\xB7 N",
-            "O'Br",         "Lee ", "ee "};
+            "O'Br",         "Lee ", "ee ",  "é",      "Ñ",      " ",    "\xF0\x9F\xA6\xB7",
+            "a ",           "'",    "5",    "S 7"};
         for (const bool dental : {true, false}) {
             for (const auto &branch : branches) {
                 for (const auto &search : searches) {
@@ -218,6 +227,10 @@ private slots:
             AllPatientsState::pageQuery(false, std::nullopt, 7, QString("zzz")).sql.contains("opticalPatientTrigrams"));
         QVERIFY(AllPatientsState::pageQuery(true, QString("North"), std::nullopt, std::nullopt)
                     .sql.contains("patientBranches"));
+        QVERIFY(AllPatientsState::pageQuery(true, std::nullopt, std::nullopt, QString("zq"))
+                    .sql.contains("patientShortPieces"));
+        QVERIFY(AllPatientsState::pageQuery(false, QString("Main"), 7, QString("\xF0\x9F\xA6\xB7"))
+                    .sql.contains("opticalPatientShortPieces"));
     }
 };
 

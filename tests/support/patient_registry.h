@@ -19,8 +19,9 @@ protected:
     TestDatabase &fresh(const QString &) {
         // TRUNCATE fires no trigger: the list's index tables are emptied with their patients.
         _db->admin("TRUNCATE TABLE patientinfo; TRUNCATE TABLE opticalPatientInfo; TRUNCATE TABLE branches;"
-                   "TRUNCATE TABLE patientBranches; TRUNCATE TABLE patientTrigrams;"
-                   "TRUNCATE TABLE opticalPatientBranches; TRUNCATE TABLE opticalPatientTrigrams;");
+                   "TRUNCATE TABLE patientBranches; TRUNCATE TABLE patientTrigrams; TRUNCATE TABLE patientShortPieces;"
+                   "TRUNCATE TABLE opticalPatientBranches; TRUNCATE TABLE opticalPatientTrigrams;"
+                   "TRUNCATE TABLE opticalPatientShortPieces;");
         return *_db;
     }
 

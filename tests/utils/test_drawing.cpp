@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -247,6 +249,72 @@ private slots:
         QCOMPARE(_canvas->toImage(QPointF(120, 50)), before);
         _canvas->zoomBy(0.1, QPointF(0, 0));
         QCOMPARE(_canvas->zoom(), 1.0); // never smaller than the fitted picture
+    }
+
+    // The view keeps the picture and the finished items drawn: after strokes,
+    // an undo, a zoom and a pan it shows exactly what painting everything
+    // afresh shows, and a move of a stroke repaints only around the new segment.
+    void viewMatchesAFreshPainting() {
+        QImage picture(400, 200, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(x, y, QColor(x % 256, y, (x + y) % 256));
+        _controller->setImage(picture); // shown at half its size
+        auto fresh = [this] {
+            QImage out(_canvas->size() * _canvas->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+            out.setDevicePixelRatio(_canvas->devicePixelRatioF());
+            out.fill(Qt::white);
+            QPainter p(&out);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.setTransform(_canvas->imageToView());
+            p.drawImage(QPointF(0, 0), _controller->image());
+            p.setClipRect(QRectF(QPointF(0, 0), QSizeF(_controller->image().size())));
+            for (const PaintItem &item : _controller->items())
+                PaintController::paintItem(p, item);
+            p.end();
+            return out.convertToFormat(QImage::Format_RGB32);
+        };
+        auto shown = [this] { return _canvas->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        drag(_canvas.get(), {{20, 80}, {60, 20}, {100, 80}});
+        _controller->setMode(PaintMode::Rectangle);
+        drag(_canvas.get(), {{30, 30}, {90, 70}});
+        _controller->setMode(PaintMode::Circle);
+        drag(_canvas.get(), {{150, 50}, {170, 50}});
+        QCOMPARE(shown(), fresh());
+        _controller->undo();
+        QCOMPARE(shown(), fresh());
+        _canvas->zoomBy(2, QPointF(100, 50));
+        QCOMPARE(shown(), fresh());
+        _controller->setMode(PaintMode::FreeStyle);
+        drag(_canvas.get(), {{40, 40}, {80, 60}});
+        QCOMPARE(shown(), fresh());
+        _controller->setMode(PaintMode::None);
+        drag(_canvas.get(), {{100, 50}, {130, 60}}); // a pan
+        QCOMPARE(shown(), fresh());
+
+        // The repainted areas while a free-hand stroke moves.
+        struct PaintSpy : QObject {
+            QList<QRect> areas;
+            bool eventFilter(QObject *, QEvent *e) override {
+                if (e->type() == QEvent::Paint)
+                    areas << static_cast<QPaintEvent *>(e)->rect();
+                return false;
+            }
+        } spy;
+        _controller->setMode(PaintMode::FreeStyle);
+        QTest::mousePress(_canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+        QTest::mouseMove(_canvas.get(), QPoint(52, 51));
+        QCoreApplication::processEvents();
+        _canvas->installEventFilter(&spy);
+        QTest::mouseMove(_canvas.get(), QPoint(55, 52));
+        QCoreApplication::processEvents();
+        _canvas->removeEventFilter(&spy);
+        QTest::mouseRelease(_canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(55, 52));
+        QVERIFY(!spy.areas.isEmpty());
+        for (const QRect &r : std::as_const(spy.areas))
+            QVERIFY2(r.width() < 40 && r.height() < 40 && r.contains(QPoint(54, 52)),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        QCOMPARE(shown(), fresh());
     }
 
     // The result has the picture's own size whatever the size shown; the stroke keeps its place and look.

@@ -50,10 +50,10 @@ InventoryDentalState::InventoryDentalState(QObject *parent) : QObject(parent), _
 }
 
 stock::Row InventoryDentalState::fillerRow() {
-    stock::Row row;
-    for (const char *column : {"Items", "Note", "Quantity", "Capital", "SRP"})
-        row.values.insert(QString::fromLatin1(column), QString());
-    return row;
+    static const auto columns = std::make_shared<const QStringList>(
+        QStringList{QStringLiteral("Items"), QStringLiteral("Note"), QStringLiteral("Quantity"),
+                    QStringLiteral("Capital"), QStringLiteral("SRP")});
+    return stock::Row{columns, QStringList(columns->size(), QString())};
 }
 
 void InventoryDentalState::setFlag(bool &flag, bool value) {

@@ -26,7 +26,7 @@ public:
     // The rows the table shows: the items, or those the search found, and last
     // the blank filler row (no `ItemID`).
     const QList<stock::Row> &shownItems() const { return _shownItems; }
-    static bool isFiller(const stock::Row &row) { return !row.values.contains(QStringLiteral("ItemID")); }
+    static bool isFiller(const stock::Row &row) { return !row.has(QStringLiteral("ItemID")); }
 
     // The search field and the five fields the add and the edit dialogs share.
     QString searchText;

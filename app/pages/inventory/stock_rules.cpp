@@ -13,11 +13,17 @@ namespace velmora::stock {
 
 QList<Row> rowsOf(const QueryResult &result) {
     QList<Row> rows;
+    if (result.rows.empty())
+        return rows;
+    rows.reserve(qsizetype(result.rows.size()));
+    const auto columns = std::make_shared<const QStringList>(result.rows.front().columns());
+    const int n = int(columns->size());
     for (const QueryRow &r : result.rows) {
-        Row row;
-        for (const auto &[name, value] : r.toMap())
-            row.values.insert(name, value.value_or(QString()));
-        rows.append(row);
+        Row row{columns, {}};
+        row.cells.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.cells.append(r.at(i).value_or(QString()));
+        rows.append(std::move(row));
     }
     return rows;
 }

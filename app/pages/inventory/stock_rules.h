@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -19,12 +20,25 @@ class DbError;
 // the texts they show.
 namespace stock {
 
-// One line of a stock table: column name to the text the database returned
-// (NULL as ""), and the column names in the order the server sent them.
+// One line of a stock table: the texts the database returned (NULL as ""), by
+// the position of their column; the column names are shared by every line of
+// one result.
 struct Row {
-    QMap<QString, QString> values;
-    QString value(const QString &column) const { return values.value(column); }
-    bool operator==(const Row &) const = default;
+    std::shared_ptr<const QStringList> columns;
+    QStringList cells; // in the order of `columns`
+
+    // The text of `column`; "" when the line has no such column.
+    QString value(const QString &column) const {
+        const int i = indexOf(column);
+        return i < 0 ? QString() : cells.at(i);
+    }
+    bool has(const QString &column) const { return indexOf(column) >= 0; }
+    int indexOf(const QString &column) const { return columns ? int(columns->indexOf(column)) : -1; }
+    bool operator==(const Row &other) const {
+        return cells == other.cells &&
+               (columns == other.columns ||
+                (columns ? *columns : QStringList()) == (other.columns ? *other.columns : QStringList()));
+    }
 };
 QList<Row> rowsOf(const QueryResult &result);
 

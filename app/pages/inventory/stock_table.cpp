@@ -9,14 +9,73 @@
 
 namespace velmora {
 
+StockModel::StockModel(QList<StockColumn> columns, QObject *parent)
+    : QAbstractTableModel(parent), _columns(std::move(columns)) {
+    for (const StockColumn &c : _columns)
+        _fonts << fonts::poppins(c.fontSize);
+}
+
+void StockModel::setRows(const QList<stock::Row> &rows) {
+    beginResetModel();
+    _rows = rows;
+    _placedFor = nullptr;
+    _places.clear();
+    if (!_rows.isEmpty() && _rows.first().columns) {
+        _placedFor = _rows.first().columns.get();
+        for (const StockColumn &c : _columns)
+            _places << int(_placedFor->indexOf(c.column));
+    }
+    endResetModel();
+}
+
+int StockModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
+
+int StockModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_columns.size()); }
+
+qsizetype StockModel::textLength(int row, int column) const {
+    const stock::Row &line = _rows.at(row);
+    if (line.columns.get() == _placedFor) {
+        const int place = _places.at(column);
+        return place < 0 ? 0 : line.cells.at(place).size();
+    }
+    return line.value(_columns.at(column).column).size();
+}
+
+QString StockModel::text(int row, int column) const {
+    const stock::Row &line = _rows.at(row);
+    if (line.columns.get() == _placedFor) {
+        const int place = _places.at(column);
+        return place < 0 ? QString() : line.cells.at(place);
+    }
+    return line.value(_columns.at(column).column); // a line of another shape (the dental page's filler)
+}
+
+QVariant StockModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= _rows.size() || index.column() >= _columns.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: return text(index.row(), index.column());
+    case Qt::FontRole: return _fonts.at(index.column());
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignVCenter | (_columns.at(index.column()).centred ? Qt::AlignHCenter : Qt::AlignLeft));
+    default: return {};
+    }
+}
+
+QVariant StockModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < _columns.size())
+        return _columns.at(section).header;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags StockModel::flags(const QModelIndex &index) const {
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
 StockTable::StockTable(QWidget *parent, const QString &objectName, QList<Column> columns, int rowHeight)
-    : QTableWidget(parent), _columns(std::move(columns)) {
+    : QTableView(parent), _model(new StockModel(std::move(columns), this)) {
     setObjectName(objectName);
-    setColumnCount(int(_columns.size()));
-    QStringList headers;
-    for (const Column &c : _columns)
-        headers << c.header;
-    setHorizontalHeaderLabels(headers);
+    setModel(_model);
     horizontalHeader()->setFont(fonts::poppins(15, QFont::Bold));
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setMinimumSectionSize(90);
@@ -33,13 +92,13 @@ StockTable::StockTable(QWidget *parent, const QString &objectName, QList<Column>
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QTableWidget { background: white; gridline-color: #E0E0E0; color: #212121; }"
+    setStyleSheet(QStringLiteral("QTableView { background: white; gridline-color: #E0E0E0; color: #212121; }"
                                  "QHeaderView::section { background: white; color: #212121; border: none;"
                                  " border-bottom: 1px solid #424242; padding: 8px; }"));
 
-    connect(this, &QTableWidget::cellClicked, this, [this](int row, int) {
-        if (onTap)
-            onTap(row);
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (onTap && index.isValid())
+            onTap(index.row());
     });
     new LongPress(viewport(), [this](QPoint at) {
         const int row = rowAt(at.y());
@@ -49,27 +108,37 @@ StockTable::StockTable(QWidget *parent, const QString &objectName, QList<Column>
 }
 
 void StockTable::showRows(const QList<stock::Row> &rows) {
-    if (_filled && rows == _rows)
+    if (_filled && rows == _model->rows())
         return;
-    _rows = rows;
     _filled = true;
-    setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < _columns.size(); ++c) {
-            const Column &col = _columns.at(c);
-            auto *cell = new QTableWidgetItem(rows.at(r).value(col.column));
-            cell->setFont(fonts::poppins(col.fontSize));
-            cell->setTextAlignment(Qt::AlignVCenter | (col.centred ? Qt::AlignHCenter : Qt::AlignLeft));
-            cell->setFlags(Qt::ItemIsEnabled);
-            setItem(r, c, cell);
-        }
-    }
+    _model->setRows(rows);
     fitColumns();
 }
 
 void StockTable::resizeEvent(QResizeEvent *event) {
-    QTableWidget::resizeEvent(event);
+    QTableView::resizeEvent(event);
     fitColumns();
+}
+
+int StockTable::widestText(int column) const {
+    // Measuring every line's text takes a text layout each; the widest text is
+    // among the longest ones, so only those are measured.
+    constexpr int kMeasured = 16;
+    QList<QPair<qsizetype, int>> longest; // (length, row), shortest first
+    const int rows = _model->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        const qsizetype length = _model->textLength(r, column);
+        if (longest.size() == kMeasured && length <= longest.first().first)
+            continue;
+        const auto at = std::lower_bound(longest.begin(), longest.end(), qMakePair(length, r));
+        longest.insert(at, qMakePair(length, r));
+        if (longest.size() > kMeasured)
+            longest.removeFirst();
+    }
+    int widest = 0;
+    for (const auto &[length, row] : std::as_const(longest))
+        widest = qMax(widest, sizeHintForIndex(_model->index(row, column)).width());
+    return widest + (showGrid() ? 1 : 0);
 }
 
 void StockTable::fitColumns() {
@@ -77,8 +146,9 @@ void StockTable::fitColumns() {
     // table wider than the page scrolls.
     QList<int> widths;
     int total = 0;
-    for (int c = 0; c < columnCount(); ++c) {
-        int w = qMax(horizontalHeader()->sectionSizeHint(c), sizeHintForColumn(c)) + 8;
+    const int columns = _model->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        int w = qMax(horizontalHeader()->sectionSizeHint(c), widestText(c)) + 8;
         widths << w;
         total += w;
     }
@@ -94,8 +164,8 @@ void StockTable::fitColumns() {
         *widest -= cut;
         total -= cut;
     }
-    const int extra = columnCount() > 0 && total < room ? (room - total) / columnCount() : 0;
-    for (int c = 0; c < columnCount(); ++c)
+    const int extra = columns > 0 && total < room ? (room - total) / columns : 0;
+    for (int c = 0; c < columns; ++c)
         setColumnWidth(c, widths[c] + extra);
 }
 

@@ -2,29 +2,60 @@
 
 #include "pages/inventory/stock_rules.h"
 
+#include <QAbstractTableModel>
+#include <QFont>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 #include <functional>
 
 namespace velmora {
 
+struct StockColumn {
+    QString header; // "Type"
+    QString column; // "type"
+    bool centred = false;
+    int fontSize = 14;
+};
+
+// The lines of a stock page as a table: the given columns' texts, read from
+// the lines by position (found once per result), in the columns' fonts.
+class StockModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    StockModel(QList<StockColumn> columns, QObject *parent);
+    void setRows(const QList<stock::Row> &rows);
+    const QList<stock::Row> &rows() const { return _rows; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    qsizetype textLength(int row, int column) const;
+
+private:
+    QString text(int row, int column) const;
+
+    QList<StockColumn> _columns;
+    QList<QFont> _fonts;
+    QList<stock::Row> _rows;
+    // Where each shown column stands in the lines that share `_placedFor`.
+    const QStringList *_placedFor = nullptr;
+    QList<int> _places;
+};
+
 // The table of a stock page: bold "Poppins" headers, one row per line showing
 // the given columns' texts, scrolling both ways and at least as wide as the
 // page. A tap on a row and a long press on it are reported with the row's index.
-class StockTable : public QTableWidget {
+class StockTable : public QTableView {
     Q_OBJECT
 public:
-    struct Column {
-        QString header; // "Type"
-        QString column; // "type"
-        bool centred = false;
-        int fontSize = 14;
-    };
+    using Column = StockColumn;
     StockTable(QWidget *parent, const QString &objectName, QList<Column> columns, int rowHeight);
 
     // Fills the table; unchanged rows are not drawn again.
     void showRows(const QList<stock::Row> &rows);
-    const QList<stock::Row> &shownRows() const { return _rows; }
+    const QList<stock::Row> &shownRows() const { return _model->rows(); }
 
     std::function<void(int)> onTap;
     std::function<void(int)> onLongPress;
@@ -34,9 +65,10 @@ protected:
 
 private:
     void fitColumns();
+    // The width the widest text of `column` needs.
+    int widestText(int column) const;
 
-    QList<Column> _columns;
-    QList<stock::Row> _rows;
+    StockModel *_model;
     bool _filled = false;
 };
 

@@ -17,6 +17,7 @@ PaintCanvas::PaintCanvas(PaintController *controller, QWidget *parent) : QWidget
     setObjectName(QStringLiteral("paintCanvas"));
     setMouseTracking(false);
     setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent); // every paint covers its whole area
     setCursor(Qt::CrossCursor);
     connect(controller, &PaintController::changed, this, [this] {
         setCursor(_controller->mode() == PaintMode::None ? Qt::OpenHandCursor : Qt::CrossCursor);
@@ -25,6 +26,9 @@ PaintCanvas::PaintCanvas(PaintController *controller, QWidget *parent) : QWidget
         update();
     });
     connect(controller, &PaintController::imageChanged, this, &PaintCanvas::resetView);
+    connect(controller, &PaintController::pendingMoved, this, [this](QRectF area) {
+        update(imageToView().mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1) & rect());
+    });
 
     // The text entry: a field and "Done", over the bottom of the picture.
     _textPanel = new QFrame(this);
@@ -81,6 +85,7 @@ QPointF PaintCanvas::clampToPicture(QPointF p) const {
 bool PaintCanvas::isEnteringText() const { return _textPanel->isVisible(); }
 
 void PaintCanvas::resetView() {
+    dropCache();
     _zoom = 1;
     _pan = {};
     update();
@@ -95,6 +100,7 @@ void PaintCanvas::zoomBy(double factor, QPointF anchor) {
     const QPointF now = imageToView().map(imagePoint);
     _pan += anchor - now;
     clampPan();
+    dropCache();
     update();
 }
 
@@ -109,23 +115,51 @@ void PaintCanvas::clampPan() {
 void PaintCanvas::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     clampPan();
+    dropCache();
     if (_textPanel->isVisible()) {
         const int w = qMin(width() - 20, 420);
         _textPanel->setGeometry((width() - w) / 2, height() - 80, w, 60);
     }
 }
 
-void PaintCanvas::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xFF, 0xFF, 0xFF));
+void PaintCanvas::updateCache() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QList<PaintItem> &items = _controller->items();
+    const bool rebuild = !_cacheValid || _cache.size() != pixels || _cache.devicePixelRatio() != ratio ||
+                         _cacheGeneration != _controller->itemsGeneration() || _cacheItems > items.size();
+    if (!rebuild && _cacheItems == items.size())
+        return;
+    if (rebuild) {
+        _cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        _cache.setDevicePixelRatio(ratio);
+        _cache.fill(QColor(0xFF, 0xFF, 0xFF));
+        _cacheItems = 0;
+        _cacheGeneration = _controller->itemsGeneration();
+        _cacheValid = true;
+    }
     if (!_controller->hasImage())
         return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QPainter painter(&_cache);
     painter.setTransform(imageToView());
-    painter.drawImage(QPointF(0, 0), _controller->image());
+    if (rebuild) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QPointF(0, 0), _controller->image());
+    }
     painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(_controller->image().size())));
-    for (const PaintItem &item : _controller->items())
-        PaintController::paintItem(painter, item);
+    for (qsizetype i = _cacheItems; i < items.size(); ++i)
+        PaintController::paintItem(painter, items[i]);
+    _cacheItems = items.size();
+}
+
+void PaintCanvas::paintEvent(QPaintEvent *) {
+    updateCache();
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), _cache); // the event's area only: the painter clips to it
+    if (!_controller->hasImage())
+        return;
+    painter.setTransform(imageToView());
+    painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(_controller->image().size())));
     if (const auto &pending = _controller->pending())
         PaintController::paintItem(painter, *pending);
     if (_textPanel->isVisible()) { // where the text will stand
@@ -166,6 +200,7 @@ void PaintCanvas::mouseMoveEvent(QMouseEvent *event) {
         _pan += event->position() - _panFrom;
         _panFrom = event->position();
         clampPan();
+        dropCache();
         update();
         return;
     }

@@ -17,6 +17,10 @@ namespace velmora {
 // enabled); in "None / Zoom" mode a drag moves the picture. In "Text" mode a
 // click opens a text entry ("paintTextField") closed with "Done". A double
 // click in "None / Zoom" mode shows the whole picture again.
+//
+// The picture and the finished items are kept drawn at the view's size and
+// zoom, so that a move of the stroke in progress repaints only the area it
+// touched, with that stroke alone painted over the kept image.
 class PaintCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +58,8 @@ private:
     void closeTextEntry();
     void clampPan();
     QPointF clampToPicture(QPointF imagePoint) const;
+    void dropCache() { _cacheValid = false; }
+    void updateCache();
 
     PaintController *_controller;
     bool _zoomEnabled = true;
@@ -65,6 +71,10 @@ private:
     QLineEdit *_textField = nullptr;
     QPointF _textAt;
     double _textScale = 1;
+    QImage _cache; // the picture and the finished items, as the view shows them
+    bool _cacheValid = false;
+    qsizetype _cacheItems = 0;
+    quint64 _cacheGeneration = 0;
 };
 
 } // namespace velmora

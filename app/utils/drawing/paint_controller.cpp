@@ -3,6 +3,7 @@
 #include "utils/ui/fonts.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QImageReader>
@@ -110,6 +111,7 @@ void PaintController::setFill(bool fill) {
 
 void PaintController::setImage(const QImage &image) {
     _image = image;
+    ++_generation;
     _loading = false;
     emit imageChanged();
     emit changed();
@@ -152,11 +154,19 @@ void PaintController::beginStroke(QPointF at, double scale) {
 void PaintController::extendStroke(QPointF to) {
     if (!_pending)
         return;
-    if (_pending->mode == PaintMode::FreeStyle)
+    QRectF area;
+    if (_pending->mode == PaintMode::FreeStyle) {
+        // Only the new segment and the join at its start change.
+        PaintItem segment = *_pending;
+        segment.points = {_pending->points.last(), to};
+        area = itemBounds(segment);
         _pending->points << to;
-    else
+    } else {
+        area = itemBounds(*_pending);
         _pending->points.last() = to;
-    emit changed();
+        area |= itemBounds(*_pending);
+    }
+    emit pendingMoved(area);
 }
 
 void PaintController::endStroke() {
@@ -195,6 +205,7 @@ void PaintController::undo() {
     if (_items.isEmpty())
         return;
     _items.removeLast();
+    ++_generation;
     emit changed();
 }
 
@@ -203,6 +214,7 @@ void PaintController::clear() {
         return;
     _items.clear();
     _pending.reset();
+    ++_generation;
     emit changed();
 }
 
@@ -257,6 +269,45 @@ void PaintController::paintItem(QPainter &painter, const PaintItem &item) {
     }
     }
     painter.restore();
+}
+
+QRectF PaintController::itemBounds(const PaintItem &item) {
+    if (item.points.isEmpty())
+        return QRectF();
+    const QPointF a = item.points.first();
+    const QPointF b = item.points.last();
+    QRectF shape;
+    double margin = item.width / 2 + 2; // half the pen and the antialiasing
+    switch (item.mode) {
+    case PaintMode::Circle: {
+        const double r = QLineF(a, b).length();
+        shape = QRectF(a - QPointF(r, r), a + QPointF(r, r));
+        break;
+    }
+    case PaintMode::FreeStyle: {
+        double left = a.x(), right = a.x(), top = a.y(), bottom = a.y();
+        for (const QPointF &p : item.points) {
+            left = qMin(left, p.x());
+            right = qMax(right, p.x());
+            top = qMin(top, p.y());
+            bottom = qMax(bottom, p.y());
+        }
+        shape = QRectF(QPointF(left, top), QPointF(right, bottom));
+        break;
+    }
+    case PaintMode::Arrow:
+        shape = QRectF(a, b).normalized();
+        margin += qMax(10.0, item.width * 3);
+        break;
+    case PaintMode::Text: {
+        const QFont font = fonts::montserrat(qMax(1, qRound(textPixelSize(item.width))), QFont::Medium);
+        const QFontMetricsF metrics(font);
+        shape = metrics.boundingRect(item.text).translated(a + QPointF(0, metrics.ascent()));
+        break;
+    }
+    default: shape = QRectF(a, b).normalized(); break;
+    }
+    return shape.adjusted(-margin, -margin, margin, margin);
 }
 
 QImage PaintController::renderImage() const {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <optional>
 
@@ -69,6 +70,10 @@ public:
     bool isLoading() const { return _loading; }
 
     const QList<PaintItem> &items() const { return _items; }
+    // Goes up whenever drawn items go away or the picture changes (undo,
+    // clear, a new picture), so a view that keeps the finished items drawn
+    // knows to draw them again; between two changes items are only added.
+    quint64 itemsGeneration() const { return _generation; }
     // The item being drawn now, shown but not yet kept.
     const std::optional<PaintItem> &pending() const { return _pending; }
 
@@ -96,9 +101,14 @@ public:
     // Paints `item` on a painter set up in picture pixels.
     static void paintItem(QPainter &painter, const PaintItem &item);
     static double textPixelSize(double width) { return 8 + width * 4; }
+    // The area `item` paints, in picture pixels, its stroke width included.
+    static QRectF itemBounds(const PaintItem &item);
 
 signals:
-    void changed();      // items, pending item or tool changed
+    void changed(); // items, tool, or a stroke begun or ended
+    // The stroke in progress moved; `area` (picture pixels) holds everything
+    // it painted before and after the move that can differ.
+    void pendingMoved(QRectF area);
     void imageChanged(); // the picture arrived
 
 private:
@@ -110,6 +120,7 @@ private:
     bool _loading = false;
     QList<PaintItem> _items;
     std::optional<PaintItem> _pending;
+    quint64 _generation = 0;
 };
 
 } // namespace velmora

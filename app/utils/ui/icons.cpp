@@ -2,6 +2,7 @@
 
 #include "utils/ui/fonts.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -440,13 +441,41 @@ QPixmap pixmap(Figure figure, const QColor &ink, int size, qreal dpr, qreal pen)
     return pm;
 }
 
+static QIcon drawPicture(const QString &resource, int size);
+
+// Kept for the life of the process (never destroyed: a pixmap outlives the
+// application object badly).
+static QHash<QString, QIcon> &madeIcons() {
+    static auto *made = new QHash<QString, QIcon>;
+    return *made;
+}
+
+// An icon is made once per figure, ink and size and then shared: a style
+// draws an icon's pixmap scaled to the button and keeps the scaled copy in the
+// process's pixmap cache under the pixmap's identity, so a new pixmap for every
+// screen that opens would add a new copy each time.
 QIcon icon(Figure figure, const QColor &ink, int size) {
-    if (kindOf(figure) == Kind::Filled)
-        return QIcon(pixmap(figure, ink, size > 0 ? size : 24, 2.0));
-    return QIcon(pixmap(figure, ink, size));
+    QHash<QString, QIcon> &made = madeIcons();
+    const QString key = QStringLiteral("%1/%2/%3").arg(int(figure)).arg(ink.rgba()).arg(size);
+    if (const auto found = made.constFind(key); found != made.constEnd())
+        return *found;
+    const QIcon result = kindOf(figure) == Kind::Filled ? QIcon(pixmap(figure, ink, size > 0 ? size : 24, 2.0))
+                                                        : QIcon(pixmap(figure, ink, size));
+    made.insert(key, result);
+    return result;
 }
 
 QIcon picture(const QString &resource, int size) {
+    QHash<QString, QIcon> &made = madeIcons();
+    const QString key = resource + u'/' + QString::number(size);
+    if (const auto found = made.constFind(key); found != made.constEnd())
+        return *found;
+    const QIcon result = drawPicture(resource, size);
+    made.insert(key, result);
+    return result;
+}
+
+static QIcon drawPicture(const QString &resource, int size) {
     QSvgRenderer renderer(resource);
     if (!renderer.isValid())
         return QIcon(resource);

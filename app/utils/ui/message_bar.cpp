@@ -32,13 +32,18 @@ std::vector<Watcher> &watchers() {
     return list;
 }
 
+// Forgets the watchers whose receiver is gone.
+void pruneWatchers() {
+    auto &list = watchers();
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Watcher &w) { return !w.receiver; }), list.end());
+}
+
 // Deferred: the bar's own geometry is settled by then, and a watcher may
 // safely re-lay its page.
 void notifyWatchers() {
     QTimer::singleShot(0, [] {
-        auto &list = watchers();
-        list.erase(std::remove_if(list.begin(), list.end(), [](const Watcher &w) { return !w.receiver; }), list.end());
-        const std::vector<Watcher> now = list;
+        pruneWatchers();
+        const std::vector<Watcher> now = watchers();
         for (const Watcher &w : now)
             if (w.receiver)
                 w.onChange();
@@ -141,6 +146,7 @@ int messageBarLift(const QWidget *widget, int bottom, int gap) {
 }
 
 void watchMessageBar(QObject *receiver, std::function<void()> onChange) {
+    pruneWatchers(); // screens come and go without a message in between
     watchers().push_back({receiver, std::move(onChange)});
 }
 

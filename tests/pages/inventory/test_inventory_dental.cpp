@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace velmora;
@@ -250,13 +250,13 @@ private slots:
         auto *page = new InventoryDental(&window);
         page->resize(window.size());
         window.show();
-        auto *table = page->findChild<QTableWidget *>("stockTable");
+        auto *table = page->findChild<QTableView *>("stockTable");
         QTRY_VERIFY(table->isVisible());
-        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->model()->rowCount(), 3);
         QCOMPARE(table->rowHeight(0), 70);
 
         // The filler row reacts to neither a tap nor a long press.
-        const QPoint filler = table->visualItemRect(table->item(2, 0)).center();
+        const QPoint filler = table->visualRect(table->model()->index(2, 0)).center();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, filler);
         QTest::mousePress(table->viewport(), Qt::LeftButton, {}, filler);
         QTest::qWait(700);
@@ -264,7 +264,8 @@ private slots:
         QVERIFY(!shownDialog("editItemDialog") && !shownDialog("confirmStockDeleteDialog"));
 
         // A tap on an item opens the edit dialog with its name locked.
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(1, 0)).center());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(1, 0)).center());
         QTRY_VERIFY(shownDialog("editItemDialog"));
         QDialog *edit = shownDialog("editItemDialog");
         QVERIFY(edit->findChild<QLineEdit *>("itemField")->isReadOnly());

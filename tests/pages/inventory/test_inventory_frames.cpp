@@ -16,7 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace velmora;
@@ -186,16 +186,17 @@ private slots:
         QTRY_COMPARE(picker->count(), 3);
         picker->setCurrentIndex(1);
         emit picker->activated(1);
-        auto *table = page->findChild<QTableWidget *>("stockTable");
+        auto *table = page->findChild<QTableView *>("stockTable");
         QTRY_VERIFY(table->isVisible());
         QStringList headers;
-        for (int c = 0; c < table->columnCount(); ++c)
-            headers << table->horizontalHeaderItem(c)->text();
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            headers << table->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(headers, (QStringList{"Brand", "No.", "Type", "Quantity", "Price"}));
-        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("AB 104"));
+        QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("AB 104"));
 
         // The edit dialog names the line but not its number.
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 0)).center());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 0)).center());
         QTRY_VERIFY(shownDialog("editStockDialog"));
         QStringList texts;
         for (auto *l : shownDialog("editStockDialog")->findChildren<QLabel *>())

@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace velmora;
@@ -491,7 +491,7 @@ private slots:
         page->resize(window.size());
         window.show();
         auto *picker = page->findChild<QComboBox *>("branchPicker");
-        auto *table = page->findChild<QTableWidget *>("stockTable");
+        auto *table = page->findChild<QTableView *>("stockTable");
         auto *add = page->findChild<QPushButton *>("addStockButton");
         QTRY_COMPARE(picker->count(), 3);
         QVERIFY(!table->isVisible());
@@ -500,13 +500,13 @@ private slots:
         picker->setCurrentIndex(1);
         emit picker->activated(1);
         QTRY_VERIFY(table->isVisible());
-        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->model()->rowCount(), 1);
         QStringList headers;
-        for (int c = 0; c < table->columnCount(); ++c)
-            headers << table->horizontalHeaderItem(c)->text();
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            headers << table->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(headers, (QStringList{"Type", "Grade", "Quantity", "Price"}));
-        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("+1.00 Dsph = -0.25 Dcyl Add 2.00"));
-        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("450.00"));
+        QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("+1.00 Dsph = -0.25 Dcyl Add 2.00"));
+        QCOMPARE(table->model()->index(0, 3).data().toString(), QStringLiteral("450.00"));
         QVERIFY(add->isVisible());
 
         // "+" rises above a message bar and comes back down when it goes.
@@ -516,7 +516,7 @@ private slots:
         QTRY_COMPARE(add->pos(), rest);
 
         // A long press is not a supervisor's, and does not end as a tap either.
-        const QPoint cell = table->visualItemRect(table->item(0, 0)).center();
+        const QPoint cell = table->visualRect(table->model()->index(0, 0)).center();
         QTest::mousePress(table->viewport(), Qt::LeftButton, {}, cell);
         QTest::qWait(700);
         QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, cell);
@@ -566,9 +566,9 @@ private slots:
         const int south = picker->findText("South");
         picker->setCurrentIndex(south);
         emit picker->activated(south);
-        auto *table = page->findChild<QTableWidget *>("stockTable");
+        auto *table = page->findChild<QTableView *>("stockTable");
         QTRY_VERIFY(table->isVisible());
-        const QPoint cell = table->visualItemRect(table->item(0, 0)).center();
+        const QPoint cell = table->visualRect(table->model()->index(0, 0)).center();
         QTest::mousePress(table->viewport(), Qt::LeftButton, {}, cell);
         QTest::qWait(700);
         QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, cell);

@@ -260,8 +260,10 @@ private slots:
         setStored(before);
         open();
         QVERIFY(!_chart->state()->loadFailed);
+        QHash<QString, QLineEdit *> cellsBefore;
         for (const QString &edit : edits) {
             const QStringList parts = edit.split(QLatin1Char(' '));
+            cellsBefore.insert(edit, cell(parts.at(0), parts.at(1)));
             type(parts.at(0), parts.at(1), parts.value(2));
         }
         const auto started = _chart->state()->save();
@@ -273,6 +275,14 @@ private slots:
             QCOMPARE(int(_chart->state()->save()), int(DentalChartState::SaveStart::Ignored));
             QVERIFY(waitSaved());
             QVERIFY(!_chart->state()->changesMade());
+            // The same cells show the saved values: they are not made again.
+            for (const QString &edit : edits) {
+                const QStringList parts = edit.split(QLatin1Char(' '));
+                QLineEdit *c = cell(parts.at(0), parts.at(1));
+                QCOMPARE(c, cellsBefore.value(edit));
+                QVERIFY(c->isVisible());
+                QCOMPARE(c->text(), parts.value(2));
+            }
         }
         QCOMPARE(stored(), after);
         if (after)

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,18 +35,31 @@ constexpr int kSaveRoom = 16; // under SAVE while no message bar shows
 
 QString groupName(ToothGroupId id) { return toothGroup(id).key; }
 
+void whiteBackground(QWidget *w) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+}
+
 } // namespace
 
 DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool start)
     : QWidget(parent), _pxName(pxName) {
     fonts::load();
     setObjectName(QStringLiteral("dentalChart"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("velmora--DentalChart { background-color: white; }"));
+    // White backgrounds through the palette: a style sheet here would put each
+    // of the chart's few hundred widgets through style-sheet styling.
+    whiteBackground(this);
     setFocusPolicy(Qt::StrongFocus);
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(0, 0, 0, 0);
-    _layout->setSpacing(0);
+    _pages = new QStackedLayout(this);
+    _pages->setContentsMargins(0, 0, 0, 0);
+    _spinnerPage = new QWidget(this);
+    auto *spinnerColumn = new QVBoxLayout(_spinnerPage);
+    spinnerColumn->addStretch(1);
+    spinnerColumn->addWidget(new Spinner(_spinnerPage, AppColors::mainColor()), 0, Qt::AlignCenter);
+    spinnerColumn->addStretch(1);
+    _pages->addWidget(_spinnerPage);
     _state = new DentalChartState(pxID, this, false);
     connect(_state, &DentalChartState::changed, this, &DentalChart::rebuild);
     connect(_state, &DentalChartState::message, this, [this](const QString &text) {
@@ -55,6 +70,25 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
     watchMessageBar(this, [this] { keepSaveAboveBar(); });
     if (start)
         _state->startLoad();
+    // The cells are made while the load waits for the server; the load then
+    // only gives them their values.
+    if (_state->isLoading && !_chartPage) {
+        _chartOrder = cellOrder();
+        buildChart();
+    }
+}
+
+QStringList DentalChart::cellOrder() const {
+    QStringList keys;
+    for (const ToothGroupInfo &group : toothGroups()) {
+        const ToothGroup &rows = _state->teeth[size_t(group.id)];
+        for (int r = 0; r < rows.size(); ++r) {
+            for (const auto &cell : rows[r].cells)
+                keys << cell.first;
+            keys << QString(); // the end of a row
+        }
+    }
+    return keys;
 }
 
 void DentalChart::keepSaveAboveBar() {
@@ -75,64 +109,94 @@ void DentalChart::keepSaveAboveBar() {
 }
 
 void DentalChart::rebuild() {
-    _scroll = nullptr;
-    if (_content) {
-        _layout->removeWidget(_content);
-        _content->hide();
-        _content->deleteLater();
-    }
-    auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
     if (_state->isLoading) {
-        column->addStretch(1);
-        column->addWidget(new Spinner(content, AppColors::mainColor()), 0, Qt::AlignCenter);
-        column->addStretch(1);
-    } else if (_state->loadFailed) {
-        column->addWidget(buildHeader(content));
-        column->addStretch(1);
-        auto *text = new QLabel(_state->loadError.isEmpty() ? messages::genericError() : _state->loadError, content);
-        text->setObjectName(QStringLiteral("chartError"));
-        text->setFont(fonts::montserrat(16));
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        text->setContentsMargins(40, 0, 40, 0);
-        column->addWidget(text);
-        column->addStretch(2);
-    } else {
-        auto *scroll = new QScrollArea(content);
-        scroll->setObjectName(QStringLiteral("chartScroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        auto *inner = new QWidget(scroll);
-        inner->setObjectName(QStringLiteral("chartBody"));
-        inner->setStyleSheet(QStringLiteral("#chartBody { background-color: white; }"));
-        auto *body = new QVBoxLayout(inner);
-        body->setContentsMargins(0, 0, 16, kSaveRoom);
-        body->setSpacing(14);
-        body->addWidget(buildHeader(inner));
-        for (const ToothGroupInfo &group : toothGroups())
-            body->addWidget(buildGroup(inner, group), 0, Qt::AlignHCenter);
-        body->addStretch(1);
-        auto *save = new QPushButton(QStringLiteral("SAVE"), inner);
-        save->setObjectName(QStringLiteral("saveButton"));
-        save->setFont(fonts::montserrat(14, QFont::DemiBold));
-        save->setCursor(Qt::PointingHandCursor);
-        save->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: #212121; border: none;"
-                                           " border-radius: 4px; padding: 10px 22px; }"
-                                           "QPushButton:hover { background-color: #383838; }"));
-        connect(save, &QPushButton::clicked, this, &DentalChart::onSave);
-        body->addWidget(save, 0, Qt::AlignRight);
-        scroll->setWidget(inner);
-        column->addWidget(scroll);
-        _scroll = scroll;
+        _pages->setCurrentWidget(_spinnerPage);
+        return;
     }
-    _content = content;
-    _layout->addWidget(content);
-    content->show();
-    if (_scroll) // a bar may already show: once the new chart is laid out
-        QMetaObject::invokeMethod(this, &DentalChart::keepSaveAboveBar, Qt::QueuedConnection);
+    if (_state->loadFailed) {
+        dropChart(); // nothing can be edited or saved
+        if (!_errorPage)
+            _errorPage = buildError();
+        _pages->setCurrentWidget(_errorPage);
+        return;
+    }
+    const QStringList order = cellOrder();
+    if (!_chartPage || order != _chartOrder) {
+        _chartOrder = order;
+        buildChart();
+    }
+    for (const Cell &cell : std::as_const(_cells)) {
+        const QString value = _state->teeth[size_t(cell.group)][cell.row].value(cell.key);
+        if (cell.input->text() != value) {
+            const QSignalBlocker block(cell.input);
+            cell.input->setText(value);
+        }
+        cell.input->setProperty("lastValue", value);
+    }
+    _pages->setCurrentWidget(_chartPage);
+    // A bar may already show: once the chart is laid out.
+    QMetaObject::invokeMethod(this, &DentalChart::keepSaveAboveBar, Qt::QueuedConnection);
+}
+
+QWidget *DentalChart::buildError() {
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildHeader(page));
+    column->addStretch(1);
+    auto *text = new QLabel(_state->loadError.isEmpty() ? messages::genericError() : _state->loadError, page);
+    text->setObjectName(QStringLiteral("chartError"));
+    text->setFont(fonts::montserrat(16));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setContentsMargins(40, 0, 40, 0);
+    column->addWidget(text);
+    column->addStretch(2);
+    _pages->addWidget(page);
+    return page;
+}
+
+void DentalChart::dropChart() {
+    if (!_chartPage)
+        return;
+    _pages->removeWidget(_chartPage);
+    _chartPage->hide();
+    _chartPage->setParent(nullptr); // out of the screen's children at once
+    _chartPage->deleteLater();
+    _chartPage = nullptr;
+    _cells.clear();
+}
+
+void DentalChart::buildChart() {
+    dropChart();
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("chartScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *inner = new QWidget(scroll);
+    inner->setObjectName(QStringLiteral("chartBody"));
+    whiteBackground(inner);
+    auto *body = new QVBoxLayout(inner);
+    body->setContentsMargins(0, 0, 16, kSaveRoom);
+    body->setSpacing(14);
+    body->addWidget(buildHeader(inner));
+    for (const ToothGroupInfo &group : toothGroups())
+        body->addWidget(buildGroup(inner, group), 0, Qt::AlignHCenter);
+    body->addStretch(1);
+    auto *save = new QPushButton(QStringLiteral("SAVE"), inner);
+    save->setObjectName(QStringLiteral("saveButton"));
+    save->setFont(fonts::montserrat(14, QFont::DemiBold));
+    save->setCursor(Qt::PointingHandCursor);
+    save->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: #212121; border: none;"
+                                       " border-radius: 4px; padding: 10px 22px; }"
+                                       "QPushButton:hover { background-color: #383838; }"));
+    connect(save, &QPushButton::clicked, this, &DentalChart::onSave);
+    body->addWidget(save, 0, Qt::AlignRight);
+    scroll->setWidget(inner);
+    _chartPage = scroll;
+    _scroll = scroll;
+    _pages->addWidget(scroll);
 }
 
 QWidget *DentalChart::buildHeader(QWidget *parent) {
@@ -181,16 +245,24 @@ QWidget *DentalChart::_editableCell(QWidget *parent, ToothGroupId group, int row
     auto *frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("cellBox"));
     frame->setFixedSize(kCellWidth, kCellHeight);
-    frame->setStyleSheet(QStringLiteral("#cellBox { border: 1px solid #9e9e9e; background: white; }"));
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain); // a 1-pixel grey line
+    frame->setLineWidth(1);
+    QPalette framePalette = frame->palette();
+    framePalette.setColor(QPalette::WindowText, QColor(0x9E, 0x9E, 0x9E));
+    framePalette.setColor(QPalette::Window, Qt::white);
+    frame->setPalette(framePalette);
+    frame->setAutoFillBackground(true);
     auto *layout = new QHBoxLayout(frame);
     layout->setContentsMargins(1, 1, 1, 1);
     auto *input = new QLineEdit(value, frame);
     input->setObjectName(QStringLiteral("cell_") + groupName(group) + QLatin1Char('_') + key);
     input->setProperty("cellKey", key);
     input->setFrame(false);
+    QPalette inputPalette = input->palette();
+    inputPalette.setColor(QPalette::Base, Qt::transparent);
+    input->setPalette(inputPalette);
     input->setAlignment(Qt::AlignCenter);
     input->setFont(fonts::montserrat(15));
-    input->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0; }"));
     input->setProperty("lastValue", value);
     QPointer<DentalChartState> state(_state);
     connect(input, &QLineEdit::textChanged, this, [input, state, group, row, key](const QString &typed) {
@@ -206,6 +278,7 @@ QWidget *DentalChart::_editableCell(QWidget *parent, ToothGroupId group, int row
             state->edit(group, row, key, kept);
     });
     layout->addWidget(input);
+    _cells.append({group, row, key, input});
     return frame;
 }
 

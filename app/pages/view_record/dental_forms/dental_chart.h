@@ -8,7 +8,7 @@
 
 class QLineEdit;
 class QScrollArea;
-class QVBoxLayout;
+class QStackedLayout;
 
 namespace velmora {
 
@@ -33,7 +33,15 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // Shows the spinner, the error or the cells, as the state says. The cells
+    // are made once and then only given the state's values; they are made
+    // again only when the stored rows order their cells differently.
     void rebuild();
+    void buildChart();
+    void dropChart();
+    QWidget *buildError();
+    // The cells' keys in the order they stand, group by group and row by row.
+    QStringList cellOrder() const;
     void onSave();
     void close();
     // Keeps SAVE above the message bar while one shows.
@@ -45,9 +53,19 @@ private:
 
     QString _pxName;
     DentalChartState *_state = nullptr;
-    QVBoxLayout *_layout = nullptr;
-    QPointer<QWidget> _content;
-    QPointer<QScrollArea> _scroll;
+    struct Cell {
+        ToothGroupId group;
+        int row;
+        QString key;
+        QLineEdit *input;
+    };
+    QStackedLayout *_pages = nullptr;
+    QWidget *_spinnerPage = nullptr;
+    QWidget *_errorPage = nullptr;
+    QWidget *_chartPage = nullptr;
+    QStringList _chartOrder;
+    QList<Cell> _cells;
+    QPointer<QScrollArea> _scroll; // the chart's, once made
 };
 
 } // namespace velmora

@@ -1,0 +1,159 @@
+// The heap kept per reopen of the patient record and of a signed form (the
+// informed consent): each is opened, loaded from the database, shown and
+// closed again many times, and the heap in use (malloc's own count) is read
+// after a warm-up and at the end; beside it the same for a bare widget with a
+// label and a button.
+//   bench_reopen_memory [ENV_FILE] [reopens]
+#include "bench_support.h"
+#include "infra/mysql_service.h"
+#include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/view_record.h"
+#include "pages/view_record/view_record_state.h"
+#include "utils/navigator.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/ui/fonts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+
+#include <mysql.h>
+
+using namespace velmora;
+using namespace velmora::bench;
+
+namespace {
+
+const char *kDatabase = "vbench_memory";
+
+void load(MYSQL *root) {
+    QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/db/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly))
+        die(QStringLiteral("cannot read db/schema.sql"));
+    run(root, QByteArray("DROP DATABASE IF EXISTS ") + kDatabase + "; CREATE DATABASE " + kDatabase +
+                  " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci; USE " + kDatabase + ";");
+    run(root, schema.readAll());
+    run(root, "INSERT INTO branches (branch) VALUES ('Main'), ('North')");
+    run(root, "INSERT INTO patientinfo (name, nickname, sex, birthdate, branch, ortho, emailaddress) VALUES"
+              " ('Ana Cruz', 'Ana', 'Female', '1990-01-01', 'Main', 'N-O', 'ana@example.com')");
+    run(root, "INSERT INTO TreatmentRecord (treatmentdate, dentist, proce, amountcharged, amountpaid, PatientID,"
+              " subtotaltobal, branch) SELECT '2025-01-01' + INTERVAL seq DAY, 'Dr', 'Cleaning', 1000, 500, 1, 500,"
+              " 'Main' FROM seq_1_to_30");
+}
+
+void settle(const std::function<bool()> &done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (t.elapsed() > 20000)
+            die(QStringLiteral("a screen did not finish loading"));
+    }
+    QCoreApplication::processEvents();
+}
+
+void drain() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+qint64 heapInUse() {
+    malloc_trim(0);
+    return qint64(mallinfo2().uordblks);
+}
+
+// Bytes kept per reopen: the heap after `warm` reopens, then after `n` more.
+double keptPerReopen(const std::function<void()> &reopen, int warm, int n, qint64 *total) {
+    for (int i = 0; i < warm; ++i)
+        reopen();
+    drain();
+    const qint64 before = heapInUse();
+    for (int i = 0; i < n; ++i)
+        reopen();
+    drain();
+    *total = heapInUse() - before;
+    return double(*total) / n;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir prefs;
+    qputenv("VELMORA_PREFERENCES_FILE", prefs.filePath(QStringLiteral("preferences.json")).toUtf8());
+    QApplication app(argc, argv);
+    fonts::load();
+    const QString envPath =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
+    const int reopens = argc > 2 ? std::max(10, atoi(argv[2])) : 200;
+    const auto env = Settings::readAssignments(envPath);
+    if (env.isEmpty())
+        die(QStringLiteral("cannot read %1 (start the server with scripts/localdb start)").arg(envPath));
+    DbSettings s = Settings::dbFromAssignments(env);
+    s.database = QString::fromLatin1(kDatabase);
+    MYSQL *root = rootConnect(env.value("VELMORA_DB_SOCKET"));
+    load(root);
+    for (const char *host : {"127.0.0.1", "localhost"})
+        run(root, QByteArray("GRANT SELECT ON ") + kDatabase + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
+    Preferences &store = Preferences::store();
+    store.clear();
+    store.setText(QStringLiteral("role"), QStringLiteral("Admin"));
+    store.setText(QStringLiteral("department"), QStringLiteral("Dental"));
+    store.setText(QStringLiteral("pxID"), QStringLiteral("1"));
+    MySQLService::instance().setSettings(s);
+
+    Navigator nav;
+    nav.resize(900, 750);
+    nav.push(new QWidget);
+    nav.show();
+
+    auto record = [&] {
+        auto *r = new ViewRecord;
+        nav.push(r);
+        settle([&] { return !r->state()->isLoading && !r->state()->allBranches.isEmpty(); });
+        nav.pop();
+        drain();
+    };
+    auto form = [&] {
+        auto *f =
+            new InformedConsent(FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana@example.com"), 1, 30});
+        nav.push(f);
+        settle([&] { return !f->formState().isLoading; });
+        nav.pop();
+        drain();
+    };
+    auto bare = [&] {
+        auto *w = new QWidget;
+        auto *column = new QVBoxLayout(w);
+        column->addWidget(new QLabel(QStringLiteral("Ana Cruz"), w));
+        column->addWidget(new QPushButton(QStringLiteral("OK"), w));
+        nav.push(w);
+        QCoreApplication::processEvents();
+        nav.pop();
+        drain();
+    };
+
+    std::printf("heap kept per reopen (bytes), after a warm-up of 20, over %d reopens\n", reopens);
+    qint64 total = 0;
+    const double b = keptPerReopen(bare, 20, reopens, &total);
+    std::printf("  bare widget           %9.0f per reopen (%+lld in all)\n", b, (long long)total);
+    const int connections = MySQLService::instance().connectionsMade();
+    const double r = keptPerReopen(record, 20, reopens, &total);
+    std::printf("  patient record        %9.0f per reopen (%+lld in all; target: flat); %d connections opened\n", r,
+                (long long)total, MySQLService::instance().connectionsMade() - connections);
+    const double f = keptPerReopen(form, 20, reopens, &total);
+    std::printf("  informed consent      %9.0f per reopen (%+lld in all; target: flat)\n", f, (long long)total);
+    mysql_close(root);
+    return 0;
+}
