@@ -1,8 +1,10 @@
 #include "infra/mysql_service.h"
 
+#include "infra/log.h"
+
 #include <QCoro/QCoroTimer>
-#include <QRandomGenerator>
 #include <QUuid>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -74,6 +76,10 @@ QCoro::Task<bool> endServerThread(DbSettings settings, DbConnection::Limits limi
 }
 
 constexpr qint64 kPruneEveryMicros = 3'600'000'000; // an hour
+// Ending a stalled command on the server, and settling a COMMIT, are given at
+// least this long even when the action's time has run out: they decide what
+// the user is told.
+constexpr int kCleanUpFloorMs = 1000;
 
 } // namespace
 
@@ -109,9 +115,22 @@ bool MySQLService::isConnectionError(const QString &message, unsigned int errorN
            t.contains(QLatin1String("broken pipe")) || t.contains(QLatin1String("gone away"));
 }
 
-std::shared_ptr<Completion<DbConnection::OpenOutcome>> MySQLService::createConnection() {
+int MySQLService::left(int limitMs, qint64 deadline, int floorMs) {
+    const qint64 remaining = (deadline - monotonicMicros()) / 1000;
+    return int(std::clamp<qint64>(remaining, qMin(floorMs, limitMs), limitMs));
+}
+
+qint64 MySQLService::actionDeadline() const { return monotonicMicros() + qint64(_limits.actionMs) * 1000; }
+
+std::shared_ptr<Completion<DbConnection::OpenOutcome>> MySQLService::createConnection(qint64 deadline) {
     ++_connectionsMade;
-    return DbConnection::open(_settings, _limits.connection, _limits.handshakeMs);
+    return DbConnection::open(_settings, _limits.connection, left(_limits.handshakeMs, deadline));
+}
+
+QCoro::Task<bool> MySQLService::endThreadOf(std::shared_ptr<DbConnection> connection, qint64 deadline) {
+    const int ms = left(_limits.probeMs, deadline, kCleanUpFloorMs);
+    co_return co_await endServerThread(connection->settings(), _limits.connection, ms, ms, connection->threadId(),
+                                       connection->serverIdentity());
 }
 
 void MySQLService::resetConnection() {
@@ -124,8 +143,9 @@ void MySQLService::resetConnection() {
     _queue.reset();
 }
 
-QCoro::Task<bool> MySQLService::probe(std::shared_ptr<DbConnection> connection) {
-    const CommandOutcome out = co_await DbConnection::run(connection, QStringLiteral("SELECT 1"), {}, _limits.probeMs);
+QCoro::Task<bool> MySQLService::probe(std::shared_ptr<DbConnection> connection, qint64 deadline) {
+    const CommandOutcome out =
+        co_await DbConnection::run(connection, QStringLiteral("SELECT 1"), {}, left(_limits.probeMs, deadline));
     if (out.timedOut && out.mayHaveReachedServer) // ended in the background; the caller goes on at once
         endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
                         connection->threadId(), connection->serverIdentity());
@@ -133,22 +153,21 @@ QCoro::Task<bool> MySQLService::probe(std::shared_ptr<DbConnection> connection) 
 }
 
 QCoro::Task<CommandOutcome> MySQLService::runEnding(std::shared_ptr<DbConnection> connection, QString sql,
-                                                    Params params, int timeoutMs) {
-    CommandOutcome out = co_await DbConnection::run(connection, sql, params, timeoutMs);
+                                                    Params params, qint64 deadline) {
+    CommandOutcome out = co_await DbConnection::run(connection, sql, params, left(_limits.statementMs, deadline));
     if (out.timedOut && out.mayHaveReachedServer)
-        co_await endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
-                                 connection->threadId(), connection->serverIdentity());
+        co_await endThreadOf(connection, deadline);
     co_return out;
 }
 
-QCoro::Task<std::shared_ptr<DbConnection>> MySQLService::getConnection() {
+QCoro::Task<std::shared_ptr<DbConnection>> MySQLService::getConnection(qint64 deadline) {
     const qint64 t = now();
     if (_connection) {
         if (_connection->isSpoiled() || (_lastUse && t - *_lastUse > _limits.idleMicros)) {
             resetConnection();
         } else {
             auto current = _connection;
-            if (co_await probe(current) && !current->isSpoiled())
+            if (co_await probe(current, deadline) && !current->isSpoiled())
                 co_return current;
             if (_connection == current) // nobody replaced it meanwhile
                 resetConnection();
@@ -158,13 +177,17 @@ QCoro::Task<std::shared_ptr<DbConnection>> MySQLService::getConnection() {
     }
     if (_pending) {
         auto attempt = _pending;
-        const auto out = co_await CompletionAwaiter<DbConnection::OpenOutcome>(attempt);
+        const auto out =
+            co_await CompletionAwaiter<DbConnection::OpenOutcome>(attempt, left(_limits.handshakeMs, deadline), [] {
+                return DbConnection::OpenOutcome{
+                    {}, QStringLiteral("Connection timeout: the server did not answer in time"), 0};
+            });
         if (!out.connection)
             throw DbError(out.error, out.errorNumber);
         co_return out.connection;
     }
     const quint64 generation = _generation;
-    auto attempt = createConnection();
+    auto attempt = createConnection(deadline);
     _pending = attempt;
     const auto out = co_await CompletionAwaiter<DbConnection::OpenOutcome>(attempt);
     // An attempt that a reset overtook serves its own waiters but does not
@@ -181,11 +204,11 @@ QCoro::Task<std::shared_ptr<DbConnection>> MySQLService::getConnection() {
     co_return out.connection;
 }
 
-QCoro::Task<void> MySQLService::checkConnection() {
+QCoro::Task<void> MySQLService::checkConnection(qint64 deadline) {
     bool alive = false;
     try {
-        auto c = co_await getConnection();
-        alive = co_await probe(c);
+        auto c = co_await getConnection(deadline);
+        alive = co_await probe(c, deadline);
     } catch (...) {
         alive = false;
     }
@@ -193,14 +216,18 @@ QCoro::Task<void> MySQLService::checkConnection() {
         resetConnection();
 }
 
-QCoro::Task<void> MySQLService::warmUp() { co_await checkConnection(); }
+QCoro::Task<void> MySQLService::warmUp() { co_await checkConnection(actionDeadline()); }
 
 QCoro::Task<QueryResult> MySQLService::execute(QString sql, Params params) {
     checkParameters(sql, params); // a missing name fails here, before anything is sent
+    // The time counts from when the statement's turn comes: a wait behind the
+    // program's own earlier statements is theirs.
     if (canRunAtOnce())
-        co_return co_await _queue.run<QueryResult>([this, sql, params] { return quickStatementTask(sql, params); });
-    co_await checkConnection(); // outside the queue; its failure is not reported
-    co_return co_await _queue.run<QueryResult>([this, sql, params] { return statementTask(sql, params); });
+        co_return co_await _queue.run<QueryResult>(
+            [this, sql, params] { return quickStatementTask(sql, params, actionDeadline()); });
+    co_await checkConnection(actionDeadline()); // outside the queue; its failure is not reported
+    co_return co_await _queue.run<QueryResult>(
+        [this, sql, params] { return statementTask(sql, params, actionDeadline()); });
 }
 
 bool MySQLService::canRunAtOnce() const {
@@ -218,23 +245,25 @@ bool MySQLService::canRunAtOnce() const {
 // read that went out on a failing connection is simply read again on the new
 // one, as any failed read is. Anything else is sent only after the probes'
 // answers, as before.
-QCoro::Task<QueryResult> MySQLService::quickStatementTask(QString sql, Params params) {
+QCoro::Task<QueryResult> MySQLService::quickStatementTask(QString sql, Params params, qint64 deadline) {
     auto c = _connection;
     const QString probeSql = QStringLiteral("SELECT 1");
+    // The first step's limit counts from now, the others from their start:
+    // each is bounded by what is left of the action.
+    const int probeMs = left(_limits.probeMs, deadline);
     std::vector<CommandOutcome> out =
-        co_await DbConnection::runSteps(c, {{probeSql, {}, _limits.probeMs},
-                                            {probeSql, {}, _limits.probeMs, true},
-                                            {probeSql, {}, _limits.probeMs, true},
-                                            {sql, params, _limits.statementMs, isReadOnly(sql)}});
+        co_await DbConnection::runSteps(c, {{probeSql, {}, probeMs},
+                                            {probeSql, {}, probeMs, true},
+                                            {probeSql, {}, probeMs, true},
+                                            {sql, params, left(_limits.statementMs, deadline), isReadOnly(sql)}});
     if (out.size() == 4) {
         if (out[3].ok) {
             _lastUse = now();
             co_return std::move(out[3].result);
         }
         if (out[3].timedOut && out[3].mayHaveReachedServer) // as runEnding does
-            co_await endServerThread(c->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
-                                     c->threadId(), c->serverIdentity());
-        co_return co_await statementTask(sql, params, std::move(out[3]));
+            co_await endThreadOf(c, deadline);
+        co_return co_await statementTask(sql, params, deadline, std::move(out[3]));
     }
     // A probe failed: the connection is replaced, as the ordinary road does.
     if (!out.empty() && out.back().timedOut && out.back().mayHaveReachedServer) // as probe does, in the background
@@ -243,18 +272,19 @@ QCoro::Task<QueryResult> MySQLService::quickStatementTask(QString sql, Params pa
     if (_connection == c)
         resetConnection();
     if (out.size() <= 1) // the first probe: the probe step still checks the new connection
-        co_await checkConnection();
-    co_return co_await statementTask(sql, params);
+        co_await checkConnection(deadline);
+    co_return co_await statementTask(sql, params, deadline);
 }
 
-QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params, std::optional<CommandOutcome> given) {
+QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params, qint64 deadline,
+                                                     std::optional<CommandOutcome> given) {
     CommandOutcome first;
     if (given) {
         first = std::move(*given);
     } else {
         try {
-            auto c = co_await getConnection();
-            first = co_await runEnding(c, sql, params, _limits.statementMs);
+            auto c = co_await getConnection(deadline);
+            first = co_await runEnding(c, sql, params, deadline);
         } catch (const DbError &e) {
             first.ok = false;
             first.error = e.message();
@@ -274,8 +304,8 @@ QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params,
         throw DbError(first.error, first.errorNumber);
     }
     resetConnection();
-    auto c = co_await getConnection();
-    CommandOutcome second = co_await runEnding(c, sql, params, _limits.statementMs);
+    auto c = co_await getConnection(deadline);
+    CommandOutcome second = co_await runEnding(c, sql, params, deadline);
     if (!second.ok) {
         if (isConnectionError(second.error, second.errorNumber))
             resetConnection();
@@ -286,102 +316,172 @@ QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params,
 }
 
 QCoro::Task<void> MySQLService::transaction(std::function<QCoro::Task<void>(Transaction &)> unit) {
-    co_await _queue.run<void>([this, unit] { return transactionTask(unit); });
-}
-
-QCoro::Task<void> MySQLService::transactionTask(std::function<QCoro::Task<void>(Transaction &)> unit) {
-    for (int attempt = 1;; ++attempt) {
-        auto connection = co_await getConnection();
-        Transaction tx(this, connection);
-        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        std::exception_ptr failure;
-        bool commitSent = false;
-        CommandOutcome commit;
-        try {
-            co_await tx.execute(QStringLiteral("START TRANSACTION"));
-            co_await tx.execute(QStringLiteral("INSERT INTO commitTokens(token, madeAt) VALUES(:token, NOW(6))"),
-                                {{QStringLiteral("token"), token}});
-            co_await unit(tx);
-            // A unit that went on after one of its statements failed is not
-            // committed: the server may have ended its transaction already.
-            if (tx._broken || tx._serverRolledBack)
-                throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
-            commitSent = true;
-            commit = co_await DbConnection::run(connection, QStringLiteral("COMMIT"), {}, _limits.statementMs);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure && commit.ok) {
-            _lastUse = now();
-            if (!_lastPrune || now() - *_lastPrune > kPruneEveryMicros) {
-                _lastPrune = now();
-                // Tokens are looked up only right after their own COMMIT.
-                co_await DbConnection::run(
-                    connection,
-                    QStringLiteral(
-                        "DELETE FROM commitTokens WHERE madeAt < NOW(6) - INTERVAL 1 DAY ORDER BY madeAt LIMIT 1000"),
-                    {}, _limits.statementMs);
-            }
+    // Both count from when the first run's turn comes: a wait behind the
+    // program's own earlier statements is theirs.
+    struct Times {
+        qint64 deadline = 0;   // real time: every wait of every run
+        qint64 started = 0;    // the service's clock: the re-run budget
+        qint64 runStarted = 0; // the same clock
+    };
+    auto times = std::make_shared<std::optional<Times>>();
+    for (int run = 1;; ++run) {
+        UnitRun out = co_await _queue.run<UnitRun>([this, unit, times] {
+            if (!*times)
+                *times = Times{actionDeadline(), now(), 0};
+            (*times)->runStarted = now();
+            return runUnitOnce(unit, (*times)->deadline);
+        });
+        if (out.committed)
             co_return;
-        }
-        if (commitSent && !failure) {
-            const bool clean = !commit.timedOut && commit.errorNumber != 0 && commit.errorNumber < 2000 &&
-                               !isConnectionError(commit.error, commit.errorNumber);
-            if (!clean) {
-                // The server may or may not have committed: find out before telling anyone.
-                if (_connection == connection)
-                    resetConnection();
-                const CommitState state = co_await settleCommit(connection, token);
-                if (state == CommitState::Committed)
-                    co_return;
-                if (state == CommitState::NotCommitted)
-                    throw DbError(commit.error, commit.errorNumber);
-                throw CommitOutcomeUnknown(
-                    QStringLiteral("The database server did not confirm whether the changes were saved: ") +
-                        commit.error,
-                    commit.errorNumber);
-            }
-            // The server refused the COMMIT itself and rolled the unit back.
-            if (commit.serverRolledBack())
-                tx._serverRolledBack = true;
-            failure = std::make_exception_ptr(DbError(commit.error, commit.errorNumber));
-        }
-        if (!tx._broken) {
-            const CommandOutcome out =
-                co_await DbConnection::run(connection, QStringLiteral("ROLLBACK"), {}, _limits.statementMs);
-            if (!out.ok)
-                tx._broken = true;
-        }
-        if (tx._broken) {
-            // Whatever the server still runs or holds for this unit ends now.
-            co_await endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
-                                     connection->threadId(), connection->serverIdentity());
-            // Dropping the connection makes the server discard whatever is still open.
-            if (_connection == connection)
-                resetConnection();
-        }
-        if (tx._serverRolledBack && !tx._broken && attempt < _limits.unitAttempts) {
-            // Undone whole by the server: run it again, after a short pause
-            // that keeps two colliding desks from colliding again.
-            const int pauseMs = 10 * attempt + int(QRandomGenerator::global()->bounded(20 * attempt));
-            co_await QCoro::sleepFor(std::chrono::milliseconds(pauseMs));
-            continue;
-        }
-        std::rethrow_exception(failure);
+        const Times &at = **times;
+        const qint64 t = now();
+        const std::optional<int> pause =
+            _limits.rerun.pauseBeforeNext(out.failure, run, at.started, t - at.runStarted, t);
+        if (!pause || monotonicMicros() + qint64(*pause) * 1000 >= at.deadline)
+            std::rethrow_exception(out.error);
+        qCInfo(logs::db, "a unit was undone (error %u%s); running it again", out.failure.errorNumber,
+               out.failure.lostBeforeCommit ? ", connection lost before its COMMIT" : "");
+        // Outside the queue: other statements go on during the pause.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(*pause));
     }
 }
 
+namespace {
+QCoro::Task<void> writeUnit(Transaction &tx, QString sql, Params params, std::shared_ptr<QueryResult> result) {
+    *result = co_await tx.execute(std::move(sql), std::move(params));
+}
+} // namespace
+
+QCoro::Task<QueryResult> MySQLService::write(QString sql, Params params) {
+    checkParameters(sql, params);
+    auto result = std::make_shared<QueryResult>();
+    co_await transaction([sql, params, result](Transaction &tx) { return writeUnit(tx, sql, params, result); });
+    co_return std::move(*result);
+}
+
+QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro::Task<void>(Transaction &)> unit,
+                                                             qint64 deadline) {
+    UnitRun run;
+    std::shared_ptr<DbConnection> connection;
+    try {
+        connection = co_await getConnection(deadline);
+    } catch (const DbError &e) {
+        // Nothing was sent: the unit may simply run again.
+        run.failure.errorNumber = e.errorNumber();
+        run.failure.lostBeforeCommit = isConnectionError(e.message(), e.errorNumber());
+        run.error = std::current_exception();
+        co_return run;
+    }
+    Transaction tx(this, connection, deadline);
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::exception_ptr failure;
+    unsigned int failureNumber = 0;
+    bool commitSent = false;
+    CommandOutcome commit;
+    try {
+        co_await tx.execute(QStringLiteral("START TRANSACTION"));
+        co_await tx.execute(QStringLiteral("INSERT INTO commitTokens(token, madeAt) VALUES(:token, NOW(6))"),
+                            {{QStringLiteral("token"), token}});
+        co_await unit(tx);
+        // A unit that went on after one of its statements failed is not
+        // committed: the server may have ended its transaction already.
+        if (tx._broken || tx._serverRolledBack)
+            throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
+        commitSent = true;
+        commit =
+            co_await DbConnection::run(connection, QStringLiteral("COMMIT"), {}, left(_limits.statementMs, deadline));
+    } catch (const DbError &e) {
+        failure = std::current_exception();
+        failureNumber = e.errorNumber();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure && commit.ok) {
+        _lastUse = now();
+        if (!_lastPrune || now() - *_lastPrune > kPruneEveryMicros) {
+            _lastPrune = now();
+            // Tokens are looked up only right after their own COMMIT.
+            co_await DbConnection::run(
+                connection,
+                QStringLiteral(
+                    "DELETE FROM commitTokens WHERE madeAt < NOW(6) - INTERVAL 1 DAY ORDER BY madeAt LIMIT 1000"),
+                {}, left(_limits.statementMs, deadline));
+        }
+        run.committed = true;
+        co_return run;
+    }
+    if (commitSent && !failure) {
+        const bool clean = !commit.timedOut && commit.errorNumber != 0 && commit.errorNumber < 2000 &&
+                           !isConnectionError(commit.error, commit.errorNumber);
+        if (!clean) {
+            // The server may or may not have committed: the token alone says
+            // which, before anyone is told.
+            if (_connection == connection)
+                resetConnection();
+            const CommitState state = co_await settleCommit(connection, token, deadline);
+            if (state == CommitState::Committed) {
+                run.committed = true;
+                co_return run;
+            }
+            if (state == CommitState::NotCommitted)
+                run.error = std::make_exception_ptr(DbError(commit.error, commit.errorNumber));
+            else
+                run.error = std::make_exception_ptr(CommitOutcomeUnknown(
+                    QStringLiteral("The database server did not confirm whether the changes were saved: ") +
+                        commit.error,
+                    commit.errorNumber));
+            co_return run; // the token decided: never run again
+        }
+        // The server refused the COMMIT itself and rolled the unit back (a
+        // cluster's conflict shows here as a deadlock).
+        if (commit.serverRolledBack() || RerunPolicy::isHeldElsewhere(commit.errorNumber)) {
+            tx._serverRolledBack = true;
+            tx._rolledBackBy = commit.errorNumber;
+        }
+        failureNumber = commit.errorNumber;
+        failure = std::make_exception_ptr(DbError(commit.error, commit.errorNumber));
+    }
+    if (!tx._broken) {
+        const CommandOutcome out = co_await DbConnection::run(connection, QStringLiteral("ROLLBACK"), {},
+                                                              left(_limits.statementMs, deadline, kCleanUpFloorMs));
+        if (!out.ok)
+            tx._broken = true;
+    }
+    if (tx._broken) {
+        // Whatever the server still runs or holds for this unit ends now.
+        co_await endThreadOf(connection, deadline);
+        // Dropping the connection makes the server discard whatever is still open.
+        if (_connection == connection)
+            resetConnection();
+    }
+    run.error = failure;
+    run.failure.errorNumber = failureNumber;
+    // No COMMIT was sent: whatever became of the connection, the server rolls
+    // the unit back, so it may run again on a fresh one.
+    run.failure.lostBeforeCommit = tx._broken && !commitSent;
+    run.failure.checkedRowArrived = tx._checkedRowArrived;
+    if (tx._serverRolledBack)
+        run.failure.errorNumber = tx._rolledBackBy; // whatever the unit made of it
+    else if (!run.failure.lostBeforeCommit && !run.failure.checkedRowArrived)
+        run.failure.errorNumber = 0; // the unit's own failure: it stands
+    co_return run;
+}
+
 QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_ptr<DbConnection> connection,
-                                                                  QString token) {
+                                                                  QString token, qint64 deadline) {
     const DbSettings settings = connection->settings();
     const unsigned long thread = connection->threadId();
-    // Real time, whatever clock the service was given.
-    const qint64 until = monotonicMicros() + qint64(_limits.settleMs) * 1000;
+    // Real time, whatever clock the service was given: what is left of the
+    // action, and a short moment at least.
+    const qint64 until = monotonicMicros() + qint64(left(_limits.settleMs, deadline, kCleanUpFloorMs)) * 1000;
+    auto upTo = [until](int limitMs) {
+        return int(std::clamp<qint64>((until - monotonicMicros()) / 1000, 1, qMax(1, limitMs)));
+    };
     bool ended = false;
     while (!ended && monotonicMicros() < until) {
         std::shared_ptr<DbConnection> side;
         try {
-            side = co_await openSide(settings, _limits.connection, _limits.handshakeMs);
+            side = co_await openSide(settings, _limits.connection, upTo(_limits.handshakeMs));
         } catch (...) {
         }
         if (side && side->serverIdentity() != connection->serverIdentity()) {
@@ -390,7 +490,7 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
             // replication settles it; otherwise look again, maybe there.
             const CommandOutcome found = co_await DbConnection::run(
                 side, QStringLiteral("SELECT COUNT(*) FROM commitTokens WHERE token = :token"),
-                {{QStringLiteral("token"), token}}, _limits.statementMs);
+                {{QStringLiteral("token"), token}}, upTo(_limits.statementMs));
             if (found.ok && !found.result.isEmpty() && found.result.first().at(0) != QStringLiteral("0"))
                 co_return CommitState::Committed;
         } else if (side) {
@@ -398,15 +498,15 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
             // COMMIT then either happened or never will), and read the token.
             const CommandOutcome kill =
                 co_await DbConnection::run(side, QStringLiteral("KILL :thread"),
-                                           {{QStringLiteral("thread"), qulonglong(thread)}}, _limits.probeMs);
+                                           {{QStringLiteral("thread"), qulonglong(thread)}}, upTo(_limits.probeMs));
             if (kill.ok || kill.errorNumber == 1094) {
                 while (monotonicMicros() < until) {
-                    const CommandOutcome left = co_await DbConnection::run(
+                    const CommandOutcome still = co_await DbConnection::run(
                         side, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :thread"),
-                        {{QStringLiteral("thread"), qulonglong(thread)}}, _limits.probeMs);
-                    if (!left.ok)
+                        {{QStringLiteral("thread"), qulonglong(thread)}}, upTo(_limits.probeMs));
+                    if (!still.ok)
                         break;
-                    if (!left.result.isEmpty() && left.result.first().at(0) == QStringLiteral("0")) {
+                    if (!still.result.isEmpty() && still.result.first().at(0) == QStringLiteral("0")) {
                         ended = true;
                         break;
                     }
@@ -416,7 +516,7 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
             if (ended) {
                 const CommandOutcome found = co_await DbConnection::run(
                     side, QStringLiteral("SELECT COUNT(*) FROM commitTokens WHERE token = :token"),
-                    {{QStringLiteral("token"), token}}, _limits.statementMs);
+                    {{QStringLiteral("token"), token}}, upTo(_limits.statementMs));
                 if (found.ok && !found.result.isEmpty())
                     co_return found.result.first().at(0) == QStringLiteral("0") ? CommitState::NotCommitted
                                                                                 : CommitState::Committed;
@@ -428,17 +528,29 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
     co_return CommitState::Unknown;
 }
 
+QCoro::Task<QueryResult> Transaction::insertChecked(QString sql, Params params) {
+    try {
+        co_return co_await execute(std::move(sql), std::move(params));
+    } catch (const DbError &e) {
+        if (e.errorNumber() == 1062) // ER_DUP_ENTRY
+            _checkedRowArrived = true;
+        throw;
+    }
+}
+
 QCoro::Task<QueryResult> Transaction::execute(QString sql, Params params) {
     // After a deadlock the server has ended the transaction: a further
     // statement would run, and commit, on its own.
     if (_broken || _serverRolledBack)
         throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
     checkParameters(sql, params);
-    CommandOutcome out = co_await DbConnection::run(_connection, sql, params, _service->_limits.statementMs);
+    CommandOutcome out = co_await DbConnection::run(_connection, sql, params,
+                                                    MySQLService::left(_service->_limits.statementMs, _deadline));
     if (!out.ok) {
-        if (out.serverRolledBack())
+        if (out.serverRolledBack() || RerunPolicy::isHeldElsewhere(out.errorNumber)) {
             _serverRolledBack = true; // the connection stays; the unit may run again
-        else if (out.timedOut || MySQLService::isConnectionError(out.error, out.errorNumber))
+            _rolledBackBy = out.errorNumber;
+        } else if (out.timedOut || MySQLService::isConnectionError(out.error, out.errorNumber))
             _broken = true; // the server's side of the transaction is gone or unknown
         throw DbError(out.error, out.errorNumber);
     }

@@ -4,10 +4,12 @@
 #include "infra/db_connection.h"
 #include "infra/db_error.h"
 #include "infra/query_result.h"
+#include "infra/rerun_policy.h"
 #include "infra/settings.h"
 #include "infra/sql_render.h"
 
 #include <QCoro/QCoroTask>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,15 +23,22 @@ class MySQLService;
 class Transaction {
 public:
     QCoro::Task<QueryResult> execute(QString sql, Params params = {});
+    // Inserts a row that the unit has just found absent. When the row arrives
+    // meanwhile from another desk (or another node of a cluster), the
+    // duplicate key runs the whole unit again, which then finds it.
+    QCoro::Task<QueryResult> insertChecked(QString sql, Params params = {});
 
 private:
     friend class MySQLService;
-    Transaction(MySQLService *service, std::shared_ptr<DbConnection> connection)
-        : _service(service), _connection(std::move(connection)) {}
+    Transaction(MySQLService *service, std::shared_ptr<DbConnection> connection, qint64 deadline)
+        : _service(service), _connection(std::move(connection)), _deadline(deadline) {}
     MySQLService *_service;
     std::shared_ptr<DbConnection> _connection;
-    bool _broken = false;
-    bool _serverRolledBack = false; // a deadlock or lock-wait time-out ended a statement
+    qint64 _deadline;               // real time, in microseconds: the action's last moment
+    bool _broken = false;           // lost or no answer: the server's side is gone or unknown
+    bool _serverRolledBack = false; // a deadlock, lock-wait time-out or conflict abort ended a statement
+    unsigned int _rolledBackBy = 0; // that statement's error number
+    bool _checkedRowArrived = false;
 };
 
 // The one object through which every statement of the program runs.
@@ -40,8 +49,14 @@ public:
         int statementMs = 5000;
         int handshakeMs = 10000;
         qint64 idleMicros = 300'000'000; // more than this since the last use: replace
-        int unitAttempts = 5;            // runs of a unit the server keeps rolling back
         int settleMs = 10000;            // settling a COMMIT whose outcome is unknown
+        // One call (a statement, or a unit with all its runs) waits no longer
+        // than this in all before it fails, whatever stalls: every probe,
+        // connection attempt and statement gets what is left of it. Ending a
+        // stalled command on the server and settling a COMMIT still get a
+        // short moment when it has run out.
+        int actionMs = 6000;
+        RerunPolicy rerun; // when a failed unit runs again
         DbConnection::Limits connection;
     };
     using Clock = std::function<qint64()>; // monotonic microseconds
@@ -67,9 +82,12 @@ public:
     // returns, rolls back when it throws (and rethrows). A lost connection fails
     // the whole unit and commits nothing.
     //
-    // When the server undoes the unit itself (deadlock, lock-wait time-out), the
-    // whole unit runs again, up to `Limits::unitAttempts` times in all: `unit`
-    // must be safe to run more than once and keep no state between runs.
+    // When the unit failed in a way that undid it whole (see RerunPolicy: a
+    // deadlock, a lock-wait time-out, a cluster's conflict abort, a connection
+    // lost before the COMMIT was sent), it runs again from the start on a
+    // sound connection, as `Limits::rerun` allows: `unit` must be safe to run
+    // more than once and keep no state between runs. The queue is free between
+    // runs, so other statements go on meanwhile.
     //
     // Each unit writes a one-time token row; when the COMMIT is lost or times
     // out, the server thread is ended and the token is looked up on a fresh
@@ -77,6 +95,12 @@ public:
     // fails with the COMMIT's error, and one that cannot be settled fails with
     // CommitOutcomeUnknown.
     QCoro::Task<void> transaction(std::function<QCoro::Task<void>(Transaction &)> unit);
+
+    // Runs one statement that changes data as a unit of its own (see
+    // transaction): its outcome is settled by the unit's token, and it runs
+    // again when undone whole. Fails as a unit does, with CommitOutcomeUnknown
+    // when the outcome cannot be found.
+    QCoro::Task<QueryResult> write(QString sql, Params params = {});
 
     // New settings take effect with the next connection; the current one is dropped.
     void setSettings(const DbSettings &settings) {
@@ -98,26 +122,38 @@ public:
 
 private:
     friend class Transaction;
-    QCoro::Task<std::shared_ptr<DbConnection>> getConnection();
-    std::shared_ptr<Completion<DbConnection::OpenOutcome>> createConnection();
+    // `deadline`: real time in microseconds, the last moment of the caller's action.
+    QCoro::Task<std::shared_ptr<DbConnection>> getConnection(qint64 deadline);
+    std::shared_ptr<Completion<DbConnection::OpenOutcome>> createConnection(qint64 deadline);
     void resetConnection();
     // `first` is the outcome of a first try made already (by the quick path).
-    QCoro::Task<QueryResult> statementTask(QString sql, Params params,
+    QCoro::Task<QueryResult> statementTask(QString sql, Params params, qint64 deadline,
                                            std::optional<CommandOutcome> first = std::nullopt);
     // The probes and the statement of `execute` as one job on the worker, when
     // nothing else is queued and the connection is fresh and idle.
     bool canRunAtOnce() const;
-    QCoro::Task<QueryResult> quickStatementTask(QString sql, Params params);
-    QCoro::Task<void> transactionTask(std::function<QCoro::Task<void>(Transaction &)> unit);
-    QCoro::Task<bool> probe(std::shared_ptr<DbConnection> connection);
+    QCoro::Task<QueryResult> quickStatementTask(QString sql, Params params, qint64 deadline);
+    // One run of a unit, holding the queue.
+    struct UnitRun {
+        bool committed = false;
+        UnitFailure failure;
+        std::exception_ptr error;
+    };
+    QCoro::Task<UnitRun> runUnitOnce(std::function<QCoro::Task<void>(Transaction &)> unit, qint64 deadline);
+    QCoro::Task<bool> probe(std::shared_ptr<DbConnection> connection, qint64 deadline);
     // Runs one command; one that ran out of time after reaching the server is
     // ended there, so it keeps no lock.
     QCoro::Task<CommandOutcome> runEnding(std::shared_ptr<DbConnection> connection, QString sql, Params params,
-                                          int timeoutMs);
+                                          qint64 deadline);
     enum class CommitState { Committed, NotCommitted, Unknown };
-    QCoro::Task<CommitState> settleCommit(std::shared_ptr<DbConnection> connection, QString token);
+    QCoro::Task<CommitState> settleCommit(std::shared_ptr<DbConnection> connection, QString token, qint64 deadline);
+    // Ends the server thread of a connection given up on (see endServerThread).
+    QCoro::Task<bool> endThreadOf(std::shared_ptr<DbConnection> connection, qint64 deadline);
     // Gets a connection and probes it; resets the service when either fails.
-    QCoro::Task<void> checkConnection();
+    QCoro::Task<void> checkConnection(qint64 deadline);
+    // What is left of `deadline` for a wait of at most `limitMs`, at least `floorMs`.
+    static int left(int limitMs, qint64 deadline, int floorMs = 1);
+    qint64 actionDeadline() const;
     qint64 now() const { return _clock(); }
 
     DbSettings _settings;

@@ -4,19 +4,69 @@
 
 namespace velmora {
 
-QCoro::Task<std::optional<QString>> runUnit(MySQLService &db, std::function<QCoro::Task<void>(Transaction &)> unit,
-                                            UnitTexts texts, const QLoggingCategory &category, QString what) {
+bool isValueRefused(unsigned int errorNumber) {
+    switch (errorNumber) {
+    case 1264: // ER_WARN_DATA_OUT_OF_RANGE
+    case 1690: // ER_DATA_OUT_OF_RANGE
+    case 1406: // ER_DATA_TOO_LONG
+        return true;
+    default: return false;
+    }
+}
+
+namespace {
+
+// The text for a unit's failure, logged as runUnit says.
+QString failureText(std::exception_ptr failure, const UnitTexts &texts, const QLoggingCategory &category,
+                    const QString &what) {
     try {
-        co_await db.transaction(std::move(unit));
+        std::rethrow_exception(failure);
     } catch (const UnitRefused &refused) {
-        co_return refused.message;
+        return refused.message;
     } catch (const CommitOutcomeUnknown &e) {
         qCWarning(category, "%s: the commit was not confirmed: %s", qPrintable(what), e.what());
-        co_return texts.unconfirmed.isEmpty() ? texts.failed : texts.unconfirmed;
+        return texts.unconfirmed.isEmpty() ? texts.failed : texts.unconfirmed;
+    } catch (const DbError &e) {
+        qCWarning(category, "%s: %s", qPrintable(what), e.what());
+        if (RerunPolicy::isHeldElsewhere(e.errorNumber()) && !texts.heldElsewhere.isEmpty())
+            return texts.heldElsewhere;
+        if (isValueRefused(e.errorNumber()) && !texts.refusedValue.isEmpty())
+            return texts.refusedValue;
+        return texts.failed;
     } catch (const std::exception &e) {
         qCWarning(category, "%s: %s", qPrintable(what), e.what());
-        co_return texts.failed;
+        return texts.failed;
     }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> runWrite(MySQLService &db, QString sql, Params params, UnitTexts texts,
+                                             const QLoggingCategory &category, QString what,
+                                             std::shared_ptr<QueryResult> result) {
+    std::exception_ptr failure;
+    try {
+        QueryResult r = co_await db.write(std::move(sql), std::move(params));
+        if (result)
+            *result = std::move(r);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return failureText(failure, texts, category, what);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> runUnit(MySQLService &db, std::function<QCoro::Task<void>(Transaction &)> unit,
+                                            UnitTexts texts, const QLoggingCategory &category, QString what) {
+    std::exception_ptr failure;
+    try {
+        co_await db.transaction(std::move(unit));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return failureText(failure, texts, category, what);
     co_return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -23,13 +24,30 @@ struct UnitRefused : std::exception {
 struct UnitTexts {
     QString failed;      // any failure but the two below
     QString unconfirmed; // the COMMIT was sent and never confirmed either way
+    // Another desk held or took what the unit needed, through all its runs (a
+    // lock held too long, a deadlock, a cluster's conflict).
+    QString heldElsewhere = QStringLiteral("This is being changed at another desk. Please try again.");
+    // The server refused a value that does not fit its column; empty: `failed`.
+    QString refusedValue = {};
 };
+
+// The server refused a value that does not fit its column (a number beyond its
+// range, a text too long).
+bool isValueRefused(unsigned int errorNumber);
 
 // Runs `unit` as one transaction on `db`. Absent when it committed; otherwise
 // the text to show: the refusal's own (UnitRefused), `texts.unconfirmed` when
-// the commit's fate is unknown, else `texts.failed`. Every failure but a
+// the commit's fate is unknown, `texts.heldElsewhere` when another desk held
+// what it needed, else `texts.failed`. Every failure but a
 // refusal is logged in `category` with `what` ("a branch could not be deleted").
 QCoro::Task<std::optional<QString>> runUnit(MySQLService &db, std::function<QCoro::Task<void>(Transaction &)> unit,
                                             UnitTexts texts, const QLoggingCategory &category, QString what);
+
+// One statement written as a unit of its own, so that its outcome is settled
+// as any unit's and it runs again when undone whole (see runUnit). `result`,
+// when given, receives the statement's result from the run that committed.
+QCoro::Task<std::optional<QString>> runWrite(MySQLService &db, QString sql, Params params, UnitTexts texts,
+                                             const QLoggingCategory &category, QString what,
+                                             std::shared_ptr<QueryResult> result = {});
 
 } // namespace velmora

@@ -104,14 +104,17 @@ QCoro::Task<QString> AppUsersState::addNewUser() {
                         {QStringLiteral("username"), _newUsername}};
     const QString plain = _newPassword;
     QPointer<AppUsersState> self(this);
-    enum class Outcome { Added, Taken, Full, Failed } outcome = Outcome::Added;
+    enum class Outcome { Added, Taken, Full, Failed, Unconfirmed } outcome = Outcome::Added;
     try {
         Params withHash = params;
         withHash.insert(QStringLiteral("password"), co_await password::hash(plain));
-        co_await MySQLService::instance().execute(
+        co_await MySQLService::instance().write(
             QStringLiteral(
                 "INSERT INTO users (role, name, username, password) VALUES (:role, :name, :username, :password);"),
             withHash);
+    } catch (const CommitOutcomeUnknown &e) {
+        qCWarning(logs::admin, "a user was added or not: %s", e.what());
+        outcome = Outcome::Unconfirmed;
     } catch (const DbError &e) {
         outcome = e.errorNumber() == kDuplicateKey ? Outcome::Taken
                   : insertFailedForSpace(e)        ? Outcome::Full
@@ -136,7 +139,7 @@ QCoro::Task<QString> AppUsersState::addNewUser() {
         emit message(outcome == Outcome::Full ? QStringLiteral("Maximum users reached.") : messages::genericError());
         co_return QString();
     }
-    emit message(QStringLiteral("New user added."));
+    emit message(outcome == Outcome::Unconfirmed ? messages::changeUnconfirmed() : QStringLiteral("New user added."));
     co_await getUsers();
     co_return QString();
 }
@@ -216,7 +219,7 @@ QCoro::Task<void> AppUsersState::editUserPass() {
     _changingPassword = true;
     redraw();
 
-    enum class Outcome { Changed, Unchanged, Failed } outcome = Outcome::Failed;
+    enum class Outcome { Changed, Unchanged, Failed, Unconfirmed } outcome = Outcome::Failed;
     try {
         // The one row, for the no-change test only.
         const QueryResult current = co_await MySQLService::instance().execute(
@@ -240,11 +243,14 @@ QCoro::Task<void> AppUsersState::editUserPass() {
             outcome = Outcome::Unchanged;
         } else {
             const QString hashed = co_await password::hash(typed);
-            const QueryResult update = co_await MySQLService::instance().execute(
+            const QueryResult update = co_await MySQLService::instance().write(
                 QStringLiteral("UPDATE users SET password = :newPass WHERE username = BINARY :uname;"),
                 {{QStringLiteral("newPass"), hashed}, {QStringLiteral("uname"), username}});
             outcome = update.affectedRows > 0 ? Outcome::Changed : Outcome::Failed;
         }
+    } catch (const CommitOutcomeUnknown &e) {
+        qCWarning(logs::admin, "a password was changed or not: %s", e.what());
+        outcome = Outcome::Unconfirmed;
     } catch (const std::exception &e) {
         qCWarning(logs::admin, "a password could not be changed: %s", e.what());
         outcome = Outcome::Failed;
@@ -255,8 +261,8 @@ QCoro::Task<void> AppUsersState::editUserPass() {
         finish(QStringLiteral("No changes were made."));
         co_return;
     }
-    if (outcome == Outcome::Failed) {
-        finish(messages::genericError());
+    if (outcome == Outcome::Failed || outcome == Outcome::Unconfirmed) {
+        finish(outcome == Outcome::Failed ? messages::genericError() : messages::changeUnconfirmed());
         co_return;
     }
     finish(QStringLiteral("Password changed"));

@@ -82,10 +82,13 @@ QCoro::Task<QString> BranchesState::addBranch() {
     // The unique key on the name decides: a twin added meanwhile, from here or
     // from another station, is refused by the server and one row stays.
     QPointer<BranchesState> self(this);
-    enum class Outcome { Added, Exists, Full, Failed } outcome = Outcome::Added;
+    enum class Outcome { Added, Exists, Full, Failed, Unconfirmed } outcome = Outcome::Added;
     try {
-        co_await MySQLService::instance().execute(QStringLiteral("INSERT INTO branches (branch) VALUES (:newBranch)"),
-                                                  {{QStringLiteral("newBranch"), name}});
+        co_await MySQLService::instance().write(QStringLiteral("INSERT INTO branches (branch) VALUES (:newBranch)"),
+                                                {{QStringLiteral("newBranch"), name}});
+    } catch (const CommitOutcomeUnknown &e) {
+        qCWarning(logs::admin, "a branch was added or not: %s", e.what());
+        outcome = Outcome::Unconfirmed;
     } catch (const DbError &e) {
         outcome = e.errorNumber() == kDuplicateKey ? Outcome::Exists
                   : insertFailedForSpace(e)        ? Outcome::Full
@@ -115,7 +118,7 @@ QCoro::Task<QString> BranchesState::addBranch() {
     if (!self)
         co_return QString();
     setFlag(_isAdding, false);
-    emit message(QStringLiteral("New branch added."));
+    emit message(outcome == Outcome::Unconfirmed ? messages::changeUnconfirmed() : QStringLiteral("New branch added."));
     co_return QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "infra/log.h"
 #include "infra/mysql_service.h"
+#include "infra/unit_run.h"
 #include "utils/ui/messages.h"
 #include "model/amounts.h"
 #include "model/report_rules.h"
@@ -18,6 +19,14 @@
 namespace velmora {
 
 const QString ExpensesState::kNoBranch = QStringLiteral("Select Branch");
+
+namespace {
+UnitTexts changeTexts() {
+    return UnitTexts{.failed = messages::genericErrorShort(),
+                     .unconfirmed = QStringLiteral(
+                         "The database did not confirm the change. Check the list before entering it again.")};
+}
+} // namespace
 
 namespace {
 
@@ -190,48 +199,40 @@ QCoro::Task<void> ExpensesState::addExpenses(NewExpense expense) {
     isLoadingRecords = true;
     emit changed();
     const QString encoder = AccInfo::get().textOrNull(QStringLiteral("name"));
-    bool ok = true;
-    try {
-        co_await MySQLService::instance().execute(
-            QStringLiteral("INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch) VALUES (:date, "
-                           ":purpose, :amount, :addedBy, :branch);"),
-            {{QStringLiteral("date"), expense.date},
-             {QStringLiteral("purpose"), expense.purpose},
-             {QStringLiteral("amount"), expense.amount},
-             {QStringLiteral("addedBy"), encoder},
-             {QStringLiteral("branch"), expense.branch}});
-    } catch (const std::exception &e) {
-        qCWarning(logs::reports, "an expense could not be added: %s", e.what());
-        ok = false;
-    }
+    const std::optional<QString> failure = co_await runWrite(
+        MySQLService::instance(),
+        QStringLiteral("INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch) VALUES (:date, "
+                       ":purpose, :amount, :addedBy, :branch);"),
+        {{QStringLiteral("date"), expense.date},
+         {QStringLiteral("purpose"), expense.purpose},
+         {QStringLiteral("amount"), expense.amount},
+         {QStringLiteral("addedBy"), encoder},
+         {QStringLiteral("branch"), expense.branch}},
+        changeTexts(), logs::reports(), QStringLiteral("an expense could not be added"));
     if (!self)
         co_return;
-    co_await reloadAfterChange(ok, QStringLiteral("Recorded"));
+    co_await reloadAfterChange(failure, QStringLiteral("Recorded"));
 }
 
 QCoro::Task<void> ExpensesState::deleteExpenses(qint64 expenseId) {
     QPointer<ExpensesState> self(this);
     isLoadingRecords = true;
     emit changed();
-    bool ok = true;
-    try {
-        co_await MySQLService::instance().execute(QStringLiteral("DELETE FROM expenses WHERE expenseId = :expenseId;"),
-                                                  {{QStringLiteral("expenseId"), expenseId}});
-    } catch (const std::exception &e) {
-        qCWarning(logs::reports, "an expense could not be deleted: %s", e.what());
-        ok = false;
-    }
+    const std::optional<QString> failure = co_await runWrite(
+        MySQLService::instance(), QStringLiteral("DELETE FROM expenses WHERE expenseId = :expenseId;"),
+        {{QStringLiteral("expenseId"), expenseId}}, changeTexts(), logs::reports(),
+        QStringLiteral("an expense could not be deleted"));
     if (!self)
         co_return;
-    co_await reloadAfterChange(ok, QStringLiteral("Record deleted"));
+    co_await reloadAfterChange(failure, QStringLiteral("Record deleted"));
 }
 
-QCoro::Task<void> ExpensesState::reloadAfterChange(bool ok, QString done) {
+QCoro::Task<void> ExpensesState::reloadAfterChange(std::optional<QString> failure, QString done) {
     QPointer<ExpensesState> self(this);
-    if (!ok)
-        emit message(messages::genericErrorShort());
+    if (failure) // said before the reload, which waits for nothing of its own
+        emit message(*failure);
     co_await getExpenses();
-    if (self && ok)
+    if (self && !failure)
         emit message(done);
 }
 

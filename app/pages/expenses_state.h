@@ -85,7 +85,7 @@ signals:
 
 private:
     // After a change: the error if it failed, the list reloaded, then `done` if it held.
-    QCoro::Task<void> reloadAfterChange(bool ok, QString done);
+    QCoro::Task<void> reloadAfterChange(std::optional<QString> failure, QString done);
 
     quint64 _generation = 0;
 };

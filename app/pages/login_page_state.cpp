@@ -210,7 +210,7 @@ QCoro::Task<bool> LoginPageState::credentialsMatch(QString username, QString pas
         // A legacy plain value is good for this one sign-in: it becomes a hash,
         // in this row only and only while it still holds the old value.
         const QString hash = co_await password::hash(password);
-        co_await MySQLService::instance().execute(
+        co_await MySQLService::instance().write(
             QStringLiteral("UPDATE users SET password = :hash\n"
                            "WHERE username = BINARY :u AND password = BINARY :old\n"),
             {{QStringLiteral("hash"), hash}, {QStringLiteral("u"), username}, {QStringLiteral("old"), *stored}});

@@ -1,5 +1,6 @@
 #include "pages/user_permissions_state.h"
 
+#include "infra/db_error.h"
 #include "infra/log.h"
 #include "infra/mysql_service.h"
 #include "pages/branches_state.h"
@@ -78,7 +79,7 @@ QCoro::Task<QString> UserPermissionsState::deletePermission(QString permissionID
     redraw();
     bool failed = false;
     try {
-        co_await MySQLService::instance().execute(
+        co_await MySQLService::instance().write(
             QStringLiteral("DELETE FROM permissions WHERE permissionID = :permissionID AND username = BINARY :uname;"),
             {{QStringLiteral("permissionID"), id}, {QStringLiteral("uname"), username}});
     } catch (const std::exception &e) {
@@ -148,11 +149,15 @@ QCoro::Task<QString> UserPermissionsState::addPermission() {
                         {QStringLiteral("branch"), *_permBranch},
                         {QStringLiteral("username"), _selUsername}};
     bool failed = false;
+    bool unconfirmed = false;
     try {
-        co_await MySQLService::instance().execute(
+        co_await MySQLService::instance().write(
             QStringLiteral(
                 "INSERT INTO permissions (department, branch, username) VALUES (:dept, :branch, :username);"),
             params);
+    } catch (const CommitOutcomeUnknown &e) {
+        qCWarning(logs::admin, "a permission was added or not: %s", e.what());
+        unconfirmed = true;
     } catch (const std::exception &e) {
         qCWarning(logs::admin, "a permission could not be added: %s", e.what());
         failed = true;
@@ -168,7 +173,7 @@ QCoro::Task<QString> UserPermissionsState::addPermission() {
     _permDept.reset();
     _permBranch.reset();
     redraw();
-    emit message(QStringLiteral("New permission added"));
+    emit message(unconfirmed ? messages::changeUnconfirmed() : QStringLiteral("New permission added"));
     co_return QString();
 }
 

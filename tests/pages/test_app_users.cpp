@@ -382,8 +382,9 @@ private slots:
         QVERIFY(!sup->beginDelete(rowOf(*sup, "Bob")));
     }
 
-    // The connection dies between the two deletes: the account and its grants
-    // are all still there.
+    // The connection dies between the two deletes: the unit runs again, finds
+    // the grants still held at another desk, and the account and its grants
+    // are all still there; the page says what to do.
     void deleteCutHalfWay() {
         addUser("root", "Admin", "x");
         addUser("bob", "Doctor", "x");
@@ -404,7 +405,8 @@ private slots:
         QCOMPARE(storedUsers(), usersBefore);
         QCOMPARE(storedPermissions(), permissionsBefore);
         QCOMPARE(messages.count(), 1);
-        QCOMPARE(messages.first().first().toString(), QString("An error has occurred."));
+        QCOMPARE(messages.first().first().toString(),
+                 QString("This is being changed at another desk. Please try again."));
     }
 
     // A password change as sign-in sees it: the new password only; a viewer

@@ -209,8 +209,9 @@ private slots:
         QVERIFY(!state.isDeleting());
     }
 
-    // The connection dies between the two statements of the deletion: neither
-    // table changes, and the page says so.
+    // The connection dies between the two statements of the deletion: the
+    // unit runs again, finds the rows still held at another desk, and neither
+    // table changes; the page says what to do.
     void deleteCutHalfWay() {
         seedBranches({"North", "South"});
         seedPermission("ana", "Dental", "North");
@@ -232,7 +233,8 @@ private slots:
         QCOMPARE(storedBranches(), (QStringList{"North", "South"}));
         QCOMPARE(storedPermissions(), permissionsBefore);
         QCOMPARE(messages.count(), 1);
-        QCOMPARE(messages.first().first().toString(), QString("An error has occurred."));
+        QCOMPARE(messages.first().first().toString(),
+                 QString("This is being changed at another desk. Please try again."));
         QVERIFY(!state.isDeleting());
 
         // The service goes on with a fresh connection.

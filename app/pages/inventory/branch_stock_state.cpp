@@ -3,12 +3,36 @@
 #include "infra/db_error.h"
 #include "infra/log.h"
 #include "infra/mysql_service.h"
+#include "infra/unit_run.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/messages.h"
 
 #include <QPointer>
 
 namespace velmora {
+
+namespace {
+
+// Only while the line still holds what the dialog showed: a sale or another
+// desk in between is not undone. A line that already holds the new quantity
+// counts as written.
+QCoro::Task<void> editQuantityUnit(Transaction &tx, QString table, QString idColumn, Params params, int quantity,
+                                   QString gone, QString changed) {
+    const QueryResult r = co_await tx.execute(
+        QStringLiteral("UPDATE %1 SET quantity = :quantity WHERE %2 = :id AND branch = :branch AND quantity = :shown;")
+            .arg(table, idColumn),
+        params);
+    if (r.affectedRows == 1)
+        co_return;
+    const QueryResult now = co_await tx.execute(
+        QStringLiteral("SELECT quantity FROM %1 WHERE %2 = :id AND branch = :branch;").arg(table, idColumn), params);
+    if (now.isEmpty())
+        throw UnitRefused(gone);
+    if (now.first().text(QStringLiteral("quantity")) != QString::number(quantity))
+        throw UnitRefused(changed);
+}
+
+} // namespace
 
 BranchStockState::BranchStockState(Kind kind, QObject *parent)
     : QObject(parent), _kind(std::move(kind)), _db(&MySQLService::instance()) {
@@ -129,48 +153,37 @@ QCoro::Task<bool> BranchStockState::submitEdit() {
     const auto quantity = stock::readQuantity(_editQuantity);
     const auto shown = stock::readQuantity(line.value(QStringLiteral("quantity")));
     bool wrote = false;
+    bool reload = true;
     if (!quantity || !shown) {
         co_await notice(stock::kReviewEntries);
     } else {
-        QString refusal;
-        try {
-            // Only while the line still holds what the dialog showed: a sale or
-            // another desk in between is not undone.
-            const Params params{{QStringLiteral("quantity"), *quantity},
-                                {QStringLiteral("id"), line.value(_kind.idColumn).toLongLong()},
-                                {QStringLiteral("branch"), line.value(QStringLiteral("branch"))},
-                                {QStringLiteral("shown"), *shown}};
-            const QueryResult r = co_await db().execute(
-                QStringLiteral("UPDATE %1 SET quantity = :quantity WHERE %2 = :id AND branch = :branch AND "
-                               "quantity = :shown;")
-                    .arg(_kind.table, _kind.idColumn),
-                params);
-            if (r.affectedRows == 1) {
-                wrote = true;
-            } else {
-                const QueryResult now =
-                    co_await db().execute(QStringLiteral("SELECT quantity FROM %1 WHERE %2 = :id AND branch = :branch;")
-                                              .arg(_kind.table, _kind.idColumn),
-                                          params);
-                if (now.isEmpty())
-                    refusal = _kind.alreadyGone;
-                else if (now.first().text(QStringLiteral("quantity")) == QString::number(*quantity))
-                    wrote = true; // it already holds the new quantity
-                else
-                    refusal = _kind.changedMeanwhile;
-            }
-        } catch (const DbError &e) {
-            refusal = stock::writeFailure(e, stock::kReviewEntries,
-                                          QStringLiteral("a quantity of %1 could not be edited").arg(_kind.table));
-        }
+        const Params params{{QStringLiteral("quantity"), *quantity},
+                            {QStringLiteral("id"), line.value(_kind.idColumn).toLongLong()},
+                            {QStringLiteral("branch"), line.value(QStringLiteral("branch"))},
+                            {QStringLiteral("shown"), *shown}};
+        const std::optional<QString> refusal = co_await runUnit(
+            db(),
+            [params, quantity = *quantity, kind = _kind](Transaction &tx) {
+                return editQuantityUnit(tx, kind.table, kind.idColumn, params, quantity, kind.alreadyGone,
+                                        kind.changedMeanwhile);
+            },
+            UnitTexts{.failed = messages::genericError(),
+                      .unconfirmed = stock::kUnconfirmed,
+                      .refusedValue = stock::kReviewEntries},
+            logs::stock(), QStringLiteral("a quantity of %1 could not be edited").arg(_kind.table));
+        wrote = !refusal;
+        // A failure left the lines as they were; a refusal means they changed.
+        reload = wrote || refusal == _kind.alreadyGone || refusal == _kind.changedMeanwhile ||
+                 refusal == stock::kUnconfirmed;
         if (!self)
             co_return wrote;
-        if (!refusal.isEmpty())
-            co_await notice(refusal);
+        if (refusal)
+            co_await notice(*refusal);
     }
     if (!self)
         co_return wrote;
-    co_await getLines();
+    if (reload)
+        co_await getLines();
     if (self && wrote)
         emit message(_kind.edited, true);
     co_return wrote;
@@ -188,19 +201,19 @@ QCoro::Task<void> BranchStockState::deleteLine() {
         co_return;
     QPointer<BranchStockState> self(this);
     const stock::Row line = _deleting;
-    QString outcome;
-    try {
-        const QueryResult r = co_await db().execute(
-            QStringLiteral("DELETE FROM %1 WHERE %2 = :id AND branch = :branch;").arg(_kind.table, _kind.idColumn),
-            {{QStringLiteral("id"), line.value(_kind.idColumn).toLongLong()},
-             {QStringLiteral("branch"), line.value(QStringLiteral("branch"))}});
-        outcome = r.affectedRows == 1 ? _kind.deleted : _kind.alreadyGone;
-    } catch (const std::exception &e) {
-        qCWarning(logs::stock, "a line of %s could not be deleted: %s", qPrintable(_kind.table), e.what());
-        outcome = messages::genericError();
-    }
+    const stock::WriteOutcome out = co_await stock::write(
+        db(), QStringLiteral("DELETE FROM %1 WHERE %2 = :id AND branch = :branch;").arg(_kind.table, _kind.idColumn),
+        {{QStringLiteral("id"), line.value(_kind.idColumn).toLongLong()},
+         {QStringLiteral("branch"), line.value(QStringLiteral("branch"))}},
+        QString(), QStringLiteral("a line of %1 could not be deleted").arg(_kind.table));
+    const QString outcome =
+        out.saved ? (out.result.affectedRows == 1 ? _kind.deleted : _kind.alreadyGone) : out.failure;
     if (!self)
         co_return;
+    if (!out.saved && !out.mayHaveSaved) { // nothing changed: the message alone, at once
+        emit message(outcome, false);
+        co_return;
+    }
     const bool loaded = co_await loadLines(QString());
     if (self && loaded)
         emit message(outcome, false);

@@ -3,6 +3,7 @@
 #include "infra/db_error.h"
 #include "infra/log.h"
 #include "infra/mysql_service.h"
+#include "infra/unit_run.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/messages.h"
 
@@ -15,6 +16,32 @@ namespace {
 const QString kReview = QStringLiteral("Please review your entries.");
 const QString kChangedMeanwhile = QStringLiteral("This item was changed meanwhile. Please look again.");
 const QString kGone = QStringLiteral("This item is no longer in the list.");
+
+// Only while the item still holds what the dialog was opened with: a change
+// from another desk in between is not overwritten. An item that already holds
+// the new values counts as written.
+QCoro::Task<void> editItemUnit(Transaction &tx, Params params, QString note, int quantity, QString capital,
+                               QString srp) {
+    const QueryResult r = co_await tx.execute(
+        QStringLiteral("UPDATE dentalInventory SET Items = :item, Note = :note, Quantity = :quantity, "
+                       "Capital = :capital, SRP = :srp WHERE ItemID = :itemID AND IFNULL(Note, '') = :shownNote "
+                       "AND Quantity = :shownQuantity AND Capital = :shownCapital AND SRP = :shownSRP;"),
+        params);
+    if (r.affectedRows == 1)
+        co_return;
+    const QueryResult now = co_await tx.execute(
+        QStringLiteral("SELECT IFNULL(Note, '') AS Note, Quantity, Capital, SRP FROM dentalInventory "
+                       "WHERE ItemID = :itemID;"),
+        params);
+    if (now.isEmpty())
+        throw UnitRefused(kGone);
+    const QueryRow &row = now.first();
+    const bool holdsNew = row.text(QStringLiteral("Note")) == note &&
+                          row.text(QStringLiteral("Quantity")) == QString::number(quantity) &&
+                          row.text(QStringLiteral("Capital")) == capital && row.text(QStringLiteral("SRP")) == srp;
+    if (!holdsNew)
+        throw UnitRefused(kChangedMeanwhile);
+}
 
 } // namespace
 
@@ -121,27 +148,23 @@ QCoro::Task<bool> InventoryDentalState::addItem() {
     }
     QPointer<InventoryDentalState> self(this);
     setFlag(_isAdding, true);
-    QString outcome;
-    QString failure;
-    try {
-        // One statement on the unique name: two desks adding the same new item
-        // at once make one row with both amounts. An existing item keeps its
-        // note, capital and SRP.
-        const QueryResult r = co_await stock::executeAlone(
-            db(),
-            QStringLiteral("INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) "
-                           "VALUES(:item, :note, :quantity, :capital, :srp) "
-                           "ON DUPLICATE KEY UPDATE Quantity = Quantity + :quantity;"),
-            {{QStringLiteral("item"), values->item},
-             {QStringLiteral("note"), values->note},
-             {QStringLiteral("quantity"), values->quantity},
-             {QStringLiteral("capital"), values->capital},
-             {QStringLiteral("srp"), values->srp}});
-        // One row changed: a new item; two (or none, for a quantity of 0): an existing one.
-        outcome = r.affectedRows == 1 ? stock::kAdded : QStringLiteral("Updated inventory.");
-    } catch (const DbError &e) {
-        failure = stock::writeFailure(e, kReview, QStringLiteral("a dental item could not be added"));
-    }
+    // One statement on the unique name: two desks adding the same new item at
+    // once make one row with both amounts. An existing item keeps its note,
+    // capital and SRP.
+    const stock::WriteOutcome out =
+        co_await stock::write(db(),
+                              QStringLiteral("INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) "
+                                             "VALUES(:item, :note, :quantity, :capital, :srp) "
+                                             "ON DUPLICATE KEY UPDATE Quantity = Quantity + :quantity;"),
+                              {{QStringLiteral("item"), values->item},
+                               {QStringLiteral("note"), values->note},
+                               {QStringLiteral("quantity"), values->quantity},
+                               {QStringLiteral("capital"), values->capital},
+                               {QStringLiteral("srp"), values->srp}},
+                              kReview, QStringLiteral("a dental item could not be added"));
+    // One row changed: a new item; two (or none, for a quantity of 0): an existing one.
+    const QString outcome = out.result.affectedRows == 1 ? stock::kAdded : QStringLiteral("Updated inventory.");
+    const QString failure = out.failure;
     if (!self)
         co_return false;
     if (!failure.isEmpty()) {
@@ -180,46 +203,26 @@ QCoro::Task<bool> InventoryDentalState::editItem() {
     QPointer<InventoryDentalState> self(this);
     const stock::Row was = _editing;
     setFlag(_isEditing, true);
-    QString refusal; // the line changed or went meanwhile: nothing written
-    QString failure;
-    try {
-        // Only while the item still holds what the dialog was opened with: a
-        // change from another desk in between is not overwritten.
-        const Params params{{QStringLiteral("item"), was.value(QStringLiteral("Items"))},
-                            {QStringLiteral("note"), values->note},
-                            {QStringLiteral("quantity"), values->quantity},
-                            {QStringLiteral("capital"), values->capital},
-                            {QStringLiteral("srp"), values->srp},
-                            {QStringLiteral("itemID"), was.value(QStringLiteral("ItemID")).toLongLong()},
-                            {QStringLiteral("shownNote"), was.value(QStringLiteral("Note"))},
-                            {QStringLiteral("shownQuantity"), was.value(QStringLiteral("Quantity"))},
-                            {QStringLiteral("shownCapital"), was.value(QStringLiteral("Capital"))},
-                            {QStringLiteral("shownSRP"), was.value(QStringLiteral("SRP"))}};
-        const QueryResult r = co_await db().execute(
-            QStringLiteral("UPDATE dentalInventory SET Items = :item, Note = :note, Quantity = :quantity, "
-                           "Capital = :capital, SRP = :srp WHERE ItemID = :itemID AND IFNULL(Note, '') = :shownNote "
-                           "AND Quantity = :shownQuantity AND Capital = :shownCapital AND SRP = :shownSRP;"),
-            params);
-        if (r.affectedRows != 1) {
-            const QueryResult now = co_await db().execute(
-                QStringLiteral("SELECT IFNULL(Note, '') AS Note, Quantity, Capital, SRP FROM dentalInventory "
-                               "WHERE ItemID = :itemID;"),
-                params);
-            if (now.isEmpty()) {
-                refusal = kGone;
-            } else {
-                const QueryRow &row = now.first();
-                const bool holdsNew = row.text(QStringLiteral("Note")) == values->note &&
-                                      row.text(QStringLiteral("Quantity")) == QString::number(values->quantity) &&
-                                      row.text(QStringLiteral("Capital")) == values->capital &&
-                                      row.text(QStringLiteral("SRP")) == values->srp;
-                if (!holdsNew)
-                    refusal = kChangedMeanwhile;
-            }
-        }
-    } catch (const DbError &e) {
-        failure = stock::writeFailure(e, kReview, QStringLiteral("a dental item could not be edited"));
-    }
+    const Params params{{QStringLiteral("item"), was.value(QStringLiteral("Items"))},
+                        {QStringLiteral("note"), values->note},
+                        {QStringLiteral("quantity"), values->quantity},
+                        {QStringLiteral("capital"), values->capital},
+                        {QStringLiteral("srp"), values->srp},
+                        {QStringLiteral("itemID"), was.value(QStringLiteral("ItemID")).toLongLong()},
+                        {QStringLiteral("shownNote"), was.value(QStringLiteral("Note"))},
+                        {QStringLiteral("shownQuantity"), was.value(QStringLiteral("Quantity"))},
+                        {QStringLiteral("shownCapital"), was.value(QStringLiteral("Capital"))},
+                        {QStringLiteral("shownSRP"), was.value(QStringLiteral("SRP"))}};
+    const std::optional<QString> ended = co_await runUnit(
+        db(),
+        [params, note = values->note, quantity = values->quantity, capital = values->capital,
+         srp = values->srp](Transaction &tx) { return editItemUnit(tx, params, note, quantity, capital, srp); },
+        UnitTexts{.failed = messages::genericError(), .unconfirmed = stock::kUnconfirmed, .refusedValue = kReview},
+        logs::stock(), QStringLiteral("a dental item could not be edited"));
+    // The line changed or went meanwhile: nothing written.
+    const bool refused = ended == kGone || ended == kChangedMeanwhile;
+    const QString refusal = refused ? *ended : QString();
+    const QString failure = refused ? QString() : ended.value_or(QString());
     if (!self)
         co_return false;
     if (!failure.isEmpty()) {
@@ -255,18 +258,18 @@ QCoro::Task<void> InventoryDentalState::deleteItem() {
     if (!_isAdmin)
         co_return;
     QPointer<InventoryDentalState> self(this);
-    QString outcome;
-    try {
-        const QueryResult r =
-            co_await db().execute(QStringLiteral("DELETE FROM dentalInventory WHERE ItemID = :itemID;"),
-                                  {{QStringLiteral("itemID"), _deleting.value(QStringLiteral("ItemID")).toLongLong()}});
-        outcome = r.affectedRows == 1 ? QStringLiteral("Item deleted.") : kGone;
-    } catch (const std::exception &e) {
-        qCWarning(logs::stock, "a dental item could not be deleted: %s", e.what());
-        outcome = messages::genericError();
-    }
+    const stock::WriteOutcome out =
+        co_await stock::write(db(), QStringLiteral("DELETE FROM dentalInventory WHERE ItemID = :itemID;"),
+                              {{QStringLiteral("itemID"), _deleting.value(QStringLiteral("ItemID")).toLongLong()}},
+                              QString(), QStringLiteral("a dental item could not be deleted"));
+    const QString outcome =
+        out.saved ? (out.result.affectedRows == 1 ? QStringLiteral("Item deleted.") : kGone) : out.failure;
     if (!self)
         co_return;
+    if (!out.saved && !out.mayHaveSaved) { // nothing changed: the message alone, at once
+        emit message(outcome);
+        co_return;
+    }
     co_await getInventory();
     if (self && !_lastLoadFailed)
         emit message(outcome);

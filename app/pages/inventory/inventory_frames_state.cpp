@@ -1,6 +1,5 @@
 #include "pages/inventory/inventory_frames_state.h"
 
-#include "infra/db_error.h"
 #include "infra/mysql_service.h"
 
 #include <QPointer>
@@ -49,30 +48,28 @@ QCoro::Task<bool> InventoryFramesState::addFrame() {
     const auto price = stock::readMoney(priceText);
     const auto quantity = stock::readQuantity(quantityText);
     bool wrote = false;
+    bool changedLines = false; // or may have: the lines reload
     if (frameNumber.isEmpty() || brand.isEmpty() || type.isEmpty() || !price || !quantity || !branchChosen()) {
         co_await notice(stock::kReviewEntries);
     } else {
-        QString failure;
-        try {
-            co_await stock::executeAlone(
-                db(),
-                QStringLiteral("INSERT INTO opticalInventoryFrame(brand, framenumber, type, quantity, price, branch) "
-                               "VALUES(:brand, :framenumber, :type, :quantity, :price, :branch) "
-                               "ON DUPLICATE KEY UPDATE quantity = quantity + :quantity;"),
-                {{QStringLiteral("brand"), brand},
-                 {QStringLiteral("framenumber"), frameNumber},
-                 {QStringLiteral("type"), type},
-                 {QStringLiteral("quantity"), *quantity},
-                 {QStringLiteral("price"), *price},
-                 {QStringLiteral("branch"), selectedBranch()}});
-            wrote = true;
-        } catch (const DbError &e) {
-            failure = stock::writeFailure(e, stock::kReviewEntries, QStringLiteral("a frame could not be added"));
-        }
+        const stock::WriteOutcome out = co_await stock::write(
+            db(),
+            QStringLiteral("INSERT INTO opticalInventoryFrame(brand, framenumber, type, quantity, price, branch) "
+                           "VALUES(:brand, :framenumber, :type, :quantity, :price, :branch) "
+                           "ON DUPLICATE KEY UPDATE quantity = quantity + :quantity;"),
+            {{QStringLiteral("brand"), brand},
+             {QStringLiteral("framenumber"), frameNumber},
+             {QStringLiteral("type"), type},
+             {QStringLiteral("quantity"), *quantity},
+             {QStringLiteral("price"), *price},
+             {QStringLiteral("branch"), selectedBranch()}},
+            stock::kReviewEntries, QStringLiteral("a frame could not be added"));
+        wrote = out.saved;
+        changedLines = out.saved || out.mayHaveSaved;
         if (!self)
             co_return wrote;
         if (!wrote)
-            co_await notice(failure);
+            co_await notice(out.failure);
     }
     if (!self)
         co_return wrote;
@@ -81,7 +78,8 @@ QCoro::Task<bool> InventoryFramesState::addFrame() {
     resetAdd();
     if (wrote)
         emit message(stock::kAdded, false);
-    co_await getLines();
+    if (changedLines)
+        co_await getLines();
     co_return wrote;
 }
 

@@ -51,29 +51,28 @@ QCoro::Task<bool> InventoryLensesState::addLens() {
     const auto quantity = stock::readQuantity(quantityText);
     const auto price = stock::readMoney(priceText);
     bool wrote = false;
+    bool changedLines = false; // or may have: the lines reload
     if (!quantity || !price) {
         setSaving(false);
         co_await notice(kInvalidNumbers);
     } else {
-        QString failure;
-        try {
-            // One statement on the line's unique key: two desks adding the same
-            // new lens at once make one line holding both amounts. An existing
-            // line keeps its price.
-            co_await stock::executeAlone(
-                db(),
-                QStringLiteral("INSERT INTO opticalInventoryLens(type, grade, quantity, price, branch) "
-                               "VALUES(:type, :grade, :quantity, :price, :branch) "
-                               "ON DUPLICATE KEY UPDATE quantity = quantity + :quantity;"),
-                {{QStringLiteral("type"), lens->type},
-                 {QStringLiteral("grade"), lens->grade},
-                 {QStringLiteral("quantity"), *quantity},
-                 {QStringLiteral("price"), *price},
-                 {QStringLiteral("branch"), selectedBranch()}});
-            wrote = true;
-        } catch (const DbError &e) {
-            failure = stock::writeFailure(e, kInvalidNumbers, QStringLiteral("a lens could not be added"));
-        }
+        // One statement on the line's unique key: two desks adding the same
+        // new lens at once make one line holding both amounts. An existing
+        // line keeps its price.
+        const stock::WriteOutcome out = co_await stock::write(
+            db(),
+            QStringLiteral("INSERT INTO opticalInventoryLens(type, grade, quantity, price, branch) "
+                           "VALUES(:type, :grade, :quantity, :price, :branch) "
+                           "ON DUPLICATE KEY UPDATE quantity = quantity + :quantity;"),
+            {{QStringLiteral("type"), lens->type},
+             {QStringLiteral("grade"), lens->grade},
+             {QStringLiteral("quantity"), *quantity},
+             {QStringLiteral("price"), *price},
+             {QStringLiteral("branch"), selectedBranch()}},
+            kInvalidNumbers, QStringLiteral("a lens could not be added"));
+        wrote = out.saved;
+        changedLines = out.saved || out.mayHaveSaved;
+        const QString failure = out.failure;
         if (!self)
             co_return wrote;
         if (!wrote) {
@@ -88,7 +87,8 @@ QCoro::Task<bool> InventoryLensesState::addLens() {
         co_return wrote;
     emit dialogDone();
     resetAdd();
-    co_await getLines();
+    if (changedLines)
+        co_await getLines();
     co_return wrote;
 }
 

@@ -2,6 +2,7 @@
 
 #include "infra/db_error.h"
 #include "infra/log.h"
+#include "infra/unit_run.h"
 #include "model/amounts.h"
 #include "utils/ui/messages.h"
 
@@ -68,34 +69,20 @@ QString moneyRefusal(const QString &text) {
     return checkAmount(text.trimmed()) == AmountCheck::BreaksRule ? amountRuleText() : QString();
 }
 
-QCoro::Task<QueryResult> executeAlone(MySQLService &db, QString sql, Params params) {
-    constexpr int kAttempts = 4;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            co_return co_await db.execute(sql, params);
-        } catch (const DbError &e) {
-            const bool undone =
-                e.errorNumber() == 1213 /* ER_LOCK_DEADLOCK */ || e.errorNumber() == 1205 /* ER_LOCK_WAIT_TIMEOUT */;
-            if (!undone || attempt == kAttempts)
-                throw;
-            qInfo("velmora: a stock statement ran into a lock (%s); running it again", qPrintable(e.message()));
-        }
-    }
-}
+bool isValueRefused(const DbError &error) { return velmora::isValueRefused(error.errorNumber()); }
 
-bool isValueRefused(const DbError &error) {
-    switch (error.errorNumber()) {
-    case 1264: // ER_WARN_DATA_OUT_OF_RANGE
-    case 1690: // ER_DATA_OUT_OF_RANGE
-    case 1406: // ER_DATA_TOO_LONG
-        return true;
-    default: return false;
-    }
-}
-
-QString writeFailure(const DbError &error, const QString &refused, const QString &what) {
-    qCWarning(logs::stock, "%s: %s", qPrintable(what), qPrintable(error.message()));
-    return isValueRefused(error) ? refused : messages::genericError();
+QCoro::Task<WriteOutcome> write(MySQLService &db, QString sql, Params params, QString refused, QString what) {
+    WriteOutcome out;
+    auto result = std::make_shared<QueryResult>();
+    const std::optional<QString> failure = co_await runWrite(
+        db, std::move(sql), std::move(params),
+        UnitTexts{.failed = messages::genericError(), .unconfirmed = kUnconfirmed, .refusedValue = refused},
+        logs::stock(), std::move(what), result);
+    out.saved = !failure;
+    out.failure = failure.value_or(QString());
+    out.mayHaveSaved = failure == kUnconfirmed;
+    out.result = std::move(*result);
+    co_return out;
 }
 
 } // namespace velmora::stock

@@ -60,15 +60,18 @@ QString moneyRefusal(const QString &text);
 // The server refused a value that does not fit its column (a sum beyond the
 // quantity's range, a text too long).
 bool isValueRefused(const DbError &error);
-// The text a failed write shows: `refused` when the server refused a value
-// (above), else the generic message. The failure is logged with `what` ("a
-// frame could not be added").
-QString writeFailure(const DbError &error, const QString &refused, const QString &what);
 
-// Runs one statement that stands alone (no transaction around it). When the
-// server chose it as a deadlock's victim or it waited too long for a lock, the
-// server has undone it whole, so it runs again, a few times at most.
-QCoro::Task<QueryResult> executeAlone(MySQLService &db, QString sql, Params params);
+// What one write of a stock page came to.
+struct WriteOutcome {
+    bool saved = false;
+    QString failure;           // the text to show when not saved
+    bool mayHaveSaved = false; // the database never confirmed it either way
+    QueryResult result;        // the statement's, when saved
+};
+// Runs one write as a unit of its own, so that its outcome is settled and it
+// runs again when undone whole. A value the server refuses shows `refused`;
+// any other failure is logged with `what` ("a frame could not be added").
+QCoro::Task<WriteOutcome> write(MySQLService &db, QString sql, Params params, QString refused, QString what);
 
 // Shows a notice and finishes when it has ended. The page shows it over its
 // open dialog; a test records it.
@@ -77,6 +80,8 @@ using NoticeFn = std::function<QCoro::Task<void>(QString)>;
 inline const QString kSelect = QStringLiteral("Select");
 inline const QString kAdded = QStringLiteral("Added to inventory.");
 inline const QString kReviewEntries = QStringLiteral("Error, please review your entries.");
+inline const QString kUnconfirmed =
+    QStringLiteral("The database did not confirm the change. Check the list before entering it again.");
 
 } // namespace stock
 } // namespace velmora

@@ -93,6 +93,12 @@ private:
                 context.reload();
             co_return;
         }
+        if (out.patientGone) {
+            if (self)
+                close();
+            leaveGonePatient(out.message);
+            co_return;
+        }
         if (!self)
             co_return;
         co_await showNotice(this, out.message);

@@ -41,6 +41,14 @@ QCoro::Task<void> deletePatientNow(QPointer<QWidget> record, RecordContext conte
 
 } // namespace
 
+void leaveGonePatient(const QString &text) {
+    Navigator *nav = Navigator::instance();
+    if (!nav)
+        return;
+    MainScreen::showPatientList();
+    messageBar(nav, text);
+}
+
 void showDeleteEntryDialog(QWidget *record, RecordContext context, QString treatmentID) {
     auto *dialog = new DarkDialog(record, QStringLiteral("Confirm Record Delete"));
     dialog->setObjectName(QStringLiteral("deleteEntryDialog"));

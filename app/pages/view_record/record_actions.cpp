@@ -14,7 +14,7 @@ using namespace units;
 namespace {
 QCoro::Task<void> entryUnit(Transaction &tx, EntryInput in, qint64 charged, qint64 paid, qint64 subtotal) {
     const DepartmentTables &t = tablesOf(in.department);
-    co_await lockPatient(tx, t, in.patientID, messages::rolledBack());
+    co_await lockPatient(tx, t, in.patientID, msg::patientGone);
     const bool first = co_await lockBalance(tx, t, in.patientID);
     const QString date = in.isAdmin ? isoDay(in.day) : in.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     co_await writeEntry(tx, in.department, in.patientID, first, date, in.encoder, in.procedure, charged, paid, subtotal,
@@ -40,7 +40,7 @@ QCoro::Task<Outcome> addEntry(EntryInput in, MySQLService &db) {
         co_return Outcome::failure(msg::amountOutOfRange);
     const std::optional<QString> failure = co_await runUnit(
         db, [in, c = *charged, p = *paid, subtotal](Transaction &tx) { return entryUnit(tx, in, c, p, subtotal); },
-        {messages::rolledBack(), messages::saveUnconfirmed()}, logs::record(),
+        {messages::rolledBack(), messages::saveUnconfirmed(), messages::patientHeldElsewhere()}, logs::record(),
         QStringLiteral("an entry was not saved"));
     co_return failure ? Outcome::failure(*failure) : Outcome::success();
 }

@@ -43,6 +43,8 @@ inline const QString branchRemoved = QStringLiteral("Branch successfully removed
 inline const QString patientExists = QStringLiteral("Patient already exists.");
 inline const QString duplicated = QStringLiteral("Successfully duplicated patient's information.");
 inline const QString amountOutOfRange = amountRuleText(); // the one amount rule
+// An entry or sale for a patient deleted at another desk meanwhile.
+inline const QString patientGone = QStringLiteral("This patient no longer exists.");
 inline const QString saleTextRefused =
     QStringLiteral("\"Buy frame:\" and \"Buy lens:\" are written by the sales only.");
 } // namespace msg
@@ -50,10 +52,16 @@ inline const QString saleTextRefused =
 // What an action ended with: done, or refused / failed with the text to show.
 struct Outcome {
     bool ok = false;
-    QString message;    // the success message where the action has one, else the failure's
-    bool stale = false; // the stored values were not those the dialog was filled with
+    QString message;          // the success message where the action has one, else the failure's
+    bool stale = false;       // the stored values were not those the dialog was filled with
+    bool patientGone = false; // deleted at another desk: the record has nothing left to show
     static Outcome success(QString text = {}) { return {true, std::move(text)}; }
-    static Outcome failure(QString text) { return {false, std::move(text)}; }
+    // A failure; the text msg::patientGone marks the patient as gone.
+    static Outcome failure(QString text) {
+        Outcome out{false, std::move(text)};
+        out.patientGone = out.message == msg::patientGone;
+        return out;
+    }
 };
 
 // ---------------------------------------------------------------------------

@@ -264,6 +264,11 @@ void SaleDialog::fillAmount(const QString &quantity, std::optional<double> unitP
 }
 
 QCoro::Task<void> SaleDialog::endSale(record_actions::Outcome out) {
+    if (out.patientGone) {
+        close();
+        leaveGonePatient(out.message);
+        co_return;
+    }
     if (!out.ok) {
         _actions.setBusy(false);
         co_await showNotice(this, out.message);
@@ -279,6 +284,8 @@ QCoro::Task<void> SaleDialog::endSale(record_actions::Outcome out) {
 
 void SaleDialog::afterSaleWithoutDialog(QPointer<RecordDrafts> drafts, const RecordContext &context,
                                         const record_actions::Outcome &out) {
+    if (out.patientGone)
+        leaveGonePatient(out.message);
     if (!out.ok)
         return;
     if (drafts)

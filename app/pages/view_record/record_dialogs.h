@@ -47,6 +47,10 @@ struct PatientInfoValues {
     QString type;           // dental: "Ortho" or "Non-Ortho"; optical: ""
 };
 
+// The patient was deleted at another desk: the record goes, the patient list
+// shows, and `text` says why.
+void leaveGonePatient(const QString &text);
+
 // The dialogs. Each shows itself over `record` and returns at once.
 void showAddRecordDialog(QWidget *record, RecordContext context);
 void showFrameSaleDialog(QWidget *record, RecordContext context);

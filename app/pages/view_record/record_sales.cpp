@@ -101,7 +101,7 @@ CheckedSale checkSale(const QueryResult &stock, const QString &quantityText,
 
 QCoro::Task<void> frameUnit(Transaction &tx, FrameSaleInput in) {
     const DepartmentTables &t = tablesOf(Department::Optical);
-    co_await lockPatient(tx, t, in.patientID, messages::rolledBack());
+    co_await lockPatient(tx, t, in.patientID, msg::patientGone);
     const bool first = co_await lockBalance(tx, t, in.patientID);
     // The stock row as it is now, locked until the sale ends.
     const QueryResult stock = co_await tx.execute(
@@ -125,7 +125,7 @@ QCoro::Task<void> frameUnit(Transaction &tx, FrameSaleInput in) {
 
 QCoro::Task<void> lensUnit(Transaction &tx, LensSaleInput in, LensKey key) {
     const DepartmentTables &t = tablesOf(Department::Optical);
-    co_await lockPatient(tx, t, in.patientID, messages::rolledBack());
+    co_await lockPatient(tx, t, in.patientID, msg::patientGone);
     const bool first = co_await lockBalance(tx, t, in.patientID);
     const QueryResult stock = co_await tx.execute(
         QStringLiteral("SELECT LensID, price, quantity FROM opticalInventoryLens WHERE type = :type AND grade = :grade "
@@ -152,9 +152,9 @@ QCoro::Task<void> lensUnit(Transaction &tx, LensSaleInput in, LensKey key) {
 // Runs a sale's unit as one transaction: a refusal's text, or the rollback
 // message for any other failure.
 QCoro::Task<Outcome> runSale(MySQLService &db, std::function<QCoro::Task<void>(Transaction &)> unit) {
-    const std::optional<QString> failure =
-        co_await runUnit(db, std::move(unit), {messages::rolledBack(), messages::saveUnconfirmed()}, logs::record(),
-                         QStringLiteral("a sale was not saved"));
+    const std::optional<QString> failure = co_await runUnit(
+        db, std::move(unit), {messages::rolledBack(), messages::saveUnconfirmed(), messages::patientHeldElsewhere()},
+        logs::record(), QStringLiteral("a sale was not saved"));
     co_return failure ? Outcome::failure(*failure) : Outcome::success();
 }
 

@@ -54,9 +54,11 @@ QCoro::Task<void> writeEntry(Transaction &tx, Department department, int patient
                              QString encoder, QString procedure, qint64 charged, qint64 paid, qint64 subtotal,
                              QString branch) {
     const DepartmentTables &t = tablesOf(department);
+    // Found absent under the patient's lock; on a cluster another node's first
+    // entry may still arrive meanwhile, and the unit then runs again and finds it.
     if (first)
-        co_await tx.execute(QStringLiteral("INSERT INTO %1(PatientID, balance) VALUES(:id, 0);").arg(t.balances),
-                            {{QStringLiteral("id"), patientID}});
+        co_await tx.insertChecked(QStringLiteral("INSERT INTO %1(PatientID, balance) VALUES(:id, 0);").arg(t.balances),
+                                  {{QStringLiteral("id"), patientID}});
     co_await tx.execute(
         QStringLiteral("INSERT INTO %1(treatmentdate, %2, proce, amountcharged, amountpaid, PatientID, subtotaltobal, "
                        "branch) VALUES(:strdate, :rawname, :procedure, :amountCharged, :amountPaid, :id, :addToBal, "

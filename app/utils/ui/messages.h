@@ -16,9 +16,18 @@ inline QString genericErrorShort() { return QStringLiteral("An error has occurre
 inline QString saveUnconfirmed() {
     return QStringLiteral("The database did not confirm the save. Check the record before entering it again.");
 }
+// A change to a list (stock, expenses, users, branches) that the database never
+// confirmed either way.
+inline QString changeUnconfirmed() {
+    return QStringLiteral("The database did not confirm the change. Check the list before entering it again.");
+}
 // The patient changed at another desk while a dialog showed the older values.
 inline QString changedElsewhere() {
     return QStringLiteral("This patient was changed elsewhere. The latest values are shown now.");
+}
+// Another desk held the patient's rows through every run of a save.
+inline QString patientHeldElsewhere() {
+    return QStringLiteral("This patient is being changed at another desk. Please try again.");
 }
 inline QString rolledBack() { return QStringLiteral("Database error. Transaction rolled back."); }
 

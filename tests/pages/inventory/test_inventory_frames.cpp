@@ -75,7 +75,10 @@ private slots:
         _notices.clear();
     }
     void cleanup() { closeAllDialogs(); }
-    void cleanupTestCase() { _db.reset(); }
+    void cleanupTestCase() {
+        finishStatements(); // a reload after the last case's write may still run
+        _db.reset();
+    }
 
     void add_data() {
         QTest::addColumn<QString>("branch");

@@ -104,7 +104,10 @@ private slots:
         _notices.clear();
     }
     void cleanup() { closeAllDialogs(); }
-    void cleanupTestCase() { _db.reset(); }
+    void cleanupTestCase() {
+        finishStatements(); // a reload after the last case's write may still run
+        _db.reset();
+    }
 
     void branchOptions_data() {
         QTest::addColumn<QString>("role");

@@ -329,8 +329,10 @@ private slots:
         QCOMPARE(out.message, messages::rolledBack());
         QCOMPARE(count("SELECT COUNT(*) FROM PatientBalances"), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM TreatmentRecord"), 0);
-        // A patient that is gone takes no entry either.
-        QCOMPARE(await(addEntry(entry(Department::Dental, 9, "10", "0"))).message, messages::rolledBack());
+        // A patient that is gone takes no entry either, and the outcome says so.
+        const Outcome gone = await(addEntry(entry(Department::Dental, 9, "10", "0")));
+        QCOMPARE(gone.message, msg::patientGone);
+        QVERIFY(gone.patientGone);
         QCOMPARE(count("SELECT COUNT(*) FROM PatientBalances"), 0);
         checkBalance(Department::Dental, 9);
     }
@@ -588,7 +590,8 @@ private slots:
     }
 
     // The sale's connection is killed while it waits inside its transaction,
-    // after it took the stock: nothing of it stays.
+    // after it took the stock: it runs again, finds the balance still held at
+    // another desk, and nothing of it stays.
     void killedSaleCommitsNothing() {
         QVERIFY(await(addEntry(entry(Department::Optical, 1, "10", "0", "South"))).ok);
         MySQLService a(_db->settings()), b(_db->settings());
@@ -617,7 +620,7 @@ private slots:
         _db->admin(QStringLiteral("KILL %1").arg(a.currentThreadId()));
         const Outcome out = await(std::move(sale));
         QVERIFY(!out.ok);
-        QCOMPARE(out.message, messages::rolledBack());
+        QCOMPARE(out.message, messages::patientHeldElsewhere());
         *release = true;
         await(std::move(holder));
         QCOMPARE(frameStock(), "3");

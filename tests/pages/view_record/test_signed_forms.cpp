@@ -21,8 +21,10 @@
 #include "support/pdf_reader.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/messages.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -691,8 +693,8 @@ private slots:
         QTRY_COMPARE(bar(), c.saved);
     }
 
-    // A field too long for its column names the field; other errors carry the
-    // server's text.
+    // A field too long for its column names the field; other errors show the
+    // shared text, never the server's words.
     void otherSaveFailures() {
         signed_form::Description d = WarrantyFormState::description();
         d.fields.append({QStringLiteral("note"), QStringLiteral("note"), QStringLiteral("Remarks")});
@@ -712,9 +714,9 @@ private slots:
 
             _db->admin(QStringLiteral("ALTER TABLE opticalWarrantyForm DROP COLUMN note"));
             state.setFieldValue(QStringLiteral("note"), QStringLiteral("ok"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be saved: Unknown column 'note'"));
             test::await(state.save(padPicture(), std::nullopt));
-            QVERIFY2(messages.last().first.startsWith(QStringLiteral("An error occurred: Unknown column 'note'")),
-                     qPrintable(messages.last().first));
+            QCOMPARE(messages.last().first, velmora::messages::genericErrorShort());
         }
         QCOMPARE(rows(QStringLiteral("opticalWarrantyForm")), 0);
     }

@@ -36,6 +36,25 @@ const QString kRowSuffix[2] = {QStringLiteral("u"), QStringLiteral("l")};
 std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
 QString fromUtf8(const std::string &text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
+enum class SaveOutcome { Saved, Failed, ChangedElsewhere, Unconfirmed };
+
+// The write and, when it changed nothing, the look at why: the patient is
+// gone, another desk saved, or the chart already holds the text.
+QCoro::Task<void> saveChartUnit(Transaction &tx, QString update, QString load, Params params, QString text,
+                                std::shared_ptr<SaveOutcome> outcome) {
+    const QueryResult result = co_await tx.execute(update, params);
+    if (result.affectedRows > 0) {
+        *outcome = SaveOutcome::Saved;
+        co_return;
+    }
+    const QueryResult now = co_await tx.execute(load, params);
+    if (now.isEmpty())
+        throw DbError(QStringLiteral("no patient with this identifier"));
+    *outcome = now.first().value(QStringLiteral("dentalChart")) == std::optional<QString>(text)
+                   ? SaveOutcome::Saved
+                   : SaveOutcome::ChangedElsewhere;
+}
+
 } // namespace
 
 // The pure rules
@@ -274,35 +293,30 @@ QCoro::Task<void> DentalChartState::saveDentalChart(QString text) {
     const Groups written = teeth;
     const QVariant loaded = dentalChartJSON ? QVariant(*dentalChartJSON) : QVariant();
     const int id = _pxID;
-    enum class Outcome { Saved, Failed, ChangedElsewhere } outcome = Outcome::Failed;
+    auto result = std::make_shared<SaveOutcome>(SaveOutcome::Failed);
     QString failure;
     try {
-        const QueryResult result = co_await MySQLService::instance().execute(
-            saveStatement(),
-            {{QStringLiteral("dentChart"), text}, {QStringLiteral("pxID"), id}, {QStringLiteral("loaded"), loaded}});
-        if (result.affectedRows > 0) {
-            outcome = Outcome::Saved;
-        } else {
-            // Nothing changed: the patient is gone, another desk saved, or an
-            // earlier run of this very statement already wrote the text.
-            const QueryResult now =
-                co_await MySQLService::instance().execute(loadStatement(), {{QStringLiteral("pxID"), id}});
-            if (now.isEmpty())
-                failure = QStringLiteral("no patient with this identifier");
-            else if (now.first().value(QStringLiteral("dentalChart")) == std::optional<QString>(text))
-                outcome = Outcome::Saved;
-            else
-                outcome = Outcome::ChangedElsewhere;
-        }
+        // A unit of its own, so that a lost connection leaves no doubt.
+        co_await MySQLService::instance().transaction([params = Params{{QStringLiteral("dentChart"), text},
+                                                                       {QStringLiteral("pxID"), id},
+                                                                       {QStringLiteral("loaded"), loaded}},
+                                                       text, result](Transaction &tx) {
+            return saveChartUnit(tx, saveStatement(), loadStatement(), params, text, result);
+        });
+    } catch (const CommitOutcomeUnknown &e) {
+        failure = QString::fromUtf8(e.what());
+        *result = SaveOutcome::Unconfirmed;
     } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
+        *result = SaveOutcome::Failed;
     }
+    const SaveOutcome outcome = *result;
     if (!self)
         co_return;
     _saving = false;
     isLoading = false;
     switch (outcome) {
-    case Outcome::Saved:
+    case SaveOutcome::Saved:
         dentalChartJSON = text;
         storedGroups = written;
         // Edits typed while the save ran cannot exist (the spinner replaced the
@@ -310,15 +324,20 @@ QCoro::Task<void> DentalChartState::saveDentalChart(QString text) {
         teethRef = written;
         emit changed();
         break;
-    case Outcome::ChangedElsewhere:
+    case SaveOutcome::ChangedElsewhere:
         qCWarning(logs::forms, "the chart of patient %d was changed elsewhere; not saved", id);
         emit changed();
         emit message(kChangedElsewhere);
         break;
-    case Outcome::Failed:
+    case SaveOutcome::Failed:
         qCWarning(logs::forms, "the chart of patient %d could not be saved: %s", id, qPrintable(failure));
         emit changed();
         emit message(kSaveFailed);
+        break;
+    case SaveOutcome::Unconfirmed:
+        qCWarning(logs::forms, "the chart of patient %d: the save was not confirmed: %s", id, qPrintable(failure));
+        emit changed();
+        emit message(messages::saveUnconfirmed());
         break;
     }
 }

@@ -35,6 +35,21 @@ QVariant answerParam(Answer a) {
     return QVariant();
 }
 
+// One write of the history as a unit of its own, so that a lost connection
+// leaves no doubt. `unchanged` tells whether it changed no row (a first save:
+// the row was there already).
+QCoro::Task<void> historyWriteUnit(Transaction &tx, QString sql, Params params, bool insert,
+                                   std::shared_ptr<bool> unchanged) {
+    try {
+        const QueryResult r = co_await tx.execute(sql, params);
+        *unchanged = r.affectedRows == 0;
+    } catch (const DbError &e) {
+        if (!insert || e.errorNumber() != kDuplicateKey)
+            throw;
+        *unchanged = true;
+    }
+}
+
 } // namespace
 
 MedicalHistoryState::MedicalHistoryState(Patient patient, QObject *parent, bool start)
@@ -253,7 +268,7 @@ QCoro::Task<void> MedicalHistoryState::insertMedicalHistory() {
     QPointer<MedicalHistoryState> self(this);
     const int id = _patient.pxID;
     const bool overUnsignedRow = _rowFound;
-    enum class Outcome { Saved, SignedElsewhere, Failed } outcome = Outcome::Failed;
+    enum class Outcome { Saved, SignedElsewhere, Failed, Unconfirmed } outcome = Outcome::Failed;
     QString failure;
     try {
         if (!pad.toPng)
@@ -261,20 +276,13 @@ QCoro::Task<void> MedicalHistoryState::insertMedicalHistory() {
         const QByteArray png = pad.toPng();
         QVariantMap params = parameters();
         params.insert(QStringLiteral("image"), png);
-        bool check = false;
-        if (overUnsignedRow) {
-            const QueryResult r =
-                co_await MySQLService::instance().execute(medical_history::signRowStatement(), params);
-            check = r.affectedRows == 0;
-        } else {
-            try {
-                co_await MySQLService::instance().execute(medical_history::insertStatement(), params);
-            } catch (const DbError &e) {
-                if (e.errorNumber() != kDuplicateKey)
-                    throw;
-                check = true;
-            }
-        }
+        auto unchanged = std::make_shared<bool>(false);
+        const QString sql = overUnsignedRow ? medical_history::signRowStatement() : medical_history::insertStatement();
+        co_await MySQLService::instance().transaction(
+            [sql, params, insert = !overUnsignedRow, unchanged](Transaction &tx) {
+                return historyWriteUnit(tx, sql, params, insert, unchanged);
+            });
+        const bool check = *unchanged;
         if (!self)
             co_return;
         outcome = Outcome::Saved;
@@ -287,6 +295,9 @@ QCoro::Task<void> MedicalHistoryState::insertMedicalHistory() {
             if (now.signature != std::optional<QByteArray>(png))
                 outcome = Outcome::SignedElsewhere;
         }
+    } catch (const CommitOutcomeUnknown &e) {
+        failure = QString::fromUtf8(e.what());
+        outcome = Outcome::Unconfirmed;
     } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
         outcome = Outcome::Failed;
@@ -303,6 +314,10 @@ QCoro::Task<void> MedicalHistoryState::insertMedicalHistory() {
         qCWarning(logs::forms, "the history of patient %d could not be saved: %s", id, qPrintable(failure));
         finishSave(messages::genericErrorShort(), false);
         break;
+    case Outcome::Unconfirmed:
+        qCWarning(logs::forms, "the history of patient %d: the save was not confirmed: %s", id, qPrintable(failure));
+        finishSave(messages::saveUnconfirmed(), true); // what the server holds is shown
+        break;
     }
 }
 
@@ -313,14 +328,21 @@ QCoro::Task<void> MedicalHistoryState::updateMedicalHistory() {
     const int id = _patient.pxID;
     QString failure;
     bool gone = false;
+    bool unconfirmed = false;
     try {
-        const QueryResult r =
-            co_await MySQLService::instance().execute(medical_history::updateStatement(), parameters());
-        if (r.affectedRows == 0 && self) {
+        auto unchanged = std::make_shared<bool>(false);
+        co_await MySQLService::instance().transaction(
+            [sql = medical_history::updateStatement(), params = parameters(), unchanged](Transaction &tx) {
+                return historyWriteUnit(tx, sql, params, false, unchanged);
+            });
+        if (*unchanged && self) {
             // Nothing changed: the values were the stored ones, or the row is gone.
             const Loaded now = co_await readRow();
             gone = !now.found;
         }
+    } catch (const CommitOutcomeUnknown &e) {
+        failure = QString::fromUtf8(e.what());
+        unconfirmed = true;
     } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
     }
@@ -329,6 +351,9 @@ QCoro::Task<void> MedicalHistoryState::updateMedicalHistory() {
     if (gone) {
         qCWarning(logs::forms, "the history of patient %d is gone; nothing updated", id);
         finishSave(kGone, false);
+    } else if (unconfirmed) {
+        qCWarning(logs::forms, "the history of patient %d: the update was not confirmed: %s", id, qPrintable(failure));
+        finishSave(messages::saveUnconfirmed(), true);
     } else if (!failure.isEmpty()) {
         qCWarning(logs::forms, "the history of patient %d could not be updated: %s", id, qPrintable(failure));
         finishSave(messages::genericErrorShort(), false);

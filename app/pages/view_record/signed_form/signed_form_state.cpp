@@ -53,6 +53,8 @@ QDateTime storedDate(const QString &text) {
     return at;
 }
 
+QCoro::Task<void> insertUnit(Transaction &tx, QString sql, Params params) { co_await tx.execute(sql, params); }
+
 } // namespace
 
 SignedFormState::SignedFormState(signed_form::Description form, FormPatient patient, QObject *parent)
@@ -225,7 +227,8 @@ QString SignedFormState::saveFailureText(const DbError &error) const {
     }
     if (error.errorNumber() == kDuplicateKey)
         return QStringLiteral("This form has already been signed for this patient.");
-    return QStringLiteral("An error occurred: ") + text;
+    // The connector's and server's own words go to the log only.
+    return messages::genericErrorShort();
 }
 
 QCoro::Task<void> SignedFormState::save(QByteArray patientPicture, std::optional<QByteArray> dentistPicture) {
@@ -247,16 +250,22 @@ QCoro::Task<void> SignedFormState::save(QByteArray patientPicture, std::optional
         _form.extraParams(*this, params);
 
     std::optional<QString> failure;
-    bool duplicate = false;
+    bool reloadAfter = false; // the row may be stored after all, or was signed elsewhere
     try {
-        co_await MySQLService::instance().execute(signed_form::insertStatement(_form), params);
+        // A unit of its own, so that a lost connection leaves no doubt.
+        co_await MySQLService::instance().transaction([sql = signed_form::insertStatement(_form), params](
+                                                          Transaction &tx) { return insertUnit(tx, sql, params); });
+    } catch (const CommitOutcomeUnknown &e) {
+        qCWarning(logs::forms, "%s: the save was not confirmed: %s", qPrintable(_form.table), e.what());
+        reloadAfter = true;
+        failure = messages::saveUnconfirmed();
     } catch (const DbError &e) {
         qCWarning(logs::forms, "%s: the form could not be saved: %s", qPrintable(_form.table), qPrintable(e.message()));
-        duplicate = e.errorNumber() == kDuplicateKey;
+        reloadAfter = e.errorNumber() == kDuplicateKey;
         failure = saveFailureText(e);
     } catch (const std::exception &e) {
         qCWarning(logs::forms, "%s: the form could not be saved: %s", qPrintable(_form.table), e.what());
-        failure = QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what());
+        failure = messages::genericErrorShort();
     }
     if (!self)
         co_return; // closed meanwhile: a stored row stays stored, nothing is shown
@@ -269,8 +278,8 @@ QCoro::Task<void> SignedFormState::save(QByteArray patientPicture, std::optional
             fail(*_form.messages.saveFailure, _form.messages.saveFailureFont);
         else
             fail(*failure, MessageFont::Default);
-        if (duplicate)
-            reload(); // the row signed elsewhere is shown and locks the form
+        if (reloadAfter)
+            reload(); // a stored row is shown and locks the form
         co_return;
     }
     reload(); // not awaited: the message shows while the reload runs

@@ -1,0 +1,37 @@
+#include "infra/rerun_policy.h"
+
+#include <QRandomGenerator>
+
+namespace velmora {
+
+namespace {
+constexpr unsigned int kDeadlock = 1213;
+constexpr unsigned int kLockWaitTimeout = 1205;
+constexpr unsigned int kInterrupted = 1317; // a cluster node aborts the losing side of a conflict so
+constexpr unsigned int kDuplicateKey = 1062;
+} // namespace
+
+bool RerunPolicy::isHeldElsewhere(unsigned int errorNumber) {
+    return errorNumber == kDeadlock || errorNumber == kLockWaitTimeout || errorNumber == kInterrupted;
+}
+
+bool RerunPolicy::reruns(const UnitFailure &failure) {
+    if (isHeldElsewhere(failure.errorNumber) || failure.lostBeforeCommit)
+        return true;
+    return failure.checkedRowArrived && failure.errorNumber == kDuplicateKey;
+}
+
+std::optional<int> RerunPolicy::pauseBeforeNext(const UnitFailure &failure, int runsDone, qint64 startedMicros,
+                                                qint64 lastRunMicros, qint64 nowMicros) const {
+    if (!reruns(failure) || runsDone >= runs)
+        return std::nullopt;
+    // A short pause that grows, with a random part, keeps two colliding desks
+    // from colliding again.
+    const int pause = pauseMs * runsDone + int(QRandomGenerator::global()->bounded(2 * pauseMs * runsDone + 1));
+    const qint64 endOfNext = nowMicros + qint64(pause) * 1000 + qMax<qint64>(0, lastRunMicros);
+    if (endOfNext - startedMicros > qint64(budgetMs) * 1000)
+        return std::nullopt;
+    return pause;
+}
+
+} // namespace velmora

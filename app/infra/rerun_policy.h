@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtGlobal>
+#include <optional>
+
+namespace velmora {
+
+// How one run of a unit of work ended in failure, as far as running it again
+// is concerned.
+struct UnitFailure {
+    unsigned int errorNumber = 0; // the server's or connector's number, 0 for none
+    // The connection was lost, or gave no answer, before the COMMIT was sent:
+    // the server rolls the unit back when the connection ends.
+    bool lostBeforeCommit = false;
+    // A duplicate key on a row the unit had just found absent (another desk,
+    // or another node of a cluster, created it meanwhile).
+    bool checkedRowArrived = false;
+};
+
+// The one rule that decides, for every unit of the program, whether a failed
+// unit runs again whole, after which pause, and for how long one user action
+// may go on. Times come from the caller's clock (the service's), so that a
+// test drives it.
+struct RerunPolicy {
+    int runs = 5;        // runs of one unit in all
+    int budgetMs = 5000; // no run may end later than this after the first began
+    int pauseMs = 10;    // the pause before the n-th re-run is n times this, plus up to twice that at random
+
+    // The failure undid the whole unit, and another run may well succeed: a
+    // deadlock (1213, at any statement or at COMMIT), a lock-wait time-out
+    // (1205), a cluster node's conflict abort (1317), a connection lost before
+    // the COMMIT was sent, or a duplicate key (1062) on the row the unit had
+    // just checked for.
+    static bool reruns(const UnitFailure &failure);
+
+    // Another desk holds or took what the unit needed (a deadlock, a lock-wait
+    // time-out, a conflict abort): the user can simply try again.
+    static bool isHeldElsewhere(unsigned int errorNumber);
+
+    // After `runsDone` runs, the first of which began at `startedMicros` and
+    // the last of which took `lastRunMicros`: the pause in milliseconds before
+    // the next run, or absent to give up. A run is not started when one more
+    // like the last would end past the budget.
+    std::optional<int> pauseBeforeNext(const UnitFailure &failure, int runsDone, qint64 startedMicros,
+                                       qint64 lastRunMicros, qint64 nowMicros) const;
+};
+
+} // namespace velmora
