@@ -1,4 +1,5 @@
 #include "infra/service_account.h"
+#include "infra/openssl_handles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,16 +21,7 @@ namespace {
 
 using Kind = DriveError::Kind;
 
-struct PkeyFree {
-    void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
-};
-struct BioFree {
-    void operator()(BIO *b) const { BIO_free(b); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using openssl::Pkey;
 
 // An encrypted key would otherwise make OpenSSL ask for a passphrase on the terminal.
 int noPassphrase(char *, int, int, void *) { return -1; }
@@ -37,7 +29,7 @@ int noPassphrase(char *, int, int, void *) { return -1; }
 // The RSA key of `pem`, or null. OpenSSL's error queue is emptied either way:
 // its texts may quote the key's bytes, so none of them is ever passed on.
 Pkey readRsaKey(const QByteArray &pem) {
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    openssl::Bio bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
     Pkey key;
     if (bio)
         key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr));
@@ -128,7 +120,7 @@ QByteArray signedAssertion(const ServiceAccount &account, const QStringList &sco
     const Pkey key = readRsaKey(account.privateKeyPem);
     if (!key)
         throw DriveError(Kind::Credentials, QStringLiteral("the credentials' private key cannot be read"));
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    openssl::MdCtx ctx(EVP_MD_CTX_new());
     size_t length = 0;
     bool ok = ctx && EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
               EVP_DigestSign(ctx.get(), nullptr, &length, reinterpret_cast<const unsigned char *>(input.constData()),

@@ -1,4 +1,5 @@
 #include "infra/update_statement.h"
+#include "infra/openssl_handles.h"
 
 #include <QList>
 #include <memory>
@@ -40,16 +41,6 @@ bool isHex(const QByteArray &text) {
             return false;
     return true;
 }
-
-struct PkeyFree {
-    void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
-};
-struct BioFree {
-    void operator()(BIO *b) const { BIO_free(b); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
-};
 
 int noPassphrase(char *, int, int, void *) { return -1; }
 
@@ -142,8 +133,8 @@ std::optional<Statement> readStatement(const QByteArray &file, const QByteArray 
 }
 
 QByteArray signStatement(const Statement &statement, const QByteArray &privateKeyPem, QString *error) {
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(privateKeyPem.constData(), int(privateKeyPem.size())));
-    std::unique_ptr<EVP_PKEY, PkeyFree> key;
+    openssl::Bio bio(BIO_new_mem_buf(privateKeyPem.constData(), int(privateKeyPem.size())));
+    openssl::Pkey key;
     if (bio)
         key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr));
     ERR_clear_error();
@@ -157,7 +148,7 @@ QByteArray signStatement(const Statement &statement, const QByteArray &privateKe
         return {};
     }
     const QByteArray lines = signedLines(statement);
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    openssl::MdCtx ctx(EVP_MD_CTX_new());
     QByteArray signature(64, '\0');
     size_t length = size_t(signature.size());
     const bool ok =
