@@ -1,6 +1,7 @@
 #include "infra/db_connection.h"
 
 #include "infra/db_error.h"
+#include "infra/deadlines.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -713,15 +714,15 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
          },
          nullptr});
 
-    // The time limits: one timer, moved on from step to step as the worker goes.
-    auto *timer = new QTimer(QCoreApplication::instance());
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    done->onDone([timer] {
-        timer->stop();
-        timer->deleteLater();
+    // The time limits: one limit, moved on from step to step as the worker goes.
+    auto limit = std::make_shared<std::optional<Deadlines::Id>>();
+    done->onDone([limit] {
+        if (*limit)
+            Deadlines::here().clear(**limit);
     });
-    QObject::connect(timer, &QTimer::timeout, timer, [run, done, timer, connection, postedNs] {
+    auto look = std::make_shared<std::function<void()>>();
+    *look = [run, done, connection, postedNs, limit, weakLook = std::weak_ptr<std::function<void()>>(look)] {
+        *limit = std::nullopt;
         for (;;) {
             if (done->isDone())
                 return;
@@ -739,7 +740,10 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
                 qint64 wait = deadline - now;
                 for (size_t j = k + 1; j < run->steps.size(); ++j)
                     wait = std::min(wait, qint64(run->steps[j].timeoutMs) * 1'000'000);
-                timer->start(int(std::max<qint64>(1, (wait + 999'999) / 1'000'000)));
+                if (auto again = weakLook.lock())
+                    *limit = Deadlines::here().setIn(
+                        std::chrono::milliseconds(std::max<qint64>(1, (wait + 999'999) / 1'000'000)),
+                        [again] { (*again)(); });
                 return;
             }
             // Step k ran out of time: keep the worker from going on to the next one.
@@ -762,11 +766,11 @@ QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<
             done->complete(std::move(out));
             return;
         }
-    });
+    };
     int firstLook = run->steps.front().timeoutMs;
     for (const Step &step : run->steps)
         firstLook = std::min(firstLook, step.timeoutMs);
-    timer->start(std::max(1, firstLook));
+    *limit = Deadlines::here().setIn(std::chrono::milliseconds(std::max(1, firstLook)), [look] { (*look)(); });
 
     // A quick answer is taken here, without a trip through the event loop.
     if (run->takeAwake())
