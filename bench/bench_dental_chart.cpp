@@ -111,7 +111,8 @@ int main(int argc, char **argv) {
     };
     {
         auto chart = open();
-        chart->findChild<QLineEdit *>(QStringLiteral("cell_upperPermTeeth_18u"))->setText(QStringLiteral("A"));
+        chart->editCell(ToothGroupId::UpperPerm, QStringLiteral("18u"));
+        chart->editor()->setText(QStringLiteral("A"));
         chart->state()->save();
         waitUntil([&] { return !chart->state()->isLoading; });
     }
@@ -140,14 +141,13 @@ int main(int argc, char **argv) {
     // Saving one cell, changed back and forth; the bare UPDATE does the same on
     // patient 2.
     auto chart = open();
-    QLineEdit *cell = chart->findChild<QLineEdit *>(QStringLiteral("cell_upperPermTeeth_18u"));
     std::optional<QString> bareStored;
     std::vector<double> savePage, saveBare, saveRatio;
     for (int r = 0; r < rounds + 1; ++r) {
         const QString value = r % 2 ? QStringLiteral("B") : QStringLiteral("C");
-        cell = chart->findChild<QLineEdit *>(QStringLiteral("cell_upperPermTeeth_18u"));
-        cell->setText(QString());
-        cell->setText(value);
+        chart->editCell(ToothGroupId::UpperPerm, QStringLiteral("18u"));
+        chart->editor()->setText(QString());
+        chart->editor()->setText(value);
         QElapsedTimer t;
         t.start();
         chart->state()->save();

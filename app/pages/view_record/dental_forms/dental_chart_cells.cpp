@@ -1,0 +1,160 @@
+#include "pages/view_record/dental_forms/dental_chart_cells.h"
+
+#include "pages/view_record/dental_forms/dental_chart_state.h"
+#include "utils/ui/fonts.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <qdrawutil.h>
+
+namespace velmora {
+
+namespace {
+
+const QColor kBorder(0x9E, 0x9E, 0x9E);
+
+} // namespace
+
+CellEditor::CellEditor(QWidget *parent) : QLineEdit(parent) {
+    setObjectName(QStringLiteral("cellEditor"));
+    setFrame(false);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    setPalette(p);
+    setAlignment(Qt::AlignCenter);
+    setFont(ToothCells::valueFont());
+    // Reached by a click or from the cells, never on its own in the focus chain.
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+bool CellEditor::event(QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (key->key() == Qt::Key_Backtab ||
+                (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier))) {
+                emit moveAsked(false);
+                return true;
+            }
+            if (key->key() == Qt::Key_Tab) {
+                emit moveAsked(true);
+                return true;
+            }
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+QImage CellStamp::picture(const QString &value, QSize size, qreal ratio) {
+    struct Key {
+        QString value;
+        QSize size;
+        qreal ratio;
+        bool operator==(const Key &o) const { return value == o.value && size == o.size && ratio == o.ratio; }
+    };
+    static QList<QPair<Key, QImage>> pictures;
+    const Key key{value, size, ratio};
+    for (const auto &[k, picture] : std::as_const(pictures))
+        if (k == key)
+            return picture;
+    if (!_stamp) {
+        _stamp = new CellEditor(_owner);
+        _stamp->setObjectName(QStringLiteral("cellStamp"));
+        _stamp->setAttribute(Qt::WA_DontShowOnScreen);
+        _stamp->hide();
+    }
+    _stamp->resize(size);
+    _stamp->setText(value);
+    QImage picture(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    _stamp->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    pictures.append({key, picture});
+    return picture;
+}
+
+QFont ToothCells::valueFont() { return fonts::montserrat(15); }
+
+ToothCells::ToothCells(const DentalChartState *state, ToothGroupId group, CellStamp *stamp, QWidget *parent)
+    : QWidget(parent), _state(state), _group(group), _stamp(stamp), _numberFont(fonts::montserrat(12)) {
+    setObjectName(QStringLiteral("cells_") + toothGroup(group).key);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    // The height a label gives one line of the numbers' font.
+    _numberHeight = QFontMetrics(_numberFont).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignCenter, "18").height();
+}
+
+int ToothCells::columns() const { return int(toothGroup(_group).teeth.size()); }
+
+QSize ToothCells::sizeHint() const { return {columns() * kCellWidth, numbersTop() + _numberHeight}; }
+
+QRect ToothCells::cellRect(int row, int column) const {
+    return {column * kCellWidth, row * kCellHeight, kCellWidth, kCellHeight};
+}
+
+QPair<int, int> ToothCells::cellAt(const QPoint &pos) const {
+    if (pos.x() < 0 || pos.y() < 0 || pos.y() >= 2 * kCellHeight || pos.x() >= columns() * kCellWidth)
+        return {-1, -1};
+    return {pos.y() / kCellHeight, pos.x() / kCellWidth};
+}
+
+void ToothCells::setEditing(int row, int column) {
+    if (row == _editRow && column == _editColumn)
+        return;
+    if (_editRow >= 0)
+        update(cellRect(_editRow, _editColumn));
+    _editRow = row;
+    _editColumn = column;
+    if (_editRow >= 0)
+        update(cellRect(_editRow, _editColumn));
+}
+
+void ToothCells::paintEvent(QPaintEvent *event) {
+    QPainter p(this);
+    const ToothGroup &rows = _state->teeth[size_t(_group)];
+    for (int r = 0; r < rows.size() && r < 2; ++r) {
+        const auto &cells = rows[r].cells;
+        for (int c = 0; c < cells.size(); ++c) {
+            const QRect box = cellRect(r, c);
+            if (!event->rect().intersects(box))
+                continue;
+            p.fillRect(box, Qt::white);
+            qDrawPlainRect(&p, box, kBorder, 1);
+            const QString &value = cells[c].second;
+            if (value.isEmpty() || (r == _editRow && c == _editColumn))
+                continue;
+            const QRect room = editorRect(r, c);
+            p.drawImage(room.topLeft(), _stamp->picture(value, room.size(), devicePixelRatioF()));
+        }
+    }
+    const QRect numbers(0, numbersTop(), columns() * kCellWidth, _numberHeight);
+    if (event->rect().intersects(numbers)) {
+        p.setFont(_numberFont);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QStringList &teeth = toothGroup(_group).teeth;
+        for (int i = 0; i < teeth.size(); ++i)
+            p.drawText(QRect(i * kCellWidth, numbersTop(), kCellWidth, _numberHeight), Qt::AlignCenter, teeth[i]);
+    }
+}
+
+void ToothCells::mousePressEvent(QMouseEvent *event) {
+    const auto [row, column] = cellAt(event->position().toPoint());
+    if (row < 0 || event->button() != Qt::LeftButton) {
+        event->ignore(); // as a press beside the cells
+        return;
+    }
+    event->accept();
+    emit cellPressed(this, row, column, event->position().toPoint() - cellRect(row, column).topLeft());
+}
+
+void ToothCells::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    // The cells themselves take no typing: the editor does.
+    emit tabbedInto(this, event->reason() != Qt::BacktabFocusReason);
+}
+
+} // namespace velmora
