@@ -290,13 +290,14 @@ private slots:
             QVERIFY(waitSaved());
             QVERIFY(!_chart->state()->changesMade());
             // The cells show the saved values, and the editor the value of
-            // its cell; the chart's widgets are not made again.
+            // its cell; the chart's widgets are not made again (the editor
+            // and the hidden line edit that draws the values come at first use).
             for (const QString &edit : edits) {
                 const QStringList parts = edit.split(QLatin1Char(' '));
                 QCOMPARE(cell(parts.at(0), parts.at(1)), parts.value(2));
             }
             for (QWidget *w : _chart->findChildren<QWidget *>())
-                if (w->objectName() != QLatin1String("cellEditor"))
+                if (w->objectName() != QLatin1String("cellEditor") && w->objectName() != QLatin1String("cellStamp"))
                     QVERIFY2(cellsBefore.contains(w), qPrintable(w->objectName()));
             QVERIFY(_chart->findChild<QWidget *>("cells_upperTempTeeth")->isVisible());
         }
@@ -332,7 +333,8 @@ private slots:
         auto *cells = _chart->findChild<QWidget *>("cells_upperPermTeeth");
         QTest::mouseClick(cells, Qt::LeftButton, {}, cells->mapFrom(_chart.get(), c18.center()));
         QVERIFY(_chart->editor());
-        QCOMPARE(_chart->editor()->mapTo(_chart.get(), QPoint()), c18.topLeft() + QPoint(1, 1));
+        QVERIFY(c18.adjusted(1, 1, -1, -1)
+                    .contains(QRect(_chart->editor()->mapTo(_chart.get(), QPoint()), _chart->editor()->size())));
         QTest::keyClick(_chart->editor(), Qt::Key_Backspace);
         QCOMPARE(cell("upperPermTeeth", "18u"), QString());
         QCOMPARE(int(_chart->state()->save()), int(DentalChartState::SaveStart::Saving));
@@ -524,7 +526,7 @@ private slots:
         QTest::mouseClick(cells, Qt::LeftButton, {}, inCells.topLeft() + QPoint(3, 15));
         QLineEdit *e = _chart->editor();
         QVERIFY(e->hasFocus());
-        QCOMPARE(e->mapTo(cells, QPoint()), inCells.topLeft() + QPoint(1, 1));
+        QVERIFY(inCells.adjusted(1, 1, -1, -1).contains(QRect(e->mapTo(cells, QPoint()), e->size())));
         QCOMPARE(e->cursorPosition(), 0);
         QCOMPARE(e->text(), "W");
         _chart->setFocus(); // no cursor

@@ -5,6 +5,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,6 +32,14 @@ CellEditor::CellEditor(QWidget *parent) : QLineEdit(parent) {
     setFocusPolicy(Qt::ClickFocus);
 }
 
+int CellEditor::preferredHeight() {
+    static const int height = [] {
+        CellEditor probe(nullptr);
+        return probe.sizeHint().height();
+    }();
+    return height;
+}
+
 bool CellEditor::event(QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -49,14 +58,14 @@ bool CellEditor::event(QEvent *event) {
     return QLineEdit::event(event);
 }
 
-QImage CellStamp::picture(const QString &value, QSize size, qreal ratio) {
+QPixmap CellStamp::picture(const QString &value, QSize size, qreal ratio) {
     struct Key {
         QString value;
         QSize size;
         qreal ratio;
         bool operator==(const Key &o) const { return value == o.value && size == o.size && ratio == o.ratio; }
     };
-    static QList<QPair<Key, QImage>> pictures;
+    static QList<QPair<Key, QPixmap>> pictures;
     const Key key{value, size, ratio};
     for (const auto &[k, picture] : std::as_const(pictures))
         if (k == key)
@@ -69,7 +78,8 @@ QImage CellStamp::picture(const QString &value, QSize size, qreal ratio) {
     }
     _stamp->resize(size);
     _stamp->setText(value);
-    QImage picture(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    // A pixmap, not an image: it has the screen's resolution, as the editor has.
+    QPixmap picture(size * ratio);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::white);
     _stamp->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -84,8 +94,14 @@ ToothCells::ToothCells(const DentalChartState *state, ToothGroupId group, CellSt
     setObjectName(QStringLiteral("cells_") + toothGroup(group).key);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
-    // The height a label gives one line of the numbers' font.
-    _numberHeight = QFontMetrics(_numberFont).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignCenter, "18").height();
+    // The height a label of the numbers' font asks for, which is what the
+    // chart's other texts stand by.
+    static const int numberHeight = [font = _numberFont] {
+        QLabel label(QStringLiteral("18"));
+        label.setFont(font);
+        return label.sizeHint().height();
+    }();
+    _numberHeight = numberHeight;
 }
 
 int ToothCells::columns() const { return int(toothGroup(_group).teeth.size()); }
@@ -94,6 +110,12 @@ QSize ToothCells::sizeHint() const { return {columns() * kCellWidth, numbersTop(
 
 QRect ToothCells::cellRect(int row, int column) const {
     return {column * kCellWidth, row * kCellHeight, kCellWidth, kCellHeight};
+}
+
+QRect ToothCells::editorRect(int row, int column) const {
+    const QRect inside = cellRect(row, column).adjusted(1, 1, -1, -1);
+    const int height = qMin(inside.height(), CellEditor::preferredHeight());
+    return {inside.x(), inside.y() + (inside.height() - height) / 2, inside.width(), height};
 }
 
 QPair<int, int> ToothCells::cellAt(const QPoint &pos) const {
@@ -128,7 +150,7 @@ void ToothCells::paintEvent(QPaintEvent *event) {
             if (value.isEmpty() || (r == _editRow && c == _editColumn))
                 continue;
             const QRect room = editorRect(r, c);
-            p.drawImage(room.topLeft(), _stamp->picture(value, room.size(), devicePixelRatioF()));
+            p.drawPixmap(room.topLeft(), _stamp->picture(value, room.size(), devicePixelRatioF()));
         }
     }
     const QRect numbers(0, numbersTop(), columns() * kCellWidth, _numberHeight);

@@ -3,7 +3,7 @@
 #include "pages/view_record/dental_forms/tooth_row.h"
 
 #include <QFont>
-#include <QImage>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -18,6 +18,8 @@ class CellEditor : public QLineEdit {
     Q_OBJECT
 public:
     explicit CellEditor(QWidget *parent);
+    // The height this editor asks for (its font is fixed).
+    static int preferredHeight();
 
 signals:
     void moveAsked(bool next);
@@ -34,7 +36,7 @@ class CellStamp {
 public:
     explicit CellStamp(QWidget *owner) : _owner(owner) {}
     // The value over the cell's white inside, `size` in device-independent pixels.
-    QImage picture(const QString &value, QSize size, qreal ratio);
+    QPixmap picture(const QString &value, QSize size, qreal ratio);
 
 private:
     QWidget *_owner;
@@ -59,8 +61,9 @@ public:
     // The cell at `pos`, as (row, column); (-1, -1) outside the cells.
     QPair<int, int> cellAt(const QPoint &pos) const;
     QRect cellRect(int row, int column) const;
-    // Where the editor stands over a cell: inside its border.
-    QRect editorRect(int row, int column) const { return cellRect(row, column).adjusted(1, 1, -1, -1); }
+    // Where the editor stands over a cell: inside its border, the full width
+    // and the height a line edit asks for, centred, as a layout puts it.
+    QRect editorRect(int row, int column) const;
     // The cell the editor covers, whose value this widget then leaves to it;
     // row -1 for none.
     void setEditing(int row, int column);
