@@ -83,7 +83,7 @@ int main(int argc, char **argv) {
     load(root);
     for (const char *host : {"127.0.0.1", "localhost"})
         run(root,
-            QByteArray("GRANT SELECT, UPDATE ON ") + kDatabase + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
+            QByteArray("GRANT SELECT, INSERT, UPDATE, DELETE ON ") + kDatabase + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
     Preferences &store = Preferences::store();
     store.clear();
     store.setText(QStringLiteral("role"), QStringLiteral("Admin"));
