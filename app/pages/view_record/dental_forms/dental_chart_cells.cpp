@@ -135,31 +135,46 @@ void ToothCells::setEditing(int row, int column) {
         update(cellRect(_editRow, _editColumn));
 }
 
+QPixmap ToothCells::background() const {
+    // The borders and the numbers are the same in every chart: drawn once
+    // per group for the whole program.
+    static QList<QPair<QPair<int, qreal>, QPixmap>> made;
+    const QPair<int, qreal> key(int(_group), devicePixelRatioF());
+    for (const auto &[k, picture] : std::as_const(made))
+        if (k == key)
+            return picture;
+    // A pixmap, not an image: it has the screen's resolution, as the widget has.
+    QPixmap picture(sizeHint() * key.second);
+    picture.setDevicePixelRatio(key.second);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < columns(); ++c)
+            qDrawPlainRect(&p, cellRect(r, c), kBorder, 1);
+    p.setFont(_numberFont);
+    p.setPen(palette().color(QPalette::WindowText));
+    const QStringList &teeth = toothGroup(_group).teeth;
+    for (int i = 0; i < teeth.size(); ++i)
+        p.drawText(QRect(i * kCellWidth, numbersTop(), kCellWidth, _numberHeight), Qt::AlignCenter, teeth[i]);
+    p.end();
+    made.append({key, picture});
+    return picture;
+}
+
 void ToothCells::paintEvent(QPaintEvent *event) {
     QPainter p(this);
+    p.drawPixmap(0, 0, background());
     const ToothGroup &rows = _state->teeth[size_t(_group)];
     for (int r = 0; r < rows.size() && r < 2; ++r) {
         const auto &cells = rows[r].cells;
         for (int c = 0; c < cells.size(); ++c) {
-            const QRect box = cellRect(r, c);
-            if (!event->rect().intersects(box))
-                continue;
-            p.fillRect(box, Qt::white);
-            qDrawPlainRect(&p, box, kBorder, 1);
             const QString &value = cells[c].second;
             if (value.isEmpty() || (r == _editRow && c == _editColumn))
                 continue;
             const QRect room = editorRect(r, c);
-            p.drawPixmap(room.topLeft(), _stamp->picture(value, room.size(), devicePixelRatioF()));
+            if (event->rect().intersects(room))
+                p.drawPixmap(room.topLeft(), _stamp->picture(value, room.size(), devicePixelRatioF()));
         }
-    }
-    const QRect numbers(0, numbersTop(), columns() * kCellWidth, _numberHeight);
-    if (event->rect().intersects(numbers)) {
-        p.setFont(_numberFont);
-        p.setPen(palette().color(QPalette::WindowText));
-        const QStringList &teeth = toothGroup(_group).teeth;
-        for (int i = 0; i < teeth.size(); ++i)
-            p.drawText(QRect(i * kCellWidth, numbersTop(), kCellWidth, _numberHeight), Qt::AlignCenter, teeth[i]);
     }
 }
 

@@ -84,6 +84,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    QPixmap background() const;
     int numbersTop() const { return 2 * kCellHeight + kNumbersGap; }
     static constexpr int kNumbersGap = 4 + 2; // under the cells, then above the numbers
 
