@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <qdrawutil.h>
 
 namespace velmora {
