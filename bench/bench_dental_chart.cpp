@@ -82,8 +82,8 @@ int main(int argc, char **argv) {
     MYSQL *root = rootConnect(env.value("VELMORA_DB_SOCKET"));
     load(root);
     for (const char *host : {"127.0.0.1", "localhost"})
-        run(root,
-            QByteArray("GRANT SELECT, UPDATE ON ") + kDatabase + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
+        run(root, QByteArray("GRANT SELECT, INSERT, UPDATE, DELETE ON ") + kDatabase + ".* TO '" + s.user.toUtf8() +
+                      "'@'" + host + "'");
     Preferences &store = Preferences::store();
     store.clear();
     store.setText(QStringLiteral("role"), QStringLiteral("Admin"));
@@ -98,26 +98,31 @@ int main(int argc, char **argv) {
 
     // Opening: patient 1, whose chart is saved once first so that the load
     // decodes a stored chart.
-    double madeNs = 0; // of the last open: the screen made and shown, before the load's answer
-    auto open = [&madeNs] {
+    double madeNs = 0;   // of the last open: the screen made and shown, before the load's answer
+    double loadedNs = 0; // of the last open: the load's end, the cells' page switched to
+    auto open = [&madeNs, &loadedNs] {
         QElapsedTimer t;
         t.start();
         auto chart = std::make_unique<DentalChart>(QStringLiteral("Patient 1"), 1);
         chart->resize(825, 750);
         chart->show();
         madeNs = double(t.nsecsElapsed());
-        waitUntil([&] { return !chart->state()->isLoading; });
+        while (chart->state()->isLoading)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        loadedNs = double(t.nsecsElapsed());
+        QCoreApplication::processEvents(); // painted
         return chart;
     };
     {
         auto chart = open();
-        chart->findChild<QLineEdit *>(QStringLiteral("cell_upperPermTeeth_18u"))->setText(QStringLiteral("A"));
+        chart->editCell(ToothGroupId::UpperPerm, QStringLiteral("18u"));
+        chart->editor()->setText(QStringLiteral("A"));
         chart->state()->save();
         waitUntil([&] { return !chart->state()->isLoading; });
     }
     const QByteArray bareLoad =
         renderStatement(DentalChartState::loadStatement(), {{QStringLiteral("pxID"), 1}}, escape);
-    std::vector<double> openPage, openBare, openRatio, openMade;
+    std::vector<double> openPage, openBare, openRatio, openMade, openLoaded, stateOnly;
     for (int r = 0; r < rounds + 1; ++r) {
         QElapsedTimer t;
         t.start();
@@ -126,28 +131,40 @@ int main(int argc, char **argv) {
         chart.reset();
         QCoreApplication::processEvents();
         const double b = timeBare(bare, bareLoad);
+        // The load alone, through the database service, without the screen.
+        QElapsedTimer ts;
+        ts.start();
+        {
+            DentalChartState state(1, nullptr, true);
+            while (state.isLoading)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+        const double sOnly = double(ts.nsecsElapsed());
         if (r == 0)
             continue; // warming
+        stateOnly.push_back(sOnly);
         openPage.push_back(p);
         openMade.push_back(madeNs);
+        openLoaded.push_back(loadedNs);
         openBare.push_back(b);
         openRatio.push_back(p / b);
     }
     std::printf("medians of %d rounds (ms); ratio = chart / bare statement\n", rounds);
-    std::printf("  open the chart   %8.2f   bare %6.2f   ratio %6.2f (target <= 3); made and shown in %.2f\n",
-                median(openPage) / 1e6, median(openBare) / 1e6, median(openRatio), median(openMade) / 1e6);
+    std::printf("  open the chart   %8.2f   bare %6.2f   ratio %6.2f (target <= 3); made and shown in %.2f,"
+                " loaded at %.2f; the load alone (state, no screen) %.2f\n",
+                median(openPage) / 1e6, median(openBare) / 1e6, median(openRatio), median(openMade) / 1e6,
+                median(openLoaded) / 1e6, median(stateOnly) / 1e6);
 
     // Saving one cell, changed back and forth; the bare UPDATE does the same on
     // patient 2.
     auto chart = open();
-    QLineEdit *cell = chart->findChild<QLineEdit *>(QStringLiteral("cell_upperPermTeeth_18u"));
     std::optional<QString> bareStored;
     std::vector<double> savePage, saveBare, saveRatio;
     for (int r = 0; r < rounds + 1; ++r) {
         const QString value = r % 2 ? QStringLiteral("B") : QStringLiteral("C");
-        cell = chart->findChild<QLineEdit *>(QStringLiteral("cell_upperPermTeeth_18u"));
-        cell->setText(QString());
-        cell->setText(value);
+        chart->editCell(ToothGroupId::UpperPerm, QStringLiteral("18u"));
+        chart->editor()->setText(QString());
+        chart->editor()->setText(value);
         QElapsedTimer t;
         t.start();
         chart->state()->save();

@@ -673,9 +673,13 @@ bool dentalFormsScreenshots(App &root, const QDir &dir, int pxID, const QString 
         {"upperPermTeeth_21u", "✓"}, {"lowerPermTeeth_36u", "A"}, {"lowerPermTeeth_36l", "C"},
         {"lowerPermTeeth_48u", "X"}, {"upperTempTeeth_55u", "é"}, {"lowerTempTeeth_75l", "M"},
     };
-    for (const auto &[cell, value] : marks)
-        if (auto *edit = chart->findChild<QLineEdit *>(QStringLiteral("cell_") + cell))
-            edit->setText(value);
+    for (const auto &[cell, value] : marks) {
+        const QString group = cell.section(QLatin1Char('_'), 0, 0);
+        for (const ToothGroupInfo &info : toothGroups())
+            if (info.key == group && chart->editCell(info.id, cell.section(QLatin1Char('_'), 1)))
+                chart->editor()->setText(value);
+    }
+    chart->setFocus(); // no cursor in the picture
     chart->state()->save();
     ok = waitForData(root, QStringLiteral("the chart's save"), [chart] { return chart->state()->isLoading; }) && ok;
     ok = save(root.grab(), dir, QStringLiteral("16_dental_chart_filled.png")) && ok;

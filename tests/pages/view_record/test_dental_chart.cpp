@@ -102,18 +102,24 @@ class TestDentalChart : public QObject {
             qWarning("the chart did not load");
         return _chart.get();
     }
-    QLineEdit *cell(const QString &group, const QString &key) const {
-        return _chart->findChild<QLineEdit *>(QStringLiteral("cell_") + group + QLatin1Char('_') + key);
+    static ToothGroupId groupId(const QString &key) {
+        for (const ToothGroupInfo &info : toothGroups())
+            if (info.key == key)
+                return info.id;
+        qFatal("no group %s", qPrintable(key));
     }
+    QString cell(const QString &group, const QString &key) const { return _chart->cellText(groupId(group), key); }
+    // Opens the cell as Tab would (its value selected) and types over it.
     void type(const QString &group, const QString &key, const QString &text) {
-        QLineEdit *c = cell(group, key);
-        QVERIFY2(c, qPrintable(key));
-        c->setFocus();
-        c->selectAll();
+        QVERIFY2(_chart->editCell(groupId(group), key), qPrintable(key));
+        QLineEdit *e = _chart->editor();
         if (text.isEmpty())
-            QTest::keyClick(c, Qt::Key_Backspace);
+            QTest::keyClick(e, Qt::Key_Backspace);
         else
-            typeText(c, text);
+            typeText(e, text);
+    }
+    QPoint cellCentre(const QString &group, const QString &key) const {
+        return _chart->cellRect(groupId(group), key).center();
     }
     // Typing that also carries characters beyond Latin-1, as an input method sends them.
     static void typeText(QWidget *w, const QString &text) {
@@ -269,10 +275,9 @@ private slots:
         setStored(before);
         open();
         QVERIFY(!_chart->state()->loadFailed);
-        QHash<QString, QLineEdit *> cellsBefore;
+        const QList<QWidget *> cellsBefore = _chart->findChildren<QWidget *>();
         for (const QString &edit : edits) {
             const QStringList parts = edit.split(QLatin1Char(' '));
-            cellsBefore.insert(edit, cell(parts.at(0), parts.at(1)));
             type(parts.at(0), parts.at(1), parts.value(2));
         }
         const auto started = _chart->state()->save();
@@ -284,14 +289,17 @@ private slots:
             QCOMPARE(int(_chart->state()->save()), int(DentalChartState::SaveStart::Ignored));
             QVERIFY(waitSaved());
             QVERIFY(!_chart->state()->changesMade());
-            // The same cells show the saved values: they are not made again.
+            // The cells show the saved values, and the editor the value of
+            // its cell; the chart's widgets are not made again (the editor
+            // and the hidden line edit that draws the values come at first use).
             for (const QString &edit : edits) {
                 const QStringList parts = edit.split(QLatin1Char(' '));
-                QLineEdit *c = cell(parts.at(0), parts.at(1));
-                QCOMPARE(c, cellsBefore.value(edit));
-                QVERIFY(c->isVisible());
-                QCOMPARE(c->text(), parts.value(2));
+                QCOMPARE(cell(parts.at(0), parts.at(1)), parts.value(2));
             }
+            for (QWidget *w : _chart->findChildren<QWidget *>())
+                if (w->objectName() != QLatin1String("cellEditor") && w->objectName() != QLatin1String("cellStamp"))
+                    QVERIFY2(cellsBefore.contains(w), qPrintable(w->objectName()));
+            QVERIFY(_chart->findChild<QWidget *>("cells_upperTempTeeth")->isVisible());
         }
         QCOMPARE(stored(), after);
         if (after)
@@ -314,15 +322,21 @@ private slots:
             handWritten({"upperTempTeeth", "upperPermTeeth", "lowerTempTeeth", "lowerPermTeeth"}, true);
         setStored(text);
         open();
-        QLineEdit *c28 = cell("upperPermTeeth", "28u");
-        QLineEdit *c18 = cell("upperPermTeeth", "18u");
-        QVERIFY(c28 && c18);
-        QVERIFY(c28->mapTo(_chart.get(), QPoint()).x() < c18->mapTo(_chart.get(), QPoint()).x());
-        QCOMPARE(c18->text(), QStringLiteral("x"));
-        auto *label18 = _chart->findChild<QWidget *>("group_upperPermTeeth")->findChild<QLabel *>("tooth_18");
-        QVERIFY(qAbs(label18->mapTo(_chart.get(), QPoint()).x() -
-                     c28->parentWidget()->mapTo(_chart.get(), QPoint()).x()) < 2);
-        type("upperPermTeeth", "18u", "");
+        const QRect c28 = _chart->cellRect(ToothGroupId::UpperPerm, "28u");
+        const QRect c18 = _chart->cellRect(ToothGroupId::UpperPerm, "18u");
+        const QRect lower18 = _chart->cellRect(ToothGroupId::UpperPerm, "18l");
+        // 28u stands first, over the lower row's 18l and the number 18.
+        QCOMPARE(c28.x(), lower18.x());
+        QCOMPARE(c18.x(), lower18.x() + 15 * c18.width());
+        QCOMPARE(cell("upperPermTeeth", "18u"), QStringLiteral("x"));
+        // The editor opens over the cell where it stands, and a click there reaches it.
+        auto *cells = _chart->findChild<QWidget *>("cells_upperPermTeeth");
+        QTest::mouseClick(cells, Qt::LeftButton, {}, cells->mapFrom(_chart.get(), c18.center()));
+        QVERIFY(_chart->editor());
+        QVERIFY(c18.adjusted(1, 1, -1, -1)
+                    .contains(QRect(_chart->editor()->mapTo(_chart.get(), QPoint()), _chart->editor()->size())));
+        QTest::keyClick(_chart->editor(), Qt::Key_Backspace);
+        QCOMPARE(cell("upperPermTeeth", "18u"), QString());
         QCOMPARE(int(_chart->state()->save()), int(DentalChartState::SaveStart::Saving));
         QVERIFY(waitSaved());
         QVERIFY(stored()->contains(QStringLiteral("{\"28u\":\"\",\"27u\":\"\"")));
@@ -335,20 +349,20 @@ private slots:
         setStored(text);
         open();
         type("lowerPermTeeth", "38l", "");
-        QTest::keyClick(cell("lowerPermTeeth", "38l"), Qt::Key_Escape);
+        QTest::keyClick(_chart->editor(), Qt::Key_Escape);
         QTRY_VERIFY(shownDialog(QStringLiteral("unsavedChangesDialog")));
         QTest::mouseClick(shownDialog("unsavedChangesDialog")->findChild<QPushButton *>("action_Cancel"),
                           Qt::LeftButton);
         QTRY_VERIFY(!shownDialog(QStringLiteral("unsavedChangesDialog")));
         QVERIFY(_chart->isVisible());
-        QCOMPARE(cell("lowerPermTeeth", "38l")->text(), QString());
+        QCOMPARE(cell("lowerPermTeeth", "38l"), QString());
         pressBack();
         QTRY_VERIFY(shownDialog(QStringLiteral("unsavedChangesDialog")));
         QTest::mouseClick(shownDialog("unsavedChangesDialog")->findChild<QPushButton *>("action_Yes"), Qt::LeftButton);
         QTRY_VERIFY(!_chart->isVisible());
         QCOMPARE(stored(), std::optional<QString>(text));
         open();
-        QCOMPARE(cell("lowerPermTeeth", "38l")->text(), QStringLiteral("k"));
+        QCOMPARE(cell("lowerPermTeeth", "38l"), QStringLiteral("k"));
     }
 
     // A chart that cannot be loaded says so, offers no SAVE and is never
@@ -401,7 +415,7 @@ private slots:
         _db->admin(QStringLiteral("ALTER TABLE patientinfo MODIFY dentalChart MEDIUMTEXT NULL DEFAULT NULL;"));
         QCOMPARE(currentMessageBarText(_chart.get()),
                  QStringLiteral("An error has occurred. The chart was not saved."));
-        QCOMPARE(cell("upperTempTeeth", "65u")->text(), QStringLiteral("q"));
+        QCOMPARE(cell("upperTempTeeth", "65u"), QStringLiteral("q"));
         QVERIFY(_chart->state()->changesMade());
         QVERIFY(!_chart->state()->storedGroups);
         QCOMPARE(stored(), std::optional<QString>());
@@ -426,7 +440,110 @@ private slots:
         QCOMPARE(chart->state()->pxID(), 1);
         QTRY_VERIFY(!chart->state()->isLoading);
         QCOMPARE(chart->findChild<QLabel *>("pxName")->text(), QStringLiteral("Ana"));
-        QCOMPARE(chart->findChildren<QLineEdit *>().size(), 104);
+        int cells = 0;
+        for (const ToothGroupInfo &info : toothGroups())
+            for (const QString &tooth : info.teeth)
+                for (const char *row : {"u", "l"})
+                    cells += chart->cellRect(info.id, tooth + QLatin1String(row)).size() == QSize(30, 30);
+        QCOMPARE(cells, 104);
+    }
+
+    // The keyboard walks the cells in screen order as one line edit per cell
+    // would: Tab and Shift+Tab from cell to cell across the rows and the
+    // groups, the value selected on arrival so typing replaces it, out of the
+    // last cell to SAVE and back; a full cell refuses a second character and
+    // nothing typed is lost on the way.
+    void keyboardWalk() {
+        setStored(DentalChartState::encode(filledChart("k")));
+        open();
+        QVERIFY(_chart->editCell(ToothGroupId::UpperTemp, "63l"));
+        QLineEdit *e = _chart->editor();
+        // 63l, 64l, 65l, then the upper permanent teeth's first cell.
+        QTest::keyClicks(e, "a\tb\tc\td");
+        QCOMPARE(cell("upperTempTeeth", "63l"), "a");
+        QCOMPARE(cell("upperTempTeeth", "64l"), "b");
+        QCOMPARE(cell("upperTempTeeth", "65l"), "c");
+        QCOMPARE(cell("upperPermTeeth", "18u"), "d");
+        QTest::keyClick(e, Qt::Key_Z); // full: refused
+        QCOMPARE(cell("upperPermTeeth", "18u"), "d");
+        QTest::keyClick(e, Qt::Key_Backtab);
+        QTest::keyClick(e, Qt::Key_Backtab);
+        QTest::keyClicks(e, "e");
+        QCOMPARE(cell("upperTempTeeth", "64l"), "e");
+        QCOMPARE(cell("upperTempTeeth", "65l"), "c");
+        // The end of a row goes on with the next row's first cell.
+        QVERIFY(_chart->editCell(ToothGroupId::LowerPerm, "38u"));
+        QTest::keyClick(e, Qt::Key_Tab);
+        QTest::keyClicks(e, "f");
+        QCOMPARE(cell("lowerPermTeeth", "48l"), "f");
+        // Out of the last cell to SAVE, and Shift+Tab from SAVE back into it.
+        QVERIFY(_chart->editCell(ToothGroupId::LowerTemp, "75l"));
+        QTest::keyClick(e, Qt::Key_Tab);
+        auto *save = _chart->findChild<QPushButton *>(QStringLiteral("saveButton"));
+        QCOMPARE(QApplication::focusWidget(), save);
+        QTest::keyClick(save, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), e);
+        QTest::keyClicks(e, "g");
+        QCOMPARE(cell("lowerTempTeeth", "75l"), "g");
+        QCOMPARE(_chart->state()->teeth[size_t(ToothGroupId::LowerTemp)][1].value("75l"), "g");
+        QCOMPARE(int(_chart->state()->save()), int(DentalChartState::SaveStart::Saving));
+        QVERIFY(waitSaved());
+        const auto saved = DentalChartState::decode(*stored());
+        QVERIFY(saved);
+        QCOMPARE((*saved)[size_t(ToothGroupId::UpperTemp)][1].value("63l"), "a");
+        QCOMPARE((*saved)[size_t(ToothGroupId::UpperPerm)][0].value("18u"), "d");
+        QCOMPARE((*saved)[size_t(ToothGroupId::LowerPerm)][1].value("48l"), "f");
+    }
+
+    // A click opens the editor over the cell pressed, with the cursor where
+    // the press was; a press on the tooth numbers opens nothing. A painted
+    // cell and the editor standing over it look the same, pixel for pixel,
+    // for narrow, wide, accented and non-Latin characters.
+    void clickAndLook() {
+        DentalChartState::Groups chart = filledChart("W");
+        const QStringList values{"1", "i", "é", "✓", "M", "ж"};
+        const QStringList keys{"35u", "34u", "33u", "32u", "31u", "41u"};
+        for (int i = 0; i < values.size(); ++i)
+            chart[size_t(ToothGroupId::LowerPerm)][0].setValue(keys[i], values[i]);
+        setStored(DentalChartState::encode(chart));
+        open();
+        auto *cells = _chart->findChild<QWidget *>("cells_lowerPermTeeth");
+        const auto inCellsOf = [&](const QString &key) {
+            const QRect r = _chart->cellRect(ToothGroupId::LowerPerm, key);
+            return QRect(cells->mapFrom(_chart.get(), r.topLeft()), r.size());
+        };
+        for (const QString &key : keys) {
+            const QImage before = cells->grab(inCellsOf(key)).toImage();
+            QVERIFY(_chart->editCell(ToothGroupId::LowerPerm, key));
+            _chart->editor()->deselect();
+            _chart->setFocus(); // no cursor
+            QVERIFY2(cells->grab(inCellsOf(key)).toImage() == before, qPrintable(key));
+        }
+        const QRect inCells = inCellsOf("36u");
+        const QImage painted = cells->grab(inCells).toImage();
+        QTest::mouseClick(cells, Qt::LeftButton, {}, inCells.center() + QPoint(0, 2 * inCells.height() + 10));
+        QVERIFY(!_chart->editor()->hasFocus());
+        QTest::mouseClick(cells, Qt::LeftButton, {}, inCells.topLeft() + QPoint(3, 15));
+        QLineEdit *e = _chart->editor();
+        QVERIFY(e->hasFocus());
+        QVERIFY(inCells.adjusted(1, 1, -1, -1).contains(QRect(e->mapTo(cells, QPoint()), e->size())));
+        QCOMPARE(e->cursorPosition(), 0);
+        QCOMPARE(e->text(), "W");
+        _chart->setFocus(); // no cursor
+        QCOMPARE(cells->grab(inCells).toImage(), painted);
+        // The editor's own value, once typed over, is what the cell keeps.
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 2, e->height() / 2));
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, "Q");
+        QVERIFY(_chart->editCell(ToothGroupId::LowerPerm, "37u"));
+        QCOMPARE(cell("lowerPermTeeth", "36u"), "Q");
+        _chart->setFocus();
+        const QImage edited = cells->grab(inCells).toImage();
+        QVERIFY(_chart->editCell(ToothGroupId::LowerPerm, "36u"));
+        _chart->editor()->deselect();
+        _chart->setFocus();
+        QCOMPARE(cells->grab(inCells).toImage(), edited);
+        QVERIFY(edited != painted);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "pages/view_record/dental_forms/dental_chart.h"
 
+#include "pages/view_record/dental_forms/dental_chart_cells.h"
 #include "pages/view_record/dental_forms/elided_form_label.h"
 
 #include "utils/ui/title_bar.h"
@@ -29,11 +30,7 @@ namespace velmora {
 
 namespace {
 
-constexpr int kCellWidth = 30;
-constexpr int kCellHeight = 30;
 constexpr int kSaveRoom = 16; // under SAVE while no message bar shows
-
-QString groupName(ToothGroupId id) { return toothGroup(id).key; }
 
 void whiteBackground(QWidget *w) {
     QPalette palette = w->palette();
@@ -70,25 +67,10 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
     watchMessageBar(this, [this] { keepSaveAboveBar(); });
     if (start)
         _state->startLoad();
-    // The cells are made while the load waits for the server; the load then
-    // only gives them their values.
-    if (_state->isLoading && !_chartPage) {
-        _chartOrder = cellOrder();
+    // The chart is made while the load waits for the server; the cells paint
+    // the state's values, so the load and each save only repaint them.
+    if (_state->isLoading && !_chartPage)
         buildChart();
-    }
-}
-
-QStringList DentalChart::cellOrder() const {
-    QStringList keys;
-    for (const ToothGroupInfo &group : toothGroups()) {
-        const ToothGroup &rows = _state->teeth[size_t(group.id)];
-        for (int r = 0; r < rows.size(); ++r) {
-            for (const auto &cell : rows[r].cells)
-                keys << cell.first;
-            keys << QString(); // the end of a row
-        }
-    }
-    return keys;
 }
 
 void DentalChart::keepSaveAboveBar() {
@@ -120,23 +102,17 @@ void DentalChart::rebuild() {
         _pages->setCurrentWidget(_errorPage);
         return;
     }
-    const QStringList order = cellOrder();
-    if (!_chartPage || order != _chartOrder) {
-        _chartOrder = order;
+    if (!_chartPage)
         buildChart();
-    }
-    for (const Cell &cell : std::as_const(_cells)) {
-        const QString value = _state->teeth[size_t(cell.group)][cell.row].value(cell.key);
-        if (cell.input->text() != value) {
-            const QSignalBlocker block(cell.input);
-            cell.input->setText(value);
-        }
-        cell.input->setProperty("lastValue", value);
-    }
+    for (ToothCells *cells : _cells)
+        cells->update();
+    placeEditor();
     _pages->setCurrentWidget(_chartPage);
     // A bar may already show: once the chart is laid out.
     QMetaObject::invokeMethod(this, &DentalChart::keepSaveAboveBar, Qt::QueuedConnection);
 }
+
+DentalChart::~DentalChart() = default;
 
 QWidget *DentalChart::buildError() {
     auto *page = new QWidget(this);
@@ -164,7 +140,9 @@ void DentalChart::dropChart() {
     _chartPage->setParent(nullptr); // out of the screen's children at once
     _chartPage->deleteLater();
     _chartPage = nullptr;
-    _cells.clear();
+    _cells = {};
+    _editor = nullptr; // one of the cells' children
+    _editRow = -1;
 }
 
 void DentalChart::buildChart() {
@@ -176,6 +154,7 @@ void DentalChart::buildChart() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("chartBody"));
+    _stamp = std::make_unique<CellStamp>(inner);
     whiteBackground(inner);
     auto *body = new QVBoxLayout(inner);
     body->setContentsMargins(0, 0, 16, kSaveRoom);
@@ -224,80 +203,172 @@ QWidget *DentalChart::buildGroup(QWidget *parent, const ToothGroupInfo &group) {
     title->setFont(fonts::poppins(15, QFont::Light));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *table = new QVBoxLayout;
-    table->setSpacing(0);
-    const ToothGroup &rows = _state->teeth[size_t(group.id)];
-    for (int r = 0; r < rows.size(); ++r) {
-        auto *line = new QHBoxLayout;
-        line->setSpacing(0);
-        // A row's cells in the order its stored row object has them.
-        for (const auto &cell : rows[r].cells)
-            line->addWidget(_editableCell(box, group.id, r, cell.first, cell.second));
-        table->addLayout(line);
-    }
-    column->addLayout(table);
-    column->addWidget(_buildToothLabels(box, group.teeth));
+    auto *cells = new ToothCells(_state, group.id, _stamp.get(), box);
+    connect(cells, &ToothCells::cellPressed, this, [this](ToothCells *c, int row, int col, QPoint inCell) {
+        openEditor(c, row, col, Qt::MouseFocusReason, inCell);
+    });
+    connect(cells, &ToothCells::tabbedInto, this, [this](ToothCells *c, bool next) {
+        const int columns = c->columns();
+        openEditor(c, next ? 0 : 1, next ? 0 : columns - 1, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    });
+    _cells[size_t(group.id)] = cells;
+    column->addWidget(cells);
     return box;
 }
 
-QWidget *DentalChart::_editableCell(QWidget *parent, ToothGroupId group, int row, const QString &key,
-                                    const QString &value) {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("cellBox"));
-    frame->setFixedSize(kCellWidth, kCellHeight);
-    frame->setFrameStyle(QFrame::Box | QFrame::Plain); // a 1-pixel grey line
-    frame->setLineWidth(1);
-    QPalette framePalette = frame->palette();
-    framePalette.setColor(QPalette::WindowText, QColor(0x9E, 0x9E, 0x9E));
-    framePalette.setColor(QPalette::Window, Qt::white);
-    frame->setPalette(framePalette);
-    frame->setAutoFillBackground(true);
-    auto *layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(1, 1, 1, 1);
-    auto *input = new QLineEdit(value, frame);
-    input->setObjectName(QStringLiteral("cell_") + groupName(group) + QLatin1Char('_') + key);
-    input->setProperty("cellKey", key);
-    input->setFrame(false);
-    QPalette inputPalette = input->palette();
-    inputPalette.setColor(QPalette::Base, Qt::transparent);
-    input->setPalette(inputPalette);
-    input->setAlignment(Qt::AlignCenter);
-    input->setFont(fonts::montserrat(15));
-    input->setProperty("lastValue", value);
-    QPointer<DentalChartState> state(_state);
-    connect(input, &QLineEdit::textChanged, this, [input, state, group, row, key](const QString &typed) {
-        const QString before = input->property("lastValue").toString();
-        const QString kept = DentalChartState::fitCell(before, typed);
-        if (kept != typed) {
-            const QSignalBlocker block(input);
-            input->setText(kept);
-            input->setCursorPosition(int(kept.size()));
-        }
-        input->setProperty("lastValue", kept);
-        if (state && kept != before)
-            state->edit(group, row, key, kept);
-    });
-    layout->addWidget(input);
-    _cells.append({group, row, key, input});
-    return frame;
+void DentalChart::openEditor(ToothCells *cells, int row, int column, Qt::FocusReason reason, QPoint inCell) {
+    const ToothGroup &rows = _state->teeth[size_t(cells->group())];
+    if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].cells.size())
+        return;
+    if (!_editor) {
+        _editor = new CellEditor(cells);
+        connect(_editor, &QLineEdit::textChanged, this, &DentalChart::onEditorText);
+        connect(_editor, &CellEditor::moveAsked, this, &DentalChart::moveEditor);
+    } else if (_editor->parentWidget() != cells) {
+        if (ToothCells *before = cellsOf(_editGroup))
+            before->setEditing(-1, -1);
+        _editor->setParent(cells);
+    }
+    _editGroup = cells->group();
+    _editRow = row;
+    _editKey = rows[row].cells[column].first;
+    _editBefore = rows[row].cells[column].second;
+    {
+        const QSignalBlocker block(_editor);
+        _editor->setText(_editBefore);
+    }
+    _editor->setGeometry(cells->editorRect(row, column));
+    cells->setEditing(row, column);
+    _editor->show();
+    _editor->setFocus(reason);
+    if (reason == Qt::MouseFocusReason)
+        _editor->setCursorPosition(_editor->cursorPositionAt(inCell - QPoint(1, 1)));
+    else
+        _editor->selectAll();
+    if (_scroll)
+        _scroll->ensureWidgetVisible(_editor, 0, 0);
 }
 
-QWidget *DentalChart::_buildToothLabels(QWidget *parent, const QStringList &teeth) {
-    auto *labels = new QWidget(parent);
-    labels->setObjectName(QStringLiteral("toothLabels"));
-    auto *line = new QHBoxLayout(labels);
-    line->setContentsMargins(0, 2, 0, 0);
-    line->setSpacing(0);
-    for (const QString &tooth : teeth) {
-        auto *label = new QLabel(tooth, labels);
-        label->setObjectName(QStringLiteral("tooth_") + tooth);
-        label->setFont(fonts::montserrat(12));
-        label->setAlignment(Qt::AlignCenter);
-        label->setFixedWidth(kCellWidth);
-        line->addWidget(label);
+void DentalChart::moveEditor(bool next) {
+    if (!_editor || _editRow < 0)
+        return;
+    // The cells in screen order: group by group, the upper row then the lower,
+    // left to right.
+    const auto &groups = toothGroups();
+    int g = 0;
+    while (groups[size_t(g)].id != _editGroup)
+        ++g;
+    int row = _editRow;
+    int column = int(_state->teeth[size_t(_editGroup)][row].keys().indexOf(_editKey));
+    const int step = next ? 1 : -1;
+    column += step;
+    auto columnsOf = [this, &groups](int group, int r) {
+        return int(_state->teeth[size_t(groups[size_t(group)].id)][r].cells.size());
+    };
+    if (column < 0 || column >= columnsOf(g, row)) {
+        row += step;
+        if (row < 0 || row > 1) {
+            g += step;
+            if (g < 0 || g >= int(groups.size())) {
+                leaveCells(next);
+                return;
+            }
+            row = next ? 0 : 1;
+        }
+        column = next ? 0 : columnsOf(g, row) - 1;
     }
-    return labels;
+    openEditor(cellsOf(groups[size_t(g)].id), row, column, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
+
+void DentalChart::leaveCells(bool next) {
+    // The focus goes on along the chain from the first or the last cells, as
+    // it would from the first or the last cell.
+    QWidget *from = cellsOf(next ? toothGroups().back().id : toothGroups().front().id);
+    for (QWidget *w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (qobject_cast<ToothCells *>(w) || w == _editor)
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisibleTo(window())) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+void DentalChart::onEditorText(const QString &typed) {
+    if (!_editor || _editRow < 0)
+        return;
+    const QString kept = DentalChartState::fitCell(_editBefore, typed);
+    if (kept != typed) {
+        const QSignalBlocker block(_editor);
+        _editor->setText(kept);
+        _editor->setCursorPosition(int(kept.size()));
+    }
+    const QString before = _editBefore;
+    _editBefore = kept;
+    if (kept != before)
+        _state->edit(_editGroup, _editRow, _editKey, kept);
+}
+
+void DentalChart::placeEditor() {
+    if (!_editor || _editRow < 0)
+        return;
+    ToothCells *cells = cellsOf(_editGroup);
+    const ToothRow &row = _state->teeth[size_t(_editGroup)][_editRow];
+    const int column = int(row.keys().indexOf(_editKey));
+    if (column < 0)
+        return;
+    const QString value = row.cells[column].second;
+    if (_editor->text() != value) {
+        const QSignalBlocker block(_editor);
+        _editor->setText(value);
+    }
+    _editBefore = value;
+    _editor->setGeometry(cells->editorRect(_editRow, column));
+    cells->setEditing(_editRow, column);
+}
+
+QString DentalChart::cellText(ToothGroupId group, const QString &key) const {
+    if (_editor && _editRow >= 0 && group == _editGroup && key == _editKey)
+        return _editor->text();
+    for (const ToothRow &row : _state->teeth[size_t(group)])
+        for (const auto &cell : row.cells)
+            if (cell.first == key)
+                return cell.second;
+    return {};
+}
+
+QRect DentalChart::cellRect(ToothGroupId group, const QString &key) const {
+    ToothCells *cells = cellsOf(group);
+    if (!cells)
+        return {};
+    const ToothGroup &rows = _state->teeth[size_t(group)];
+    for (int r = 0; r < rows.size(); ++r) {
+        const int column = int(rows[r].keys().indexOf(key));
+        if (column >= 0) {
+            const QRect local = cells->cellRect(r, column);
+            return {cells->mapTo(this, local.topLeft()), local.size()};
+        }
+    }
+    return {};
+}
+
+bool DentalChart::editCell(ToothGroupId group, const QString &key) {
+    ToothCells *cells = cellsOf(group);
+    if (!cells || _pages->currentWidget() != _chartPage)
+        return false;
+    const ToothGroup &rows = _state->teeth[size_t(group)];
+    for (int r = 0; r < rows.size(); ++r) {
+        const int column = int(rows[r].keys().indexOf(key));
+        if (column >= 0) {
+            openEditor(cells, r, column, Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+QLineEdit *DentalChart::editor() const { return _editor; }
 
 void DentalChart::onSave() {
     if (_state->save() == DentalChartState::SaveStart::NoChanges)

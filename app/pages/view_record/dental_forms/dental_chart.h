@@ -5,12 +5,18 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <memory>
 
 class QLineEdit;
 class QScrollArea;
 class QStackedLayout;
 
 namespace velmora {
+
+class CellEditor;
+class CellStamp;
+class ToothCells;
 
 // The dental chart of one patient: one character per tooth in two rows of
 // cells for each of the four tooth groups, saved as one text in the patient's row.
@@ -19,6 +25,7 @@ class DentalChart : public QWidget {
 public:
     // `start` loads the chart at once.
     DentalChart(const QString &pxName, int pxID, QWidget *parent = nullptr, bool start = true);
+    ~DentalChart() override;
 
     DentalChartState *state() const { return _state; }
     const QString &pxName() const { return _pxName; }
@@ -27,6 +34,17 @@ public:
     void leave();
     void showAlertDialogUnsaved();
     void showAlertDialogNoChanges();
+
+    // The value a cell shows: its state's value, or what its editor holds
+    // while the editor stands over it.
+    QString cellText(ToothGroupId group, const QString &key) const;
+    // Where a cell stands, in this screen's coordinates; empty without the cells.
+    QRect cellRect(ToothGroupId group, const QString &key) const;
+    // Opens the editor over a cell with its value selected, as Tab does, and
+    // gives it the focus; false when the chart shows no such cell.
+    bool editCell(ToothGroupId group, const QString &key);
+    // The one line edit over the cell being edited; null until a cell is edited.
+    QLineEdit *editor() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -40,31 +58,40 @@ private:
     void buildChart();
     void dropChart();
     QWidget *buildError();
-    // The cells' keys in the order they stand, group by group and row by row.
-    QStringList cellOrder() const;
     void onSave();
     void close();
     // Keeps SAVE above the message bar while one shows.
     void keepSaveAboveBar();
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildGroup(QWidget *parent, const ToothGroupInfo &group);
-    QWidget *_editableCell(QWidget *parent, ToothGroupId group, int row, const QString &key, const QString &value);
-    QWidget *_buildToothLabels(QWidget *parent, const QStringList &teeth);
+    // Puts the editor over a cell of `cells` and gives it the focus; `reason`
+    // says how the cell was reached (a click puts the cursor where it pressed,
+    // Tab selects the value, as a line edit does).
+    void openEditor(ToothCells *cells, int row, int column, Qt::FocusReason reason, QPoint inCell = {});
+    // The editor goes to the next or the previous cell, on screen order; past
+    // the last or the first the focus leaves the cells.
+    void moveEditor(bool next);
+    void leaveCells(bool next);
+    void onEditorText(const QString &typed);
+    // The editor's place and value after the state changed.
+    void placeEditor();
+    ToothCells *cellsOf(ToothGroupId group) const { return _cells[size_t(group)]; }
 
     QString _pxName;
     DentalChartState *_state = nullptr;
-    struct Cell {
-        ToothGroupId group;
-        int row;
-        QString key;
-        QLineEdit *input;
-    };
     QStackedLayout *_pages = nullptr;
     QWidget *_spinnerPage = nullptr;
     QWidget *_errorPage = nullptr;
     QWidget *_chartPage = nullptr;
-    QStringList _chartOrder;
-    QList<Cell> _cells;
+    std::array<ToothCells *, 4> _cells{}; // by ToothGroupId, while the chart page is made
+    CellEditor *_editor = nullptr;        // made at the first edit
+    std::unique_ptr<CellStamp> _stamp;    // draws the cells' values
+    // The cell under the editor, by its key, so that it follows its cell when
+    // a load orders the row differently; and the value it held before the last typing.
+    ToothGroupId _editGroup = ToothGroupId::UpperTemp;
+    int _editRow = -1;
+    QString _editKey;
+    QString _editBefore;
     QPointer<QScrollArea> _scroll; // the chart's, once made
 };
 

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "pages/view_record/dental_forms/tooth_row.h"
+
+#include <QFont>
+#include <QPixmap>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace velmora {
+
+class DentalChartState;
+
+// The one line edit the chart opens over the cell being edited. Tab and
+// Shift+Tab ask the chart for the next or the previous cell instead of moving
+// the focus themselves.
+class CellEditor : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CellEditor(QWidget *parent);
+    // The height this editor asks for (its font is fixed).
+    static int preferredHeight();
+
+signals:
+    void moveAsked(bool next);
+
+protected:
+    bool event(QEvent *event) override;
+};
+
+// How a cell's value looks inside its border: drawn once per value by a
+// line edit that is never shown, the same kind as the editor, so a painted
+// cell and the editor over it cannot differ by a pixel. The pictures are kept
+// for the whole program (a chart holds few distinct values).
+class CellStamp {
+public:
+    explicit CellStamp(QWidget *owner) : _owner(owner) {}
+    // The value over the cell's white inside, `size` in device-independent pixels.
+    QPixmap picture(const QString &value, QSize size, qreal ratio);
+
+private:
+    QWidget *_owner;
+    CellEditor *_stamp = nullptr; // a hidden child of the owner, made at the first new value
+};
+
+// The two rows of cells of one tooth group and the tooth numbers under them,
+// painted. A cell is 30 x 30 with a thin grey border and its value centred as
+// the line edit shows it, so that a cell looks the same whether the editor
+// stands over it or not. The values are read from the state at every paint:
+// a row shows its cells in the order its stored row object has them.
+class ToothCells : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kCellWidth = 30;
+    static constexpr int kCellHeight = 30;
+
+    ToothCells(const DentalChartState *state, ToothGroupId group, CellStamp *stamp, QWidget *parent);
+
+    ToothGroupId group() const { return _group; }
+    int columns() const;
+    // The cell at `pos`, as (row, column); (-1, -1) outside the cells.
+    QPair<int, int> cellAt(const QPoint &pos) const;
+    QRect cellRect(int row, int column) const;
+    // Where the editor stands over a cell: inside its border, the full width
+    // and the height a line edit asks for, centred, as a layout puts it.
+    QRect editorRect(int row, int column) const;
+    // The cell the editor covers, whose value this widget then leaves to it;
+    // row -1 for none.
+    void setEditing(int row, int column);
+    static QFont valueFont();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    // A press on a cell, with the place of the press inside it.
+    void cellPressed(ToothCells *cells, int row, int column, QPoint inCell);
+    // The focus came, by Shift+Tab (next false) or otherwise.
+    void tabbedInto(ToothCells *cells, bool next);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    QPixmap background() const;
+    int numbersTop() const { return 2 * kCellHeight + kNumbersGap; }
+    static constexpr int kNumbersGap = 4 + 2; // under the cells, then above the numbers
+
+    const DentalChartState *_state;
+    ToothGroupId _group;
+    CellStamp *_stamp;
+    QFont _numberFont;
+    int _numberHeight;
+    int _editRow = -1;
+    int _editColumn = -1;
+};
+
+} // namespace velmora
