@@ -11,20 +11,32 @@
 
 namespace velmora::stock {
 
+bool Row::operator==(const Row &other) const {
+    if (line.data() == other.line.data() && line.index() == other.line.index())
+        return true;
+    if (&columns() != &other.columns() && columns() != other.columns())
+        return false;
+    for (int i = 0; i < line.size(); ++i) {
+        if (view(i) != other.view(i))
+            return false;
+    }
+    return true;
+}
+
 QList<Row> rowsOf(const QueryResult &result) {
     QList<Row> rows;
-    if (result.rows.empty())
-        return rows;
     rows.reserve(qsizetype(result.rows.size()));
-    const auto columns = std::make_shared<const QStringList>(result.rows.front().columns());
-    const int n = int(columns->size());
-    for (const QueryRow &r : result.rows) {
-        Row row{columns, {}};
-        row.cells.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.cells.append(r.at(i).value_or(QString()));
-        rows.append(std::move(row));
-    }
+    for (const QueryRow &r : result.rows)
+        rows.append(Row{r});
+    return rows;
+}
+
+QList<Row> rowsOf(QueryResult &&result) {
+    QList<Row> rows;
+    rows.reserve(qsizetype(result.rows.size()));
+    for (QueryRow &r : result.rows)
+        rows.append(Row{std::move(r)});
+    result.rows.clear();
     return rows;
 }
 
