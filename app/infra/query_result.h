@@ -35,9 +35,7 @@ public:
     const QStringList &columns() const { return _columns; }
     int columnCount() const { return int(_columns.size()); }
     // Whole rows only: a row still being added does not count.
-    qsizetype rowCount() const {
-        return _columns.isEmpty() ? 0 : qsizetype(_ends.size()) / _columns.size();
-    }
+    qsizetype rowCount() const { return _columns.isEmpty() ? 0 : qsizetype(_ends.size()) / _columns.size(); }
 
     // A cell by row and column position, both in range.
     bool isNull(qsizetype row, int column) const { return (_ends[cell(row, column)] & kNull) != 0; }

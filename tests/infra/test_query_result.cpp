@@ -47,7 +47,7 @@ private slots:
         add("empty texts", {"", "a", ""});
         add("NUL inside", {QByteArray("a\0b", 3), "c"});
         add("two, three and four bytes", {"Zo\xC3\xAB", "\xE2\x82\xB1 500", "\xF0\x9F\xA6\xB7 tooth"});
-        add("a byte order mark", {"\xEF\xBB\xBF" "abc", "x"});
+        add("a byte order mark", {"\xEF\xBB\xBFxyz", "x"});
         add("a lone continuation byte", {"a\x80z", "next"});
         add("a sequence cut short at the end", {"ab\xE2\x82", "next"});
         add("an overlong form", {"\xC0\xAF", "next"});
@@ -79,8 +79,8 @@ private slots:
 
     // Reading by name, by place and whole, with NULL among the cells.
     void rowsReadByNameAndPlace() {
-        const std::vector<QueryRow> rows =
-            resultOf({"LensID", "grade", "note"}, {"1", "-0.25", QByteArray(), "2", QByteArray(), "", "3", "+1.00", "x"});
+        const std::vector<QueryRow> rows = resultOf(
+            {"LensID", "grade", "note"}, {"1", "-0.25", QByteArray(), "2", QByteArray(), "", "3", "+1.00", "x"});
         QCOMPARE(rows.size(), size_t(3));
         QCOMPARE(rows[0].text("GRADE"), QStringLiteral("-0.25"));
         QCOMPARE(rows[0].text("note"), QStringLiteral("null"));
