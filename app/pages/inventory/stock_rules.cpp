@@ -16,11 +16,31 @@ bool Row::operator==(const Row &other) const {
         return true;
     if (&columns() != &other.columns() && columns() != other.columns())
         return false;
+    if (line.size() != other.line.size())
+        return false;
+    // The texts of a line lie one after another in its result's buffer. With
+    // every cell of the same length in both, the lines hold the same texts when
+    // the spans from their first to their last non-empty text are the same.
+    int first = -1;
+    int last = -1;
     for (int i = 0; i < line.size(); ++i) {
-        if (view(i) != other.view(i))
+        const qsizetype length = view(i).size();
+        if (length != other.view(i).size())
             return false;
+        if (length > 0) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
     }
-    return true;
+    if (first < 0)
+        return true; // every text empty
+    auto span = [first, last](const Row &r) {
+        const QStringView from = r.view(first);
+        const QStringView to = r.view(last);
+        return QStringView(from.utf16(), to.utf16() + to.size());
+    };
+    return span(*this) == span(other);
 }
 
 QList<Row> rowsOf(const QueryResult &result) {
