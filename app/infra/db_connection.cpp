@@ -181,24 +181,37 @@ CommandOutcome storedAnswer(MYSQL *m) {
     MYSQL_RES *res = mysql_store_result(m);
     if (res) {
         const unsigned int n = mysql_num_fields(res);
-        auto columns = std::make_shared<QStringList>();
+        QStringList columns;
+        columns.reserve(qsizetype(n));
         MYSQL_FIELD *fields = mysql_fetch_fields(res);
         for (unsigned int i = 0; i < n; ++i)
-            columns->append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
-        std::shared_ptr<const QStringList> shared = columns;
-        out.result.rows.reserve(size_t(mysql_num_rows(res)));
+            columns.append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
+        // The whole result goes into one buffer: first the room it needs (a
+        // UTF-8 text never takes more UTF-16 units than bytes), then the texts.
+        const auto rowCount = qsizetype(mysql_num_rows(res));
+        qsizetype bytes = 0;
+        while (mysql_fetch_row(res)) {
+            const unsigned long *lengths = mysql_fetch_lengths(res);
+            for (unsigned int i = 0; i < n; ++i)
+                bytes += qsizetype(lengths[i]);
+        }
+        mysql_data_seek(res, 0);
+        auto data = std::make_shared<QueryData>(std::move(columns));
+        data->reserve(rowCount, bytes);
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            unsigned long *lengths = mysql_fetch_lengths(res);
-            std::vector<SqlText> values;
-            values.reserve(n);
+            const unsigned long *lengths = mysql_fetch_lengths(res);
             for (unsigned int i = 0; i < n; ++i) {
                 if (row[i])
-                    values.emplace_back(QString::fromUtf8(row[i], qsizetype(lengths[i])));
+                    data->appendUtf8(row[i], qsizetype(lengths[i]));
                 else
-                    values.emplace_back(std::nullopt);
+                    data->appendNull();
             }
-            out.result.rows.emplace_back(shared, std::move(values));
         }
+        std::shared_ptr<const QueryData> shared = std::move(data);
+        const qsizetype filled = shared->rowCount();
+        out.result.rows.reserve(size_t(filled));
+        for (qsizetype r = 0; r < filled; ++r)
+            out.result.rows.emplace_back(shared, r);
         mysql_free_result(res);
         out.ok = true;
     } else if (mysql_field_count(m) == 0) {

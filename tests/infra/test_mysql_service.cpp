@@ -54,6 +54,30 @@ private slots:
         QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM scratch WHERE txt IS NULL")), QStringLiteral("1"));
     }
 
+    // A result of many rows: every cell reads back as the server sent it,
+    // NULL apart from empty, whatever the cells before it held.
+    void manyRowsReadBack() {
+        TestDatabase db(QStringLiteral("many"));
+        MySQLService service(db.settings());
+        const QueryResult r = await(service.execute(QString::fromUtf8(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+            "SELECT i, IF(i % 3 = 0, NULL, IF(i % 3 = 1, '', CONCAT(REPEAT('\xC3\xB1', i % 7), i))) AS t, "
+            "REPEAT('x', i % 11) AS pad FROM n ORDER BY i")));
+        QCOMPARE(int(r.rows.size()), 1000);
+        for (int i = 0; i < 1000; ++i) {
+            const QueryRow &row = r.rows[size_t(i)];
+            QCOMPARE(row.text("i"), QString::number(i));
+            const SqlText t = row.value("t");
+            if (i % 3 == 0) {
+                QVERIFY(!t.has_value());
+            } else {
+                QVERIFY(t.has_value());
+                QCOMPARE(*t, i % 3 == 1 ? QString() : QString(i % 7, QChar(0xF1)) + QString::number(i));
+            }
+            QCOMPARE(row.text("pad"), QString(i % 11, u'x'));
+        }
+    }
+
     void affectedRowsAndMissingParameter() {
         TestDatabase db(QStringLiteral("affected"));
         db.admin(QString::fromLatin1(kScratch) + " INSERT INTO scratch (i) VALUES (1), (2), (3);");

@@ -50,10 +50,12 @@ InventoryDentalState::InventoryDentalState(QObject *parent) : QObject(parent), _
 }
 
 stock::Row InventoryDentalState::fillerRow() {
-    static const auto columns = std::make_shared<const QStringList>(
-        QStringList{QStringLiteral("Items"), QStringLiteral("Note"), QStringLiteral("Quantity"),
-                    QStringLiteral("Capital"), QStringLiteral("SRP")});
-    return stock::Row{columns, QStringList(columns->size(), QString())};
+    static const stock::Row filler{
+        QueryRow(std::make_shared<const QStringList>(QStringList{QStringLiteral("Items"), QStringLiteral("Note"),
+                                                                 QStringLiteral("Quantity"), QStringLiteral("Capital"),
+                                                                 QStringLiteral("SRP")}),
+                 std::vector<SqlText>(5, QString()))};
+    return filler;
 }
 
 void InventoryDentalState::setFlag(bool &flag, bool value) {

@@ -11,20 +11,52 @@
 
 namespace velmora::stock {
 
+bool Row::operator==(const Row &other) const {
+    if (line.data() == other.line.data() && line.index() == other.line.index())
+        return true;
+    if (&columns() != &other.columns() && columns() != other.columns())
+        return false;
+    if (line.size() != other.line.size())
+        return false;
+    // The texts of a line lie one after another in its result's buffer. With
+    // every cell of the same length in both, the lines hold the same texts when
+    // the spans from their first to their last non-empty text are the same.
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < line.size(); ++i) {
+        const qsizetype length = view(i).size();
+        if (length != other.view(i).size())
+            return false;
+        if (length > 0) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return true; // every text empty
+    auto span = [first, last](const Row &r) {
+        const QStringView from = r.view(first);
+        const QStringView to = r.view(last);
+        return QStringView(from.utf16(), to.utf16() + to.size());
+    };
+    return span(*this) == span(other);
+}
+
 QList<Row> rowsOf(const QueryResult &result) {
     QList<Row> rows;
-    if (result.rows.empty())
-        return rows;
     rows.reserve(qsizetype(result.rows.size()));
-    const auto columns = std::make_shared<const QStringList>(result.rows.front().columns());
-    const int n = int(columns->size());
-    for (const QueryRow &r : result.rows) {
-        Row row{columns, {}};
-        row.cells.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.cells.append(r.at(i).value_or(QString()));
-        rows.append(std::move(row));
-    }
+    for (const QueryRow &r : result.rows)
+        rows.append(Row{r});
+    return rows;
+}
+
+QList<Row> rowsOf(QueryResult &&result) {
+    QList<Row> rows;
+    rows.reserve(qsizetype(result.rows.size()));
+    for (QueryRow &r : result.rows)
+        rows.append(Row{std::move(r)});
+    result.rows.clear();
     return rows;
 }
 

@@ -20,27 +20,29 @@ class DbError;
 // the texts they show.
 namespace stock {
 
-// One line of a stock table: the texts the database returned (NULL as ""), by
-// the position of their column; the column names are shared by every line of
-// one result.
+// One line of a stock table: a row of the result the database returned, its
+// texts read in place (NULL as ""); the lines of one result share its column
+// names and its data.
 struct Row {
-    std::shared_ptr<const QStringList> columns;
-    QStringList cells; // in the order of `columns`
+    QueryRow line;
 
+    const QStringList &columns() const { return line.columns(); }
+    // Where `column` is (its exact name); -1 when the line has no such column.
+    int indexOf(const QString &column) const { return int(line.columns().indexOf(column)); }
+    bool has(const QString &column) const { return indexOf(column) >= 0; }
     // The text of `column`; "" when the line has no such column.
     QString value(const QString &column) const {
         const int i = indexOf(column);
-        return i < 0 ? QString() : cells.at(i);
+        return i < 0 ? QString() : text(i);
     }
-    bool has(const QString &column) const { return indexOf(column) >= 0; }
-    int indexOf(const QString &column) const { return columns ? int(columns->indexOf(column)) : -1; }
-    bool operator==(const Row &other) const {
-        return cells == other.cells &&
-               (columns == other.columns ||
-                (columns ? *columns : QStringList()) == (other.columns ? *other.columns : QStringList()));
-    }
+    // The text at a column position in range.
+    QString text(int place) const { return line.isNull(place) ? QString() : line.view(place).toString(); }
+    QStringView view(int place) const { return line.view(place); }
+    // The same column names and the same texts.
+    bool operator==(const Row &other) const;
 };
 QList<Row> rowsOf(const QueryResult &result);
+QList<Row> rowsOf(QueryResult &&result);
 
 // A whole number as typed, blanks around it ignored ("+5", "-3", "007"), that
 // fits the quantity columns (32-bit); absent for anything else ("2.5", "1e3").

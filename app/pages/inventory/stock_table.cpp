@@ -20,10 +20,10 @@ void StockModel::setRows(const QList<stock::Row> &rows) {
     _rows = rows;
     _placedFor = nullptr;
     _places.clear();
-    if (!_rows.isEmpty() && _rows.first().columns) {
-        _placedFor = _rows.first().columns.get();
+    if (!_rows.isEmpty() && _rows.first().line.data()) {
+        _placedFor = _rows.first().line.data();
         for (const StockColumn &c : _columns)
-            _places << int(_placedFor->indexOf(c.column));
+            _places << _rows.first().indexOf(c.column);
     }
     endResetModel();
 }
@@ -34,20 +34,20 @@ int StockModel::columnCount(const QModelIndex &parent) const { return parent.isV
 
 qsizetype StockModel::textLength(int row, int column) const {
     const stock::Row &line = _rows.at(row);
-    if (line.columns.get() == _placedFor) {
+    if (line.line.data() == _placedFor) {
         const int place = _places.at(column);
-        return place < 0 ? 0 : line.cells.at(place).size();
+        return place < 0 ? 0 : line.view(place).size();
     }
     return line.value(_columns.at(column).column).size();
 }
 
 QString StockModel::text(int row, int column) const {
     const stock::Row &line = _rows.at(row);
-    if (line.columns.get() == _placedFor) {
+    if (line.line.data() == _placedFor) {
         const int place = _places.at(column);
-        return place < 0 ? QString() : line.cells.at(place);
+        return place < 0 ? QString() : line.text(place);
     }
-    return line.value(_columns.at(column).column); // a line of another shape (the dental page's filler)
+    return line.value(_columns.at(column).column); // a line of another result (the dental page's filler)
 }
 
 QVariant StockModel::data(const QModelIndex &index, int role) const {

@@ -17,8 +17,9 @@ struct StockColumn {
     int fontSize = 14;
 };
 
-// The lines of a stock page as a table: the given columns' texts, read from
-// the lines by position (found once per result), in the columns' fonts.
+// The lines of a stock page as a table: the given columns' texts, read in
+// place from the lines' result by position (found once per result), in the
+// columns' fonts.
 class StockModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -39,8 +40,8 @@ private:
     QList<StockColumn> _columns;
     QList<QFont> _fonts;
     QList<stock::Row> _rows;
-    // Where each shown column stands in the lines that share `_placedFor`.
-    const QStringList *_placedFor = nullptr;
+    // Where each shown column stands in the lines of the result `_placedFor`.
+    const QueryData *_placedFor = nullptr;
     QList<int> _places;
 };
 

@@ -87,6 +87,33 @@ private slots:
         QFETCH(QString, stored);
         QCOMPARE(stock::readMoney(typed).value_or(QString()), stored);
     }
+
+    // Lines compare by their column names and texts, NULL read as "", and
+    // read a column by its exact name.
+    void linesCompareByTexts() {
+        auto line = [](QStringList columns, std::vector<SqlText> values) {
+            return stock::Row{QueryRow(std::make_shared<const QStringList>(std::move(columns)), std::move(values))};
+        };
+        const stock::Row a = line({"id", "grade"}, {QStringLiteral("1"), std::nullopt});
+        QVERIFY(a == line({"id", "grade"}, {QStringLiteral("1"), QString()}));
+        QVERIFY(!(a == line({"id", "grade"}, {QStringLiteral("1"), QStringLiteral("x")})));
+        QVERIFY(!(a == line({"id", "note"}, {QStringLiteral("1"), std::nullopt})));
+        // The same letters split differently between the cells.
+        QVERIFY(!(line({"a", "b"}, {QStringLiteral("ab"), QStringLiteral("c")}) ==
+                  line({"a", "b"}, {QStringLiteral("a"), QStringLiteral("bc")})));
+        QCOMPARE(a.value("id"), QStringLiteral("1"));
+        QCOMPARE(a.value("grade"), QString());
+        QVERIFY(!a.has("ID"));
+        QCOMPARE(a.value("ID"), QString());
+
+        QueryResult result;
+        result.rows = {a.line, line({"id", "grade"}, {QStringLiteral("2"), QStringLiteral("+0.50")}).line};
+        const QList<stock::Row> copied = stock::rowsOf(result);
+        const QList<stock::Row> moved = stock::rowsOf(QueryResult(result));
+        QCOMPARE(copied.size(), 2);
+        QVERIFY(copied == moved);
+        QCOMPARE(moved[1].value("grade"), QStringLiteral("+0.50"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStockRules)
