@@ -37,6 +37,8 @@ const int kBranches = 20;
 
 QString branchName(int i) { return QStringLiteral("Branch %1").arg(i + 1); } // "Branch 1" is part of "Branch 1x"
 
+QByteArray scalar(MYSQL *root, const QByteArray &sql) { return run(root, sql).first().value(0).toUtf8(); }
+
 // The index tables of one patient table, filled in bulk from its rows as its
 // insert triggers fill them row by row: the branch names (the BranchList split
 // at '/', at most 255 characters each), the three-character pieces of the
@@ -47,21 +49,18 @@ QString branchName(int i) { return QStringLiteral("Branch %1").arg(i + 1); } // 
 // gives the same rows as the triggers' INSERT IGNORE.
 void fillBranchesAndTrigrams(MYSQL *root, const QByteArray &table, bool dental) {
     const QByteArray prefix = dental ? "patient" : "opticalPatient";
-    const QByteArray longest =
-        run(root, "SELECT GREATEST(COALESCE(MAX(CHAR_LENGTH(name)), 1), 1) FROM " + table).first().value(0).toUtf8();
+    const QByteArray longest = scalar(root, "SELECT GREATEST(COALESCE(MAX(CHAR_LENGTH(name)), 1), 1) FROM " + table);
     const QByteArray positions = "seq_1_to_" + longest;
-    const QByteArray parts = "seq_1_to_" + run(root, "SELECT GREATEST(COALESCE(MAX(CHAR_LENGTH(branch) - "
-                                                     "CHAR_LENGTH(REPLACE(branch, '/', ''))), 0), 0) + 1 FROM " +
-                                                         table)
-                                                   .first()
-                                                   .value(0)
-                                                   .toUtf8();
+    const QByteArray parts =
+        "seq_1_to_" + scalar(root, "SELECT GREATEST(COALESCE(MAX(CHAR_LENGTH(branch) - CHAR_LENGTH(REPLACE(branch, "
+                                   "'/', ''))), 0), 0) + 1 FROM " +
+                                       table);
     run(root, "INSERT IGNORE INTO " + prefix +
                   "Branches (branch, PatientID)\n"
                   "SELECT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(p.branch, '/', s.seq), '/', -1), 255), p.PatientID\n"
                   "FROM " +
-                  table +
-                  " AS p JOIN " + parts + " AS s\n"
+                  table + " AS p JOIN " + parts +
+                  " AS s\n"
                   "  ON s.seq <= CHAR_LENGTH(p.branch) - CHAR_LENGTH(REPLACE(p.branch, '/', '')) + 1\n"
                   "WHERE p.branch IS NOT NULL");
     run(root, "SET SESSION unique_checks = 0, foreign_key_checks = 0");
@@ -77,8 +76,7 @@ void fillBranchesAndTrigrams(MYSQL *root, const QByteArray &table, bool dental) 
 
 void fillShortPieces(MYSQL *root, const QByteArray &table, bool dental) {
     const QByteArray prefix = dental ? "patient" : "opticalPatient";
-    const QByteArray longest =
-        run(root, "SELECT GREATEST(COALESCE(MAX(CHAR_LENGTH(name)), 1), 1) FROM " + table).first().value(0).toUtf8();
+    const QByteArray longest = scalar(root, "SELECT GREATEST(COALESCE(MAX(CHAR_LENGTH(name)), 1), 1) FROM " + table);
     const QByteArray positions = "seq_1_to_" + longest;
     run(root, "SET SESSION unique_checks = 0, foreign_key_checks = 0");
     run(root, "START TRANSACTION");
