@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include <mysql.h>
@@ -35,12 +37,126 @@ const int kBranches = 20;
 
 QString branchName(int i) { return QStringLiteral("Branch %1").arg(i + 1); } // "Branch 1" is part of "Branch 1x"
 
+QByteArray scalar(MYSQL *root, const QByteArray &sql) { return run(root, sql).first().value(0).toUtf8(); }
+
+// The index tables of one patient table, filled in bulk from its rows as its
+// insert triggers fill them row by row: the branch names (the BranchList split
+// at '/', at most 255 characters each), the three-character pieces of the
+// name, and its one- and two-character pieces. The two piece tables are empty
+// and get their rows in one statement each, without unique checks, so the
+// server builds them in key order; each piece is therefore taken only where
+// it first occurs in the name (LOCATE), which for the ASCII names made here
+// gives the same rows as the triggers' INSERT IGNORE.
+void fillBranchesAndTrigrams(MYSQL *root, const QByteArray &table, bool dental) {
+    const QByteArray prefix = dental ? "patient" : "opticalPatient";
+    const QByteArray longest = scalar(root, "SELECT GREATEST(COALESCE(MAX(CHAR_LENGTH(name)), 1), 1) FROM " + table);
+    const QByteArray positions = "seq_1_to_" + longest;
+    const QByteArray parts =
+        "seq_1_to_" + scalar(root, "SELECT GREATEST(COALESCE(MAX(CHAR_LENGTH(branch) - CHAR_LENGTH(REPLACE(branch, "
+                                   "'/', ''))), 0), 0) + 1 FROM " +
+                                       table);
+    run(root, "INSERT IGNORE INTO " + prefix +
+                  "Branches (branch, PatientID)\n"
+                  "SELECT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(p.branch, '/', s.seq), '/', -1), 255), p.PatientID\n"
+                  "FROM " +
+                  table + " AS p JOIN " + parts +
+                  " AS s\n"
+                  "  ON s.seq <= CHAR_LENGTH(p.branch) - CHAR_LENGTH(REPLACE(p.branch, '/', '')) + 1\n"
+                  "WHERE p.branch IS NOT NULL");
+    run(root, "SET SESSION unique_checks = 0, foreign_key_checks = 0");
+    run(root, "START TRANSACTION");
+    run(root, "INSERT INTO " + prefix +
+                  "Trigrams (tri, PatientID)\n"
+                  "SELECT SUBSTRING(p.name, s.seq, 3), p.PatientID FROM " +
+                  table + " AS p JOIN " + positions +
+                  " AS s ON s.seq <= CHAR_LENGTH(p.name) - 2\n"
+                  "WHERE LOCATE(SUBSTRING(p.name, s.seq, 3), p.name) = s.seq");
+    run(root, "COMMIT");
+}
+
+void fillShortPieces(MYSQL *root, const QByteArray &table, bool dental) {
+    const QByteArray prefix = dental ? "patient" : "opticalPatient";
+    const QByteArray longest = scalar(root, "SELECT GREATEST(COALESCE(MAX(CHAR_LENGTH(name)), 1), 1) FROM " + table);
+    const QByteArray positions = "seq_1_to_" + longest;
+    run(root, "SET SESSION unique_checks = 0, foreign_key_checks = 0");
+    run(root, "START TRANSACTION");
+    run(root, "INSERT INTO " + prefix +
+                  "ShortPieces (piece, PatientID)\n"
+                  "SELECT SUBSTRING(p.name, s.seq, w.seq), p.PatientID FROM " +
+                  table + " AS p JOIN " + positions +
+                  " AS s ON s.seq <= CHAR_LENGTH(p.name) JOIN seq_1_to_2 AS w\n"
+                  "  ON s.seq + w.seq - 1 <= CHAR_LENGTH(p.name)\n"
+                  "WHERE LOCATE(SUBSTRING(p.name, s.seq, w.seq), p.name) = s.seq");
+    run(root, "COMMIT");
+    run(root, "SET SESSION unique_checks = 1, foreign_key_checks = 1");
+}
+
+void insertPatients(MYSQL *root, const char *table, int perDepartment) {
+    run(root, "SET SESSION max_recursive_iterations = 100000000");
+    const int chunk = 50000;
+    const QByteArray rare = QByteArray::number(std::max(1, perDepartment / 30));
+    const bool dental = QByteArray(table) == "patientinfo";
+    for (int done = 0; done < perDepartment; done += chunk) {
+        const int n = std::min(chunk, perDepartment - done);
+        const QByteArray sql =
+            QByteArray("INSERT INTO ") + table +
+            " (name, nickname, sex, birthdate, age, nationality, homeaddress, mobilenumber, telephonenumber,"
+            " emailaddress, chiefcomplaint, remarks, package, " +
+            (dental ? "ortho, " : "") +
+            "branch)\n"
+            "WITH RECURSIVE seq (i) AS (SELECT " +
+            QByteArray::number(done + 1) + " UNION ALL SELECT i + 1 FROM seq WHERE i < " +
+            QByteArray::number(done + n) +
+            ")\n"
+            "SELECT CONCAT(f, ' ', l), f, IF(h & 1, 'Male', 'Female'),\n"
+            "       DATE_ADD('1940-01-01', INTERVAL (h >> 3) % 29200 DAY), 86 - ((h >> 3) % 29200) DIV 365,\n"
+            "       'Filipino', CONCAT((h >> 5) % 999 + 1, ' Rizal Street, Quezon City'),\n"
+            "       CONCAT('09', 100000000 + (h >> 7) % 899999999), CONCAT('8', 1000000 + (h >> 9) % 8999999),\n"
+            "       LOWER(CONCAT(f, '.', REPLACE(l, ' ', ''), '@example.com')), 'None', 'None', 'None',\n" +
+            (dental ? "       IF((h >> 11) % 4 = 0, 'O', 'N-O'),\n" : "") +
+            "       IF((h >> 13) % 20 = 0, CONCAT('Branch ', (h >> 17) % 20 + 1, '/Branch ', (h >> 22) % 20 + 1),\n"
+            "          CONCAT('Branch ', (h >> 17) % 20 + 1))\n"
+            "FROM (SELECT i, h,\n"
+            "             ELT(h % 16 + 1, 'Maria', 'Jose', 'Ana', 'Juan', 'Rosa', 'Pedro', 'Luz', 'Carlos', 'Elena',\n"
+            "                 'Miguel', 'Carmen', 'Ramon', 'Teresa', 'Antonio', 'Isabel', 'Rafael') AS f,\n"
+            "             IF(i % " +
+            rare +
+            " = 7, 'Zamora',\n"
+            "                IF((h >> 4) % 12 = 0, 'Santos',\n"
+            "                   ELT((h >> 8) % 22 + 1, 'Reyes', 'Cruz', 'Bautista', 'Ocampo', 'Garcia', 'Mendoza',\n"
+            "                       'Torres', 'Tomas', 'Andrada', 'Castillo', 'Flores', 'Villanueva', 'Ramos',\n"
+            "                       'Castro', 'Rivera', 'Aquino', 'Navarro', 'Salazar', 'Mercado', 'Dela Cruz',\n"
+            "                       'Gonzales', 'Lopez'))) AS l\n"
+            "      FROM (SELECT i, CRC32(CONCAT('" +
+            table + "', i)) AS h FROM seq) AS s) AS g";
+        run(root, sql);
+    }
+}
+
+// Runs each job on a root connection of its own in database, all at once.
+void inParallel(const QString &socket, const QByteArray &database,
+                const std::vector<std::function<void(MYSQL *)>> &jobs) {
+    std::vector<std::thread> threads;
+    for (const auto &job : jobs)
+        threads.emplace_back([&socket, &database, &job] {
+            MYSQL *m = rootConnect(socket, database.constData());
+            job(m);
+            mysql_close(m);
+        });
+    for (std::thread &t : threads)
+        t.join();
+}
+
 // Patients per department over 20 branches, made on the server in chunks of
-// INSERT ... SELECT over a recursive sequence (the triggers fill the index
-// tables as for any other writer). From a hash of the number: about one in
-// twelve is a Santos, one in twenty has a second branch, about thirty are
-// Zamora (fewer than a page), and no "Zzyzx" anywhere.
-void load(MYSQL *root, const QString &schemaPath, const QByteArray &database, int perDepartment) {
+// INSERT ... SELECT over a recursive sequence. The insert triggers of the
+// patient tables are taken off this database while it is made and put back
+// after; the index tables are filled in bulk instead (the same rows, checked
+// below by comparing every case's page with the former statement's). From a
+// hash of the number: about one in twelve is a Santos, one in twenty has a
+// second branch, about thirty are Zamora (fewer than a page), and no "Zzyzx"
+// anywhere.
+void load(MYSQL *root, const QString &socket, const QString &schemaPath, const QByteArray &database,
+          int perDepartment) {
     QFile schema(schemaPath);
     if (!schema.open(QIODevice::ReadOnly))
         die(QStringLiteral("cannot read %1").arg(schemaPath));
@@ -49,55 +165,55 @@ void load(MYSQL *root, const QString &schemaPath, const QByteArray &database, in
                   " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci; USE " + database + ";");
     run(root, schemaSql);
 
+    // The insert triggers of the two patient tables, as they were made.
+    struct Trigger {
+        QByteArray name, sqlMode, statement;
+    };
+    std::vector<Trigger> triggers;
+    for (const auto &t :
+         run(root, "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" + database +
+                       "' AND EVENT_MANIPULATION = 'INSERT' AND EVENT_OBJECT_TABLE IN "
+                       "('patientinfo', 'opticalPatientInfo') ORDER BY EVENT_OBJECT_TABLE, "
+                       "ACTION_ORDER")) {
+        const QByteArray name = t.value(0).toUtf8();
+        const auto made = run(root, "SHOW CREATE TRIGGER `" + name + "`");
+        if (made.isEmpty())
+            die(QStringLiteral("cannot read trigger %1").arg(t.value(0)));
+        triggers.push_back({name, made.first().value(1).toUtf8(), made.first().value(2).toUtf8()});
+    }
+    if (triggers.size() != 6) // pieces, trigrams and branches of each department
+        die(QStringLiteral("expected 6 insert triggers on the patient tables, found %1").arg(triggers.size()));
+    for (const Trigger &t : triggers)
+        run(root, "DROP TRIGGER `" + t.name + "`");
+
     QByteArray branches = "INSERT INTO branches (branch) VALUES ";
     for (int b = 0; b < kBranches; ++b)
         branches += (b ? ",('" : "('") + branchName(b).toUtf8() + "')";
     run(root, branches);
-    run(root, "SET SESSION max_recursive_iterations = 100000000");
-
-    const int chunk = 50000;
-    const QByteArray rare = QByteArray::number(std::max(1, perDepartment / 30));
+    // Each department's patients, then each index table, on connections of
+    // their own side by side.
+    inParallel(socket, database,
+               {[=](MYSQL *m) { insertPatients(m, "patientinfo", perDepartment); },
+                [=](MYSQL *m) { insertPatients(m, "opticalPatientInfo", perDepartment); }});
+    inParallel(socket, database,
+               {[](MYSQL *m) { fillBranchesAndTrigrams(m, "patientinfo", true); },
+                [](MYSQL *m) { fillShortPieces(m, "patientinfo", true); },
+                [](MYSQL *m) { fillBranchesAndTrigrams(m, "opticalPatientInfo", false); },
+                [](MYSQL *m) { fillShortPieces(m, "opticalPatientInfo", false); }});
     for (const char *table : {"patientinfo", "opticalPatientInfo"}) {
         const bool dental = QByteArray(table) == "patientinfo";
-        for (int done = 0; done < perDepartment; done += chunk) {
-            const int n = std::min(chunk, perDepartment - done);
-            const QByteArray sql =
-                QByteArray("INSERT INTO ") + table +
-                " (name, nickname, sex, birthdate, age, nationality, homeaddress, mobilenumber, telephonenumber,"
-                " emailaddress, chiefcomplaint, remarks, package, " +
-                (dental ? "ortho, " : "") +
-                "branch)\n"
-                "WITH RECURSIVE seq (i) AS (SELECT " +
-                QByteArray::number(done + 1) + " UNION ALL SELECT i + 1 FROM seq WHERE i < " +
-                QByteArray::number(done + n) +
-                ")\n"
-                "SELECT CONCAT(f, ' ', l), f, IF(h & 1, 'Male', 'Female'),\n"
-                "       DATE_ADD('1940-01-01', INTERVAL (h >> 3) % 29200 DAY), 86 - ((h >> 3) % 29200) DIV 365,\n"
-                "       'Filipino', CONCAT((h >> 5) % 999 + 1, ' Rizal Street, Quezon City'),\n"
-                "       CONCAT('09', 100000000 + (h >> 7) % 899999999), CONCAT('8', 1000000 + (h >> 9) % 8999999),\n"
-                "       LOWER(CONCAT(f, '.', REPLACE(l, ' ', ''), '@example.com')), 'None', 'None', 'None',\n" +
-                (dental ? "       IF((h >> 11) % 4 = 0, 'O', 'N-O'),\n" : "") +
-                "       IF((h >> 13) % 20 = 0, CONCAT('Branch ', (h >> 17) % 20 + 1, '/Branch ', (h >> 22) % 20 + 1),\n"
-                "          CONCAT('Branch ', (h >> 17) % 20 + 1))\n"
-                "FROM (SELECT i, h,\n"
-                "             ELT(h % 16 + 1, 'Maria', 'Jose', 'Ana', 'Juan', 'Rosa', 'Pedro', 'Luz', 'Carlos', 'Elena',\n"
-                "                 'Miguel', 'Carmen', 'Ramon', 'Teresa', 'Antonio', 'Isabel', 'Rafael') AS f,\n"
-                "             IF(i % " +
-                rare +
-                " = 7, 'Zamora',\n"
-                "                IF((h >> 4) % 12 = 0, 'Santos',\n"
-                "                   ELT((h >> 8) % 22 + 1, 'Reyes', 'Cruz', 'Bautista', 'Ocampo', 'Garcia', 'Mendoza',\n"
-                "                       'Torres', 'Tomas', 'Andrada', 'Castillo', 'Flores', 'Villanueva', 'Ramos',\n"
-                "                       'Castro', 'Rivera', 'Aquino', 'Navarro', 'Salazar', 'Mercado', 'Dela Cruz',\n"
-                "                       'Gonzales', 'Lopez'))) AS l\n"
-                "      FROM (SELECT i, CRC32(CONCAT('" +
-                table + "', i)) AS h FROM seq) AS s) AS g";
-            run(root, sql);
-        }
         run(root, QByteArray("ANALYZE TABLE ") + table + ", " +
                       (dental ? "patientBranches, patientTrigrams, patientShortPieces"
                               : "opticalPatientBranches, opticalPatientTrigrams, opticalPatientShortPieces"));
     }
+    // The triggers back, as they were made, so the database keeps its index
+    // tables exact for any later writer.
+    const QByteArray mode = run(root, "SELECT @@SESSION.sql_mode").first().value(0).toUtf8();
+    for (const Trigger &t : triggers) {
+        run(root, "SET SESSION sql_mode = '" + t.sqlMode + "'");
+        run(root, t.statement);
+    }
+    run(root, "SET SESSION sql_mode = '" + mode + "'");
 }
 
 // The storage of each table of the database, as the server counts it.
@@ -122,6 +238,11 @@ bool alreadyLoaded(MYSQL *root, const QByteArray &database, int perDepartment) {
     const auto shortPieces = run(root, "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
                                            database + "' AND TABLE_NAME = 'patientShortPieces'");
     if (shortPieces.isEmpty() || shortPieces.first().first() != "1")
+        return false;
+    // Cut off while it was made (the insert triggers go back last): made again.
+    const auto triggers = run(root, "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" +
+                                        database + "' AND EVENT_MANIPULATION = 'INSERT'");
+    if (triggers.isEmpty() || triggers.first().first().toInt() < 6)
         return false;
     for (const char *table : {"patientinfo", "opticalPatientInfo"}) {
         const auto n = run(root, "SELECT COUNT(*) FROM " + database + "." + table);
@@ -242,9 +363,13 @@ int main(int argc, char **argv) {
         if (alreadyLoaded(root, database, perDepartment)) {
             std::printf("reusing %s (%d patients per department)\n", database.constData(), perDepartment);
         } else {
+            // Room for the tables being filled (the local server starts with 256 MiB).
+            if (run(root, "SELECT @@GLOBAL.innodb_buffer_pool_size").first().value(0).toLongLong() < (2LL << 30))
+                run(root, "SET GLOBAL innodb_buffer_pool_size = " + QByteArray::number(2LL << 30));
             QElapsedTimer t;
             t.start();
-            load(root, QStringLiteral(VELMORA_SOURCE_DIR "/db/schema.sql"), database, perDepartment);
+            load(root, env.value("VELMORA_DB_SOCKET"), QStringLiteral(VELMORA_SOURCE_DIR "/db/schema.sql"), database,
+                 perDepartment);
             std::printf("loaded %s: %d patients per department, %d branches, in %.1f s\n", database.constData(),
                         perDepartment, kBranches, t.elapsed() / 1000.0);
         }

@@ -7,6 +7,8 @@
 #include "bench_support.h"
 #include "infra/mysql_service.h"
 #include "pages/view_record/dental_forms/informed_consent.h"
+#include "pages/view_record/dental_forms/refusal_form.h"
+#include "pages/view_record/optical_forms/warranty_form.h"
 #include "pages/view_record/view_record.h"
 #include "pages/view_record/view_record_state.h"
 #include "utils/navigator.h"
@@ -125,14 +127,16 @@ int main(int argc, char **argv) {
         nav.pop();
         drain();
     };
-    auto form = [&] {
-        auto *f =
-            new InformedConsent(FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana@example.com"), 1, 30});
+    const FormPatient ana{QStringLiteral("Ana Cruz"), QStringLiteral("ana@example.com"), 1, 30};
+    auto signedForm = [&](SignedFormPage *f) {
         nav.push(f);
         settle([&] { return !f->formState().isLoading; });
         nav.pop();
         drain();
     };
+    auto form = [&] { signedForm(new InformedConsent(ana)); };
+    auto refusal = [&] { signedForm(new RefusalForm(ana)); };
+    auto warranty = [&] { signedForm(new WarrantyForm(ana)); };
     auto bare = [&] {
         auto *w = new QWidget;
         auto *column = new QVBoxLayout(w);
@@ -154,6 +158,10 @@ int main(int argc, char **argv) {
                 (long long)total, MySQLService::instance().connectionsMade() - connections);
     const double f = keptPerReopen(form, 20, reopens, &total);
     std::printf("  informed consent      %9.0f per reopen (%+lld in all; target: flat)\n", f, (long long)total);
+    const double rf = keptPerReopen(refusal, 20, reopens, &total);
+    std::printf("  refusal form          %9.0f per reopen (%+lld in all; target: flat)\n", rf, (long long)total);
+    const double w = keptPerReopen(warranty, 20, reopens, &total);
+    std::printf("  warranty form         %9.0f per reopen (%+lld in all; target: flat)\n", w, (long long)total);
     mysql_close(root);
     return 0;
 }

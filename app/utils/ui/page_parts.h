@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+class QAbstractScrollArea;
 class QComboBox;
 class QWidget;
 
@@ -20,5 +21,14 @@ void takeFocus(QWidget *page);
 // `options` in `box`, refilled only when they differ, with `current` selected,
 // or nothing when it is absent or not among them.
 void showChoices(QComboBox *box, const QStringList &options, const std::optional<QString> &current);
+
+// Gives the scroll bars of `area` the colours they have now in a palette shared
+// with every other scroll bar of the same colours. A style keeps what it
+// painted of a scroll bar in the process's pixmap cache under a key that holds
+// the palette's identity, and a widget inside a page with colours of its own
+// gets a palette of its own: without this, every page made anew added new
+// copies to that cache until its limit. The bars no longer follow later
+// changes of their parents' colours.
+void shareScrollBarPalettes(QAbstractScrollArea *area);
 
 } // namespace velmora::page_parts

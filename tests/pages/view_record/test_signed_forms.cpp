@@ -23,6 +23,8 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/messages.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDate>
 #include <QRegularExpression>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -745,6 +748,34 @@ private slots:
         open(Which::Warranty);
         QVERIFY(!_page->formState().isSigned);
         QVERIFY(shown("saveButton"));
+    }
+
+    // A form made again paints its scroll bars with the very palette of the
+    // last one (a style keeps their pictures under the palette's identity, so
+    // a new palette per opening kept new pictures each time), in the page's
+    // own colours.
+    void reopenedScrollBarsSharePalette_data() { forms(); }
+    void reopenedScrollBarsSharePalette() {
+        QFETCH(Which, which);
+        auto bars = [this] {
+            QList<QScrollBar *> found;
+            for (auto *area : _page->findChildren<QAbstractScrollArea *>())
+                found << area->verticalScrollBar() << area->horizontalScrollBar();
+            return found;
+        };
+        open(which);
+        QList<qint64> keys;
+        for (QScrollBar *b : bars()) {
+            keys << b->palette().cacheKey();
+            QCOMPARE(b->palette().color(QPalette::Window), QColor(Qt::white));
+            QCOMPARE(b->palette().color(QPalette::Button), QApplication::palette().color(QPalette::Button));
+        }
+        QVERIFY(!keys.isEmpty());
+        open(which);
+        QList<qint64> again;
+        for (QScrollBar *b : bars())
+            again << b->palette().cacheKey();
+        QCOMPARE(again, keys);
     }
 
     // Texts from the one source: the braces form puts the name into its first

@@ -1,11 +1,14 @@
 #include "pages/view_record/signed_form/limited_box.h"
 
+#include "utils/ui/page_parts.h"
+
 #include <algorithm>
 
 namespace velmora {
 
 LimitedBox::LimitedBox(int limit, QWidget *parent) : QPlainTextEdit(parent), _limit(limit) {
     setTabChangesFocus(true);
+    page_parts::shareScrollBarPalettes(this);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (_limit <= 0)
             return;

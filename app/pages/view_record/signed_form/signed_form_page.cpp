@@ -218,6 +218,7 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page_parts::shareScrollBarPalettes(_scroll);
     _body->addWidget(spinnerPage);
     _body->addWidget(_scroll);
     outer->addWidget(_body, 1);
