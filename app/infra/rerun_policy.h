@@ -24,7 +24,11 @@ struct UnitFailure {
 // may go on. Times come from the caller's clock (the service's), so that a
 // test drives it.
 struct RerunPolicy {
-    int runs = 5;        // runs of one unit in all
+    // Runs of one unit in all. Desks on several nodes of a cluster that write
+    // one row (a stock line) lose to each other in turn, one winner a round:
+    // enough runs that the last of a handful of desks still gets through, and
+    // the budget below bounds them all.
+    int runs = 12;
     int budgetMs = 5000; // no run may end later than this after the first began
     int pauseMs = 10;    // the pause before the n-th re-run is n times this, plus up to twice that at random
 

@@ -49,15 +49,7 @@ struct Ledger {
     // Stock adds, of one each, by what their desks were told.
     struct Adds {
         int saved = 0, unconfirmed = 0, failed = 0;
-        int all() const { return saved + unconfirmed + failed; }
     } gauze, frames;
-    int failures() const {
-        int n = gauze.failed + frames.failed;
-        for (const auto *h : {&entries, &registrations, &expenseAdds, &expenseDeletes})
-            for (Told t : *h)
-                n += t == Told::Failed ? 1 : 0;
-        return n;
-    }
 };
 
 Told toldOf(const Outcome &out) {
@@ -153,7 +145,7 @@ QCoro::Task<void> recordDesk(MySQLService *db, int desk, QStringList dental, QSt
         }
         case 3:
             supplies.item = QStringLiteral("Gauze");
-            supplies.note = QString();
+            supplies.note = QStringLiteral("sterile");
             supplies.quantity = QStringLiteral("1");
             supplies.capital = QStringLiteral("1");
             supplies.srp = QStringLiteral("2");
@@ -253,7 +245,6 @@ private slots:
         const QStringList optical =
             column(db, QStringLiteral("SELECT PatientID FROM opticalPatientInfo ORDER BY name"));
         signInAs(QStringLiteral("Admin"), QStringLiteral("Dental"), {QStringLiteral("Main")}, {QStringLiteral("Main")});
-        NewPatientState::setResolver([](const QString &, QObject *, std::function<void(bool)> done) { done(true); });
 
         std::vector<std::unique_ptr<FaultProxy>> proxies;
         std::vector<std::unique_ptr<MySQLService>> services;
@@ -298,21 +289,38 @@ private slots:
         int allCuts = 0;
         for (int n : cuts)
             allCuts += n;
-        int actions = ledger.gauze.all() + ledger.frames.all();
-        int unconfirmed = ledger.gauze.unconfirmed + ledger.frames.unconfirmed;
-        for (const auto *h : {&ledger.entries, &ledger.registrations, &ledger.expenseAdds, &ledger.expenseDeletes})
-            for (Told t : *h) {
-                ++actions;
-                unconfirmed += t == Told::Unconfirmed ? 1 : 0;
-            }
-        qInfo("%d actions under %d cuts: %d told not saved (%.3f per cut), %d not confirmed", actions, allCuts,
-              ledger.failures(), allCuts ? double(ledger.failures()) / allCuts : 0.0, unconfirmed);
+        // What the desks were told, path by path.
+        int actions = 0, failed = 0;
+        auto tell = [&](const char *path, int saved, int unconfirmed, int notSaved) {
+            qInfo("%s: %d saved, %d not saved, %d not confirmed", path, saved, notSaved, unconfirmed);
+            actions += saved + unconfirmed + notSaved;
+            failed += notSaved;
+        };
+        auto tellAll = [&](const char *path, const QHash<QString, Told> &h) {
+            int n[3] = {0, 0, 0};
+            for (Told t : h)
+                ++n[int(t)];
+            tell(path, n[int(Told::Saved)], n[int(Told::Unconfirmed)], n[int(Told::Failed)]);
+        };
+        QHash<QString, Told> byPath[3];
+        for (auto it = ledger.entries.cbegin(); it != ledger.entries.cend(); ++it)
+            byPath[it.key().section(u'-', 1).toInt() % 5].insert(it.key(), it.value());
+        tellAll("dental entries", byPath[0]);
+        tellAll("frame sales", byPath[1]);
+        tellAll("lens sales", byPath[2]);
+        tell("gauze adds", ledger.gauze.saved, ledger.gauze.unconfirmed, ledger.gauze.failed);
+        tell("frame adds", ledger.frames.saved, ledger.frames.unconfirmed, ledger.frames.failed);
+        tellAll("registrations", ledger.registrations);
+        tellAll("expense adds", ledger.expenseAdds);
+        tellAll("expense deletes", ledger.expenseDeletes);
+        qInfo("%d actions under %d cuts: %d told not saved, %.3f per cut", actions, allCuts, failed,
+              allCuts ? double(failed) / allCuts : 0.0);
         QVERIFY(actions > kDesks);
         QCOMPARE(ledger.refusedForms, 0);
 
         // Each entry and sale: its rows are what its desk was told.
         QHash<QString, int> rows;
-        for (const QString &sql : {QStringLiteral("SELECT dentist, COUNT(*) FROM treatmentRecord GROUP BY dentist"),
+        for (const QString &sql : {QStringLiteral("SELECT dentist, COUNT(*) FROM TreatmentRecord GROUP BY dentist"),
                                    QStringLiteral("SELECT optometrist, COUNT(*) FROM opticalTreatmentRecord "
                                                   "GROUP BY optometrist")})
             for (const QString &r : rowsOf(db, sql))
@@ -342,7 +350,7 @@ private slots:
 
         // Every balance is the sum of its entries, one balance row a patient.
         for (const auto &[entries, balances] :
-             {std::pair{QStringLiteral("treatmentRecord"), QStringLiteral("patientBalances")},
+             {std::pair{QStringLiteral("TreatmentRecord"), QStringLiteral("PatientBalances")},
               std::pair{QStringLiteral("opticalTreatmentRecord"), QStringLiteral("opticalPatientBalances")}}) {
             QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM (SELECT PatientID, SUM(subtotaltobal) AS s "
                                                   "FROM %1 GROUP BY PatientID) AS e LEFT JOIN %2 AS b ON "
