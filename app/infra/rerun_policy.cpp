@@ -31,13 +31,7 @@ std::optional<int> RerunPolicy::pauseBeforeNext(const UnitFailure &failure, int 
     // A short pause that grows, with a random part, keeps two colliding desks
     // from colliding again.
     const int pause = pauseMs * runsDone + int(QRandomGenerator::global()->bounded(2 * pauseMs * runsDone + 1));
-    // A run that waited out the server's lock wait says nothing of the next:
-    // the holder may be gone by then (a cluster holds its writers' locks
-    // while it ends a node that went away, then lets go). Such a run is
-    // started while the budget lasts, and the action's own time limit bounds
-    // its waits; any other run is expected to take as long as the last.
-    const qint64 expected = failure.errorNumber == kLockWaitTimeout ? 0 : qMax<qint64>(0, lastRunMicros);
-    const qint64 endOfNext = nowMicros + qint64(pause) * 1000 + expected;
+    const qint64 endOfNext = nowMicros + qint64(pause) * 1000 + qMax<qint64>(0, lastRunMicros);
     if (endOfNext - startedMicros > qint64(budgetMs) * 1000)
         return std::nullopt;
     return pause;

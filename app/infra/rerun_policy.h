@@ -54,9 +54,7 @@ struct RerunPolicy {
     // After `runsDone` runs, the first of which began at `startedMicros` and
     // the last of which took `lastRunMicros`: the pause in milliseconds before
     // the next run, or absent to give up. A run is not started when one more
-    // like the last would end past the budget; after a lock-wait time-out,
-    // when it would start past the budget (the action's time limit bounds
-    // its waits).
+    // like the last would end past the budget.
     std::optional<int> pauseBeforeNext(const UnitFailure &failure, int runsDone, qint64 startedMicros,
                                        qint64 lastRunMicros, qint64 nowMicros) const;
 };

@@ -162,16 +162,15 @@ private slots:
         auto held = holdRow(holder, 5000);
         QVERIFY(waitFor([&] { return holding(db); }));
         auto runs = std::make_shared<int>(0);
-        // Each run waits out the lock for 2 s by the service's clock: runs
-        // start at 0, 2 and 4 s, and a fourth would start at 6 s, past the
-        // budget.
+        // Each run takes 2 s by the service's clock: the second would end at
+        // 4 s, a third at 6 s, past the budget.
         const QString error = errorOf(desk.transaction([runs, clock](Transaction &tx) -> QCoro::Task<void> {
             ++*runs;
             *clock += 2'000'000;
             co_await tx.execute(QStringLiteral("UPDATE scratch SET i = i + 1 WHERE id = 1"));
         }));
         QVERIFY2(error.contains(QLatin1String("Lock wait")), qPrintable(error));
-        QCOMPARE(*runs, 3);
+        QCOMPARE(*runs, 2);
         QVERIFY(waitFor([&] { return *held; }));
     }
 
