@@ -3,6 +3,7 @@
 #include "infra/log.h"
 
 #include <QCoro/QCoroTimer>
+#include <QHash>
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
@@ -72,6 +73,16 @@ QCoro::Task<bool> endServerThread(DbSettings settings, DbConnection::Limits limi
         co_return out.ok || out.errorNumber == 1094; // 1094: no such thread
     } catch (...) {
         co_return false;
+    }
+}
+
+QString messageOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("(no message)");
     }
 }
 
@@ -324,6 +335,7 @@ QCoro::Task<void> MySQLService::transaction(std::function<QCoro::Task<void>(Tran
         qint64 runStarted = 0; // the same clock
     };
     auto times = std::make_shared<std::optional<Times>>();
+    QHash<unsigned int, int> endedBy; // error number: runs it ended
     for (int run = 1;; ++run) {
         UnitRun out = co_await _queue.run<UnitRun>([this, unit, times] {
             if (!*times)
@@ -333,14 +345,17 @@ QCoro::Task<void> MySQLService::transaction(std::function<QCoro::Task<void>(Tran
         });
         if (out.committed)
             co_return;
+        out.failure.earlierRunsWithThisError = endedBy.value(out.failure.errorNumber);
+        ++endedBy[out.failure.errorNumber];
         const Times &at = **times;
         const qint64 t = now();
         const std::optional<int> pause =
             _limits.rerun.pauseBeforeNext(out.failure, run, at.started, t - at.runStarted, t);
         if (!pause || monotonicMicros() + qint64(*pause) * 1000 >= at.deadline)
             std::rethrow_exception(out.error);
-        qCInfo(logs::db, "a unit was undone (error %u%s); running it again", out.failure.errorNumber,
-               out.failure.lostBeforeCommit ? ", connection lost before its COMMIT" : "");
+        qCInfo(logs::db, "a unit was undone (error %u%s: %s); running it again", out.failure.errorNumber,
+               out.failure.lostBeforeCommit ? ", connection lost before its COMMIT" : "",
+               qPrintable(messageOf(out.error)));
         // Outside the queue: other statements go on during the pause.
         co_await QCoro::sleepFor(std::chrono::milliseconds(*pause));
     }
@@ -462,8 +477,11 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
     run.failure.checkedRowArrived = tx._checkedRowArrived;
     if (tx._serverRolledBack)
         run.failure.errorNumber = tx._rolledBackBy; // whatever the unit made of it
-    else if (!run.failure.lostBeforeCommit && !run.failure.checkedRowArrived)
+    else if (!run.failure.lostBeforeCommit && !run.failure.checkedRowArrived &&
+             (failureNumber == 0 || failureNumber != tx._statementError))
         run.failure.errorNumber = 0; // the unit's own failure: it stands
+    // Otherwise a statement's refusal that the unit let through: the policy
+    // decides on its number.
     co_return run;
 }
 
@@ -552,6 +570,7 @@ QCoro::Task<QueryResult> Transaction::execute(QString sql, Params params) {
             _rolledBackBy = out.errorNumber;
         } else if (out.timedOut || MySQLService::isConnectionError(out.error, out.errorNumber))
             _broken = true; // the server's side of the transaction is gone or unknown
+        _statementError = out.errorNumber;
         throw DbError(out.error, out.errorNumber);
     }
     co_return std::move(out.result);

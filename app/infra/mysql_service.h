@@ -39,6 +39,7 @@ private:
     bool _serverRolledBack = false; // a deadlock, lock-wait time-out or conflict abort ended a statement
     unsigned int _rolledBackBy = 0; // that statement's error number
     bool _checkedRowArrived = false;
+    unsigned int _statementError = 0; // the error number of the last statement that failed
 };
 
 // The one object through which every statement of the program runs.

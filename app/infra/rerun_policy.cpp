@@ -9,6 +9,7 @@ constexpr unsigned int kDeadlock = 1213;
 constexpr unsigned int kLockWaitTimeout = 1205;
 constexpr unsigned int kInterrupted = 1317; // a cluster node aborts the losing side of a conflict so
 constexpr unsigned int kDuplicateKey = 1062;
+constexpr unsigned int kSyntaxError = 1064; // also how a conflict abort shows while a statement is parsed
 } // namespace
 
 bool RerunPolicy::isHeldElsewhere(unsigned int errorNumber) {
@@ -18,6 +19,8 @@ bool RerunPolicy::isHeldElsewhere(unsigned int errorNumber) {
 bool RerunPolicy::reruns(const UnitFailure &failure) {
     if (isHeldElsewhere(failure.errorNumber) || failure.lostBeforeCommit)
         return true;
+    if (failure.errorNumber == kSyntaxError)
+        return failure.earlierRunsWithThisError == 0;
     return failure.checkedRowArrived && failure.errorNumber == kDuplicateKey;
 }
 

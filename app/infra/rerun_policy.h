@@ -15,6 +15,8 @@ struct UnitFailure {
     // A duplicate key on a row the unit had just found absent (another desk,
     // or another node of a cluster, created it meanwhile).
     bool checkedRowArrived = false;
+    // Earlier runs of the same unit that ended with the same error number.
+    int earlierRunsWithThisError = 0;
 };
 
 // The one rule that decides, for every unit of the program, whether a failed
@@ -22,7 +24,11 @@ struct UnitFailure {
 // may go on. Times come from the caller's clock (the service's), so that a
 // test drives it.
 struct RerunPolicy {
-    int runs = 5;        // runs of one unit in all
+    // Runs of one unit in all. Desks on several nodes of a cluster that write
+    // one row (a stock line) lose to each other in turn, one winner a round:
+    // enough runs that the last of a handful of desks still gets through, and
+    // the budget below bounds them all.
+    int runs = 12;
     int budgetMs = 5000; // no run may end later than this after the first began
     int pauseMs = 10;    // the pause before the n-th re-run is n times this, plus up to twice that at random
 
@@ -31,6 +37,14 @@ struct RerunPolicy {
     // (1205), a cluster node's conflict abort (1317), a connection lost before
     // the COMMIT was sent, or a duplicate key (1062) on the row the unit had
     // just checked for.
+    //
+    // A syntax error (1064) inside a unit runs it again once, and only once. A
+    // cluster node whose conflict abort lands while it is still parsing a
+    // statement reports the abort as a syntax error "near ..." although the
+    // statement arrived whole and valid; the abort has undone the unit like
+    // any other. A statement that truly is malformed fails the same way on
+    // the second run, and that failure stands. A syntax error of a statement
+    // sent outside a unit never runs anything again.
     static bool reruns(const UnitFailure &failure);
 
     // Another desk holds or took what the unit needed (a deadlock, a lock-wait

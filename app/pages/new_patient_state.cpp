@@ -2,12 +2,14 @@
 
 #include "infra/log.h"
 #include "infra/mysql_service.h"
+#include "infra/unit_run.h"
 #include "model/patient_tables.h"
 #include "utils/detached_task.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/messages.h"
 
 #include <QPointer>
+#include <memory>
 #include <utility>
 
 namespace velmora {
@@ -15,6 +17,12 @@ namespace velmora {
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// The database never answered whether the registration was stored.
+QString unconfirmedText() {
+    return QStringLiteral("The database did not confirm the registration. Check the patient list before "
+                          "registering this patient again.");
+}
 
 NewPatientState::Resolver &resolverSlot() {
     static NewPatientState::Resolver resolver;
@@ -178,21 +186,24 @@ QCoro::Task<void> NewPatientState::submitNewPx() {
     }
     _repeatAllowed = false;
 
-    bool failed = false;
-    quint64 id = 0;
-    try {
-        const QueryResult result = co_await MySQLService::instance().execute(insertStatement(isDental), p);
-        id = result.insertId;
-    } catch (const std::exception &e) {
-        qCWarning(logs::patients, "a new patient could not be stored: %s", e.what());
-        failed = true;
-    }
+    // A unit of its own: a connection lost on the way is settled by the
+    // unit's token, so the staff are told "created" only when the row was
+    // stored, and never told it failed when it was.
+    auto result = std::make_shared<QueryResult>();
+    const std::optional<QString> failure =
+        co_await runWrite(MySQLService::instance(), insertStatement(isDental), p,
+                          UnitTexts{.failed = messages::genericError(), .unconfirmed = unconfirmedText()},
+                          logs::patients(), QStringLiteral("a new patient could not be stored"), result);
     if (!self)
         co_return;
-    if (failed) {
-        finish(Outcome::Failed, messages::genericError());
+    if (failure) {
+        const bool unconfirmed = *failure == unconfirmedText();
+        if (unconfirmed)
+            _registered = values; // it may well be stored: a second press asks first
+        finish(unconfirmed ? Outcome::Unconfirmed : Outcome::Failed, *failure);
         co_return;
     }
+    const quint64 id = result->insertId;
     _lastPatientId = id;
     _registered = values;
     finish(Outcome::Created);

@@ -24,7 +24,9 @@ public:
 
     // RepeatAsked: the form is the one just registered, unchanged; nothing
     // was stored and the screen asks before registering it once more.
-    enum class Outcome { None, NoInternet, Invalid, Failed, Created, RepeatAsked };
+    // Unconfirmed: the database never said whether the patient was stored;
+    // the same form pressed again is asked about as a repeat.
+    enum class Outcome { None, NoInternet, Invalid, Failed, Unconfirmed, Created, RepeatAsked };
     Q_ENUM(Outcome)
 
     // `start` reads the branch choices at once (not awaited), as the screen does.

@@ -54,23 +54,58 @@ private slots:
         QTest::addColumn<uint>("number");
         QTest::addColumn<bool>("lost");
         QTest::addColumn<bool>("checked");
+        QTest::addColumn<int>("earlier"); // runs before that the same number ended
         QTest::addColumn<bool>("reruns");
-        QTest::newRow("deadlock") << 1213u << false << false << true;
-        QTest::newRow("lock wait") << 1205u << false << false << true;
-        QTest::newRow("cluster conflict abort") << 1317u << false << false << true;
-        QTest::newRow("lost before COMMIT") << 2013u << true << false << true;
-        QTest::newRow("duplicate of the checked row") << 1062u << false << true << true;
-        QTest::newRow("other duplicate") << 1062u << false << false << false;
-        QTest::newRow("syntax") << 1064u << false << false << false;
-        QTest::newRow("refused value") << 1264u << false << false << false;
-        QTest::newRow("the unit's own") << 0u << false << false << false;
+        QTest::newRow("deadlock") << 1213u << false << false << 0 << true;
+        QTest::newRow("deadlock again") << 1213u << false << false << 3 << true;
+        QTest::newRow("lock wait") << 1205u << false << false << 0 << true;
+        QTest::newRow("cluster conflict abort") << 1317u << false << false << 0 << true;
+        QTest::newRow("lost before COMMIT") << 2013u << true << false << 0 << true;
+        QTest::newRow("duplicate of the checked row") << 1062u << false << true << 0 << true;
+        QTest::newRow("other duplicate") << 1062u << false << false << 0 << false;
+        QTest::newRow("first syntax error") << 1064u << false << false << 0 << true;
+        QTest::newRow("second syntax error") << 1064u << false << false << 1 << false;
+        QTest::newRow("refused value") << 1264u << false << false << 0 << false;
+        QTest::newRow("the unit's own") << 0u << false << false << 0 << false;
     }
     void whichFailuresRerun() {
         QFETCH(uint, number);
         QFETCH(bool, lost);
         QFETCH(bool, checked);
+        QFETCH(int, earlier);
         QFETCH(bool, reruns);
-        QCOMPARE(RerunPolicy::reruns(UnitFailure{number, lost, checked}), reruns);
+        QCOMPARE(RerunPolicy::reruns(UnitFailure{number, lost, checked, earlier}), reruns);
+    }
+
+    // A syntax error inside a unit (a cluster's conflict abort can show as
+    // one) runs the unit once more: a statement refused only the first time
+    // is saved once; a truly malformed one fails after the second run, its
+    // detail logged, with nothing of either run kept.
+    void syntaxErrorRunsOnceMore() {
+        TestDatabase db(QStringLiteral("syntax"));
+        db.admin(QString::fromLatin1(kScratch));
+        MySQLService desk(db.settings());
+        auto runs = std::make_shared<int>(0);
+        auto unit = [runs](bool malformedEveryRun) {
+            return [runs, malformedEveryRun](Transaction &tx) -> QCoro::Task<void> {
+                ++*runs;
+                co_await tx.execute(QStringLiteral("UPDATE scratch SET i = i + 1 WHERE id = 1"));
+                co_await tx.execute(malformedEveryRun || *runs == 1
+                                        ? QStringLiteral("UPDATE scratch SET i = WHERE id = 1")
+                                        : QStringLiteral("UPDATE scratch SET i = i + 10 WHERE id = 1"));
+            };
+        };
+        await(desk.transaction(unit(false)));
+        QCOMPARE(*runs, 2);
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT i FROM scratch WHERE id = 1")), QStringLiteral("11"));
+
+        *runs = 0;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the malformed unit: .*near 'WHERE id = 1'"));
+        const auto failure = await(runUnit(desk, unit(true), UnitTexts{QStringLiteral("Could not save."), {}},
+                                           lcReruns(), QStringLiteral("the malformed unit")));
+        QCOMPARE(failure.value_or(QString()), QStringLiteral("Could not save."));
+        QCOMPARE(*runs, 2);
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT i FROM scratch WHERE id = 1")), QStringLiteral("11"));
     }
 
     // A lock held at another desk: the unit runs again as often as the policy

@@ -4,6 +4,7 @@
 #include "pages/main_screen.h"
 #include "utils/side_menu.h"
 #include "model/patient_tables.h"
+#include "support/fault_proxy.h"
 #include "support/patient_registry.h"
 #include "utils/navigator.h"
 #include "utils/ui/dark_dialog.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -269,6 +271,61 @@ private slots:
         QCOMPARE(messages, QStringList{"An error has occurred."});
         QVERIFY(!s.isLoading());
         QCOMPARE(rows("patientinfo"), 3);
+    }
+
+    // A connection cut at every point of a registration (the probe, the
+    // unit's start, its token, the insert, the COMMIT after the server
+    // applied it, the answer): the staff are told "created" only with the row
+    // stored once, told it failed only with no row, and a registration the
+    // server applied is never told failed.
+    void cutRegistration_data() {
+        QTest::addColumn<int>("requests");
+        for (int n = 1; n <= 6; ++n)
+            QTest::addRow("cut after request %d", n) << n;
+    }
+    void cutRegistration() {
+        QFETCH(int, requests);
+        TestDatabase &db = fresh("cut");
+        signIn("Doctor", "Dental", QStringList{"Main"});
+        test::FaultProxy proxy(db.settings().port);
+        DbSettings through = db.settings();
+        through.port = proxy.port();
+        MySQLService &service = MySQLService::instance();
+        service.setSettings(through);
+        auto restore = qScopeGuard([&] { service.setSettings(db.settings()); });
+        await(service.execute("SELECT 1")); // the connection the cut is ordered on
+
+        resolveAs(true);
+        NewPatientState s(nullptr, false);
+        fill(s);
+        QStringList messages;
+        connect(&s, &NewPatientState::message, this, [&](const QString &m) { messages << m; });
+        proxy.cutAfterRequests(requests);
+        await(s.internetSubmit());
+        QVERIFY(!s.isLoading());
+
+        const int stored = rows("patientinfo");
+        QVERIFY2(stored <= 1, "stored twice");
+        switch (s.lastOutcome()) {
+        case NewPatientState::Outcome::Created:
+            QCOMPARE(stored, 1);
+            QVERIFY(messages.isEmpty());
+            break;
+        case NewPatientState::Outcome::Failed:
+            QCOMPARE(stored, 0);
+            QCOMPARE(messages, QStringList{"An error has occurred."});
+            break;
+        case NewPatientState::Outcome::Unconfirmed:
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(messages.first().contains("did not confirm"));
+            break;
+        default: QFAIL(qPrintable(QString("unexpected outcome %1").arg(int(s.lastOutcome()))));
+        }
+        // Nothing the server applied is ever told failed; and a connection
+        // cut anywhere before the COMMIT only runs the unit again.
+        QVERIFY(s.lastOutcome() != NewPatientState::Outcome::Failed);
+        if (s.lastOutcome() == NewPatientState::Outcome::Created)
+            QCOMPARE(db.adminValue("SELECT name FROM patientinfo"), QString("Ana Cruz"));
     }
 
     // The form reaches the state; the dental form has the type row; "OK" of the

@@ -19,7 +19,7 @@ struct FaultProxy::Link {
     bool stallDown = false;
     bool cut = false;
     bool stallDownAfterNextUp = false;
-    bool cutAfterNextUp = false;
+    int cutAfterUp = 0; // reads upstream still to go through before the cut; 0: none ordered
 };
 
 namespace {
@@ -101,7 +101,7 @@ void FaultProxy::wake() {
     [[maybe_unused]] const ssize_t n = ::write(_wake[1], &c, 1);
 }
 
-void FaultProxy::order(Order o) {
+void FaultProxy::order(Order o, int count) {
     {
         std::lock_guard lock(_mutex);
         for (auto &l : _links) {
@@ -109,10 +109,13 @@ void FaultProxy::order(Order o) {
             case Order::StallUp: l->stallUp = true; break;
             case Order::StallDown: l->stallDown = true; break;
             case Order::StallAll: l->stallUp = l->stallDown = true; break;
-            case Order::Resume: l->stallUp = l->stallDown = l->stallDownAfterNextUp = l->cutAfterNextUp = false; break;
+            case Order::Resume:
+                l->stallUp = l->stallDown = l->stallDownAfterNextUp = false;
+                l->cutAfterUp = 0;
+                break;
             case Order::Cut: l->cut = true; break;
             case Order::StallRepliesAfterNext: l->stallDownAfterNextUp = true; break;
-            case Order::CutAfterNext: l->cutAfterNextUp = true; break;
+            case Order::CutAfterNext: l->cutAfterUp = qMax(1, count); break;
             }
         }
     }
@@ -131,6 +134,7 @@ void FaultProxy::cutAll() {
 }
 void FaultProxy::stallRepliesAfterNextRequest() { order(Order::StallRepliesAfterNext); }
 void FaultProxy::cutAfterNextRequest() { order(Order::CutAfterNext); }
+void FaultProxy::cutAfterRequests(int n) { order(Order::CutAfterNext, n); }
 
 int FaultProxy::open() const {
     std::lock_guard lock(_mutex);
@@ -209,7 +213,7 @@ void FaultProxy::loop() {
                 l.cut = true; // one side closed: close the other as well
                 continue;
             }
-            if (up && l.cutAfterNextUp)
+            if (up && l.cutAfterUp > 0 && --l.cutAfterUp == 0)
                 l.cut = true;
             if (up && l.stallDownAfterNextUp) {
                 l.stallDownAfterNextUp = false;

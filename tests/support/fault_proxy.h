@@ -47,6 +47,10 @@ public:
     // On each open connection: the next client to server bytes go through,
     // then the connection is cut.
     void cutAfterNextRequest();
+    // On each open connection: `n` more client to server reads go through,
+    // then the connection is cut. A client that waits for each answer
+    // sends one request per read, so this cuts after its n-th request.
+    void cutAfterRequests(int n);
 
     // Connections accepted so far, and open now.
     int accepted() const { return _accepted.load(); }
@@ -55,7 +59,7 @@ public:
 private:
     struct Link;
     enum class Order { StallUp, StallDown, StallAll, Resume, Cut, StallRepliesAfterNext, CutAfterNext };
-    void order(Order o);
+    void order(Order o, int count = 1);
     void loop();
     void wake();
 

@@ -28,19 +28,19 @@ namespace {
 QCoro::Task<Outcome> writeBranchList(Department department, int patientID, SqlText loaded, QString newList,
                                      QString success, MySQLService &db) {
     const DepartmentTables &t = tablesOf(department);
-    try {
-        const QueryResult r = co_await db.execute(
-            QStringLiteral("UPDATE %1 SET branch = :branch WHERE PatientID = :pxID AND branch <=> BINARY :oldBranch")
-                .arg(t.patients),
-            {{QStringLiteral("branch"), newList},
-             {QStringLiteral("pxID"), patientID},
-             {QStringLiteral("oldBranch"), param(loaded)}});
-        if (r.affectedRows != 1)
-            co_return Outcome::failure(messages::genericError());
-    } catch (const std::exception &e) {
-        qCWarning(logs::record, "the patient's branches were not saved: %s", e.what());
+    auto r = std::make_shared<QueryResult>();
+    const std::optional<QString> failure = co_await runWrite(
+        db,
+        QStringLiteral("UPDATE %1 SET branch = :branch WHERE PatientID = :pxID AND branch <=> BINARY :oldBranch")
+            .arg(t.patients),
+        {{QStringLiteral("branch"), newList},
+         {QStringLiteral("pxID"), patientID},
+         {QStringLiteral("oldBranch"), param(loaded)}},
+        writeTexts(), logs::record(), QStringLiteral("the patient's branches were not saved"), r);
+    if (failure)
+        co_return Outcome::failure(*failure);
+    if (r->affectedRows != 1)
         co_return Outcome::failure(messages::genericError());
-    }
     co_return Outcome::success(success);
 }
 } // namespace

@@ -31,35 +31,33 @@ QCoro::Task<Outcome> savePatientInfo(Department department, int patientID, Patie
         return unchanged(was, now) ? param(was) : QVariant(now.value_or(QString()));
     };
     const DepartmentTables &t = tablesOf(department);
-    bool stale = false;
-    try {
-        // Written only while the row still holds what the dialog was filled with,
-        // byte for byte: the columns' collation would take "ok" for "OK " and
-        // write a field's old value back over another copy's edit.
-        const QueryResult r = co_await db.execute(
-            QStringLiteral(
-                "UPDATE %1 SET mobilenumber = :mobnum, emailaddress = :emailAdd, chiefcomplaint = "
-                ":chiefcomp, remarks = :remarks, package = :package WHERE PatientID = :pxID AND "
-                "mobilenumber <=> BINARY :oldMobnum AND emailaddress <=> BINARY :oldEmailAdd AND chiefcomplaint <=> "
-                "BINARY :oldChiefcomp AND remarks <=> BINARY :oldRemarks AND package <=> BINARY :oldPackage;")
-                .arg(t.patients),
-            {{QStringLiteral("mobnum"), written(loaded.mobile, typed.mobile)},
-             {QStringLiteral("emailAdd"), written(loaded.email, typed.email)},
-             {QStringLiteral("chiefcomp"), written(loaded.complaint, typed.complaint)},
-             {QStringLiteral("remarks"), written(loaded.remarks, typed.remarks)},
-             {QStringLiteral("package"), written(loaded.package, typed.package)},
-             {QStringLiteral("pxID"), patientID},
-             {QStringLiteral("oldMobnum"), param(loaded.mobile)},
-             {QStringLiteral("oldEmailAdd"), param(loaded.email)},
-             {QStringLiteral("oldChiefcomp"), param(loaded.complaint)},
-             {QStringLiteral("oldRemarks"), param(loaded.remarks)},
-             {QStringLiteral("oldPackage"), param(loaded.package)}});
-        if (r.affectedRows != 1)
-            stale = true;
-    } catch (const std::exception &e) {
-        qCWarning(logs::record, "the patient info was not saved: %s", e.what());
-        co_return Outcome::failure(messages::genericError());
-    }
+    // Written only while the row still holds what the dialog was filled with,
+    // byte for byte: the columns' collation would take "ok" for "OK " and
+    // write a field's old value back over another copy's edit.
+    auto r = std::make_shared<QueryResult>();
+    const std::optional<QString> failure = co_await runWrite(
+        db,
+        QStringLiteral(
+            "UPDATE %1 SET mobilenumber = :mobnum, emailaddress = :emailAdd, chiefcomplaint = "
+            ":chiefcomp, remarks = :remarks, package = :package WHERE PatientID = :pxID AND "
+            "mobilenumber <=> BINARY :oldMobnum AND emailaddress <=> BINARY :oldEmailAdd AND chiefcomplaint <=> "
+            "BINARY :oldChiefcomp AND remarks <=> BINARY :oldRemarks AND package <=> BINARY :oldPackage;")
+            .arg(t.patients),
+        {{QStringLiteral("mobnum"), written(loaded.mobile, typed.mobile)},
+         {QStringLiteral("emailAdd"), written(loaded.email, typed.email)},
+         {QStringLiteral("chiefcomp"), written(loaded.complaint, typed.complaint)},
+         {QStringLiteral("remarks"), written(loaded.remarks, typed.remarks)},
+         {QStringLiteral("package"), written(loaded.package, typed.package)},
+         {QStringLiteral("pxID"), patientID},
+         {QStringLiteral("oldMobnum"), param(loaded.mobile)},
+         {QStringLiteral("oldEmailAdd"), param(loaded.email)},
+         {QStringLiteral("oldChiefcomp"), param(loaded.complaint)},
+         {QStringLiteral("oldRemarks"), param(loaded.remarks)},
+         {QStringLiteral("oldPackage"), param(loaded.package)}},
+        writeTexts(), logs::record(), QStringLiteral("the patient info was not saved"), r);
+    if (failure)
+        co_return Outcome::failure(*failure);
+    const bool stale = r->affectedRows != 1;
     if (stale) {
         // Another copy of the program changed the row since it was loaded:
         // the caller shows the stored values, and a new save starts from them.
@@ -92,20 +90,19 @@ QCoro::Task<std::optional<QString>> loadPatientType(int patientID, MySQLService 
 
 QCoro::Task<Outcome> changePatientType(int patientID, QString shownType, MySQLService &db) {
     const bool ortho = shownType == QLatin1String("Ortho");
-    try {
-        const QueryResult r = co_await db.execute(
-            ortho
-                ? QStringLiteral("UPDATE patientinfo SET ortho = 'N-O' WHERE PatientID = :pxID AND ortho = 'O'")
-                : QStringLiteral("UPDATE patientinfo SET ortho = 'O' WHERE PatientID = :pxID AND NOT (ortho <=> 'O')"),
-            {{QStringLiteral("pxID"), patientID}});
-        if (r.affectedRows != 1) {
-            Outcome out = Outcome::failure(messages::changedElsewhere());
-            out.stale = true;
-            co_return out;
-        }
-    } catch (const std::exception &e) {
-        qCWarning(logs::record, "the patient type was not changed: %s", e.what());
-        co_return Outcome::failure(messages::genericError());
+    auto r = std::make_shared<QueryResult>();
+    const std::optional<QString> failure = co_await runWrite(
+        db,
+        ortho ? QStringLiteral("UPDATE patientinfo SET ortho = 'N-O' WHERE PatientID = :pxID AND ortho = 'O'")
+              : QStringLiteral("UPDATE patientinfo SET ortho = 'O' WHERE PatientID = :pxID AND NOT (ortho <=> 'O')"),
+        {{QStringLiteral("pxID"), patientID}}, writeTexts(), logs::record(),
+        QStringLiteral("the patient type was not changed"), r);
+    if (failure)
+        co_return Outcome::failure(*failure);
+    if (r->affectedRows != 1) {
+        Outcome out = Outcome::failure(messages::changedElsewhere());
+        out.stale = true;
+        co_return out;
     }
     co_return Outcome::success(msg::typeChanged);
 }

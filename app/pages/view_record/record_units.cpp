@@ -2,6 +2,7 @@
 
 #include "infra/db_error.h"
 #include "infra/unit_run.h"
+#include "utils/ui/messages.h"
 #include "model/amounts.h"
 
 namespace velmora::record_actions::units {
@@ -23,6 +24,12 @@ QCoro::Task<qint64> countEntries(Transaction &tx, DepartmentTables t, int patien
 }
 
 } // namespace
+
+UnitTexts writeTexts() {
+    return UnitTexts{.failed = messages::genericError(),
+                     .unconfirmed = messages::saveUnconfirmed(),
+                     .heldElsewhere = messages::patientHeldElsewhere()};
+}
 
 QVariant param(const SqlText &value) { return value ? QVariant(*value) : QVariant(); }
 

@@ -2,6 +2,7 @@
 
 #include "infra/mysql_service.h"
 #include "infra/query_result.h"
+#include "infra/unit_run.h"
 #include "model/department.h"
 
 #include <QCoro/QCoroTask>
@@ -16,6 +17,11 @@ namespace velmora::record_actions::units {
 
 // A value as a statement parameter: absent stays NULL.
 QVariant param(const SqlText &value);
+
+// What the staff read when one of the record's own writes (the patient's
+// info, type or branches) fails: not saved, not confirmed, or held at
+// another desk.
+UnitTexts writeTexts();
 
 // The branch choice that stands for none chosen.
 inline const QString kNoBranch = QStringLiteral("Branch");

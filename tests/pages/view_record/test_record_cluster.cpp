@@ -207,6 +207,8 @@ private slots:
         for (auto it = ledger.cbegin(); it != ledger.cend(); ++it)
             firstFailed += it.value() != Told::Saved ? 1 : 0;
         qInfo("first entries: %d of %d not saved", firstFailed, kFirstEntryPatients * kDesks);
+        // Conflicts between the nodes run the units again: none of them is lost.
+        QCOMPARE(firstFailed, 0);
 
         // Sales of one stock line from every desk; node 3 is killed on the way.
         constexpr int kOperations = 12;
@@ -238,6 +240,23 @@ private slots:
         qInfo("all: saved %d, not saved %d, unconfirmed %d", counts[int(Told::Saved)], counts[int(Told::Failed)],
               counts[int(Told::Unconfirmed)]);
         QCOMPARE(int(ledger.size()), kFirstEntryPatients * kDesks + kDesks * kOperations);
+        // No action is told "not saved": a conflict runs it again, and a node
+        // dying under it runs it again on another node, unless its COMMIT was
+        // in flight there; that one alone, on a desk whose connection was to
+        // the killed node, may be told the save was not confirmed.
+        QHash<int, int> unconfirmedByDesk;
+        for (auto it = ledger.cbegin(); it != ledger.cend(); ++it) {
+            QVERIFY2(it.value() != Told::Failed, qPrintable(it.key() + QStringLiteral(" was told not saved")));
+            if (it.value() == Told::Unconfirmed) {
+                const QStringList parts = it.key().split(u'-');
+                QCOMPARE(parts.value(0), QStringLiteral("sale"));
+                const int desk = parts.value(1).toInt();
+                QVERIFY2(desk % kNodes == 2, qPrintable(it.key() + QStringLiteral(" was not on the killed node")));
+                ++unconfirmedByDesk[desk];
+            }
+        }
+        for (int n : unconfirmedByDesk)
+            QVERIFY2(n <= 1, "more than one unconfirmed action on one desk");
 
         // On both nodes left: each action's rows are what it was told.
         for (int n = 0; n < 2; ++n) {
@@ -288,6 +307,7 @@ private slots:
                 if (!text.contains(account))
                     continue;
                 QVERIFY2(!text.contains(QLatin1String("ERROR 1094:")), qPrintable(text));
+                QVERIFY2(!text.contains(QLatin1String("ERROR 1064:")), qPrintable(text));
             }
         }
     }
