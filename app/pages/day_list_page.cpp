@@ -9,7 +9,7 @@
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/icons.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"
 

@@ -11,7 +11,7 @@
 #include "utils/ui/icons.h"
 #include "utils/ui/long_press.h"
 #include "utils/ui/message_bar.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 #include "utils/ui/month_picker.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/page_parts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/linux_roles.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -11,7 +11,6 @@
 class QMainWindow;
 
 namespace velmora::platform {
-
 // The Linux layer over Qt: what the host registers, and what the registry
 // falls back to when nothing was registered.
 
@@ -35,54 +34,11 @@ public:
     QString openFile(QWidget *parent, const QString &title, const QString &filter) override;
 };
 
-class LinuxPackageInfo : public PackageInfo {
-public:
-    // The version compiled into the library; nothing at run time changes it
-    // (tests register a package information of their own).
-    QString version() const override;
-    QString platformName() const override;
-    // "vl_linux_update.tar.gz": the release archive, which the desktop's opener
-    // shows in an archive tool rather than running it.
-    QString updateFileName() const override;
-};
-
-class LinuxPaths : public Paths {
-public:
-    QString applicationSupportDir() const override; // created with its parents
-};
-
 class LinuxScreenInfo : public ScreenInfo {
 public:
     QList<Display> displays() const override;
     int primaryIndex() const override;
     QPoint cursorPosition() const override;
-};
-
-// The preferences store kept in a JSON file of its own, mode 0600:
-// $VELMORA_PREFERENCES_FILE, else <generic config>/velmora/preferences.json.
-// Saves run one after another on a worker thread; a save asked for while one
-// runs is merged into the next, so the newest values always reach the file.
-class LinuxPreferencesBackend : public PreferencesBackend {
-public:
-    explicit LinuxPreferencesBackend(QString path = defaultPath());
-    ~LinuxPreferencesBackend() override;
-
-    static QString defaultPath();
-    const QString &path() const { return _path; }
-
-    QVariantMap load() override; // waits for saves still running
-    void save(const QVariantMap &values) override;
-    void waitForSaves();
-
-private:
-    void drain();
-    static bool writeFile(const QString &path, const QVariantMap &values);
-
-    QString _path;
-    QThreadPool _pool;
-    std::mutex _mutex;
-    std::optional<QVariantMap> _next; // the newest values not yet written
-    bool _writing = false;
 };
 
 // The window manager over the desktop window's widget.

@@ -21,6 +21,7 @@ expected=(
   usr/bin/velmora
   usr/bin/velmora-tool
   usr/lib/velmora/libvelmora-app.so
+  usr/lib/velmora/libvelmora-engine.so
   usr/share/applications/velmora.desktop
   usr/share/doc/velmora/README.md
   usr/share/icons/hicolor/scalable/apps/velmora.svg

@@ -13,7 +13,7 @@
 #include "support/fault_proxy.h"
 #include "support/preferences_sandbox.h"
 #include "support/sign_in.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 
 #include <QElapsedTimer>
 #include <QHash>

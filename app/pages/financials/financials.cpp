@@ -10,7 +10,7 @@
 #include "utils/line_chart.h"
 #include "utils/navigator.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 #include "utils/ui/month_picker.h"
 #include "utils/ui/page_parts.h"
 #include "utils/ui/spinner.h"

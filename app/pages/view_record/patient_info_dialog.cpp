@@ -5,7 +5,7 @@
 #include "utils/ui/elided_label.h"
 #include "utils/ui/word_capitals.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/spinner.h"
 

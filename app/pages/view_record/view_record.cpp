@@ -19,7 +19,7 @@
 #include "utils/ui/long_press.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 #include "utils/ui/rounded_mask.h"
 #include "utils/ui/spinner.h"
 

@@ -2,7 +2,7 @@
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 #include "model/lens_key.h"
 #include "support/dialogs.h"
 #include "support/preferences_sandbox.h"

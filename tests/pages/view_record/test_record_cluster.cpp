@@ -6,7 +6,7 @@
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
 #include "support/fault_proxy.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 
 #include <QElapsedTimer>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "support/sign_in.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 #include "utils/ui/notice.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
 #include "support/fault_proxy.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 
 #include <QRandomGenerator>
 #include <QTest>

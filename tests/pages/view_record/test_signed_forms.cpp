@@ -21,7 +21,7 @@
 #include "support/pdf_reader.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 #include "utils/ui/spinner.h"
 
 #include <QFrame>

@@ -8,7 +8,7 @@
 #include "utils/navigator.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
-#include "utils/ui/messages.h"
+#include "texts/messages.h"
 #include "utils/ui/fresh_press.h"
 #include "utils/ui/signature_pad.h"
 #include "utils/ui/spinner.h"

@@ -1,0 +1,41 @@
+#include "platform/platform.h"
+
+#include "platform/linux_platform.h"
+
+namespace velmora::platform {
+
+namespace {
+
+// The window roles; the others are kept by the rules' library
+// (engine/platform/platform.cpp).
+// One slot per role; an empty slot is filled with the Linux layer at first use.
+template <typename Role>
+std::shared_ptr<Role> &slot() {
+    static std::shared_ptr<Role> role;
+    return role;
+}
+
+template <typename Role, typename Fallback>
+Role &get() {
+    auto &role = slot<Role>();
+    if (!role)
+        role = std::make_shared<Fallback>();
+    return *role;
+}
+
+} // namespace
+
+void Registry::registerWindowDecoration(std::shared_ptr<WindowDecoration> role) {
+    slot<WindowDecoration>() = std::move(role);
+}
+void Registry::registerDesktopWindow(std::shared_ptr<DesktopWindow> role) { slot<DesktopWindow>() = std::move(role); }
+void Registry::registerFileSelector(std::shared_ptr<FileSelector> role) { slot<FileSelector>() = std::move(role); }
+void Registry::registerScreenInfo(std::shared_ptr<ScreenInfo> role) { slot<ScreenInfo>() = std::move(role); }
+void Registry::registerWindowManager(std::shared_ptr<WindowManager> role) { slot<WindowManager>() = std::move(role); }
+WindowDecoration &Registry::windowDecoration() { return get<WindowDecoration, LinuxWindowDecoration>(); }
+DesktopWindow &Registry::desktopWindow() { return get<DesktopWindow, LinuxDesktopWindow>(); }
+FileSelector &Registry::fileSelector() { return get<FileSelector, LinuxFileSelector>(); }
+ScreenInfo &Registry::screenInfo() { return get<ScreenInfo, LinuxScreenInfo>(); }
+WindowManager &Registry::windowManager() { return get<WindowManager, LinuxWindowManager>(); }
+
+} // namespace velmora::platform

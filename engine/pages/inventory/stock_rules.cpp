@@ -1,0 +1,120 @@
+#include "pages/inventory/stock_rules.h"
+
+#include "infra/db_error.h"
+#include "infra/log.h"
+#include "infra/unit_run.h"
+#include "model/amounts.h"
+#include "texts/messages.h"
+
+#include <QRegularExpression>
+#include <limits>
+
+namespace velmora::stock {
+
+bool Row::operator==(const Row &other) const {
+    if (line.data() == other.line.data() && line.index() == other.line.index())
+        return true;
+    if (&columns() != &other.columns() && columns() != other.columns())
+        return false;
+    if (line.size() != other.line.size())
+        return false;
+    // The texts of a line lie one after another in its result's buffer. With
+    // every cell of the same length in both, the lines hold the same texts when
+    // the spans from their first to their last non-empty text are the same.
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < line.size(); ++i) {
+        const qsizetype length = view(i).size();
+        if (length != other.view(i).size())
+            return false;
+        if (length > 0) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return true; // every text empty
+    auto span = [first, last](const Row &r) {
+        const QStringView from = r.view(first);
+        const QStringView to = r.view(last);
+        return QStringView(from.utf16(), to.utf16() + to.size());
+    };
+    return span(*this) == span(other);
+}
+
+QList<Row> rowsOf(const QueryResult &result) {
+    QList<Row> rows;
+    rows.reserve(qsizetype(result.rows.size()));
+    for (const QueryRow &r : result.rows)
+        rows.append(Row{r});
+    return rows;
+}
+
+QList<Row> rowsOf(QueryResult &&result) {
+    QList<Row> rows;
+    rows.reserve(qsizetype(result.rows.size()));
+    for (QueryRow &r : result.rows)
+        rows.append(Row{std::move(r)});
+    result.rows.clear();
+    return rows;
+}
+
+std::optional<int> readQuantity(const QString &text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString t = text.trimmed();
+    if (!whole.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = t.toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
+}
+
+std::optional<QString> readMoney(const QString &text) {
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
+    const QRegularExpressionMatch m = plain.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString whole = m.captured(2);
+    QString fraction = m.captured(3);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt; // "", ".", "-"
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (fraction.size() > 2)
+        return std::nullopt;
+    while (whole.size() > 1 && whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    if (whole.size() > 10)
+        return std::nullopt;
+    fraction = fraction.leftJustified(2, u'0');
+    const bool zero = whole == QLatin1String("0") && fraction == QLatin1String("00");
+    const QString sign = (m.captured(1) == QLatin1String("-") && !zero) ? QStringLiteral("-") : QString();
+    return sign + whole + u'.' + fraction;
+}
+
+QString moneyRefusal(const QString &text) {
+    return checkAmount(text.trimmed()) == AmountCheck::BreaksRule ? amountRuleText() : QString();
+}
+
+bool isValueRefused(const DbError &error) { return velmora::isValueRefused(error.errorNumber()); }
+
+QCoro::Task<WriteOutcome> write(MySQLService &db, QString sql, Params params, QString refused, QString what) {
+    WriteOutcome out;
+    auto result = std::make_shared<QueryResult>();
+    const std::optional<QString> failure = co_await runWrite(
+        db, std::move(sql), std::move(params),
+        UnitTexts{.failed = messages::genericError(), .unconfirmed = kUnconfirmed, .refusedValue = refused},
+        logs::stock(), std::move(what), result);
+    out.saved = !failure;
+    out.failure = failure.value_or(QString());
+    out.mayHaveSaved = failure == kUnconfirmed;
+    out.result = std::move(*result);
+    co_return out;
+}
+
+} // namespace velmora::stock

@@ -1,0 +1,212 @@
+#include "pages/new_patient_state.h"
+
+#include "infra/log.h"
+#include "infra/mysql_service.h"
+#include "infra/unit_run.h"
+#include "model/patient_tables.h"
+#include "utils/detached_task.h"
+#include "utils/shared_pref/preferences.h"
+#include "texts/messages.h"
+
+#include <QPointer>
+#include <memory>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// The database never answered whether the registration was stored.
+QString unconfirmedText() {
+    return QStringLiteral("The database did not confirm the registration. Check the patient list before "
+                          "registering this patient again.");
+}
+
+NewPatientState::Resolver &resolverSlot() {
+    static NewPatientState::Resolver resolver;
+    return resolver;
+}
+
+} // namespace
+
+void NewPatientState::setResolver(Resolver resolver) { resolverSlot() = std::move(resolver); }
+
+NewPatientState::NewPatientState(QObject *parent, bool start) : QObject(parent) {
+    _today = patient_tables::now();
+    birthdate = _today.date();
+    const Preferences &store = Preferences::store();
+    _department = departmentFromText(store.textOrNull(QStringLiteral("department")));
+    _role = roleFromText(store.textOrNull(QStringLiteral("role")));
+    if (start)
+        runDetached(getBranches(), logs::patients(), this, [this](const QString &text) { emit message(text); });
+}
+
+QCoro::Task<void> NewPatientState::getBranches() {
+    QPointer<NewPatientState> self(this);
+    QStringList options;
+    if (_role == Role::Admin) {
+        const std::optional<QStringList> names = co_await patient_tables::readBranchNames();
+        if (!self)
+            co_return;
+        if (names)
+            options = *names;
+        else
+            emit message(messages::genericError());
+    } else {
+        const Preferences &store = Preferences::store();
+        if (_department == Department::Dental)
+            options = store.list(QStringLiteral("dentalPermissions")).value_or(QStringList());
+        else if (_department == Department::Optical)
+            options = store.list(QStringLiteral("opticalPermissions")).value_or(QStringList());
+    }
+    _branchOptions = options;
+    _branchesRead = true;
+    emit changed();
+}
+
+QStringList NewPatientState::faultyFields() const {
+    QStringList faulty;
+    // A field of blanks counts as filled; only Age must be a whole number.
+    const QList<std::pair<const QString *, QString>> texts{{&name, QStringLiteral("name")},
+                                                           {&nickname, QStringLiteral("nickname")},
+                                                           {&nationality, QStringLiteral("nationality")},
+                                                           {&address, QStringLiteral("address")},
+                                                           {&mobile, QStringLiteral("mobile")},
+                                                           {&telephone, QStringLiteral("telephone")},
+                                                           {&email, QStringLiteral("email")}};
+    for (const auto &[field, key] : texts)
+        if (field->isEmpty())
+            faulty << key;
+    bool ageOk = false;
+    age.trimmed().toInt(&ageOk);
+    if (!ageOk)
+        faulty << QStringLiteral("age");
+    if (birthdate.toString(kDateFormat) == _today.date().toString(kDateFormat))
+        faulty << QStringLiteral("birthdate"); // not picked: still the day the screen was opened
+    if (gender.isEmpty())
+        faulty << QStringLiteral("gender");
+    if (dental() && patientType.isEmpty())
+        faulty << QStringLiteral("type");
+    if (!selectedBranch)
+        faulty << QStringLiteral("branch");
+    return faulty;
+}
+
+bool NewPatientState::entriesValid() const { return _department.has_value() && faultyFields().isEmpty(); }
+
+QString NewPatientState::insertStatement(bool dental) {
+    if (dental)
+        return QStringLiteral(
+            "INSERT INTO patientinfo(name,nickname,sex,birthdate,age,nationality,occupation,homeaddress,mobilenumber,"
+            "telephonenumber,emailaddress,chiefcomplaint,remarks,package,ortho,branch) VALUES(:name,:nickname,:gender,"
+            ":birthdate,:age,:nationality,:occupation,:address,:mobilenumber,:telephone,:email,'None','None','None',"
+            ":type,:branch)");
+    return QStringLiteral(
+        "INSERT INTO opticalPatientInfo(name,nickname,sex,birthdate,age,nationality,occupation,homeaddress,"
+        "mobilenumber,telephonenumber,emailaddress,chiefcomplaint,remarks,package,branch) VALUES(:name,:nickname,"
+        ":gender,:birthdate,:age,:nationality,:occupation,:address,:mobilenumber,:telephone,:email,'None','None',"
+        "'None',:branch)");
+}
+
+void NewPatientState::finish(Outcome outcome, const QString &text) {
+    _outcome = outcome;
+    _isLoading = false;
+    emit changed();
+    if (!text.isEmpty())
+        emit message(text);
+    if (outcome == Outcome::Created)
+        emit created();
+    if (outcome == Outcome::RepeatAsked)
+        emit repeatAsked();
+}
+
+QCoro::Task<void> NewPatientState::submitAgain() {
+    if (_isLoading)
+        co_return;
+    _repeatAllowed = true;
+    co_await internetSubmit();
+}
+
+QCoro::Task<void> NewPatientState::internetSubmit() {
+    if (_isLoading)
+        co_return; // one submission at a time
+    const bool repeatAllowed = std::exchange(_repeatAllowed, false);
+    _isLoading = true;
+    _outcome = Outcome::None;
+    emit changed();
+
+    QPointer<NewPatientState> self(this);
+    const bool online = co_await connectivity::hostResolves(resolverSlot(), this, kResolveLimitMs,
+                                                            connectivity::Needs::UsableFirstAddress);
+    if (!self)
+        co_return;
+    _hasInternet = online;
+    if (!online) {
+        finish(Outcome::NoInternet, QStringLiteral("No internet connection."));
+        co_return;
+    }
+    _repeatAllowed = repeatAllowed;
+    co_await submitNewPx();
+}
+
+QCoro::Task<void> NewPatientState::submitNewPx() {
+    QPointer<NewPatientState> self(this);
+    if (!entriesValid()) {
+        finish(Outcome::Invalid, QStringLiteral("Error, please review your entries!"));
+        co_return;
+    }
+    const bool isDental = dental();
+    Params p;
+    p.insert(QStringLiteral("name"), name);
+    p.insert(QStringLiteral("nickname"), nickname);
+    p.insert(QStringLiteral("gender"), gender);
+    p.insert(QStringLiteral("birthdate"), birthdate.toString(kDateFormat));
+    p.insert(QStringLiteral("age"), age.trimmed().toInt());
+    p.insert(QStringLiteral("nationality"), nationality);
+    p.insert(QStringLiteral("occupation"), QVariant()); // NULL
+    p.insert(QStringLiteral("address"), address);
+    p.insert(QStringLiteral("mobilenumber"), mobile);
+    p.insert(QStringLiteral("telephone"), telephone);
+    p.insert(QStringLiteral("email"), email);
+    if (isDental)
+        p.insert(QStringLiteral("type"), patientType);
+    p.insert(QStringLiteral("branch"), *selectedBranch);
+
+    // The form just registered, unchanged: asked first, never stored twice
+    // by a second press alone.
+    QStringList sent{_department ? departmentText(*_department) : QString()};
+    for (auto it = p.cbegin(); it != p.cend(); ++it)
+        sent << it.key() + u'=' + it.value().toString();
+    const QString values = sent.join(QChar(0x1f));
+    if (values == _registered && !std::exchange(_repeatAllowed, false)) {
+        finish(Outcome::RepeatAsked);
+        co_return;
+    }
+    _repeatAllowed = false;
+
+    // A unit of its own: a connection lost on the way is settled by the
+    // unit's token, so the staff are told "created" only when the row was
+    // stored, and never told it failed when it was.
+    auto result = std::make_shared<QueryResult>();
+    const std::optional<QString> failure =
+        co_await runWrite(MySQLService::instance(), insertStatement(isDental), p,
+                          UnitTexts{.failed = messages::genericError(), .unconfirmed = unconfirmedText()},
+                          logs::patients(), QStringLiteral("a new patient could not be stored"), result);
+    if (!self)
+        co_return;
+    if (failure) {
+        const bool unconfirmed = *failure == unconfirmedText();
+        if (unconfirmed)
+            _registered = values; // it may well be stored: a second press asks first
+        finish(unconfirmed ? Outcome::Unconfirmed : Outcome::Failed, *failure);
+        co_return;
+    }
+    const quint64 id = result->insertId;
+    _lastPatientId = id;
+    _registered = values;
+    finish(Outcome::Created);
+}
+
+} // namespace velmora

@@ -1,0 +1,180 @@
+#include "pages/view_record/record_actions.h"
+
+#include "infra/log.h"
+#include "infra/unit_run.h"
+#include "pages/view_record/record_units.h"
+#include "texts/messages.h"
+
+#include <cstdlib>
+#include <functional>
+
+namespace velmora::record_actions {
+
+using namespace units;
+
+namespace {
+
+// The amount of a sale in cents: the typed amount when given, else quantity
+// times the unit price.
+std::optional<qint64> saleAmount(const std::optional<QString> &typed, int quantity, qint64 unitPrice) {
+    if (typed && !typed->isEmpty()) {
+        if (checkAmount(*typed) == AmountCheck::BreaksRule)
+            throw UnitRefused(msg::amountOutOfRange); // never rounded or cut
+        return amountCents(*typed);
+    }
+    return qint64(quantity) * unitPrice;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<FrameLookup>> lookUpFrame(QString frameNumber, QString branch, MySQLService &db) {
+    const QueryResult r = co_await db.execute(
+        QStringLiteral("SELECT * FROM opticalInventoryFrame WHERE framenumber = :frameNumber AND branch = :branch;"),
+        {{QStringLiteral("frameNumber"), frameNumber}, {QStringLiteral("branch"), branch}});
+    if (r.isEmpty())
+        co_return std::nullopt;
+    const QueryRow &row = r.rows.back();
+    FrameLookup out;
+    out.type = row.text(QStringLiteral("type"));
+    bool ok = false;
+    const double price = row.value(QStringLiteral("price")).value_or(QString()).toDouble(&ok);
+    if (ok)
+        out.price = price;
+    const int quantity = row.value(QStringLiteral("quantity")).value_or(QString()).toInt(&ok);
+    if (ok)
+        out.quantity = quantity;
+    co_return out;
+}
+
+QCoro::Task<std::optional<LensLookup>> lookUpLens(LensKey key, QString branch, MySQLService &db) {
+    const QueryResult r = co_await db.execute(
+        QStringLiteral(
+            "SELECT * FROM opticalInventoryLens WHERE type = :type AND grade = :grade AND branch = :branch;"),
+        {{QStringLiteral("type"), key.type}, {QStringLiteral("grade"), key.grade}, {QStringLiteral("branch"), branch}});
+    if (r.isEmpty())
+        co_return std::nullopt;
+    const QueryRow &row = r.rows.back();
+    LensLookup out;
+    out.price = row.text(QStringLiteral("price"));
+    out.quantity = row.text(QStringLiteral("quantity"));
+    out.lensID = row.value(QStringLiteral("LensID")).value_or(QString()).toInt();
+    co_return out;
+}
+
+namespace {
+
+// The refusals of one kind of sale, as its users know them.
+struct SaleRefusals {
+    QString notFound, notEnough, invalidAmount;
+    QString noPrice; // the failure when the stock row holds no readable price
+};
+
+// What a sale takes, checked against its locked stock row (the last of
+// `stock`): the quantity asked, within what is on hand, and the amount charged.
+struct CheckedSale {
+    int quantity = 0;
+    qint64 amount = 0; // cents
+};
+
+CheckedSale checkSale(const QueryResult &stock, const QString &quantityText,
+                      const std::optional<QString> &amountCharged, const SaleRefusals &refusals) {
+    if (stock.isEmpty())
+        throw UnitRefused(refusals.notFound);
+    const auto quantity = parseQuantity(quantityText);
+    if (!quantity || *quantity < 1)
+        throw UnitRefused(msg::invalidQuantity);
+    const QueryRow &row = stock.rows.back();
+    bool ok = false;
+    const int onHand = row.value(QStringLiteral("quantity")).value_or(QString()).toInt(&ok);
+    if (!ok || onHand <= 0 || onHand < *quantity)
+        throw UnitRefused(refusals.notEnough);
+    const auto unitPrice = amountCents(row.value(QStringLiteral("price")).value_or(QString()));
+    if (!unitPrice)
+        throw DbError(refusals.noPrice);
+    const auto amount = saleAmount(amountCharged, *quantity, *unitPrice);
+    if (!amount)
+        throw UnitRefused(refusals.invalidAmount);
+    if (std::llabs(*amount) > kMaxCents)
+        throw UnitRefused(msg::amountOutOfRange);
+    return {*quantity, *amount};
+}
+
+QCoro::Task<void> frameUnit(Transaction &tx, FrameSaleInput in) {
+    const DepartmentTables &t = tablesOf(Department::Optical);
+    co_await lockPatient(tx, t, in.patientID, msg::patientGone);
+    const bool first = co_await lockBalance(tx, t, in.patientID);
+    // The stock row as it is now, locked until the sale ends.
+    const QueryResult stock = co_await tx.execute(
+        QStringLiteral("SELECT type, price, quantity FROM opticalInventoryFrame WHERE framenumber = :frameNumber AND "
+                       "branch = :branch FOR UPDATE;"),
+        {{QStringLiteral("frameNumber"), in.frameNumber}, {QStringLiteral("branch"), in.branch}});
+    const CheckedSale sale = checkSale(
+        stock, in.quantity, in.amountCharged,
+        {msg::frameNotFound, msg::notEnoughFrames, msg::invalidFrameAmount, QStringLiteral("The frame has no price")});
+    const QueryResult taken = co_await tx.execute(
+        QStringLiteral("UPDATE opticalInventoryFrame SET quantity = quantity - :frameQuantity WHERE framenumber = "
+                       ":frameNumber AND branch = :branch AND quantity >= :frameQuantity"),
+        {{QStringLiteral("frameQuantity"), sale.quantity},
+         {QStringLiteral("frameNumber"), in.frameNumber},
+         {QStringLiteral("branch"), in.branch}});
+    if (taken.affectedRows != 1)
+        throw UnitRefused(msg::notEnoughFrames);
+    co_await writeEntry(tx, Department::Optical, in.patientID, first, isoDay(in.day), in.encoder,
+                        frameSaleText(sale.quantity, in.frameNumber), sale.amount, 0, sale.amount, in.branch);
+}
+
+QCoro::Task<void> lensUnit(Transaction &tx, LensSaleInput in, LensKey key) {
+    const DepartmentTables &t = tablesOf(Department::Optical);
+    co_await lockPatient(tx, t, in.patientID, msg::patientGone);
+    const bool first = co_await lockBalance(tx, t, in.patientID);
+    const QueryResult stock = co_await tx.execute(
+        QStringLiteral("SELECT LensID, price, quantity FROM opticalInventoryLens WHERE type = :type AND grade = :grade "
+                       "AND branch = :branch FOR UPDATE;"),
+        {{QStringLiteral("type"), key.type},
+         {QStringLiteral("grade"), key.grade},
+         {QStringLiteral("branch"), in.branch}});
+    const CheckedSale sale = checkSale(
+        stock, in.quantity, in.amountCharged,
+        {msg::lensNotFound, msg::notEnoughLenses, msg::invalidLensAmount, QStringLiteral("The lens has no price")});
+    const int lensID = stock.rows.back().value(QStringLiteral("LensID")).value_or(QString()).toInt();
+    const QueryResult taken = co_await tx.execute(
+        QStringLiteral("UPDATE opticalInventoryLens SET quantity = quantity - :lensQuantitySubmit WHERE LensID = "
+                       ":lensID AND branch = :branch AND quantity >= :lensQuantitySubmit;"),
+        {{QStringLiteral("lensQuantitySubmit"), sale.quantity},
+         {QStringLiteral("lensID"), lensID},
+         {QStringLiteral("branch"), in.branch}});
+    if (taken.affectedRows != 1)
+        throw UnitRefused(msg::notEnoughLenses);
+    co_await writeEntry(tx, Department::Optical, in.patientID, first, isoDay(in.day), in.encoder,
+                        lensSaleText(sale.quantity, key), sale.amount, 0, sale.amount, in.branch);
+}
+
+// Runs a sale's unit as one transaction: a refusal's text, or the rollback
+// message for any other failure.
+QCoro::Task<Outcome> runSale(MySQLService &db, std::function<QCoro::Task<void>(Transaction &)> unit) {
+    const std::optional<QString> failure = co_await runUnit(
+        db, std::move(unit), {messages::rolledBack(), messages::saveUnconfirmed(), messages::patientHeldElsewhere()},
+        logs::record(), QStringLiteral("a sale was not saved"));
+    co_return failure ? Outcome::failure(*failure) : Outcome::success();
+}
+
+} // namespace
+
+QCoro::Task<Outcome> sellFrame(FrameSaleInput in, MySQLService &db) {
+    if (in.frameNumber.isEmpty() || in.quantity.isEmpty() || in.branch == kNoBranch || in.branch.isEmpty())
+        co_return Outcome::failure(msg::fillUpBlanks);
+    if (!in.day.isValid())
+        co_return Outcome::failure(messages::rolledBack());
+    co_return co_await runSale(db, [in](Transaction &tx) { return frameUnit(tx, in); });
+}
+
+QCoro::Task<Outcome> sellLens(LensSaleInput in, MySQLService &db) {
+    const auto key = LensKey::make(in.lensType, in.coating, in.sphere, in.cylinder, in.add);
+    if (!key || in.quantity.isEmpty() || in.branch == kNoBranch || in.branch.isEmpty())
+        co_return Outcome::failure(msg::fillUpBlanks);
+    if (!in.day.isValid())
+        co_return Outcome::failure(messages::rolledBack());
+    co_return co_await runSale(db, [in, k = *key](Transaction &tx) { return lensUnit(tx, in, k); });
+}
+
+} // namespace velmora::record_actions

@@ -1,0 +1,34 @@
+#include "utils/detached_task.h"
+
+#include "texts/messages.h"
+
+namespace velmora {
+
+namespace {
+
+QCoro::Task<void> guarded(QCoro::Task<void> task, const QLoggingCategory *category, QPointer<QObject> context,
+                          bool hadContext, std::function<void(const QString &)> show) {
+    QString failure;
+    try {
+        co_await std::move(task);
+        co_return;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown exception");
+    }
+    qCWarning(*category, "an action ended with an error: %s", qPrintable(failure));
+    if (show && (!hadContext || context))
+        show(messages::genericError());
+}
+
+} // namespace
+
+void runDetached(QCoro::Task<void> task, const QLoggingCategory &category, QObject *context,
+                 std::function<void(const QString &)> show) {
+    // The guard runs at once up to the task's first suspension and then lives
+    // on its own: dropping its handle here does not end it.
+    guarded(std::move(task), &category, QPointer<QObject>(context), context != nullptr, std::move(show));
+}
+
+} // namespace velmora
