@@ -39,8 +39,13 @@ public:
     struct Limits {
         int connectTimeoutSeconds = 5; // opening the TCP connection
         int ioTimeoutSeconds = 30;     // one read or write on the socket
-        int lockWaitSeconds = 3;       // the server's wait for a row lock; below the statement limit
-        int idleSeconds = 600;         // the server ends a connection idle this long
+        // The server's wait for a row lock, below the statement limit. A
+        // unit holds its rows for a few round trips only, so a longer wait
+        // means a holder that is itself stuck (a cluster settling a lost node,
+        // say): the unit gives up its run and is run again within the action's
+        // budget instead of spending it on one wait.
+        int lockWaitSeconds = 1;
+        int idleSeconds = 600; // the server ends a connection idle this long
     };
 
     struct OpenOutcome {

@@ -28,9 +28,13 @@ std::optional<int> RerunPolicy::pauseBeforeNext(const UnitFailure &failure, int 
                                                 qint64 lastRunMicros, qint64 nowMicros) const {
     if (!reruns(failure) || runsDone >= runs)
         return std::nullopt;
-    // A short pause that grows, with a random part, keeps two colliding desks
-    // from colliding again.
-    const int pause = pauseMs * runsDone + int(QRandomGenerator::global()->bounded(2 * pauseMs * runsDone + 1));
+    // A pause that doubles with every run, up to 8 times the first, with a
+    // random part as large again: desks that collided once, on one server or
+    // on several nodes of a cluster, spread apart instead of colliding again
+    // in step. It stays short, so that a desk that lost a few times is not
+    // left behind by desks that start afresh.
+    const int step = pauseMs * (1 << qMin(runsDone - 1, 3));
+    const int pause = step / 2 + int(QRandomGenerator::global()->bounded(step + 1));
     const qint64 endOfNext = nowMicros + qint64(pause) * 1000 + qMax<qint64>(0, lastRunMicros);
     if (endOfNext - startedMicros > qint64(budgetMs) * 1000)
         return std::nullopt;

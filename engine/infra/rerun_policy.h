@@ -28,9 +28,11 @@ struct RerunPolicy {
     // one row (a stock line) lose to each other in turn, one winner a round:
     // enough runs that the last of a handful of desks still gets through, and
     // the budget below bounds them all.
-    int runs = 12;
+    int runs = 40;
     int budgetMs = 5000; // no run may end later than this after the first began
-    int pauseMs = 10;    // the pause before the n-th re-run is n times this, plus up to twice that at random
+    // The n-th pause is 2^(n-1) times this (8 times at most), from half of
+    // that to one and a half times it at random.
+    int pauseMs = 10;
 
     // The failure undid the whole unit, and another run may well succeed: a
     // deadlock (1213, at any statement or at COMMIT), a lock-wait time-out

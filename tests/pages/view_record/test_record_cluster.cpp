@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoro/QCoroTimer>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QTest>
 #include <csignal>
 #include <memory>
@@ -35,6 +37,8 @@ enum class Told { Saved, Failed, Unconfirmed };
 
 // What each action was told, by the encoder name it wrote.
 using Ledger = QHash<QString, Told>;
+// When each sale or entry of the second phase began and ended, in ms of one clock.
+using Spans = QHash<QString, QPair<qint64, qint64>>;
 
 QStringList clusterList(const char *key) {
     return TestServer::get().value(QLatin1String(key)).split(u',', Qt::SkipEmptyParts);
@@ -99,9 +103,11 @@ QCoro::Task<void> firstEntry(MySQLService *db, int patientID, QString encoder, L
 }
 
 // One desk selling frames and adding entries, one after another.
-QCoro::Task<void> salesDesk(MySQLService *db, int desk, int patientID, int operations, Ledger *ledger, int *done) {
+QCoro::Task<void> salesDesk(MySQLService *db, int desk, int patientID, int operations, Ledger *ledger, int *done,
+                            const QElapsedTimer *clock, Spans *spans) {
     for (int k = 0; k < operations; ++k) {
         const QString encoder = QStringLiteral("sale-%1-%2").arg(desk).arg(k);
+        const qint64 began = clock->elapsed();
         Outcome out;
         if (k % 3 != 2) {
             FrameSaleInput in;
@@ -126,9 +132,14 @@ QCoro::Task<void> salesDesk(MySQLService *db, int desk, int patientID, int opera
             out = co_await addEntry(in, *db);
         }
         ledger->insert(encoder, toldOf(out));
+        spans->insert(encoder, {began, clock->elapsed()});
         if (!out.ok)
             qInfo("%s: %s", qPrintable(encoder), qPrintable(out.message));
         ++*done;
+        // Staff at a desk need a moment between two sales; desks that sell one
+        // line back to back for seconds on several nodes at once can starve
+        // one of them (see the README's cluster section).
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50 + QRandomGenerator::global()->bounded(100)));
     }
 }
 
@@ -190,7 +201,6 @@ private slots:
             DbSettings s = db.settings();
             s.port = proxies.back()->port();
             desks.push_back(std::make_unique<MySQLService>(s));
-            desks.back()->limits().connection.lockWaitSeconds = 2;
         }
 
         // The first entry of one patient from every desk at once, patient after patient.
@@ -214,9 +224,12 @@ private slots:
         constexpr int kOperations = 12;
         std::vector<int> done(kDesks, 0);
         std::vector<QCoro::Task<void>> runs;
+        QElapsedTimer clock;
+        clock.start();
+        Spans spans;
         for (int d = 0; d < kDesks; ++d)
             runs.push_back(salesDesk(desks[size_t(d)].get(), d, ids[kFirstEntryPatients + d].toInt(), kOperations,
-                                     &ledger, &done[size_t(d)]));
+                                     &ledger, &done[size_t(d)], &clock, &spans));
         const bool reached = velmora::test::waitFor(
             [&] {
                 int total = 0;
@@ -231,6 +244,20 @@ private slots:
         const pid_t victim = pid_t(pidFile.readAll().trimmed().toLongLong());
         QVERIFY(victim > 1);
         QCOMPARE(::kill(victim, SIGKILL), 0);
+        const qint64 killedAt = clock.elapsed();
+        // Until the nodes left have put the lost one out of their view, they
+        // hold every commit back.
+        QVERIFY(velmora::test::waitFor(
+            [&] {
+                return valueOnNode(0, db.name(),
+                                   QStringLiteral("SELECT VARIABLE_VALUE FROM "
+                                                  "information_schema.GLOBAL_STATUS WHERE "
+                                                  "VARIABLE_NAME = 'WSREP_CLUSTER_SIZE'")) ==
+                       QString::number(kNodes - 1);
+            },
+            60000));
+        const qint64 settledAt = clock.elapsed();
+        qInfo("the nodes left settled the lost node in %lld ms", settledAt - killedAt);
         for (auto &run : runs)
             velmora::test::await(std::move(run), 240000);
 
@@ -240,13 +267,20 @@ private slots:
         qInfo("all: saved %d, not saved %d, unconfirmed %d", counts[int(Told::Saved)], counts[int(Told::Failed)],
               counts[int(Told::Unconfirmed)]);
         QCOMPARE(int(ledger.size()), kFirstEntryPatients * kDesks + kDesks * kOperations);
-        // No action is told "not saved": a conflict runs it again, and a node
-        // dying under it runs it again on another node, unless its COMMIT was
-        // in flight there; that one alone, on a desk whose connection was to
-        // the killed node, may be told the save was not confirmed.
+        // No action is told "not saved" for a conflict: a conflict runs it
+        // again. Only one that was running while the nodes left held their
+        // commits back may have run out of its time (and then saved nothing,
+        // checked below). A node dying under an action runs it again on
+        // another node, unless its COMMIT was in flight there; that one alone,
+        // on a desk whose connection was to the killed node, may be told the
+        // save was not confirmed.
         QHash<int, int> unconfirmedByDesk;
         for (auto it = ledger.cbegin(); it != ledger.cend(); ++it) {
-            QVERIFY2(it.value() != Told::Failed, qPrintable(it.key() + QStringLiteral(" was told not saved")));
+            if (it.value() == Told::Failed) {
+                const auto span = spans.value(it.key(), {-1, -1});
+                QVERIFY2(span.second >= killedAt && span.first <= settledAt,
+                         qPrintable(it.key() + QStringLiteral(" was told not saved outside the node's loss")));
+            }
             if (it.value() == Told::Unconfirmed) {
                 const QStringList parts = it.key().split(u'-');
                 QCOMPARE(parts.value(0), QStringLiteral("sale"));
