@@ -4,17 +4,9 @@
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
-#include "pages/view_record/dental_forms/braces_removal_form.h"
-#include "pages/view_record/dental_forms/endodontics_form.h"
-#include "pages/view_record/dental_forms/cosmetic_form.h"
-#include "pages/view_record/dental_forms/informed_consent.h"
-#include "pages/view_record/dental_forms/old_ortho_px_consent_form.h"
-#include "pages/view_record/dental_forms/orthodontic_treatment_contract.h"
-#include "pages/view_record/dental_forms/prosthesis_consent_form.h"
-#include "pages/view_record/dental_forms/surgery_form.h"
-#include "pages/view_record/dental_forms/refusal_form.h"
-#include "pages/view_record/optical_forms/replacement_form.h"
-#include "pages/view_record/optical_forms/warranty_form.h"
+#include "pages/view_record/optical_forms/warranty_form_state.h"
+#include "pages/view_record/record_forms_registry.h"
+#include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "support/signatures.h"
 #include "support/db_fixture.h"
@@ -45,19 +37,8 @@ using test::sign;
 
 namespace {
 
-enum class Which {
-    Consent,
-    Braces,
-    Warranty,
-    Replacement,
-    Refusal,
-    Endodontics,
-    Surgery,
-    Prosthesis,
-    Cosmetic,
-    Contract,
-    OrthoConsent
-};
+// The forms by their names in the registry.
+using Which = RecordForm;
 
 struct FormCase {
     QString table;
@@ -72,7 +53,7 @@ struct FormCase {
 
 FormCase caseOf(Which w) {
     switch (w) {
-    case Which::Consent:
+    case Which::InformedConsent:
         return {"consent",
                 true,
                 "Save successful!",
@@ -83,7 +64,7 @@ FormCase caseOf(Which w) {
                  {"ENDODONTICS (ROOT CANAL):", "DENTURES:", "I understand that dentistry is not",
                   "I hereby authorize any of the"},
                  {"Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}}};
-    case Which::Braces:
+    case Which::BracesRemoval:
         return {"bracesRemovalForm",
                 true,
                 "Form saved successfully!",
@@ -188,7 +169,7 @@ FormCase caseOf(Which w) {
                   "INFORMED CONSENT TO TREATMENT:", "I have been given the opportunity", "authorize Dr. Reyes and/or",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}},
                 {{"dentistName", "Reyes"}, {"toothNumber", "11, 12"}}};
-    case Which::Contract: // a row of 5 March 2026: the new wording and its document
+    case Which::Orthodontics: // a row of 5 March 2026: the new wording and its document
         return {
             "orthoContract",
             false,
@@ -240,7 +221,7 @@ FormCase caseOf(Which w) {
              {"downpayment", "15000.5"},
              {"monthly", "2500"},
              {"treatmentTime", "about 2 years"}}};
-    case Which::OrthoConsent: // for a patient whose contract has the old wording
+    case Which::OrthoInformedConsent: // for a patient whose contract has the old wording
         return {
             "oldOrthoPxConsent",
             false,
@@ -265,20 +246,7 @@ FormCase caseOf(Which w) {
 }
 
 SignedFormPage *makeForm(Which w, const FormPatient &p) {
-    switch (w) {
-    case Which::Consent: return new InformedConsent(p);
-    case Which::Braces: return new BracesRemovalForm(p);
-    case Which::Warranty: return new WarrantyForm(p);
-    case Which::Replacement: return new ReplacementForm(p);
-    case Which::Refusal: return new RefusalForm(p);
-    case Which::Endodontics: return new EndodonticsForm(p);
-    case Which::Surgery: return new SurgeryForm(p);
-    case Which::Prosthesis: return new ProsthesisForm(p);
-    case Which::Cosmetic: return new CosmeticForm(p);
-    case Which::Contract: return new OrthodonticContract(p);
-    case Which::OrthoConsent: return new OldOrthoPxConsent(p);
-    }
-    return nullptr;
+    return qobject_cast<SignedFormPage *>(makeRecordForm(w, p));
 }
 
 } // namespace
@@ -346,19 +314,10 @@ class TestSignedForms : public QObject {
             _db->admin(QStringLiteral("UPDATE %1 SET %2 = '%3'").arg(c.table, column, text));
     }
 
-    static void forms() {
+    static void forms() { // every form of the registry
         QTest::addColumn<Which>("which");
-        QTest::addRow("informed consent") << Which::Consent;
-        QTest::addRow("braces removal") << Which::Braces;
-        QTest::addRow("warranty") << Which::Warranty;
-        QTest::addRow("replacement") << Which::Replacement;
-        QTest::addRow("refusal") << Which::Refusal;
-        QTest::addRow("endodontics") << Which::Endodontics;
-        QTest::addRow("surgery") << Which::Surgery;
-        QTest::addRow("prosthesis") << Which::Prosthesis;
-        QTest::addRow("cosmetic") << Which::Cosmetic;
-        QTest::addRow("orthodontic contract") << Which::Contract;
-        QTest::addRow("orthodontic informed consent") << Which::OrthoConsent;
+        for (const FormRow &row : recordForms())
+            QTest::addRow("%s", qPrintable(row.name)) << row.form;
     }
 
     // Types into a field as the staff do (a line or a box, by its name).
@@ -389,10 +348,8 @@ private slots:
         mail::setDocumentFolder(_out.filePath(QStringLiteral("documents")));
     }
     void init() {
-        for (const char *t :
-             {"consent", "bracesRemovalForm", "opticalWarrantyForm", "opticalReplacementForm", "refusalForm",
-              "endodonticsForm", "surgeryForm", "prosthesisForm", "cosmeticForm", "orthoContract", "oldOrthoPxConsent"})
-            _db->admin(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        for (const FormRow &row : recordForms())
+            _db->admin(QStringLiteral("DELETE FROM %1").arg(row.describe().table));
         _launches.clear();
         _launchOutcome = mail::LaunchOutcome{true, 0, false, {}};
         mail::setLauncher([this](QString program, QStringList args) -> QCoro::Task<mail::LaunchOutcome> {
@@ -514,7 +471,7 @@ private slots:
                 at = found;
             }
         }
-        if (which == Which::Consent)
+        if (which == Which::InformedConsent)
             QVERIFY(!pdf.text().contains(QStringLiteral("Ana Cruz"))); // no patient value in that document
         QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
         const double margin = c.pages ? pdf::kFixedMargin : pdf::kFlowMargin;
@@ -564,8 +521,8 @@ private slots:
     // pad stays, and the document cannot be made without it.
     void patientSignatureOnly_data() {
         QTest::addColumn<Which>("which");
-        QTest::addRow("informed consent") << Which::Consent;
-        QTest::addRow("braces removal") << Which::Braces;
+        QTest::addRow("informed consent") << Which::InformedConsent;
+        QTest::addRow("braces removal") << Which::BracesRemoval;
     }
     void patientSignatureOnly() {
         QFETCH(Which, which);
@@ -585,8 +542,8 @@ private slots:
     void loadFailures_data() {
         QTest::addColumn<Which>("which");
         QTest::addColumn<QString>("stored"); // empty: the SELECT fails
-        for (auto [w, name] : {std::pair{Which::Consent, "informed consent"},
-                               {Which::Braces, "braces removal"},
+        for (auto [w, name] : {std::pair{Which::InformedConsent, "informed consent"},
+                               {Which::BracesRemoval, "braces removal"},
                                {Which::Warranty, "warranty"},
                                {Which::Replacement, "replacement"}}) {
             QTest::addRow("%s, empty list", name) << w << "[]";
@@ -645,7 +602,7 @@ private slots:
         QTest::addColumn<Which>("which");
         QTest::addColumn<QString>("message");
         QTest::addRow("warranty") << Which::Warranty << "This form has already been signed for this patient.";
-        QTest::addRow("informed consent") << Which::Consent << "An error has occurred";
+        QTest::addRow("informed consent") << Which::InformedConsent << "An error has occurred";
     }
     void secondSignedRowRefused() {
         QFETCH(Which, which);
@@ -727,8 +684,8 @@ private slots:
     // Closed while its load or its save runs: nothing is shown and nothing that
     // is gone is touched; a save that reached the server stays stored.
     void closedWhileRunning() {
-        storeSigned(caseOf(Which::Braces));
-        _page.reset(new BracesRemovalForm(patient()));
+        storeSigned(caseOf(Which::BracesRemoval));
+        _page.reset(makeForm(Which::BracesRemoval, patient()));
         _page.reset(); // the load is still running
         test::spin(300);
 
@@ -744,7 +701,7 @@ private slots:
 
     // The optical forms read and write by the optical patient's number only.
     void opticalNumberOnly() {
-        storeSigned(caseOf(Which::Consent)); // a dental patient with the same number
+        storeSigned(caseOf(Which::InformedConsent)); // a dental patient with the same number
         open(Which::Warranty);
         QVERIFY(!_page->formState().isSigned);
         QVERIFY(shown("saveButton"));
@@ -781,7 +738,7 @@ private slots:
     // Texts from the one source: the braces form puts the name into its first
     // paragraph exactly as handed over, an empty name included.
     void nameInText() {
-        open(Which::Braces, FormPatient{QString(), QStringLiteral("a@b.co"), kPx, 0});
+        open(Which::BracesRemoval, FormPatient{QString(), QStringLiteral("a@b.co"), kPx, 0});
         bool found = false;
         for (QLabel *l : _page->findChildren<QLabel *>())
             found = found || l->text().startsWith(QStringLiteral("I, , knowingly and voluntarily request"));
