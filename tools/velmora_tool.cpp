@@ -41,7 +41,7 @@
 #include "pages/view_record/dental_forms/medical_history.h"
 #include "pages/view_record/dental_forms/medical_history_pdf.h"
 #include "pages/view_record/record_dialogs.h"
-#include "pages/view_record/record_forms_registry.h"
+#include "pages/view_record/record_form_screen.h"
 #include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/view_record.h"
 #include "platform/platform.h"
@@ -1075,7 +1075,7 @@ int screenshots(int argc, char **argv, const QString &outdir) {
             QList<Shot> forms;
             for (const FormRow &row : recordForms()) {
                 forms << Shot{row.form, row.name, row.describe().applies ? 2 : 1};
-                if (row.form == RecordForm::Orthodontics)
+                if (row.form == RecordForm::OrthodonticContract)
                     forms << Shot{row.form, row.name + QStringLiteral("_old"), 2};
             }
             const QHash<QString, QString> demoFields{
@@ -1107,8 +1107,8 @@ int screenshots(int argc, char **argv, const QString &outdir) {
             // --- end of the seven further forms' set-up ---
             int n = 21;
             for (const Shot &shot : forms) {
-                auto *page = qobject_cast<SignedFormPage *>(makeRecordForm(
-                    shot.form, FormPatient{kRecordPatient, QStringLiteral("demo@example.com"), shot.pxID, 34}));
+                SignedFormPage *page = makeRecordForm(
+                    shot.form, FormPatient{kRecordPatient, QStringLiteral("demo@example.com"), shot.pxID, 34});
                 if (!page) {
                     std::fprintf(stderr, "velmora-tool: no form %s\n", qPrintable(shot.name));
                     ok = false;

@@ -5,7 +5,7 @@
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
 #include "pages/view_record/optical_forms/warranty_form_state.h"
-#include "pages/view_record/record_forms_registry.h"
+#include "pages/view_record/record_form_screen.h"
 #include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "support/signatures.h"
@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -64,7 +65,7 @@ FormCase caseOf(Which w) {
                  {"ENDODONTICS (ROOT CANAL):", "DENTURES:", "I understand that dentistry is not",
                   "I hereby authorize any of the"},
                  {"Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}}};
-    case Which::BracesRemoval:
+    case Which::BracesRemovalForm:
         return {"bracesRemovalForm",
                 true,
                 "Form saved successfully!",
@@ -73,7 +74,7 @@ FormCase caseOf(Which w) {
                 {{"CONSENT TO BRACES REMOVAL", "I, Ana Cruz, knowingly and voluntarily request",
                   "Velmora Dental and Optical Center (the “Center”)", "I assure the Center that I",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026"}}};
-    case Which::Warranty:
+    case Which::WarrantyForm:
         return {"opticalWarrantyForm",
                 false,
                 "Form saved successfully!",
@@ -83,7 +84,7 @@ FormCase caseOf(Which w) {
                   "Terms and Conditions:", "1. Coverage Details", "4. Claim Process",
                   "By purchasing lenses from our optical", "Ana Cruz Patient Name", "Patient's Signature",
                   "Mar 05, 2026 Date"}}};
-    case Which::Replacement:
+    case Which::ReplacementForm:
         return {
             "opticalReplacementForm",
             false,
@@ -93,7 +94,7 @@ FormCase caseOf(Which w) {
             {{"Acknowledgment and Consent Form for Replacement Eyeglasses", "Name of Patient: Ana Cruz",
               "I, the undersigned, hereby confirm that", "I acknowledge that the replacement eyeglasses",
               "By signing this form, I release", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}}};
-    case Which::Refusal:
+    case Which::RefusalForm:
         return {"refusalForm",
                 false,
                 "Form saved successfully!",
@@ -109,7 +110,7 @@ FormCase caseOf(Which w) {
                  {"treatmentPurpose", "Keep the tooth"},
                  {"treatmentBenefits", "No pain"},
                  {"treatmentRefuseRisks", "Loss of the tooth"}}};
-    case Which::Endodontics:
+    case Which::EndodonticsForm:
         return {
             "endodonticsForm",
             true,
@@ -125,7 +126,7 @@ FormCase caseOf(Which w) {
               "I have read and understood all", "Patient/Parent/Guardian Signature", "Dentist Signature",
               "Mar 05, 2026"}},
             {{"fee", "2500.5"}}};
-    case Which::Surgery:
+    case Which::SurgeryForm:
         return {"surgeryForm",
                 true,
                 "Form saved successfully!",
@@ -138,7 +139,7 @@ FormCase caseOf(Which w) {
                   "I hereby declare that I have", "In connection herewith, I waive any",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026"}},
                 {{"dentistName", "Reyes"}}};
-    case Which::Prosthesis:
+    case Which::ProsthesisForm:
         return {"prosthesisForm",
                 false,
                 "Form saved successfully!",
@@ -152,7 +153,7 @@ FormCase caseOf(Which w) {
                   "9. The center/dentist reserves the right", "Patient's Signature", "Mar 05, 2026", "Date"},
                  {"Patient's Signature", "Mar 05, 2026", "Date"}},
                 {{"packageCost", "12000.5"}}};
-    case Which::Cosmetic:
+    case Which::CosmeticForm:
         return {"cosmeticForm",
                 true,
                 "Form saved successfully!",
@@ -169,7 +170,7 @@ FormCase caseOf(Which w) {
                   "INFORMED CONSENT TO TREATMENT:", "I have been given the opportunity", "authorize Dr. Reyes and/or",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}},
                 {{"dentistName", "Reyes"}, {"toothNumber", "11, 12"}}};
-    case Which::Orthodontics: // a row of 5 March 2026: the new wording and its document
+    case Which::OrthodonticContract: // a row of 5 March 2026: the new wording and its document
         return {
             "orthoContract",
             false,
@@ -221,7 +222,7 @@ FormCase caseOf(Which w) {
              {"downpayment", "15000.5"},
              {"monthly", "2500"},
              {"treatmentTime", "about 2 years"}}};
-    case Which::OrthoInformedConsent: // for a patient whose contract has the old wording
+    case Which::OldOrthoPxConsent: // for a patient whose contract has the old wording
         return {
             "oldOrthoPxConsent",
             false,
@@ -245,9 +246,7 @@ FormCase caseOf(Which w) {
     return {};
 }
 
-SignedFormPage *makeForm(Which w, const FormPatient &p) {
-    return qobject_cast<SignedFormPage *>(makeRecordForm(w, p));
-}
+SignedFormPage *makeForm(Which w, const FormPatient &p) { return makeRecordForm(w, p); }
 
 } // namespace
 
@@ -371,6 +370,20 @@ private slots:
     // No row: pads, today's date and "Save"; the checks in order; a save stores
     // one row, shows its message and, after the reload, locks the form.
     void unsignedSaveLock_data() { forms(); }
+    // A form added by a row opens from one place and names its own files: no
+    // two rows share a form, a name, a menu key or a place in a menu.
+    void registryRowsStandApart() {
+        QSet<QString> seen;
+        for (const FormRow &row : recordForms()) {
+            const QString place = QStringLiteral("place %1/%2/%3").arg(row.dental).arg(int(row.menu)).arg(row.place);
+            for (const QString &mark : {QStringLiteral("form %1").arg(int(row.form)),
+                                        QStringLiteral("name ") + row.name, QStringLiteral("key ") + row.key, place}) {
+                QVERIFY2(!seen.contains(mark), qPrintable(row.name + QStringLiteral(": ") + mark));
+                seen.insert(mark);
+            }
+        }
+    }
+
     void unsignedSaveLock() {
         QFETCH(Which, which);
         const FormCase c = caseOf(which);
@@ -504,12 +517,12 @@ private slots:
         QFETCH(bool, badFont);
         QFETCH(QString, message);
         QFETCH(int, launches);
-        storeSigned(caseOf(Which::Warranty));
+        storeSigned(caseOf(Which::WarrantyForm));
         _launchOutcome.started = exitCode >= 0;
         _launchOutcome.exitCode = exitCode >= 0 ? std::optional<int>(exitCode) : std::nullopt;
         if (badFont)
             SignedFormState::setDocumentFontPath(_out.filePath(QStringLiteral("missing.ttf")));
-        open(Which::Warranty, patient(email));
+        open(Which::WarrantyForm, patient(email));
         _page->pressSend();
         QTRY_COMPARE(bar(), message);
         QCOMPARE(_launches.size(), launches);
@@ -522,7 +535,7 @@ private slots:
     void patientSignatureOnly_data() {
         QTest::addColumn<Which>("which");
         QTest::addRow("informed consent") << Which::InformedConsent;
-        QTest::addRow("braces removal") << Which::BracesRemoval;
+        QTest::addRow("braces removal") << Which::BracesRemovalForm;
     }
     void patientSignatureOnly() {
         QFETCH(Which, which);
@@ -543,9 +556,9 @@ private slots:
         QTest::addColumn<Which>("which");
         QTest::addColumn<QString>("stored"); // empty: the SELECT fails
         for (auto [w, name] : {std::pair{Which::InformedConsent, "informed consent"},
-                               {Which::BracesRemoval, "braces removal"},
-                               {Which::Warranty, "warranty"},
-                               {Which::Replacement, "replacement"}}) {
+                               {Which::BracesRemovalForm, "braces removal"},
+                               {Which::WarrantyForm, "warranty"},
+                               {Which::ReplacementForm, "replacement"}}) {
             QTest::addRow("%s, empty list", name) << w << "[]";
             QTest::addRow("%s, not a number", name) << w << "[137, 80, x]";
             QTest::addRow("%s, numbers but no picture", name) << w << "[1, 2, 3]";
@@ -575,19 +588,19 @@ private slots:
 
     // A signed row is preferred over a stray unsigned one, whatever their order.
     void signedRowWins() {
-        const FormCase c = caseOf(Which::Warranty);
+        const FormCase c = caseOf(Which::WarrantyForm);
         storeRow(c, std::nullopt, std::nullopt, QStringLiteral("'2026-01-01'"));
         storeSigned(c);
-        open(Which::Warranty);
+        open(Which::WarrantyForm);
         QVERIFY(_page->formState().isSigned);
         QCOMPARE(child<QLabel>("signDateText")->text(), QStringLiteral("Mar 05, 2026"));
     }
 
     // An unsigned row shows as unsigned (its date kept); saving adds the signed row.
     void unsignedRowThenSave() {
-        const FormCase c = caseOf(Which::Replacement);
+        const FormCase c = caseOf(Which::ReplacementForm);
         storeRow(c, std::nullopt, std::nullopt, QStringLiteral("NULL"));
-        open(Which::Replacement);
+        open(Which::ReplacementForm);
         QVERIFY(!_page->formState().isSigned);
         QVERIFY(shown("saveButton"));
         sign(_page->patientPad());
@@ -601,7 +614,7 @@ private slots:
     void secondSignedRowRefused_data() {
         QTest::addColumn<Which>("which");
         QTest::addColumn<QString>("message");
-        QTest::addRow("warranty") << Which::Warranty << "This form has already been signed for this patient.";
+        QTest::addRow("warranty") << Which::WarrantyForm << "This form has already been signed for this patient.";
         QTest::addRow("informed consent") << Which::InformedConsent << "An error has occurred";
     }
     void secondSignedRowRefused() {
@@ -684,13 +697,13 @@ private slots:
     // Closed while its load or its save runs: nothing is shown and nothing that
     // is gone is touched; a save that reached the server stays stored.
     void closedWhileRunning() {
-        storeSigned(caseOf(Which::BracesRemoval));
-        _page.reset(makeForm(Which::BracesRemoval, patient()));
+        storeSigned(caseOf(Which::BracesRemovalForm));
+        _page.reset(makeForm(Which::BracesRemovalForm, patient()));
         _page.reset(); // the load is still running
         test::spin(300);
 
         _db->admin(QStringLiteral("DELETE FROM opticalWarrantyForm"));
-        open(Which::Warranty);
+        open(Which::WarrantyForm);
         sign(_page->patientPad());
         _page->pressSave();
         QVERIFY(_page->formState().isLoading);
@@ -702,7 +715,7 @@ private slots:
     // The optical forms read and write by the optical patient's number only.
     void opticalNumberOnly() {
         storeSigned(caseOf(Which::InformedConsent)); // a dental patient with the same number
-        open(Which::Warranty);
+        open(Which::WarrantyForm);
         QVERIFY(!_page->formState().isSigned);
         QVERIFY(shown("saveButton"));
     }
@@ -738,12 +751,13 @@ private slots:
     // Texts from the one source: the braces form puts the name into its first
     // paragraph exactly as handed over, an empty name included.
     void nameInText() {
-        open(Which::BracesRemoval, FormPatient{QString(), QStringLiteral("a@b.co"), kPx, 0});
+        open(Which::BracesRemovalForm, FormPatient{QString(), QStringLiteral("a@b.co"), kPx, 0});
         bool found = false;
         for (QLabel *l : _page->findChildren<QLabel *>())
             found = found || l->text().startsWith(QStringLiteral("I, , knowingly and voluntarily request"));
         QVERIFY(found);
-        open(Which::Replacement, FormPatient{QStringLiteral("{pxName} <b>x</b>"), QStringLiteral("a@b.co"), kPx, 0});
+        open(Which::ReplacementForm,
+             FormPatient{QStringLiteral("{pxName} <b>x</b>"), QStringLiteral("a@b.co"), kPx, 0});
         found = false;
         for (QLabel *l : _page->findChildren<QLabel *>())
             found = found || (l->text() == QStringLiteral("Name of Patient: {pxName} <b>x</b>") &&
