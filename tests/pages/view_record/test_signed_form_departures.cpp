@@ -6,6 +6,7 @@
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
 #include "model/ortho_contract_version.h"
+#include "pages/view_record/dental_forms/endodontics_form_state.h"
 #include "pages/view_record/dental_forms/orthodontic_treatment_contract_state.h"
 #include "pages/view_record/record_form_screen.h"
 #include "pages/view_record/signed_form/signed_form_page.h"
