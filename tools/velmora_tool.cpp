@@ -1104,7 +1104,7 @@ int screenshots(int argc, char **argv, const QString &outdir) {
                     ok = false;
                 }
             }
-            // --- end of the seven further forms' set-up ---
+            // --- end of the forms' set-up ---
             int n = 21;
             for (const Shot &shot : forms) {
                 SignedFormPage *page = makeRecordForm(
