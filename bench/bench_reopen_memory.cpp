@@ -6,9 +6,8 @@
 //   bench_reopen_memory [ENV_FILE] [reopens]
 #include "bench_support.h"
 #include "infra/mysql_service.h"
-#include "pages/view_record/dental_forms/informed_consent.h"
-#include "pages/view_record/dental_forms/refusal_form.h"
-#include "pages/view_record/optical_forms/warranty_form.h"
+#include "pages/view_record/record_form_screen.h"
+#include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/view_record.h"
 #include "pages/view_record/view_record_state.h"
 #include "utils/navigator.h"
@@ -134,9 +133,9 @@ int main(int argc, char **argv) {
         nav.pop();
         drain();
     };
-    auto form = [&] { signedForm(new InformedConsent(ana)); };
-    auto refusal = [&] { signedForm(new RefusalForm(ana)); };
-    auto warranty = [&] { signedForm(new WarrantyForm(ana)); };
+    auto form = [&] { signedForm(makeRecordForm(RecordForm::InformedConsent, ana)); };
+    auto refusal = [&] { signedForm(makeRecordForm(RecordForm::RefusalForm, ana)); };
+    auto warranty = [&] { signedForm(makeRecordForm(RecordForm::WarrantyForm, ana)); };
     auto bare = [&] {
         auto *w = new QWidget;
         auto *column = new QVBoxLayout(w);

@@ -41,7 +41,7 @@
 #include "pages/view_record/dental_forms/medical_history.h"
 #include "pages/view_record/dental_forms/medical_history_pdf.h"
 #include "pages/view_record/record_dialogs.h"
-#include "pages/view_record/record_forms.h"
+#include "pages/view_record/record_form_screen.h"
 #include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/view_record.h"
 #include "platform/platform.h"
@@ -1069,20 +1069,15 @@ int screenshots(int argc, char **argv, const QString &outdir) {
                 QString name;
                 int pxID;
             };
-            QList<Shot> forms{{RecordForm::InformedConsent, QStringLiteral("informed_consent"), 1},
-                              {RecordForm::BracesRemoval, QStringLiteral("braces_removal"), 1},
-                              {RecordForm::Warranty, QStringLiteral("warranty"), 1},
-                              {RecordForm::Replacement, QStringLiteral("replacement"), 1}};
-            // --- the seven further dental forms (and an old-wording contract of
-            // patient 2, for which the orthodontic informed consent applies) ---
-            forms << Shot{RecordForm::Refusal, QStringLiteral("refusal"), 1}
-                  << Shot{RecordForm::Endodontics, QStringLiteral("endodontics"), 1}
-                  << Shot{RecordForm::Surgery, QStringLiteral("surgery"), 1}
-                  << Shot{RecordForm::Prosthesis, QStringLiteral("prosthesis"), 1}
-                  << Shot{RecordForm::Cosmetic, QStringLiteral("cosmetic"), 1}
-                  << Shot{RecordForm::Orthodontics, QStringLiteral("ortho_contract"), 1}
-                  << Shot{RecordForm::Orthodontics, QStringLiteral("ortho_contract_old"), 2}
-                  << Shot{RecordForm::OrthoInformedConsent, QStringLiteral("ortho_informed_consent"), 2};
+            // Every form, numbered in the registry's order. A form that applies only
+            // to some patients is shot for patient 2, whose contract has the old
+            // wording (stored below); so is that contract, signed beforehand.
+            QList<Shot> forms;
+            for (const FormRow &row : recordForms()) {
+                forms << Shot{row.form, row.name, row.describe().applies ? 2 : 1};
+                if (row.form == RecordForm::OrthodonticContract)
+                    forms << Shot{row.form, row.name + QStringLiteral("_old"), 2};
+            }
             const QHash<QString, QString> demoFields{
                 {QStringLiteral("dentistName"), QStringLiteral("Maria Reyes")},
                 {QStringLiteral("recommTreatment"), QStringLiteral("Root canal treatment of tooth 36")},
@@ -1109,11 +1104,11 @@ int screenshots(int argc, char **argv, const QString &outdir) {
                     ok = false;
                 }
             }
-            // --- end of the seven further forms' set-up ---
+            // --- end of the forms' set-up ---
             int n = 21;
             for (const Shot &shot : forms) {
-                auto *page = qobject_cast<SignedFormPage *>(makeRecordForm(
-                    shot.form, FormPatient{kRecordPatient, QStringLiteral("demo@example.com"), shot.pxID, 34}));
+                SignedFormPage *page = makeRecordForm(
+                    shot.form, FormPatient{kRecordPatient, QStringLiteral("demo@example.com"), shot.pxID, 34});
                 if (!page) {
                     std::fprintf(stderr, "velmora-tool: no form %s\n", qPrintable(shot.name));
                     ok = false;

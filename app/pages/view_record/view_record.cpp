@@ -9,7 +9,8 @@
 #include "pages/view_record/dental_forms/medical_history.h"
 #include "pages/view_record/image_paint/image_paint.h"
 #include "pages/view_record/record_dialogs.h"
-#include "pages/view_record/record_forms.h"
+#include "pages/view_record/record_form_screen.h"
+#include "pages/view_record/signed_form/signed_form_page.h"
 #include "utils/ui/icons.h"
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
@@ -279,16 +280,14 @@ void ViewRecord::buildActions() {
                                              ViewRecordState::shown(_state->patient.email), _state->isAdmin}));
                                      });
                                  });
-        _actionButton->addAction(QStringLiteral("informedConsent"), QStringLiteral("Informed Consent"),
-                                 icons::icon(Figure::Document, white), form(RecordForm::InformedConsent));
+        for (const FormRow &row : formsInMenu(true, FormMenu::ActionButton))
+            _actionButton->addAction(row.key, row.title, icons::icon(Figure::Document, white), form(row.form));
         _actionButton->addAction(QStringLiteral("contractsAndForms"), QStringLiteral("Contracts and Forms"),
                                  icons::icon(Figure::File, white),
                                  [this] { openLater([this] { showFormsDialog(); }); });
     } else {
-        _actionButton->addAction(QStringLiteral("warranty"), QStringLiteral("Warranty"),
-                                 icons::icon(Figure::File, white), form(RecordForm::Warranty));
-        _actionButton->addAction(QStringLiteral("replacement"), QStringLiteral("Replacement"),
-                                 icons::icon(Figure::File, white), form(RecordForm::Replacement));
+        for (const FormRow &row : formsInMenu(false, FormMenu::ActionButton))
+            _actionButton->addAction(row.key, row.title, icons::icon(Figure::File, white), form(row.form));
         _actionButton->addAction(QStringLiteral("lens"), QStringLiteral("Lens"),
                                  icons::picture(QStringLiteral(":/images/lens.svg")), dialog(openLensSale));
         // The frame dialog starts with an empty frame number and quantity.
@@ -347,18 +346,10 @@ void ViewRecord::showFormsDialog() {
         QString label;
         std::optional<RecordForm> form; // absent: the treatment-plan pad
     };
-    const QList<FormButton> buttons{
-        {QStringLiteral("orthodontics"), QStringLiteral("Orthodontics"), RecordForm::Orthodontics},
-        {QStringLiteral("orthoInformedConsent"), QStringLiteral("Ortho Informed Consent"),
-         RecordForm::OrthoInformedConsent},
-        {QStringLiteral("bracesRemoval"), QStringLiteral("Braces Removal"), RecordForm::BracesRemoval},
-        {QStringLiteral("endodontics"), QStringLiteral("Endodontics"), RecordForm::Endodontics},
-        {QStringLiteral("surgery"), QStringLiteral("Surgery"), RecordForm::Surgery},
-        {QStringLiteral("cosmetic"), QStringLiteral("Cosmetic"), RecordForm::Cosmetic},
-        {QStringLiteral("prosthesis"), QStringLiteral("Prosthesis"), RecordForm::Prosthesis},
-        {QStringLiteral("refusal"), QStringLiteral("Refusal"), RecordForm::Refusal},
-        {QStringLiteral("txPlan"), QStringLiteral("TX Plan"), std::nullopt},
-    };
+    QList<FormButton> buttons;
+    for (const FormRow &row : formsInMenu(true, FormMenu::FormsDialog))
+        buttons.append({row.key, row.title, row.form});
+    buttons.append({QStringLiteral("txPlan"), QStringLiteral("TX Plan"), std::nullopt});
     const QIcon fileIcon = icons::icon(icons::Figure::File, QColor(0x30, 0x30, 0x30), 20);
     QPointer<QDialog> guard(dialog);
     for (int i = 0; i < buttons.size(); ++i) {

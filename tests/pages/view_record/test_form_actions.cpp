@@ -6,11 +6,9 @@
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/dental_chart.h"
-#include "pages/view_record/dental_forms/informed_consent.h"
 #include "pages/view_record/dental_forms/medical_history.h"
-#include "pages/view_record/dental_forms/orthodontic_treatment_contract.h"
-#include "pages/view_record/dental_forms/surgery_form.h"
-#include "pages/view_record/optical_forms/warranty_form.h"
+#include "pages/view_record/record_form_screen.h"
+#include "pages/view_record/signed_form/signed_form_page.h"
 #include "support/db_fixture.h"
 #include "support/preferences_sandbox.h"
 #include "support/signatures.h"
@@ -126,7 +124,7 @@ private slots:
     // the pads and the date stay in reach.
     void longWordsWrap() {
         const QString name = QString(254, QLatin1Char('N'));
-        openForm(new SurgeryForm(patient(name)));
+        openForm(makeRecordForm(RecordForm::SurgeryForm, patient(name)));
         auto *field = child<QLineEdit>("field_dentistName");
         QVERIFY(field);
         field->setFocus();
@@ -140,7 +138,7 @@ private slots:
         for (const char *cell : {"dentistCell", "patientCell", "signDateText"})
             QVERIFY2(withinWidth(child<QWidget>(cell), scroll), cell);
 
-        openForm(new WarrantyForm(patient(name)));
+        openForm(makeRecordForm(RecordForm::WarrantyForm, patient(name)));
         scroll = child<QScrollArea>("formBody");
         QApplication::processEvents();
         QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
@@ -150,10 +148,11 @@ private slots:
         QVERIFY(nameText->height() >= nameText->heightForWidth(nameText->width())); // every line shows
 
         // Beside the title, a long name gives way: the title is never cut.
-        openForm(new OrthodonticContract(patient(name)));
+        openForm(makeRecordForm(RecordForm::OrthodonticContract, patient(name)));
         auto *title = child<QLabel>("formTitle");
         QVERIFY(title->width() >= title->sizeHint().width());
-        openForm(new OrthodonticContract(patient(QStringLiteral("Dentist Signed")))); // a short name shows whole
+        openForm(makeRecordForm(RecordForm::OrthodonticContract,
+                                patient(QStringLiteral("Dentist Signed")))); // a short name shows whole
         auto *headerName = child<QLabel>("headerName");
         QVERIFY(headerName->width() >= headerName->fontMetrics().horizontalAdvance(headerName->text()));
     }
@@ -164,10 +163,12 @@ private slots:
     void quickClicksOnSaveNeverSend_data() {
         QTest::addColumn<FormFactory>("make");
         QTest::addColumn<int>("extraClicks");
-        QTest::addRow("contract, double click")
-            << FormFactory([](const FormPatient &p) -> SignedFormPage * { return new OrthodonticContract(p); }) << 1;
-        QTest::addRow("informed consent, triple click")
-            << FormFactory([](const FormPatient &p) -> SignedFormPage * { return new InformedConsent(p); }) << 2;
+        QTest::addRow("contract, double click") << FormFactory([](const FormPatient &p) -> SignedFormPage * {
+            return makeRecordForm(RecordForm::OrthodonticContract, p);
+        }) << 1;
+        QTest::addRow("informed consent, triple click") << FormFactory([](const FormPatient &p) -> SignedFormPage * {
+            return makeRecordForm(RecordForm::InformedConsent, p);
+        }) << 2;
     }
     void quickClicksOnSaveNeverSend() {
         QFETCH(FormFactory, make);
@@ -233,7 +234,7 @@ private slots:
                                   "VALUES (%1, NULL, '%2', '2026-03-01')")
                        .arg(kPx)
                        .arg(dentist));
-        openForm(new InformedConsent(patient()));
+        openForm(makeRecordForm(RecordForm::InformedConsent, patient()));
         QVERIFY(!page()->formState().isSigned);
         QVERIFY(child<QLabel>("dentistSignature"));
         QVERIFY(!page()->dentistPad());
@@ -251,12 +252,12 @@ private slots:
 
         // No stored picture: the patient's pad alone is not enough; one-signature forms need the patient's.
         _db->admin(QStringLiteral("DELETE FROM consent"));
-        openForm(new InformedConsent(patient()));
+        openForm(makeRecordForm(RecordForm::InformedConsent, patient()));
         sign(page()->patientPad());
         page()->pressSave();
         QTRY_COMPARE(bar(), QStringLiteral("Please affix all required signatures"));
         QCOMPARE(rows("consent"), 0);
-        openForm(new WarrantyForm(patient()));
+        openForm(makeRecordForm(RecordForm::WarrantyForm, patient()));
         page()->pressSave();
         QTRY_COMPARE(bar(), QStringLiteral("Patient signature is required"));
         sign(page()->patientPad());
@@ -270,7 +271,7 @@ private slots:
         _db->admin(QStringLiteral("INSERT INTO surgeryForm (PatientID, pxSignature, dentistSignature, signDate) "
                                   "VALUES (%1, '[137, 80, x]', NULL, '2026-03-01')")
                        .arg(kPx));
-        openForm(new SurgeryForm(patient()));
+        openForm(makeRecordForm(RecordForm::SurgeryForm, patient()));
         QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
         QVERIFY(page()->formState().loadFailed);
         auto *field = child<QLineEdit>("field_dentistName");

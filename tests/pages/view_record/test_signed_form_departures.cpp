@@ -5,14 +5,11 @@
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
-#include "pages/view_record/dental_forms/cosmetic_form.h"
-#include "pages/view_record/dental_forms/endodontics_form.h"
-#include "pages/view_record/dental_forms/old_ortho_px_consent_form.h"
-#include "pages/view_record/dental_forms/orthodontic_treatment_contract.h"
 #include "model/ortho_contract_version.h"
-#include "pages/view_record/dental_forms/prosthesis_consent_form.h"
-#include "pages/view_record/dental_forms/refusal_form.h"
-#include "pages/view_record/dental_forms/surgery_form.h"
+#include "pages/view_record/dental_forms/endodontics_form_state.h"
+#include "pages/view_record/dental_forms/orthodontic_treatment_contract_state.h"
+#include "pages/view_record/record_form_screen.h"
+#include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "support/signatures.h"
 #include "support/db_fixture.h"
@@ -45,19 +42,15 @@ class TestSignedFormDepartures : public QObject {
     FormPatient patient(int age = 30) const {
         return FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana.cruz@mail.com"), kPx, age};
     }
-    template <class Form>
-    Form *open(const FormPatient &p) {
-        auto *form = new Form(p);
-        _page.reset(form);
+    SignedFormPage *open(RecordForm which, const FormPatient &p) {
+        _page.reset(makeRecordForm(which, p));
         _page->resize(825, 750);
         _page->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!_page->formState().isLoading, 20000); }();
-        return form;
+        return _page.get();
     }
-    template <class Form>
-    Form *open() {
-        return open<Form>(patient());
-    }
+    SignedFormPage *open(RecordForm which) { return open(which, patient()); }
+    OrthodonticContractState &contract() const { return static_cast<OrthodonticContractState &>(_page->formState()); }
 
     template <class T>
     T *child(const QString &name) const {
@@ -153,7 +146,7 @@ private slots:
     // 500 characters and count them until signed; the dentist's name follows
     // the typing; the screen's "Dr. : " is "Dr.: " in the document.
     void refusal() {
-        open<RefusalForm>();
+        open(RecordForm::RefusalForm);
         QVERIFY(hasLabel(QStringLiteral("Dr.  has recommended the following treatment to me:")));
         _page->pressSave();
         QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
@@ -232,7 +225,7 @@ private slots:
         QFETCH(QString, pasted);
         QFETCH(QString, keyed);
         QCOMPARE(signed_form::moneyPrefix(typed), pasted);
-        open<EndodonticsForm>();
+        open(RecordForm::EndodonticsForm);
         auto *fee = child<QLineEdit>("field_fee");
         fee->setFocus();
         fee->insert(typed); // as a paste
@@ -249,7 +242,7 @@ private slots:
     // typing; the list marker differs between screen and document; the name
     // stands with the action slot under the title; a NULL fee keeps the field.
     void endodontics() {
-        open<EndodonticsForm>();
+        open(RecordForm::EndodonticsForm);
         QCOMPARE(child<QLabel>("headerName")->text(), QStringLiteral("Ana Cruz"));
         QVERIFY(hasLabelStarting(QStringLiteral("●\tA certain percentage of root canals")));
         type("fee", "1500");
@@ -289,7 +282,7 @@ private slots:
     // wins over the handed one, NULL gives the handed one, and one that is not
     // a number fails the load.
     void surgery() {
-        open<SurgeryForm>(patient(41));
+        open(RecordForm::SurgeryForm, patient(41));
         QVERIFY(hasLabel(QStringLiteral("Age: 41")));
         QVERIFY(hasLabel(QStringLiteral("Dr.  "))); // two blanks on the screen
         QVERIFY(hasLabelStarting(QStringLiteral("After careful oral examination")));
@@ -316,17 +309,17 @@ private slots:
                               QStringLiteral("Dr. M. Reyes has advised me")});
 
         // Grown older since: the stored age stays.
-        open<SurgeryForm>(patient(42));
+        open(RecordForm::SurgeryForm, patient(42));
         QVERIFY(hasLabel(QStringLiteral("Age: 41")));
         QCOMPARE(_page->formState().pxAge, 41);
 
         _db->admin("UPDATE surgeryForm SET age = NULL");
-        open<SurgeryForm>(patient(42));
+        open(RecordForm::SurgeryForm, patient(42));
         QVERIFY(hasLabel(QStringLiteral("Age: 42")));
 
         _db->admin("ALTER TABLE surgeryForm MODIFY age VARCHAR(8) NULL");
         _db->admin("UPDATE surgeryForm SET age = 'ten'");
-        open<SurgeryForm>(patient(42));
+        open(RecordForm::SurgeryForm, patient(42));
         _db->admin("UPDATE surgeryForm SET age = NULL");
         _db->admin("ALTER TABLE surgeryForm MODIFY age INT NULL");
         QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
@@ -337,7 +330,7 @@ private slots:
     // typed; every text of its document but the title and the signature
     // caption at 12 pt; a NULL cost prints its label alone.
     void prosthesis() {
-        open<ProsthesisForm>();
+        open(RecordForm::ProsthesisForm);
         type("packageCost", "900");
         _page->pressSave();
         QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
@@ -366,7 +359,7 @@ private slots:
         QVERIFY(pdf->pageText(1).contains(QStringLiteral("Package Cost: 4500.5")));
 
         _db->admin("UPDATE prosthesisForm SET packageCost = NULL");
-        open<ProsthesisForm>();
+        open(RecordForm::ProsthesisForm);
         QCOMPARE(child<QLineEdit>("field_packageCost")->text(), QString());
         pdf = sendAndRead();
         QVERIFY(pdf);
@@ -378,7 +371,7 @@ private slots:
     // clears its own pad; the consent paragraph follows the dentist's name;
     // the document names no patient in its closing row.
     void cosmetic() {
-        open<CosmeticForm>();
+        open(RecordForm::CosmeticForm);
         _page->pressSave();
         QCOMPARE(bar(), QStringLiteral("Please fill up all fields"));
         type("dentistName", " ");
@@ -437,10 +430,10 @@ private slots:
                     .arg(kPx)
                     .arg(QString(stored).replace(QLatin1String("SIG"),
                                                  QLatin1Char('\'') + signature() + QLatin1Char('\''))));
-        auto *form = open<OrthodonticContract>();
-        QCOMPARE(form->state().isSigned, isSigned);
-        QCOMPARE(form->state().isOldContract, old);
-        QCOMPARE(isOldContract(form->state().isSigned, form->state().signDate), old);
+        open(RecordForm::OrthodonticContract);
+        QCOMPARE(contract().isSigned, isSigned);
+        QCOMPARE(contract().isOldContract, old);
+        QCOMPARE(isOldContract(contract().isSigned, contract().signDate), old);
         QCOMPARE(hasLabel(QStringLiteral("I. Fees, Penalties, and Policies:")), old);
         QCOMPARE(hasLabel(QStringLiteral("A. TREATMENT PLAN AND FINANCIAL TERMS")), !old);
         QCOMPARE(child<QLabel>("headerName")->text(), QStringLiteral("Ana Cruz"));
@@ -486,7 +479,7 @@ private slots:
     // A contract saved with four empty inputs stores four empty texts; the
     // success text is the contract's own.
     void contractEmptyInputs() {
-        open<OrthodonticContract>();
+        open(RecordForm::OrthodonticContract);
         _page->pressSave();
         QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
         sign(_page->patientPad());
@@ -496,7 +489,7 @@ private slots:
         QCOMPARE(_db->adminValue(
                      "SELECT CONCAT('[', totalPackage, downpayment, monthly, treatmentTime, ']') FROM orthoContract"),
                  QStringLiteral("[]"));
-        QVERIFY(!static_cast<OrthodonticContract *>(_page.get())->state().isOldContract);
+        QVERIFY(!contract().isOldContract);
     }
 
     // The orthodontic informed consent applies exactly to an old contract;
@@ -524,7 +517,7 @@ private slots:
                            .arg(contract));
         if (!applies && !gone) // were it read, the load would fail
             _db->admin("RENAME TABLE oldOrthoPxConsent TO oldOrthoPxConsent_gone");
-        open<OldOrthoPxConsent>();
+        open(RecordForm::OldOrthoPxConsent);
         if (gone)
             _db->admin("RENAME TABLE orthoContract_gone TO orthoContract");
         else if (!applies)
@@ -560,7 +553,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
         QVERIFY(shown("sendButton"));
         QCOMPARE(rows("oldOrthoPxConsent"), 1);
-        open<OldOrthoPxConsent>(FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana.cruz@mail"), kPx, 30});
+        open(RecordForm::OldOrthoPxConsent,
+             FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana.cruz@mail"), kPx, 30});
         QVERIFY(_page->formState().isSigned);
         _page->pressSend();
         QCOMPARE(bar(), QStringLiteral("Patient's e-mail is invalid."));

@@ -4,17 +4,9 @@
 #include "infra/mail_handoff.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
-#include "pages/view_record/dental_forms/braces_removal_form.h"
-#include "pages/view_record/dental_forms/endodontics_form.h"
-#include "pages/view_record/dental_forms/cosmetic_form.h"
-#include "pages/view_record/dental_forms/informed_consent.h"
-#include "pages/view_record/dental_forms/old_ortho_px_consent_form.h"
-#include "pages/view_record/dental_forms/orthodontic_treatment_contract.h"
-#include "pages/view_record/dental_forms/prosthesis_consent_form.h"
-#include "pages/view_record/dental_forms/surgery_form.h"
-#include "pages/view_record/dental_forms/refusal_form.h"
-#include "pages/view_record/optical_forms/replacement_form.h"
-#include "pages/view_record/optical_forms/warranty_form.h"
+#include "pages/view_record/optical_forms/warranty_form_state.h"
+#include "pages/view_record/record_form_screen.h"
+#include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "support/signatures.h"
 #include "support/db_fixture.h"
@@ -33,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -45,19 +38,8 @@ using test::sign;
 
 namespace {
 
-enum class Which {
-    Consent,
-    Braces,
-    Warranty,
-    Replacement,
-    Refusal,
-    Endodontics,
-    Surgery,
-    Prosthesis,
-    Cosmetic,
-    Contract,
-    OrthoConsent
-};
+// The forms by their names in the registry.
+using Which = RecordForm;
 
 struct FormCase {
     QString table;
@@ -72,7 +54,7 @@ struct FormCase {
 
 FormCase caseOf(Which w) {
     switch (w) {
-    case Which::Consent:
+    case Which::InformedConsent:
         return {"consent",
                 true,
                 "Save successful!",
@@ -83,7 +65,7 @@ FormCase caseOf(Which w) {
                  {"ENDODONTICS (ROOT CANAL):", "DENTURES:", "I understand that dentistry is not",
                   "I hereby authorize any of the"},
                  {"Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}}};
-    case Which::Braces:
+    case Which::BracesRemovalForm:
         return {"bracesRemovalForm",
                 true,
                 "Form saved successfully!",
@@ -92,7 +74,7 @@ FormCase caseOf(Which w) {
                 {{"CONSENT TO BRACES REMOVAL", "I, Ana Cruz, knowingly and voluntarily request",
                   "Velmora Dental and Optical Center (the “Center”)", "I assure the Center that I",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026"}}};
-    case Which::Warranty:
+    case Which::WarrantyForm:
         return {"opticalWarrantyForm",
                 false,
                 "Form saved successfully!",
@@ -102,7 +84,7 @@ FormCase caseOf(Which w) {
                   "Terms and Conditions:", "1. Coverage Details", "4. Claim Process",
                   "By purchasing lenses from our optical", "Ana Cruz Patient Name", "Patient's Signature",
                   "Mar 05, 2026 Date"}}};
-    case Which::Replacement:
+    case Which::ReplacementForm:
         return {
             "opticalReplacementForm",
             false,
@@ -112,7 +94,7 @@ FormCase caseOf(Which w) {
             {{"Acknowledgment and Consent Form for Replacement Eyeglasses", "Name of Patient: Ana Cruz",
               "I, the undersigned, hereby confirm that", "I acknowledge that the replacement eyeglasses",
               "By signing this form, I release", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}}};
-    case Which::Refusal:
+    case Which::RefusalForm:
         return {"refusalForm",
                 false,
                 "Form saved successfully!",
@@ -128,7 +110,7 @@ FormCase caseOf(Which w) {
                  {"treatmentPurpose", "Keep the tooth"},
                  {"treatmentBenefits", "No pain"},
                  {"treatmentRefuseRisks", "Loss of the tooth"}}};
-    case Which::Endodontics:
+    case Which::EndodonticsForm:
         return {
             "endodonticsForm",
             true,
@@ -144,7 +126,7 @@ FormCase caseOf(Which w) {
               "I have read and understood all", "Patient/Parent/Guardian Signature", "Dentist Signature",
               "Mar 05, 2026"}},
             {{"fee", "2500.5"}}};
-    case Which::Surgery:
+    case Which::SurgeryForm:
         return {"surgeryForm",
                 true,
                 "Form saved successfully!",
@@ -157,7 +139,7 @@ FormCase caseOf(Which w) {
                   "I hereby declare that I have", "In connection herewith, I waive any",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026"}},
                 {{"dentistName", "Reyes"}}};
-    case Which::Prosthesis:
+    case Which::ProsthesisForm:
         return {"prosthesisForm",
                 false,
                 "Form saved successfully!",
@@ -171,7 +153,7 @@ FormCase caseOf(Which w) {
                   "9. The center/dentist reserves the right", "Patient's Signature", "Mar 05, 2026", "Date"},
                  {"Patient's Signature", "Mar 05, 2026", "Date"}},
                 {{"packageCost", "12000.5"}}};
-    case Which::Cosmetic:
+    case Which::CosmeticForm:
         return {"cosmeticForm",
                 true,
                 "Form saved successfully!",
@@ -188,7 +170,7 @@ FormCase caseOf(Which w) {
                   "INFORMED CONSENT TO TREATMENT:", "I have been given the opportunity", "authorize Dr. Reyes and/or",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}},
                 {{"dentistName", "Reyes"}, {"toothNumber", "11, 12"}}};
-    case Which::Contract: // a row of 5 March 2026: the new wording and its document
+    case Which::OrthodonticContract: // a row of 5 March 2026: the new wording and its document
         return {
             "orthoContract",
             false,
@@ -240,7 +222,7 @@ FormCase caseOf(Which w) {
              {"downpayment", "15000.5"},
              {"monthly", "2500"},
              {"treatmentTime", "about 2 years"}}};
-    case Which::OrthoConsent: // for a patient whose contract has the old wording
+    case Which::OldOrthoPxConsent: // for a patient whose contract has the old wording
         return {
             "oldOrthoPxConsent",
             false,
@@ -264,22 +246,7 @@ FormCase caseOf(Which w) {
     return {};
 }
 
-SignedFormPage *makeForm(Which w, const FormPatient &p) {
-    switch (w) {
-    case Which::Consent: return new InformedConsent(p);
-    case Which::Braces: return new BracesRemovalForm(p);
-    case Which::Warranty: return new WarrantyForm(p);
-    case Which::Replacement: return new ReplacementForm(p);
-    case Which::Refusal: return new RefusalForm(p);
-    case Which::Endodontics: return new EndodonticsForm(p);
-    case Which::Surgery: return new SurgeryForm(p);
-    case Which::Prosthesis: return new ProsthesisForm(p);
-    case Which::Cosmetic: return new CosmeticForm(p);
-    case Which::Contract: return new OrthodonticContract(p);
-    case Which::OrthoConsent: return new OldOrthoPxConsent(p);
-    }
-    return nullptr;
-}
+SignedFormPage *makeForm(Which w, const FormPatient &p) { return makeRecordForm(w, p); }
 
 } // namespace
 
@@ -346,19 +313,10 @@ class TestSignedForms : public QObject {
             _db->admin(QStringLiteral("UPDATE %1 SET %2 = '%3'").arg(c.table, column, text));
     }
 
-    static void forms() {
+    static void forms() { // every form of the registry
         QTest::addColumn<Which>("which");
-        QTest::addRow("informed consent") << Which::Consent;
-        QTest::addRow("braces removal") << Which::Braces;
-        QTest::addRow("warranty") << Which::Warranty;
-        QTest::addRow("replacement") << Which::Replacement;
-        QTest::addRow("refusal") << Which::Refusal;
-        QTest::addRow("endodontics") << Which::Endodontics;
-        QTest::addRow("surgery") << Which::Surgery;
-        QTest::addRow("prosthesis") << Which::Prosthesis;
-        QTest::addRow("cosmetic") << Which::Cosmetic;
-        QTest::addRow("orthodontic contract") << Which::Contract;
-        QTest::addRow("orthodontic informed consent") << Which::OrthoConsent;
+        for (const FormRow &row : recordForms())
+            QTest::addRow("%s", qPrintable(row.name)) << row.form;
     }
 
     // Types into a field as the staff do (a line or a box, by its name).
@@ -389,10 +347,8 @@ private slots:
         mail::setDocumentFolder(_out.filePath(QStringLiteral("documents")));
     }
     void init() {
-        for (const char *t :
-             {"consent", "bracesRemovalForm", "opticalWarrantyForm", "opticalReplacementForm", "refusalForm",
-              "endodonticsForm", "surgeryForm", "prosthesisForm", "cosmeticForm", "orthoContract", "oldOrthoPxConsent"})
-            _db->admin(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        for (const FormRow &row : recordForms())
+            _db->admin(QStringLiteral("DELETE FROM %1").arg(row.describe().table));
         _launches.clear();
         _launchOutcome = mail::LaunchOutcome{true, 0, false, {}};
         mail::setLauncher([this](QString program, QStringList args) -> QCoro::Task<mail::LaunchOutcome> {
@@ -414,6 +370,20 @@ private slots:
     // No row: pads, today's date and "Save"; the checks in order; a save stores
     // one row, shows its message and, after the reload, locks the form.
     void unsignedSaveLock_data() { forms(); }
+    // A form added by a row opens from one place and names its own files: no
+    // two rows share a form, a name, a menu key or a place in a menu.
+    void registryRowsStandApart() {
+        QSet<QString> seen;
+        for (const FormRow &row : recordForms()) {
+            const QString place = QStringLiteral("place %1/%2/%3").arg(row.dental).arg(int(row.menu)).arg(row.place);
+            for (const QString &mark : {QStringLiteral("form %1").arg(int(row.form)),
+                                        QStringLiteral("name ") + row.name, QStringLiteral("key ") + row.key, place}) {
+                QVERIFY2(!seen.contains(mark), qPrintable(row.name + QStringLiteral(": ") + mark));
+                seen.insert(mark);
+            }
+        }
+    }
+
     void unsignedSaveLock() {
         QFETCH(Which, which);
         const FormCase c = caseOf(which);
@@ -514,7 +484,7 @@ private slots:
                 at = found;
             }
         }
-        if (which == Which::Consent)
+        if (which == Which::InformedConsent)
             QVERIFY(!pdf.text().contains(QStringLiteral("Ana Cruz"))); // no patient value in that document
         QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
         const double margin = c.pages ? pdf::kFixedMargin : pdf::kFlowMargin;
@@ -547,12 +517,12 @@ private slots:
         QFETCH(bool, badFont);
         QFETCH(QString, message);
         QFETCH(int, launches);
-        storeSigned(caseOf(Which::Warranty));
+        storeSigned(caseOf(Which::WarrantyForm));
         _launchOutcome.started = exitCode >= 0;
         _launchOutcome.exitCode = exitCode >= 0 ? std::optional<int>(exitCode) : std::nullopt;
         if (badFont)
             SignedFormState::setDocumentFontPath(_out.filePath(QStringLiteral("missing.ttf")));
-        open(Which::Warranty, patient(email));
+        open(Which::WarrantyForm, patient(email));
         _page->pressSend();
         QTRY_COMPARE(bar(), message);
         QCOMPARE(_launches.size(), launches);
@@ -564,8 +534,8 @@ private slots:
     // pad stays, and the document cannot be made without it.
     void patientSignatureOnly_data() {
         QTest::addColumn<Which>("which");
-        QTest::addRow("informed consent") << Which::Consent;
-        QTest::addRow("braces removal") << Which::Braces;
+        QTest::addRow("informed consent") << Which::InformedConsent;
+        QTest::addRow("braces removal") << Which::BracesRemovalForm;
     }
     void patientSignatureOnly() {
         QFETCH(Which, which);
@@ -585,10 +555,10 @@ private slots:
     void loadFailures_data() {
         QTest::addColumn<Which>("which");
         QTest::addColumn<QString>("stored"); // empty: the SELECT fails
-        for (auto [w, name] : {std::pair{Which::Consent, "informed consent"},
-                               {Which::Braces, "braces removal"},
-                               {Which::Warranty, "warranty"},
-                               {Which::Replacement, "replacement"}}) {
+        for (auto [w, name] : {std::pair{Which::InformedConsent, "informed consent"},
+                               {Which::BracesRemovalForm, "braces removal"},
+                               {Which::WarrantyForm, "warranty"},
+                               {Which::ReplacementForm, "replacement"}}) {
             QTest::addRow("%s, empty list", name) << w << "[]";
             QTest::addRow("%s, not a number", name) << w << "[137, 80, x]";
             QTest::addRow("%s, numbers but no picture", name) << w << "[1, 2, 3]";
@@ -618,19 +588,19 @@ private slots:
 
     // A signed row is preferred over a stray unsigned one, whatever their order.
     void signedRowWins() {
-        const FormCase c = caseOf(Which::Warranty);
+        const FormCase c = caseOf(Which::WarrantyForm);
         storeRow(c, std::nullopt, std::nullopt, QStringLiteral("'2026-01-01'"));
         storeSigned(c);
-        open(Which::Warranty);
+        open(Which::WarrantyForm);
         QVERIFY(_page->formState().isSigned);
         QCOMPARE(child<QLabel>("signDateText")->text(), QStringLiteral("Mar 05, 2026"));
     }
 
     // An unsigned row shows as unsigned (its date kept); saving adds the signed row.
     void unsignedRowThenSave() {
-        const FormCase c = caseOf(Which::Replacement);
+        const FormCase c = caseOf(Which::ReplacementForm);
         storeRow(c, std::nullopt, std::nullopt, QStringLiteral("NULL"));
-        open(Which::Replacement);
+        open(Which::ReplacementForm);
         QVERIFY(!_page->formState().isSigned);
         QVERIFY(shown("saveButton"));
         sign(_page->patientPad());
@@ -644,8 +614,8 @@ private slots:
     void secondSignedRowRefused_data() {
         QTest::addColumn<Which>("which");
         QTest::addColumn<QString>("message");
-        QTest::addRow("warranty") << Which::Warranty << "This form has already been signed for this patient.";
-        QTest::addRow("informed consent") << Which::Consent << "An error has occurred";
+        QTest::addRow("warranty") << Which::WarrantyForm << "This form has already been signed for this patient.";
+        QTest::addRow("informed consent") << Which::InformedConsent << "An error has occurred";
     }
     void secondSignedRowRefused() {
         QFETCH(Which, which);
@@ -727,13 +697,13 @@ private slots:
     // Closed while its load or its save runs: nothing is shown and nothing that
     // is gone is touched; a save that reached the server stays stored.
     void closedWhileRunning() {
-        storeSigned(caseOf(Which::Braces));
-        _page.reset(new BracesRemovalForm(patient()));
+        storeSigned(caseOf(Which::BracesRemovalForm));
+        _page.reset(makeForm(Which::BracesRemovalForm, patient()));
         _page.reset(); // the load is still running
         test::spin(300);
 
         _db->admin(QStringLiteral("DELETE FROM opticalWarrantyForm"));
-        open(Which::Warranty);
+        open(Which::WarrantyForm);
         sign(_page->patientPad());
         _page->pressSave();
         QVERIFY(_page->formState().isLoading);
@@ -744,8 +714,8 @@ private slots:
 
     // The optical forms read and write by the optical patient's number only.
     void opticalNumberOnly() {
-        storeSigned(caseOf(Which::Consent)); // a dental patient with the same number
-        open(Which::Warranty);
+        storeSigned(caseOf(Which::InformedConsent)); // a dental patient with the same number
+        open(Which::WarrantyForm);
         QVERIFY(!_page->formState().isSigned);
         QVERIFY(shown("saveButton"));
     }
@@ -781,12 +751,13 @@ private slots:
     // Texts from the one source: the braces form puts the name into its first
     // paragraph exactly as handed over, an empty name included.
     void nameInText() {
-        open(Which::Braces, FormPatient{QString(), QStringLiteral("a@b.co"), kPx, 0});
+        open(Which::BracesRemovalForm, FormPatient{QString(), QStringLiteral("a@b.co"), kPx, 0});
         bool found = false;
         for (QLabel *l : _page->findChildren<QLabel *>())
             found = found || l->text().startsWith(QStringLiteral("I, , knowingly and voluntarily request"));
         QVERIFY(found);
-        open(Which::Replacement, FormPatient{QStringLiteral("{pxName} <b>x</b>"), QStringLiteral("a@b.co"), kPx, 0});
+        open(Which::ReplacementForm,
+             FormPatient{QStringLiteral("{pxName} <b>x</b>"), QStringLiteral("a@b.co"), kPx, 0});
         found = false;
         for (QLabel *l : _page->findChildren<QLabel *>())
             found = found || (l->text() == QStringLiteral("Name of Patient: {pxName} <b>x</b>") &&

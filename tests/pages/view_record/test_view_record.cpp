@@ -5,9 +5,9 @@
 #include "model/patient_tables.h"
 #include "pages/view_record/dental_forms/dental_chart.h"
 #include "pages/view_record/dental_forms/medical_history.h"
-#include "pages/view_record/dental_forms/surgery_form.h"
 #include "pages/view_record/image_paint/image_paint.h"
 #include "pages/view_record/image_paint/image_paint_state.h"
+#include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
@@ -315,8 +315,9 @@ private slots:
         for (QPushButton *b : dialog->findChildren<QPushButton *>())
             QVERIFY2(b->isEnabled(), qPrintable(b->text()));
         dialog->findChild<QPushButton *>("form_surgery")->click();
-        auto *surgery = qobject_cast<SurgeryForm *>(_nav->top()); // no delay here
+        auto *surgery = qobject_cast<SignedFormPage *>(_nav->top()); // no delay here
         QVERIFY(surgery);
+        QCOMPARE(surgery->objectName(), QStringLiteral("signedForm_surgery"));
         QTRY_VERIFY(!shownDialog("formsDialog"));
         const FormPatient &received = surgery->formState().patient();
         QCOMPARE(received.pxName, QString::fromUtf8("José Ñandú 😀"));

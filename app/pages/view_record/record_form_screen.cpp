@@ -1,0 +1,11 @@
+#include "pages/view_record/record_form_screen.h"
+
+#include "pages/view_record/signed_form/signed_form_page.h"
+
+namespace velmora {
+
+SignedFormPage *makeRecordForm(RecordForm which, const FormPatient &patient) {
+    return new SignedFormPage(recordForm(which).state(patient));
+}
+
+} // namespace velmora
