@@ -2,14 +2,11 @@
 
 #include "infra/log.h"
 #include "infra/unit_run.h"
-#include "pages/view_record/record_units.h"
 #include "texts/messages.h"
 
 #include <memory>
 
 namespace velmora::record_actions {
-
-using namespace units;
 
 namespace {
 QCoro::Task<void> copyUnit(Transaction &tx, Department fromDepartment, PatientRecord p, bool *exists) {
