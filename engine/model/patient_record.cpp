@@ -9,38 +9,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The text columns of the patient table and where each goes in the record.
-struct TextField {
-    SqlText PatientRecord::*member;
-    QLatin1StringView column;
-};
-constexpr TextField kTextFields[] = {
-    {&PatientRecord::name, "name"_L1},
-    {&PatientRecord::nickname, "nickname"_L1},
-    {&PatientRecord::sex, "sex"_L1},
-    {&PatientRecord::birthdate, "birthdate"_L1},
-    {&PatientRecord::nationality, "nationality"_L1},
-    {&PatientRecord::occupation, "occupation"_L1},
-    {&PatientRecord::address, "homeaddress"_L1},
-    {&PatientRecord::mobile, "mobilenumber"_L1},
-    {&PatientRecord::telephone, "telephonenumber"_L1},
-    {&PatientRecord::email, "emailaddress"_L1},
-    {&PatientRecord::complaint, "chiefcomplaint"_L1},
-    {&PatientRecord::remarks, "remarks"_L1},
-    {&PatientRecord::package, "package"_L1},
-    {&PatientRecord::ortho, "ortho"_L1}, // dental only
-    {&PatientRecord::branchText, "branch"_L1},
-};
-constexpr size_t kTextCount = std::size(kTextFields);
+constexpr size_t kCount = std::size(patient_columns::kAll);
 
 // Where each column is in a result; -1 where it lacks one.
 struct Columns {
-    explicit Columns(const QueryRow &row) : id(row.indexOf("PatientID"_L1)), age(row.indexOf("age"_L1)) {
-        for (size_t i = 0; i < kTextCount; ++i)
-            text[i] = row.indexOf(kTextFields[i].column);
+    explicit Columns(const QueryRow &row) {
+        for (size_t i = 0; i < kCount; ++i)
+            at[i] = row.indexOf(patient_columns::kAll[i].name);
     }
-    int id, age;
-    std::array<int, kTextCount> text;
+    std::array<int, kCount> at;
 };
 
 SqlText column(const QueryRow &row, int index) { return index < 0 ? SqlText() : row.at(index); }
@@ -48,16 +25,22 @@ SqlText column(const QueryRow &row, int index) { return index < 0 ? SqlText() : 
 PatientRecord read(const QueryRow &row, Department department, const Columns &c) {
     PatientRecord p;
     p.department = department;
-    p.patientID = column(row, c.id).value_or(QString()).toInt();
-    for (size_t i = 0; i < kTextCount; ++i) {
-        if (kTextFields[i].member == &PatientRecord::ortho && department != Department::Dental)
-            continue;
-        p.*kTextFields[i].member = column(row, c.text[i]);
+    for (size_t i = 0; i < kCount; ++i) {
+        const PatientColumn &col = patient_columns::kAll[i];
+        if (!patient_columns::inTable(col, department) || (!col.text && !col.number && !col.key))
+            continue; // a column the record does not hold is not even copied
+        const SqlText value = column(row, c.at[i]);
+        if (col.text) {
+            p.*col.text = value;
+        } else if (col.number) {
+            bool ok = false;
+            const int n = value.value_or(QString()).toInt(&ok);
+            if (ok)
+                p.*col.number = n;
+        } else if (col.key) {
+            p.*col.key = value.value_or(QString()).toInt();
+        }
     }
-    bool ok = false;
-    const int age = column(row, c.age).value_or(QString()).toInt(&ok);
-    if (ok)
-        p.age = age;
     return p;
 }
 
@@ -81,5 +64,114 @@ QList<PatientRecord> PatientRecord::fromRows(const std::vector<QueryRow> &rows, 
     }
     return out;
 }
+
+namespace patient_columns {
+
+bool inTable(const PatientColumn &column, Department department) {
+    return !column.dentalOnly || department == Department::Dental;
+}
+
+QStringList names(Department department) {
+    QStringList out;
+    for (const PatientColumn &c : kAll)
+        if (inTable(c, department))
+            out << QString(c.name);
+    return out;
+}
+
+namespace {
+
+bool inserted(const PatientColumn &c, Department department) {
+    return inTable(c, department) && c.made != Made::Generated && c.made != Made::Default;
+}
+
+QVariant bound(const PatientRecord &row, const PatientColumn &c) {
+    if (c.text)
+        return row.*c.text ? QVariant(*(row.*c.text)) : QVariant();
+    if (c.number)
+        return row.*c.number ? QVariant(*(row.*c.number)) : QVariant();
+    if (c.key)
+        return row.*c.key;
+    return {};
+}
+
+} // namespace
+
+QString insertStatement(Department department, QStringView separator) {
+    QStringList columns, values;
+    for (const PatientColumn &c : kAll) {
+        if (!inserted(c, department))
+            continue;
+        columns << QString(c.name);
+        values << (c.made == Made::Literal ? QString(c.literal) : u':' + QString(c.param));
+    }
+    return QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+        .arg(tablesOf(department).patients, columns.join(separator), values.join(separator));
+}
+
+Params insertParams(const PatientRecord &row, Department department) {
+    Params p;
+    for (const PatientColumn &c : kAll) {
+        if (!inserted(c, department))
+            continue;
+        if (c.made == Made::Bound)
+            p.insert(QString(c.param), bound(row, c));
+        else if (c.made == Made::Null)
+            p.insert(QString(c.param), QVariant());
+    }
+    return p;
+}
+
+QString duplicateCheck(Department department) {
+    QStringList equal;
+    for (const PatientColumn &c : kAll)
+        if (c.identifies && inTable(c, department))
+            equal << QStringLiteral("%1 <=> :%1").arg(c.name);
+    return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 FOR UPDATE;")
+        .arg(tablesOf(department).patients, equal.join(QStringLiteral(" AND ")));
+}
+
+Params duplicateParams(const PatientRecord &row) {
+    Params p;
+    for (const PatientColumn &c : kAll)
+        if (c.identifies)
+            p.insert(QString(c.name), bound(row, c));
+    return p;
+}
+
+QList<const PatientColumn *> edited() {
+    QList<const PatientColumn *> out;
+    for (const PatientColumn &c : kAll)
+        if (c.edit != Edit::No)
+            out << &c;
+    return out;
+}
+
+QString oldParam(const PatientColumn &column) {
+    QString name(column.editParam);
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return u"old"_s + name;
+}
+
+QString editStatement(Department department) {
+    QStringList set, still;
+    for (const PatientColumn *c : edited()) {
+        set << QStringLiteral("%1 = :%2").arg(c->name, c->editParam);
+        still << QStringLiteral("%1 <=> BINARY :%2").arg(c->name, oldParam(*c));
+    }
+    return QStringLiteral("UPDATE %1 SET %2 WHERE PatientID = :pxID AND %3;")
+        .arg(tablesOf(department).patients, set.join(QStringLiteral(", ")), still.join(QStringLiteral(" AND ")));
+}
+
+QString editedSelect(Department department) {
+    QStringList columns;
+    for (const PatientColumn *c : edited())
+        columns << QString(c->name);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE PatientID = :id")
+        .arg(columns.join(QStringLiteral(", ")), tablesOf(department).patients);
+}
+
+} // namespace patient_columns
 
 } // namespace velmora

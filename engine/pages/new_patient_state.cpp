@@ -97,17 +97,26 @@ QStringList NewPatientState::faultyFields() const {
 bool NewPatientState::entriesValid() const { return _department.has_value() && faultyFields().isEmpty(); }
 
 QString NewPatientState::insertStatement(bool dental) {
-    if (dental)
-        return QStringLiteral(
-            "INSERT INTO patientinfo(name,nickname,sex,birthdate,age,nationality,occupation,homeaddress,mobilenumber,"
-            "telephonenumber,emailaddress,chiefcomplaint,remarks,package,ortho,branch) VALUES(:name,:nickname,:gender,"
-            ":birthdate,:age,:nationality,:occupation,:address,:mobilenumber,:telephone,:email,'None','None','None',"
-            ":type,:branch)");
-    return QStringLiteral(
-        "INSERT INTO opticalPatientInfo(name,nickname,sex,birthdate,age,nationality,occupation,homeaddress,"
-        "mobilenumber,telephonenumber,emailaddress,chiefcomplaint,remarks,package,branch) VALUES(:name,:nickname,"
-        ":gender,:birthdate,:age,:nationality,:occupation,:address,:mobilenumber,:telephone,:email,'None','None',"
-        "'None',:branch)");
+    return patient_columns::insertStatement(dental ? Department::Dental : Department::Optical);
+}
+
+PatientRecord NewPatientState::newRow() const {
+    PatientRecord p;
+    p.department = _department.value_or(Department::Optical);
+    p.name = name;
+    p.nickname = nickname;
+    p.sex = gender;
+    p.birthdate = birthdate.toString(kDateFormat);
+    p.age = age.trimmed().toInt();
+    p.nationality = nationality;
+    p.address = address;
+    p.mobile = mobile;
+    p.telephone = telephone;
+    p.email = email;
+    if (dental())
+        p.ortho = patientType;
+    p.branchText = selectedBranch.value_or(QString()); // one branch: a list of one
+    return p;
 }
 
 void NewPatientState::finish(Outcome outcome, const QString &text) {
@@ -158,21 +167,7 @@ QCoro::Task<void> NewPatientState::submitNewPx() {
         co_return;
     }
     const bool isDental = dental();
-    Params p;
-    p.insert(QStringLiteral("name"), name);
-    p.insert(QStringLiteral("nickname"), nickname);
-    p.insert(QStringLiteral("gender"), gender);
-    p.insert(QStringLiteral("birthdate"), birthdate.toString(kDateFormat));
-    p.insert(QStringLiteral("age"), age.trimmed().toInt());
-    p.insert(QStringLiteral("nationality"), nationality);
-    p.insert(QStringLiteral("occupation"), QVariant()); // NULL
-    p.insert(QStringLiteral("address"), address);
-    p.insert(QStringLiteral("mobilenumber"), mobile);
-    p.insert(QStringLiteral("telephone"), telephone);
-    p.insert(QStringLiteral("email"), email);
-    if (isDental)
-        p.insert(QStringLiteral("type"), patientType);
-    p.insert(QStringLiteral("branch"), *selectedBranch);
+    const Params p = patient_columns::insertParams(newRow(), isDental ? Department::Dental : Department::Optical);
 
     // The form just registered, unchanged: asked first, never stored twice
     // by a second press alone.

@@ -2,6 +2,7 @@
 
 #include "infra/connectivity.h"
 #include "model/department.h"
+#include "model/patient_record.h"
 #include "model/role.h"
 
 #include <QCoro/QCoroTask>
@@ -69,6 +70,9 @@ public:
     QStringList faultyFields() const;
 
     static QString insertStatement(bool dental);
+    // The row the entries make: the typed texts as they are, the age parsed,
+    // the birth date as "yyyy-MM-dd", and the one chosen branch.
+    PatientRecord newRow() const;
 
 signals:
     void changed();

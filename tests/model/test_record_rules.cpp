@@ -1,5 +1,7 @@
 // The record's pure rules: amounts and their rounding, quantities, the sale
-// texts, the lens key and a patient row read into a record (no database).
+// texts, the lens key, a patient row read into a record and the statements of
+// the patient columns (no database).
+#include "infra/sql_render.h"
 #include "model/amounts.h"
 #include "model/lens_key.h"
 #include "model/patient_record.h"
@@ -178,6 +180,57 @@ private slots:
         QVERIFY(!LensKey::make("Double Vision", "Blue", "-1.25", "-0.50", "Select"));
         QVERIFY(!LensKey::make("Select", "Blue", "-1.25", "-0.50", "1.00"));
         QVERIFY(!LensKey::make("Single Vision", "Blue", "-1.30", "-0.50", "1.00"));
+    }
+
+    // The statements built from the column description name each parameter
+    // once and bind exactly the names they use, in both departments; a
+    // column's value is a bound parameter or its literal, never its text.
+    void patientStatementsBindWhatTheyName() {
+        using namespace patient_columns;
+        PatientRecord row;
+        for (const PatientColumn &c : kAll) { // every field holds a value of its own
+            if (c.text)
+                row.*c.text = QStringLiteral("'%1'); DROP TABLE x; --").arg(c.name);
+            if (c.number)
+                row.*c.number = 4711;
+        }
+        auto check = [](const QString &sql, const Params &params) {
+            const QStringList used = usedParameterNames(sql);
+            QCOMPARE(QSet<QString>(used.begin(), used.end()).size(), used.size()); // each named once
+            QStringList bound = params.keys();
+            QStringList sorted = used;
+            sorted.sort();
+            bound.sort();
+            QCOMPARE(sorted, bound);
+            for (const QVariant &v : params)
+                QVERIFY2(!sql.contains(v.toString()) || v.toString().isEmpty(), qPrintable(v.toString()));
+        };
+        for (const Department d : {Department::Dental, Department::Optical}) {
+            check(insertStatement(d), insertParams(row, d));
+            check(insertStatement(d, u", "), insertParams(row, d));
+            check(duplicateCheck(d), duplicateParams(row));
+            Params edit{{QStringLiteral("pxID"), 1}};
+            for (const PatientColumn *c : edited()) {
+                QVERIFY2(c->text, c->name.data()); // the edit writes texts
+                edit.insert(QString(c->editParam), QString());
+                edit.insert(oldParam(*c), QString());
+            }
+            check(editStatement(d), edit);
+            // The insert names each of its columns once, with a value each.
+            const QString sql = insertStatement(d);
+            const QString columns = sql.section(u'(', 1, 1).section(u')', 0, 0);
+            const QString values = sql.section(QStringLiteral("VALUES("), 1).chopped(1);
+            QCOMPARE(columns.split(u',').size(), values.split(u',').size());
+            QCOMPARE(columns.contains(QStringLiteral("ortho")), d == Department::Dental);
+        }
+        // A copy keeps the values the duplicate check compares; an insert
+        // binds the record's own values, and the occupation as absent.
+        const Params made = insertParams(row, Department::Dental);
+        QCOMPARE(made.value(QStringLiteral("address")), QVariant(*row.address));
+        QCOMPARE(made.value(QStringLiteral("age")), QVariant(4711));
+        QVERIFY(made.contains(QStringLiteral("occupation")) && made.value(QStringLiteral("occupation")).isNull());
+        QCOMPARE(duplicateParams(row).value(QStringLiteral("homeaddress")), QVariant(*row.address));
+        QVERIFY(!duplicateParams(PatientRecord()).value(QStringLiteral("name")).isValid()); // absent stays NULL
     }
 
     // A patient row is read by column name whatever the letter case, a column

@@ -191,6 +191,23 @@ private slots:
         QCOMPARE(r, expected);
     }
 
+    // The column description names every column of both patient tables and
+    // nothing else: the statements built from it are the whole rows.
+    void everyColumnDescribed() {
+        TestDatabase &db = fresh("columns");
+        for (const Department d : {Department::Dental, Department::Optical}) {
+            QStringList stored;
+            for (const auto &row : db.admin(QString("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                                    "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%1'")
+                                                .arg(tablesOf(d).patients)))
+                stored << *row.first();
+            QStringList described = patient_columns::names(d);
+            stored.sort();
+            described.sort();
+            QCOMPARE(described, stored);
+        }
+    }
+
     void branchChoices() {
         TestDatabase &db = fresh("branches");
         db.admin("INSERT INTO branches (branch) VALUES ('Main'),('North'),('Cebu')");

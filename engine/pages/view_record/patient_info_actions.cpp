@@ -5,56 +5,48 @@
 #include "pages/view_record/record_units.h"
 #include "texts/messages.h"
 
+#include <algorithm>
+
 namespace velmora::record_actions {
 
 using namespace units;
 
 QCoro::Task<Outcome> savePatientInfo(Department department, int patientID, PatientContact loaded, PatientContact typed,
                                      MySQLService &db) {
+    PatientRecord was, now;
+    loaded.writeTo(was);
+    typed.writeTo(now);
+    const QList<const PatientColumn *> columns = patient_columns::edited();
     // A field holds the loaded text, or "" for a NULL value.
-    auto unchanged = [](const SqlText &was, const SqlText &now) {
-        return now.value_or(QString()) == was.value_or(QString());
+    auto unchanged = [&](const PatientColumn *c) {
+        return (now.*c->text).value_or(QString()) == (was.*c->text).value_or(QString());
     };
-    auto filled = [&](const SqlText &was, const SqlText &now) {
-        return !now.value_or(QString()).isEmpty() || (unchanged(was, now) && !was);
+    auto filled = [&](const PatientColumn *c) {
+        return !(now.*c->text).value_or(QString()).isEmpty() || (unchanged(c) && !(was.*c->text));
     };
-    if (!filled(loaded.mobile, typed.mobile) || !filled(loaded.complaint, typed.complaint) ||
-        !filled(loaded.remarks, typed.remarks) || !filled(loaded.package, typed.package))
-        co_return Outcome::failure(msg::fillInBlanks);
-    if (unchanged(loaded.mobile, typed.mobile) && unchanged(loaded.email, typed.email) &&
-        unchanged(loaded.complaint, typed.complaint) && unchanged(loaded.remarks, typed.remarks) &&
-        unchanged(loaded.package, typed.package))
+    for (const PatientColumn *c : columns)
+        if (c->edit == PatientColumn::Edit::Filled && !filled(c))
+            co_return Outcome::failure(msg::fillInBlanks);
+    if (std::all_of(columns.begin(), columns.end(), unchanged))
         co_return Outcome::success(msg::noChanges);
-    if (const QString email = typed.email.value_or(QString()); !email.isEmpty() && !isValidEmail(email))
-        co_return Outcome::failure(msg::invalidEmail);
-    auto written = [&](const SqlText &was, const SqlText &now) {
-        return unchanged(was, now) ? param(was) : QVariant(now.value_or(QString()));
-    };
-    const DepartmentTables &t = tablesOf(department);
+    for (const PatientColumn *c : columns)
+        if (const QString text = (now.*c->text).value_or(QString());
+            c->edit == PatientColumn::Edit::EmailAddress && !text.isEmpty() && !isValidEmail(text))
+            co_return Outcome::failure(msg::invalidEmail);
     // Written only while the row still holds what the dialog was filled with,
     // byte for byte: the columns' collation would take "ok" for "OK " and
-    // write a field's old value back over another copy's edit.
+    // write a field's old value back over another copy's edit. A field left
+    // as loaded is written back as loaded (NULL stays NULL).
+    Params values{{QStringLiteral("pxID"), patientID}};
+    for (const PatientColumn *c : columns) {
+        values.insert(QString(c->editParam),
+                      unchanged(c) ? param(was.*c->text) : QVariant((now.*c->text).value_or(QString())));
+        values.insert(patient_columns::oldParam(*c), param(was.*c->text));
+    }
     auto r = std::make_shared<QueryResult>();
-    const std::optional<QString> failure = co_await runWrite(
-        db,
-        QStringLiteral(
-            "UPDATE %1 SET mobilenumber = :mobnum, emailaddress = :emailAdd, chiefcomplaint = "
-            ":chiefcomp, remarks = :remarks, package = :package WHERE PatientID = :pxID AND "
-            "mobilenumber <=> BINARY :oldMobnum AND emailaddress <=> BINARY :oldEmailAdd AND chiefcomplaint <=> "
-            "BINARY :oldChiefcomp AND remarks <=> BINARY :oldRemarks AND package <=> BINARY :oldPackage;")
-            .arg(t.patients),
-        {{QStringLiteral("mobnum"), written(loaded.mobile, typed.mobile)},
-         {QStringLiteral("emailAdd"), written(loaded.email, typed.email)},
-         {QStringLiteral("chiefcomp"), written(loaded.complaint, typed.complaint)},
-         {QStringLiteral("remarks"), written(loaded.remarks, typed.remarks)},
-         {QStringLiteral("package"), written(loaded.package, typed.package)},
-         {QStringLiteral("pxID"), patientID},
-         {QStringLiteral("oldMobnum"), param(loaded.mobile)},
-         {QStringLiteral("oldEmailAdd"), param(loaded.email)},
-         {QStringLiteral("oldChiefcomp"), param(loaded.complaint)},
-         {QStringLiteral("oldRemarks"), param(loaded.remarks)},
-         {QStringLiteral("oldPackage"), param(loaded.package)}},
-        writeTexts(), logs::record(), QStringLiteral("the patient info was not saved"), r);
+    const std::optional<QString> failure =
+        co_await runWrite(db, patient_columns::editStatement(department), values, writeTexts(), logs::record(),
+                          QStringLiteral("the patient info was not saved"), r);
     if (failure)
         co_return Outcome::failure(*failure);
     const bool stale = r->affectedRows != 1;
@@ -69,12 +61,8 @@ QCoro::Task<Outcome> savePatientInfo(Department department, int patientID, Patie
 }
 
 QCoro::Task<std::optional<PatientContact>> loadPatientContact(Department department, int patientID, MySQLService &db) {
-    const DepartmentTables &t = tablesOf(department);
-    const QueryResult r = co_await db.execute(
-        QStringLiteral(
-            "SELECT mobilenumber, emailaddress, chiefcomplaint, remarks, package FROM %1 WHERE PatientID = :id")
-            .arg(t.patients),
-        {{QStringLiteral("id"), patientID}});
+    const QueryResult r =
+        co_await db.execute(patient_columns::editedSelect(department), {{QStringLiteral("id"), patientID}});
     if (r.isEmpty())
         co_return std::nullopt;
     co_return PatientContact::of(PatientRecord::fromRow(r.first(), department));

@@ -154,7 +154,8 @@ QCoro::Task<Outcome> deletePatient(Department department, int patientID, MySQLSe
 // ---------------------------------------------------------------------------
 // Patient info
 
-// The five editable values: as loaded (absent for NULL) and as in the fields.
+// The five editable values (the columns the patient description marks as
+// edited): as loaded (absent for NULL) and as in the fields.
 struct PatientContact {
     SqlText mobile, email, complaint, remarks, package;
 

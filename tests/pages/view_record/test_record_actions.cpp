@@ -721,6 +721,51 @@ private slots:
     // ------------------------------------------------------------------
     // Patient info, type, branches, copy
 
+    // Every column of a copy, either way: the source's values where the copy
+    // carries them, the occupation NULL, the case details 'None', the dental
+    // type "N-O"; the columns no insert names keep their defaults.
+    void copyFillsEveryColumn_data() {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("to optical") << "Dental";
+        QTest::newRow("to dental") << "Optical";
+    }
+    void copyFillsEveryColumn() {
+        QFETCH(QString, from);
+        const Department source = *departmentFromText(from), target = otherDepartment(source);
+        PatientRecord p;
+        for (const PatientColumn &c : patient_columns::kAll)
+            if (c.text)
+                p.*c.text = QStringLiteral("v-") + c.name.left(5);
+        p.birthdate = "1991-02-03";
+        p.age = 33;
+        QCOMPARE(await(copyPatient(source, p)).message, msg::duplicated);
+        const QueryResult r = await(MySQLService::instance().execute(
+            QStringLiteral("SELECT * FROM %1 ORDER BY PatientID DESC LIMIT 1").arg(tablesOf(target).patients)));
+        QCOMPARE(r.rows.size(), size_t(1));
+        const PatientRecord copy = PatientRecord::fromRow(r.first(), target);
+        QCOMPARE(copy.patientID, 3);
+        for (const auto &[field, expected] : std::initializer_list<std::pair<SqlText PatientRecord::*, SqlText>>{
+                 {&PatientRecord::name, p.name},
+                 {&PatientRecord::nickname, p.nickname},
+                 {&PatientRecord::sex, p.sex},
+                 {&PatientRecord::birthdate, p.birthdate},
+                 {&PatientRecord::nationality, p.nationality},
+                 {&PatientRecord::occupation, std::nullopt},
+                 {&PatientRecord::address, p.address},
+                 {&PatientRecord::mobile, p.mobile},
+                 {&PatientRecord::telephone, p.telephone},
+                 {&PatientRecord::email, p.email},
+                 {&PatientRecord::complaint, QString("None")},
+                 {&PatientRecord::remarks, QString("None")},
+                 {&PatientRecord::package, QString("None")},
+                 {&PatientRecord::ortho, target == Department::Dental ? SqlText("N-O") : SqlText()},
+                 {&PatientRecord::branchText, p.branchText}})
+            QCOMPARE(copy.*field, expected);
+        QCOMPARE(copy.age, std::optional<int>(33));
+        if (target == Department::Dental)
+            QCOMPARE(value("SELECT dentalChart IS NULL FROM patientinfo WHERE PatientID = 3"), "1");
+    }
+
     void infoMessagesInOrder() {
         // Patient 1 as loaded: package NULL, an e-mail that fails the check.
         const PatientContact loaded{QString("0917"), QString("bad-address"), QString("None"), QString("None"),
