@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 namespace velmora {
@@ -55,93 +56,126 @@ void AppUsers::rebuild() {
 }
 
 void AppUsers::rebuildList() {
-    kit::clearLayout(_listLayout);
-    _buttonBoxes.clear();
     _shownUsers = _state->userList();
     _listBuilt = true;
-    const QIcon person = icons::icon(icons::Figure::Person);
-    bool first = true;
-    for (const UserEntry &user : _state->userList()) {
-        if (!first)
-            _listLayout->addWidget(kit::divider(_listPage));
-        first = false;
-        std::function<void()> onLongPress;
-        if (_state->canDelete(user)) {
-            onLongPress = [this, user] {
-                if (_state->beginDelete(user))
-                    showAlertDialogConfirmUserDel();
-            };
+    // Rows of accounts still listed stay as they are; only new accounts get a
+    // row, and the rows of accounts gone are deleted. The layout is laid again
+    // in the list's order from the rows it already has.
+    while (QLayoutItem *item = _listLayout->takeAt(0))
+        delete item;
+    QList<UserRow> kept;
+    for (const UserEntry &user : std::as_const(_shownUsers)) {
+        const auto old = std::find_if(_userRows.begin(), _userRows.end(),
+                                      [&user](const UserRow &row) { return row.row && row.user == user; });
+        if (old != _userRows.end()) {
+            kept.append(*old);
+            old->row = nullptr;
+        } else {
+            kept.append(userRow(user));
         }
-        auto *row = new QWidget(_listPage);
-        if (onLongPress) {
-            new LongPress(row, [onLongPress](QPoint) { onLongPress(); });
-            row->setToolTip(QStringLiteral("Long-press to delete this user"));
+    }
+    for (const UserRow &gone : std::as_const(_userRows)) {
+        if (gone.row) {
+            gone.row->hide();
+            gone.row->deleteLater();
         }
-        row->setObjectName(QStringLiteral("userRow"));
-        row->setProperty("username", user.username);
-        row->setMinimumHeight(60);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 6, 8, 6);
-        line->addWidget(kit::rowIcon(row, person, 28));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        // Long names end in an ellipsis (the whole text is the tool tip), so
-        // the row never grows past the page and the buttons keep their room.
-        auto elided = [row](const QString &objectName, const QString &text, const QFont &font) {
-            auto *label = new ElidedLabel(text, row);
-            label->setObjectName(objectName);
-            label->setTextFormat(Qt::PlainText);
-            label->setFont(font);
-            return label;
-        };
-        texts->addWidget(elided(QStringLiteral("userName"), user.name, fonts::poppins(17, QFont::Medium)));
-        const QString detail = user.username + QStringLiteral("  |  ") + user.role;
-        texts->addWidget(elided(QStringLiteral("userDetail"), detail, fonts::poppins(14)));
-        line->addLayout(texts, 1);
-
-        auto *box = new QWidget(row);
-        box->setObjectName(QStringLiteral("userButtons"));
-        auto *buttons = new QHBoxLayout(box);
-        buttons->setContentsMargins(0, 0, 0, 0);
-        buttons->setSpacing(2);
-        buttons->addStretch(1);
-        // A button opens its dialog when its state lets it begin for this row.
-        auto addButton = [&](const QString &objectName, const QString &tip, icons::Figure glyph,
-                             std::function<bool()> begin, std::function<void()> show) {
-            QToolButton *b = kit::rowButton(box, objectName, icons::icon(glyph), 24);
-            b->setToolTip(tip);
-            b->setProperty("username", user.username);
-            connect(b, &QToolButton::clicked, this, [begin, show] {
-                if (begin())
-                    show();
-            });
-            buttons->addWidget(b);
-        };
-        if (_state->showsPasswordButton(user))
-            addButton(
-                QStringLiteral("passwordButton"), QStringLiteral("Change password"), icons::Figure::Lock,
-                [this, user] { return _state->beginEditPassword(user); }, [this] { showAlertDialogEditUserPass(); });
-        if (_state->showsPermissionButtons(user)) {
-            addButton(
-                QStringLiteral("addPermissionButton"), QStringLiteral("Add permissions"), icons::Figure::AddPermission,
-                [this, user] { return _permissionsState->beginAddPermissions(user); },
-                [this] { _permissionDialogs->showAlertDialogAddPermissions(); });
-            addButton(
-                QStringLiteral("editPermissionsButton"), QStringLiteral("Edit permissions"),
-                icons::Figure::EditPermissions, [this, user] { return _permissionsState->beginEditPermissions(user); },
-                [this] { _permissionDialogs->showAlertDialogEditPermissions(); });
-        }
-        line->addWidget(box);
-        _buttonBoxes.append(box);
-        _listLayout->addWidget(row);
+    }
+    _userRows = kept;
+    while (_dividers.size() > qMax<qsizetype>(0, _userRows.size() - 1)) {
+        QWidget *divider = _dividers.takeLast();
+        divider->hide();
+        divider->deleteLater();
+    }
+    while (_dividers.size() < _userRows.size() - 1)
+        _dividers.append(kit::divider(_listPage));
+    _buttonBoxes.clear();
+    for (qsizetype i = 0; i < _userRows.size(); ++i) {
+        if (i > 0)
+            _listLayout->addWidget(_dividers.at(i - 1));
+        _listLayout->addWidget(_userRows.at(i).row);
+        _buttonBoxes.append(_userRows.at(i).box);
     }
     // The list ends in an empty row, so the last account clears the add button.
-    auto *filler = new QWidget(_listPage);
-    filler->setObjectName(QStringLiteral("fillerRow"));
-    filler->setFixedHeight(70);
-    _listLayout->addWidget(filler);
+    if (!_filler) {
+        _filler = new QWidget(_listPage);
+        _filler->setObjectName(QStringLiteral("fillerRow"));
+        _filler->setFixedHeight(70);
+    }
+    _listLayout->addWidget(_filler);
     _listLayout->addStretch(1);
     placeAddButton();
+}
+
+AppUsers::UserRow AppUsers::userRow(const UserEntry &user) {
+    const QIcon person = icons::icon(icons::Figure::Person);
+    std::function<void()> onLongPress;
+    if (_state->canDelete(user)) {
+        onLongPress = [this, user] {
+            if (_state->beginDelete(user))
+                showAlertDialogConfirmUserDel();
+        };
+    }
+    auto *row = new QWidget(_listPage);
+    if (onLongPress) {
+        new LongPress(row, [onLongPress](QPoint) { onLongPress(); });
+        row->setToolTip(QStringLiteral("Long-press to delete this user"));
+    }
+    row->setObjectName(QStringLiteral("userRow"));
+    row->setProperty("username", user.username);
+    row->setMinimumHeight(60);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 6, 8, 6);
+    line->addWidget(kit::rowIcon(row, person, 28));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    // Long names end in an ellipsis (the whole text is the tool tip), so
+    // the row never grows past the page and the buttons keep their room.
+    auto elided = [row](const QString &objectName, const QString &text, const QFont &font) {
+        auto *label = new ElidedLabel(text, row);
+        label->setObjectName(objectName);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(font);
+        return label;
+    };
+    texts->addWidget(elided(QStringLiteral("userName"), user.name, fonts::poppins(17, QFont::Medium)));
+    const QString detail = user.username + QStringLiteral("  |  ") + user.role;
+    texts->addWidget(elided(QStringLiteral("userDetail"), detail, fonts::poppins(14)));
+    line->addLayout(texts, 1);
+
+    auto *box = new QWidget(row);
+    box->setObjectName(QStringLiteral("userButtons"));
+    auto *buttons = new QHBoxLayout(box);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    buttons->addStretch(1);
+    // A button opens its dialog when its state lets it begin for this row.
+    auto addButton = [&](const QString &objectName, const QString &tip, icons::Figure glyph,
+                         std::function<bool()> begin, std::function<void()> show) {
+        QToolButton *b = kit::rowButton(box, objectName, icons::icon(glyph), 24);
+        b->setToolTip(tip);
+        b->setProperty("username", user.username);
+        connect(b, &QToolButton::clicked, this, [begin, show] {
+            if (begin())
+                show();
+        });
+        buttons->addWidget(b);
+    };
+    if (_state->showsPasswordButton(user))
+        addButton(
+            QStringLiteral("passwordButton"), QStringLiteral("Change password"), icons::Figure::Lock,
+            [this, user] { return _state->beginEditPassword(user); }, [this] { showAlertDialogEditUserPass(); });
+    if (_state->showsPermissionButtons(user)) {
+        addButton(
+            QStringLiteral("addPermissionButton"), QStringLiteral("Add permissions"), icons::Figure::AddPermission,
+            [this, user] { return _permissionsState->beginAddPermissions(user); },
+            [this] { _permissionDialogs->showAlertDialogAddPermissions(); });
+        addButton(
+            QStringLiteral("editPermissionsButton"), QStringLiteral("Edit permissions"), icons::Figure::EditPermissions,
+            [this, user] { return _permissionsState->beginEditPermissions(user); },
+            [this] { _permissionDialogs->showAlertDialogEditPermissions(); });
+    }
+    line->addWidget(box);
+    return UserRow{user, row, box};
 }
 
 void AppUsers::placeAddButton() {

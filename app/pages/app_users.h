@@ -32,6 +32,13 @@ protected:
 private:
     void rebuild();
     void rebuildList();
+    // One account's row, its buttons' box sized with the window.
+    struct UserRow {
+        UserEntry user;
+        QWidget *row = nullptr;
+        QWidget *box = nullptr;
+    };
+    UserRow userRow(const UserEntry &user);
     void closeDialog(AppUsersState::Dialog which);
     void showAlertDialogAddUser();
     void showAlertDialogConfirmUserDel();
@@ -47,6 +54,9 @@ private:
     QList<QWidget *> _buttonBoxes;
     QList<UserEntry> _shownUsers;
     bool _listBuilt = false;
+    QList<UserRow> _userRows;
+    QList<QWidget *> _dividers;
+    QWidget *_filler = nullptr;
 
     QPointer<DarkDialog> _newUserDialog;
     QPointer<DarkDialog> _passwordDialog;

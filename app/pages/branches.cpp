@@ -53,36 +53,64 @@ void Branches::rebuild() {
 }
 
 void Branches::rebuildList() {
-    kit::clearLayout(_listLayout);
     _shownRows = _state->branchRows();
+    if (!_listBuilt)
+        _listLayout->addStretch(1); // under the rows, which go in above it
     _listBuilt = true;
-    const QIcon house = icons::icon(icons::Figure::House);
-    const QIcon bin = icons::icon(icons::Figure::Bin, QColor(0xE5, 0x39, 0x35));
-    for (const QString &branch : _shownRows) {
-        if (_listLayout->count() > 0)
-            _listLayout->addWidget(kit::divider(_listPage));
-        auto *row = new QWidget(_listPage);
-        row->setObjectName(QStringLiteral("branchRow"));
-        row->setProperty("branch", branch);
-        row->setMinimumHeight(56);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 4, 8, 4);
-        line->addWidget(kit::rowIcon(row, house, 28));
-        QLabel *name = kit::rowText(row, QStringLiteral("branchName"), branch, fonts::poppins(20, QFont::Medium));
-        line->addWidget(name, 1);
-        if (_state->isAdmin()) {
-            QToolButton *del = kit::rowButton(row, QStringLiteral("deleteBranchButton"), bin, 26);
-            del->setToolTip(QStringLiteral("Delete branch"));
-            del->setProperty("branch", branch);
-            connect(del, &QToolButton::clicked, this, [this, branch] {
-                _state->setSelBranch(branch);
-                showAlertDialogConfirmBranchDel();
-            });
-            line->addWidget(del);
+    // The rows live for the page's life: each keeps its place and takes the
+    // name now at that place; only the count of rows changes.
+    while (_rows.size() > _shownRows.size()) {
+        const ListRow gone = _rows.takeLast();
+        for (QWidget *w : {gone.divider, gone.row}) {
+            if (!w)
+                continue;
+            _listLayout->removeWidget(w);
+            w->hide();
+            w->deleteLater();
         }
-        _listLayout->addWidget(row);
     }
-    _listLayout->addStretch(1);
+    while (_rows.size() < _shownRows.size())
+        _rows.append(addRow());
+    for (qsizetype i = 0; i < _rows.size(); ++i) {
+        const ListRow &row = _rows.at(i);
+        const QString &branch = _shownRows.at(i);
+        row.row->setProperty("branch", branch);
+        row.name->setText(branch);
+        if (row.del)
+            row.del->setProperty("branch", branch);
+    }
+}
+
+Branches::ListRow Branches::addRow() {
+    const QIcon house = icons::icon(icons::Figure::House);
+    ListRow entry;
+    int place = _listLayout->count() - 1; // before the stretch
+    if (!_rows.isEmpty()) {
+        entry.divider = kit::divider(_listPage);
+        _listLayout->insertWidget(place++, entry.divider);
+    }
+    auto *row = new QWidget(_listPage);
+    row->setObjectName(QStringLiteral("branchRow"));
+    row->setMinimumHeight(56);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 4, 8, 4);
+    line->addWidget(kit::rowIcon(row, house, 28));
+    entry.name = kit::rowText(row, QStringLiteral("branchName"), QString(), fonts::poppins(20, QFont::Medium));
+    line->addWidget(entry.name, 1);
+    if (_state->isAdmin()) {
+        QToolButton *del = kit::rowButton(row, QStringLiteral("deleteBranchButton"),
+                                          icons::icon(icons::Figure::Bin, QColor(0xE5, 0x39, 0x35)), 26);
+        del->setToolTip(QStringLiteral("Delete branch"));
+        connect(del, &QToolButton::clicked, this, [this, del] {
+            _state->setSelBranch(del->property("branch").toString());
+            showAlertDialogConfirmBranchDel();
+        });
+        line->addWidget(del);
+        entry.del = del;
+    }
+    entry.row = row;
+    _listLayout->insertWidget(place, row);
+    return entry;
 }
 
 void Branches::showAlertDialogAddBranch() {

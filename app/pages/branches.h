@@ -4,11 +4,14 @@
 #include "utils/ui/layout_kit.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+class QLabel;
 class QLineEdit;
+class QToolButton;
 
 namespace velmora {
 
@@ -25,6 +28,14 @@ public:
 private:
     void rebuild();
     void rebuildList();
+    // One entry of the list and the line above it (none above the first).
+    struct ListRow {
+        QWidget *divider = nullptr;
+        QWidget *row = nullptr;
+        QLabel *name = nullptr;
+        QToolButton *del = nullptr;
+    };
+    ListRow addRow();
     void showAlertDialogAddBranch();
     void showAlertDialogConfirmBranchDel();
     // Starts an action of the page; a failure it lets out shows in the message bar.
@@ -33,6 +44,7 @@ private:
     BranchesState *_state = nullptr;
     QStringList _shownRows;
     bool _listBuilt = false;
+    QList<ListRow> _rows;
 
     QPointer<DarkDialog> _addDialog;
     QPointer<QLineEdit> _addField;

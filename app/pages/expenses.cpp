@@ -15,6 +15,7 @@
 #include "utils/ui/month_picker.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/page_parts.h"
+#include "utils/ui/screen_stack.h"
 #include "utils/ui/spinner.h"
 #include "utils/ui/word_capitals.h"
 #include "utils/detached_task.h"
@@ -27,8 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedLayout>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,6 +51,59 @@ QLineEdit *field(DarkDialog *dialog, const QString &caption, const QString &obje
 }
 
 } // namespace
+
+// The expense book's lines as the table shows them: the day, purpose, amount,
+// encoder and branch, centred, in the page's fonts.
+class ExpensesModel : public QAbstractTableModel {
+public:
+    explicit ExpensesModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+    // Unchanged lines keep the table as it is.
+    void setRows(const QList<ReportRow> &rows) {
+        QList<QStringList> cells;
+        cells.reserve(rows.size());
+        for (const ReportRow &row : rows) {
+            const QDate date =
+                QDate::fromString(shownText(row, QStringLiteral("expenseDate")).left(10), QStringLiteral("yyyy-MM-dd"));
+            cells << QStringList{date.isValid() ? report_rules::monthDay(date) : shownText(row, "expenseDate"),
+                                 shownText(row, QStringLiteral("purpose")), shownText(row, QStringLiteral("amount")),
+                                 shownText(row, QStringLiteral("addedBy")), shownText(row, QStringLiteral("branch"))};
+        }
+        if (_filled && cells == _cells)
+            return;
+        beginResetModel();
+        _cells = std::move(cells);
+        _filled = true;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_cells.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (!index.isValid() || index.row() >= _cells.size() || index.column() >= kColumns)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole: return _cells.at(index.row()).at(index.column());
+        case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
+        case Qt::FontRole: return index.column() == 1 || index.column() == 2 ? _small : _regular;
+        default: return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const QStringList headers{QStringLiteral("Date"), QStringLiteral("Purpose"), QStringLiteral("Amount"),
+                                         QStringLiteral("Encoder"), QStringLiteral("Branch")};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
+            return headers.at(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    static constexpr int kColumns = 5;
+    QList<QStringList> _cells;
+    bool _filled = false;
+    QFont _small = fonts::poppins(13);
+    QFont _regular = fonts::poppins(14);
+};
 
 Expenses::Expenses(QWidget *parent) : Expenses(parent, true) {}
 
@@ -101,16 +155,13 @@ void Expenses::build() {
     layout->addLayout(header);
     layout->addWidget(report_controls::headerDivider(this));
 
-    _stack = new QStackedLayout;
-    _stack->addWidget(new QWidget(this)); // no branch
-    auto *spinner = new Spinner(this);
-    spinner->setFixedSize(40, 40);
-    _stack->addWidget(kit::centred(this, spinner));
-    _table = new QTableWidget(this);
+    _stack = new ScreenStack(this);
+    _noBranch = new QWidget(_stack);
+    _stack->addWidget(_noBranch);
+    _table = new QTableView(_stack);
     _table->setObjectName(QStringLiteral("expensesTable"));
-    _table->setColumnCount(5);
-    _table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Purpose"), QStringLiteral("Amount"),
-                                       QStringLiteral("Encoder"), QStringLiteral("Branch")});
+    _model = new ExpensesModel(_table);
+    _table->setModel(_model);
     _table->horizontalHeader()->setFont(fonts::poppins(15, QFont::Medium));
     _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     _table->horizontalHeader()->setMinimumSectionSize(90);
@@ -120,28 +171,19 @@ void Expenses::build() {
     _table->setSelectionMode(QAbstractItemView::NoSelection);
     _table->setFocusPolicy(Qt::NoFocus);
     _table->setWordWrap(true);
-    _table->setStyleSheet(QStringLiteral("QTableWidget { border: none; gridline-color: #E0E0E0; color: black; }"
+    _table->setStyleSheet(QStringLiteral("QTableView { border: none; gridline-color: #E0E0E0; color: black; }"
                                          "QHeaderView::section { background: white; border: none;"
                                          " border-bottom: 1px solid #BDBDBD; padding: 8px; }"));
     new LongPress(_table->viewport(), [this](QPoint at) { longPressRow(_table->rowAt(at.y())); });
     if (_state->isAdmin())
         _table->viewport()->setToolTip(QStringLiteral("Long-press a row to delete it"));
-    _stack->addWidget(_table);
-    auto *error = new QWidget(this);
-    auto *errorLayout = new QVBoxLayout(error);
-    errorLayout->addStretch(1);
-    auto *errorText = new QLabel(messages::genericError(), error);
-    errorText->setObjectName(QStringLiteral("loadError"));
-    errorText->setFont(fonts::montserrat(16));
-    errorText->setAlignment(Qt::AlignCenter);
-    errorLayout->addWidget(errorText);
-    QPushButton *retry = report_controls::retryButton(error, QStringLiteral("retryButton"));
+    _stack->setContent(_table);
+    QPushButton *retry = report_controls::retryButton(_stack, QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, _state,
             [this] { runDetached(_state->getExpenses(), logs::reports(), _state); });
-    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    errorLayout->addStretch(2);
-    _stack->addWidget(error);
-    layout->addLayout(_stack, 1);
+    _stack->failedLayout()->insertWidget(2, retry, 0, Qt::AlignHCenter);
+    _stack->failedLayout()->setStretch(3, 2);
+    layout->addWidget(_stack, 1);
 
     _addButton = kit::floatingAddButton(this, QStringLiteral("addExpenseButton"));
     connect(_addButton, &QPushButton::clicked, this, &Expenses::showAlertDialogAddExpenses);
@@ -162,40 +204,20 @@ void Expenses::rebuild() {
     _todayTotal->setVisible(s.showsTodayTotal());
     _todayTotal->setText(QStringLiteral("Today: ") + QString::number(s.todayTotal, 'f', 2));
     if (!s.branchChosen())
-        _stack->setCurrentIndex(0);
+        _stack->setCurrentWidget(_noBranch);
     else if (s.isLoadingRecords)
-        _stack->setCurrentIndex(1);
+        _stack->showLoading();
     else if (s.recordsFailed)
-        _stack->setCurrentIndex(3);
+        _stack->showFailed(messages::genericError());
     else {
-        fillTable();
-        _stack->setCurrentIndex(2);
+        _model->setRows(_state->records);
+        _stack->showContent();
         if (QWidget *f = focusWidget())
             f->clearFocus();
     }
     // The add button stays while a statement runs and hides for the reload.
     _addButton->setVisible(s.canAdd && s.branchChosen());
     kit::placeFloating(_addButton);
-}
-
-void Expenses::fillTable() {
-    const QList<ReportRow> &rows = _state->records;
-    _table->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const ReportRow &row = rows.at(r);
-        const QDate date =
-            QDate::fromString(shownText(row, QStringLiteral("expenseDate")).left(10), QStringLiteral("yyyy-MM-dd"));
-        const QStringList cells{date.isValid() ? report_rules::monthDay(date) : shownText(row, "expenseDate"),
-                                shownText(row, QStringLiteral("purpose")), shownText(row, QStringLiteral("amount")),
-                                shownText(row, QStringLiteral("addedBy")), shownText(row, QStringLiteral("branch"))};
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells.at(c));
-            item->setTextAlignment(Qt::AlignCenter);
-            item->setFont(c == 1 || c == 2 ? fonts::poppins(13) : fonts::poppins(14));
-            item->setData(Qt::UserRole, shownText(row, QStringLiteral("expenseId")));
-            _table->setItem(r, c, item);
-        }
-    }
 }
 
 void Expenses::resizeEvent(QResizeEvent *event) {

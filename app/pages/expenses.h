@@ -7,14 +7,15 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 
 namespace velmora {
 
 class DarkDialog;
+class ExpensesModel;
 class ExpensesState;
+class ScreenStack;
 class Spinner;
 
 // Page 9 of the main screen: the expense book of a branch.
@@ -25,7 +26,7 @@ public:
     Expenses(QWidget *parent, bool start);
 
     ExpensesState *state() const { return _state; }
-    QTableWidget *table() const { return _table; }
+    QTableView *table() const { return _table; }
 
     void pickMonth();
     void showAlertDialogAddExpenses();
@@ -38,7 +39,6 @@ protected:
 private:
     void build();
     void rebuild();
-    void fillTable();
     void showAlertDialogDelExpenses(qint64 expenseId);
     void submitAdd();
 
@@ -49,8 +49,10 @@ private:
     Spinner *_branchSpinner = nullptr;
     QPushButton *_branchRetry = nullptr;
     QLabel *_todayTotal = nullptr;
-    QStackedLayout *_stack = nullptr;
-    QTableWidget *_table = nullptr;
+    ScreenStack *_stack = nullptr;
+    QWidget *_noBranch = nullptr;
+    QTableView *_table = nullptr;
+    ExpensesModel *_model = nullptr;
     QPushButton *_addButton = nullptr;
     bool _syncing = false;
 

@@ -67,6 +67,13 @@ VLLineChart::VLLineChart(Data data, QWidget *parent) : QWidget(parent), _data(st
     setCursor(Qt::CrossCursor);
 }
 
+void VLLineChart::setData(Data data) {
+    _data = std::move(data);
+    _hover.clear();
+    _pressed = false;
+    update();
+}
+
 QList<QPointF> VLLineChart::spots(Series series) const {
     switch (series) {
     case Dental: return pointsOf(_data.dentalSales);

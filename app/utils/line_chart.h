@@ -48,6 +48,8 @@ public:
     explicit VLLineChart(Data data, QWidget *parent = nullptr);
 
     const Data &data() const { return _data; }
+    // New figures in the same chart: the tooltip and a press in progress end.
+    void setData(Data data);
     // The points of one series: one per record, in the list's order.
     QList<QPointF> spots(Series series) const;
     static QColor seriesColor(Series series);

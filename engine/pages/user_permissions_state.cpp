@@ -33,9 +33,8 @@ bool UserPermissionsState::beginAddPermissions(const UserEntry &row) {
 }
 
 QCoro::Task<QString> UserPermissionsState::getPermissions() {
-    QPointer<UserPermissionsState> self(this);
+    const LoadGuard::Ticket ticket = _permissionLoads.begin();
     const QString username = _selUsername;
-    const int seq = ++_permLoadSeq;
     _loadingPermissions = true;
     _permissionList.clear();
     redraw();
@@ -53,7 +52,7 @@ QCoro::Task<QString> UserPermissionsState::getPermissions() {
         qCWarning(logs::admin, "the permissions could not be loaded: %s", e.what());
         failed = true;
     }
-    if (!self || seq != _permLoadSeq)
+    if (!ticket)
         co_return QString(); // gone, or a newer load decides
     _loadingPermissions = false;
     if (username != _selUsername) {

@@ -2,6 +2,7 @@
 
 #include "model/department.h"
 #include "pages/app_users_state.h"
+#include "utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -74,7 +75,7 @@ private:
     bool _savingPermission = false;
     bool _permissionsLoaded = false;
     bool _loadingPermissions = false;
-    int _permLoadSeq = 0;
+    LoadGuard _permissionLoads{this};
 };
 
 } // namespace velmora

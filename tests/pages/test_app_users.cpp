@@ -594,6 +594,8 @@ private slots:
         QWidget window;
         auto *page = showInWindow<AppUsers>(window);
         QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc"}));
+        // The row of an account still listed is the same row after each reload.
+        const QPointer<QWidget> docRow = shownRow(page, "doc");
 
         // New User
         page->findChild<QPushButton *>(QStringLiteral("addUserButton"))->click();
@@ -652,6 +654,8 @@ private slots:
         openDialog(page, "confirmUserDeleteDialog")->findChild<QPushButton *>("action_YES")->click();
         QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc"}));
         QCOMPARE(storedUsers(), (QStringList{"root", "doc"}));
+        QVERIFY(docRow);
+        QCOMPARE(shownRow(page, "doc"), docRow.data());
     }
 
     // A long name ends in an ellipsis: no row grows past the page, every row

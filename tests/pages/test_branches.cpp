@@ -338,7 +338,7 @@ private slots:
         QTRY_COMPARE(currentMessageBarText(page), QString("New branch added."));
 
         // Delete: the row's button asks, YES deletes.
-        QToolButton *deleteSouth = nullptr;
+        QPointer<QToolButton> deleteSouth;
         for (auto *b : page->findChildren<QToolButton *>(QStringLiteral("deleteBranchButton")))
             if (b->property("branch").toString() == QLatin1String("South") && b->isVisibleTo(page))
                 deleteSouth = b;
@@ -349,6 +349,19 @@ private slots:
         confirm->findChild<QPushButton *>(QStringLiteral("action_YES"))->click();
         QTRY_COMPARE(shownBranches(page), (QStringList{"North", "East"}));
         QCOMPARE(storedBranches(), (QStringList{"North", "East"}));
+
+        // The rows live on: the button that deleted South now stands for East.
+        QVERIFY(deleteSouth && deleteSouth->isVisibleTo(page));
+        QCOMPARE(deleteSouth->property("branch").toString(), QString("East"));
+        deleteSouth->click();
+        DarkDialog *again = nullptr;
+        for (auto *d : page->findChildren<DarkDialog *>(QStringLiteral("confirmBranchDeleteDialog")))
+            if (d->isVisible())
+                again = d;
+        QVERIFY(again);
+        again->findChild<QPushButton *>(QStringLiteral("action_YES"))->click();
+        QTRY_COMPARE(shownBranches(page), QStringList{"North"});
+        QCOMPARE(storedBranches(), QStringList{"North"});
     }
 };
 

@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -103,8 +103,8 @@ private slots:
         QCOMPARE(s.todayTotal, 150.5);
         QCOMPARE(page->findChild<QLabel *>("todayTotal")->isVisible(), totalShown);
         QCOMPARE(page->findChild<QLabel *>("todayTotal")->text(), QString("Today: 150.50"));
-        QCOMPARE(page->table()->rowCount(), rows.size());
-        QCOMPARE(page->table()->item(0, 0)->text(), QString("March 15"));
+        QCOMPARE(page->table()->model()->rowCount(), rows.size());
+        QCOMPARE(page->table()->model()->index(0, 0).data().toString(), QString("March 15"));
         QCOMPARE(page->findChild<QPushButton *>("addExpenseButton")->isVisible(), true);
         QCOMPARE(page->findChild<QWidget *>("monthButton")->isVisible(), role == "Admin");
     }
@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(_f.db().adminValue("SELECT COUNT(*) FROM expenses"), QString("3"));
 
         // The press itself, held on the row.
-        const QRect cell = page->table()->visualItemRect(page->table()->item(1, 1));
+        const QRect cell = page->table()->visualRect(page->table()->model()->index(1, 1));
         QTest::mousePress(page->table()->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(waitFor([] { return !openDialogs("confirmExpenseDeleteDialog").isEmpty(); }, 3000));
         QTest::mouseRelease(page->table()->viewport(), Qt::LeftButton, {}, cell.center());

@@ -8,6 +8,7 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/page_parts.h"
+#include "utils/ui/screen_stack.h"
 #include "utils/ui/spinner.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,13 +52,13 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
     bar->addWidget(searchButton);
     column->addLayout(bar);
 
-    _body = new QStackedWidget(this);
-    auto *empty = new QWidget(_body);
-    empty->setObjectName(QStringLiteral("emptyArea"));
+    _body = new ScreenStack(this);
+    _empty = new QWidget(_body);
+    _empty->setObjectName(QStringLiteral("emptyArea"));
+    _body->addWidget(_empty);
     _table = new StockTable(_body, QStringLiteral("stockTable"), std::move(columns), 52);
-    _body->addWidget(empty);
-    _body->addWidget(_table);
-    _body->addWidget(kit::centred(_body, new Spinner));
+    _body->setContent(_table);
+    _body->setCurrentWidget(_empty);
     column->addWidget(_body, 1);
 
     _addButton = kit::floatingAddButton(this, QStringLiteral("addStockButton"));
@@ -123,12 +123,15 @@ void BranchStockPage::rebuild() {
     if (_search->text() != _state->searchText())
         _search->setText(_state->searchText());
     if (!_state->branchChosen()) {
-        _body->setCurrentIndex(0);
+        _body->setCurrentWidget(_empty);
     } else if (!_state->rows().isEmpty()) {
         _table->showRows(_state->rows());
-        _body->setCurrentIndex(1);
+        _body->showContent();
     } else {
-        _body->setCurrentIndex(_state->isLoading() ? 2 : 0);
+        if (_state->isLoading())
+            _body->showLoading();
+        else
+            _body->setCurrentWidget(_empty);
     }
     _addButton->setVisible(_state->branchChosen());
     kit::placeFloating(_addButton);

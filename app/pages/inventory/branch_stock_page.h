@@ -11,11 +11,11 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace velmora {
 
 class DarkDialog;
+class ScreenStack;
 
 // The page of a branch's stock (lenses, frames): the branch bar with the search,
 // the table, the round add button while a branch is chosen, and the edit,
@@ -60,7 +60,8 @@ private:
     Texts _texts;
     QComboBox *_branchPicker = nullptr;
     QLineEdit *_search = nullptr;
-    QStackedWidget *_body = nullptr;
+    ScreenStack *_body = nullptr;
+    QWidget *_empty = nullptr; // no branch, or no lines
     StockTable *_table = nullptr;
     QPushButton *_addButton = nullptr;
     QPointer<DarkDialog> _editDialog;

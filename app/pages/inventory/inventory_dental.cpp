@@ -8,13 +8,13 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/page_parts.h"
+#include "utils/ui/screen_stack.h"
 #include "utils/ui/spinner.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,8 +25,7 @@ InventoryDental::InventoryDental(QWidget *parent) : QWidget(parent), _state(new 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
-    _body = new QStackedWidget(this);
-    _body->addWidget(kit::centred(_body, new Spinner));
+    _body = new ScreenStack(this);
     auto *content = new QWidget(_body);
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(16, 12, 16, 0);
@@ -45,7 +44,7 @@ InventoryDental::InventoryDental(QWidget *parent) : QWidget(parent), _state(new 
                              {QStringLiteral("SRP"), QStringLiteral("SRP"), true, 13}},
                             70);
     contentColumn->addWidget(_table, 1);
-    _body->addWidget(content);
+    _body->setContent(content);
     column->addWidget(_body);
 
     _addButton = kit::floatingAddButton(this, QStringLiteral("addStockButton"));
@@ -91,7 +90,10 @@ void InventoryDental::resizeEvent(QResizeEvent *event) {
 
 void InventoryDental::rebuild() {
     const bool nothing = _state->shownItems().isEmpty() && _state->allItems().isEmpty();
-    _body->setCurrentIndex(nothing ? 0 : 1);
+    if (nothing)
+        _body->showLoading();
+    else
+        _body->showContent();
     if (!nothing)
         _table->showRows(_state->shownItems());
     if (_search->text() != _state->searchText)

@@ -8,11 +8,11 @@
 
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace velmora {
 
 class DarkDialog;
+class ScreenStack;
 class StockTable;
 
 // Page 4 of the main screen: the chain's dental supplies.
@@ -34,7 +34,7 @@ private:
     QWidget *noticeHost();
 
     InventoryDentalState *_state;
-    QStackedWidget *_body = nullptr;
+    ScreenStack *_body = nullptr;
     QLineEdit *_search = nullptr;
     StockTable *_table = nullptr;
     QPushButton *_addButton = nullptr;

@@ -6,6 +6,7 @@
 
 #include "utils/ui/fonts.h"
 #include "utils/ui/notice.h"
+#include "utils/ui/screen_stack.h"
 #include "utils/ui/spinner.h"
 
 #include <QFrame>
@@ -17,7 +18,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -184,10 +184,12 @@ ListPage::ListPage(QWidget *parent, const QString &objectName, const QString &li
     setPalette(pal);
     setAutoFillBackground(true);
 
-    _stack = new QStackedLayout(this);
-    _stack->addWidget(centred(this, new Spinner));
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    _stack = new ScreenStack(this);
+    frame->addWidget(_stack);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new QScrollArea(_stack);
     scroll->setObjectName(listName);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -196,7 +198,7 @@ ListPage::ListPage(QWidget *parent, const QString &objectName, const QString &li
     _listLayout->setContentsMargins(listMargins);
     _listLayout->setSpacing(0);
     scroll->setWidget(_listPage);
-    _stack->addWidget(scroll);
+    _stack->setContent(scroll);
 
     _addButton = floatingAddButton(this, addButtonName);
     watchMessageBar(this, [this] { placeAddButton(); });
@@ -209,6 +211,11 @@ void ListPage::resizeEvent(QResizeEvent *event) {
 
 void ListPage::placeAddButton() { placeFloating(_addButton); }
 
-void ListPage::showLoading(bool loading) { _stack->setCurrentIndex(loading ? 0 : 1); }
+void ListPage::showLoading(bool loading) {
+    if (loading)
+        _stack->showLoading();
+    else
+        _stack->showContent();
+}
 
 } // namespace velmora::kit

@@ -18,13 +18,13 @@ class QLabel;
 class QLayout;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
 namespace velmora {
+class ScreenStack;
 class Spinner;
-}
+} // namespace velmora
 
 // The layout kit of the list pages and their dialogs: dialogs with a title and
 // an action row, captioned fields, list frames with their loading and empty
@@ -97,7 +97,7 @@ protected:
     QPushButton *_addButton = nullptr;
 
 private:
-    QStackedLayout *_stack = nullptr;
+    ScreenStack *_stack = nullptr;
 };
 
 } // namespace velmora::kit

@@ -92,8 +92,7 @@ QCoro::Task<void> BranchStockState::chooseBranch(QString branch) {
 QCoro::Task<void> BranchStockState::getLines() { co_await loadLines(QString()); }
 
 QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
-    QPointer<BranchStockState> self(this);
-    const int seq = ++_loadSeq;
+    const LoadGuard::Ticket ticket = _loads.begin();
     const QString branch = _selectedBranch;
     _isLoading = true;
     _rows.clear();
@@ -112,7 +111,7 @@ QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
         qCWarning(logs::stock, "the lines of %s could not be loaded: %s", qPrintable(_kind.table), e.what());
         failed = true;
     }
-    if (!self || seq != _loadSeq)
+    if (!ticket)
         co_return false; // gone, or a later load took over
     _rows = rows;
     _isLoading = false;

@@ -3,6 +3,7 @@
 #include "infra/mysql_service.h"
 #include "model/department.h"
 #include "pages/inventory/stock_rules.h"
+#include "utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -113,7 +114,7 @@ private:
     QString _editQuantity;
     stock::Row _editing;
     stock::Row _deleting;
-    int _loadSeq = 0;
+    LoadGuard _loads{this};
 };
 
 } // namespace velmora

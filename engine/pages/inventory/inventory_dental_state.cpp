@@ -69,8 +69,7 @@ QCoro::Task<void> InventoryDentalState::notice(QString text) {
 }
 
 QCoro::Task<void> InventoryDentalState::getInventory() {
-    QPointer<InventoryDentalState> self(this);
-    const int seq = ++_loadSeq;
+    const LoadGuard::Ticket ticket = _loads.begin();
     _isLoading = true;
     _allItems.clear();
     _shownItems.clear();
@@ -84,7 +83,7 @@ QCoro::Task<void> InventoryDentalState::getInventory() {
         qCWarning(logs::stock, "the dental supplies could not be loaded: %s", e.what());
         failed = true;
     }
-    if (!self || seq != _loadSeq)
+    if (!ticket)
         co_return;
     _allItems = rows;
     _shownItems = rows;

@@ -2,6 +2,7 @@
 
 #include "infra/mysql_service.h"
 #include "pages/inventory/stock_rules.h"
+#include "utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -97,7 +98,7 @@ private:
     QList<stock::Row> _shownItems;
     stock::Row _editing;
     stock::Row _deleting;
-    int _loadSeq = 0;
+    LoadGuard _loads{this};
     bool _lastLoadFailed = false;
 };
 

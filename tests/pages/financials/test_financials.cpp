@@ -312,6 +312,14 @@ private slots:
         day->findChild<QToolButton *>("backButton")->click();
         QCOMPARE(nav.top(), page);
 
+        // Another month's figures go into the same chart.
+        state->chooseMonth(QDate(2025, 6, 1));
+        QVERIFY(waitFor([&] { return !state->loadingData; }));
+        QCOMPARE(page->chart(), chart);
+        QCOMPARE(chart->data().lastDay, 30);
+        QCOMPARE(chart->data().monthText, QString("June 2025"));
+        QVERIFY(chart->isVisible());
+
         // Back to no branch: title, legend and summary go, the box empties.
         page->findChild<QComboBox *>("branchDropDown")->setCurrentText("Select Branch");
         QVERIFY(!page->findChild<QLabel *>("dailySalesTitle")->isVisible());
