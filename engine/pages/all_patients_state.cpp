@@ -206,7 +206,7 @@ Params AllPatientsState::currentParams() const {
 QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     if (reset) {
         // Whatever is in flight belongs to the old list now.
-        ++_generation;
+        _loads.drop();
         _patients.clear();
         _lastId.reset();
         _hasMore = true;
@@ -228,8 +228,7 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
         co_return;
     }
 
-    QPointer<AllPatientsState> self(this);
-    const quint64 generation = _generation;
+    const LoadGuard::Ticket ticket = _loads.join();
     _isFetching = true;
     _loadFailed = false;
     ++_requestsMade;
@@ -244,7 +243,7 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
         qCWarning(logs::patients, "a page of the patient list could not be read: %s", e.what());
         failed = true;
     }
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return; // the screen is gone, or a newer search or branch replaced this list
     _isFetching = false;
     _isLoading = false;

@@ -6,6 +6,7 @@
 #include "model/patient_record.h"
 #include "model/patient_tables.h"
 #include "model/role.h"
+#include "utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -48,7 +49,7 @@ public:
     // The last page request failed; the loader row offers a retry instead of asking again.
     bool loadFailed() const { return _loadFailed; }
     // Moves at every reset; a page of an older generation is thrown away.
-    quint64 generation() const { return _generation; }
+    quint64 generation() const { return _loads.generation(); }
     int requestsMade() const { return _requestsMade; }
 
     // The search field's text (`searchController`).
@@ -113,7 +114,7 @@ private:
     bool _isLoading = true;
     bool _loadFailed = false;
     bool _branchesRead = false;
-    quint64 _generation = 0;
+    LoadGuard _loads{this};
     int _requestsMade = 0;
 };
 

@@ -82,7 +82,7 @@ void ExpensesState::chooseBranch(const QString &branch) {
     selectedBranch = branch;
     if (!branchChosen()) {
         // No rows, no total and no add for the placeholder.
-        ++_generation;
+        _loads.drop();
         records.clear();
         canAdd = false;
         isLoadingRecords = false;
@@ -109,8 +109,7 @@ QCoro::Task<void> ExpensesState::getExpenses() {
         emit changed();
         co_return;
     }
-    const quint64 generation = ++_generation;
-    QPointer<ExpensesState> self(this);
+    const LoadGuard::Ticket ticket = _loads.begin();
     isLoadingRecords = true;
     recordsFailed = false;
     canAdd = false;
@@ -144,7 +143,7 @@ QCoro::Task<void> ExpensesState::getExpenses() {
         qCWarning(logs::reports, "the expenses could not be loaded: %s", e.what());
         failed = true;
     }
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return;
     if (!isAdmin())
         rows.removeIf([&](const ReportRow &r) { return rowDate(r) != today; });

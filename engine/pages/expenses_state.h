@@ -3,6 +3,7 @@
 #include "model/department.h"
 #include "model/role.h"
 #include "pages/report_row.h"
+#include "utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -87,7 +88,7 @@ private:
     // After a change: the error if it failed, the list reloaded, then `done` if it held.
     QCoro::Task<void> reloadAfterChange(std::optional<QString> failure, QString done);
 
-    quint64 _generation = 0;
+    LoadGuard _loads{this};
 };
 
 } // namespace velmora

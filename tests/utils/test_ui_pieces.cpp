@@ -6,6 +6,7 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/popup_inside.h"
+#include "utils/ui/screen_stack.h"
 #include "utils/ui/spinner.h"
 #include "support/db_fixture.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -282,6 +284,42 @@ private slots:
 
     // The arc is drawn in the main colour unless another is given: the colours
     // of the drawn pixels say so, not the widget's name.
+    // The faces switch without rebuilding: the content set once is the same
+    // widget after a reload and a failure, and the failed face says its text
+    // as plain text.
+    void screenStackKeepsItsFaces() {
+        ScreenStack stack(window());
+        stack.resize(400, 300);
+        stack.show();
+        QCOMPARE(stack.face(), ScreenStack::Face::Loading);
+        QVERIFY(stack.findChild<Spinner *>(QStringLiteral("spinner"))->isVisible());
+
+        auto *content = new QLabel(QStringLiteral("rows"));
+        QPointer<QLabel> held(content);
+        stack.setContent(content);
+        stack.showContent();
+        QVERIFY(content->isVisible());
+
+        stack.showLoading();
+        QVERIFY(!content->isVisible());
+        stack.showFailed(QStringLiteral("<b>No</b> answer"));
+        QCOMPARE(stack.face(), ScreenStack::Face::Failed);
+        auto *failed = stack.findChild<QLabel *>(QStringLiteral("loadError"));
+        QVERIFY(failed && failed->isVisible());
+        QCOMPARE(failed->text(), QStringLiteral("<b>No</b> answer"));
+        QCOMPARE(failed->textFormat(), Qt::PlainText);
+        stack.showContent();
+        QVERIFY(held && held->isVisible());
+        QCOMPARE(stack.currentWidget(), content);
+
+        // A new content replaces the old one, on the face that was shown.
+        auto *other = new QLabel(QStringLiteral("other"));
+        stack.setContent(other);
+        QVERIFY(!held);
+        QCOMPARE(stack.face(), ScreenStack::Face::Content);
+        QVERIFY(other->isVisible());
+    }
+
     void spinnerDefaultsToMainColor() {
         auto inkColours = [](Spinner &spinner) {
             spinner.resize(40, 40);

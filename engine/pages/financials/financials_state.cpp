@@ -111,7 +111,7 @@ void FinancialsState::chooseMonth(const QDate &month) {
     monthText = report_rules::monthText(month);
     lastDay = report_rules::daysInMonth(month.year(), month.month());
     if (!branchChosen()) {
-        ++_generation; // a load still running belongs to the month before
+        _loads.drop(); // a load still running belongs to the month before
         emit changed();
         return;
     }
@@ -119,12 +119,11 @@ void FinancialsState::chooseMonth(const QDate &month) {
 }
 
 QCoro::Task<void> FinancialsState::queries() {
-    const quint64 generation = ++_generation;
+    const LoadGuard::Ticket ticket = _loads.begin();
     if (!branchChosen()) {
         emit changed();
         co_return;
     }
-    QPointer<FinancialsState> self(this);
     loadingData = true;
     dataFailed = false;
     emit changed();
@@ -141,12 +140,12 @@ QCoro::Task<void> FinancialsState::queries() {
     try {
         expenses = co_await readDays<ExpensesRecords>(
             dayTotals(QStringLiteral("expenseDate"), QStringLiteral("amount"), QStringLiteral("expenses")), params);
-        if (!self || generation != _generation)
+        if (!ticket)
             co_return;
         dental = co_await readDays<RawSales>(
             dayTotals(QStringLiteral("treatmentdate"), QStringLiteral("amountpaid"), QStringLiteral("TreatmentRecord")),
             params);
-        if (!self || generation != _generation)
+        if (!ticket)
             co_return;
         optical = co_await readDays<RawSales>(dayTotals(QStringLiteral("treatmentdate"), QStringLiteral("amountpaid"),
                                                         QStringLiteral("opticalTreatmentRecord")),
@@ -156,7 +155,7 @@ QCoro::Task<void> FinancialsState::queries() {
         failed = true;
     }
     // Only the newest choice's load puts its figures in place.
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return;
     if (failed) {
         dataFailed = true;

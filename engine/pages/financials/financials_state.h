@@ -3,6 +3,7 @@
 #include "dto/expenses.h"
 #include "dto/raw_sales.h"
 #include "model/role.h"
+#include "utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -69,7 +70,7 @@ signals:
     void changed();
 
 private:
-    quint64 _generation = 0;
+    LoadGuard _loads{this};
     int _figuresVersion = 0;
 };
 

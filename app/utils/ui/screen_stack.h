@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QStackedWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace velmora {
+
+// A screen's three faces, built once as the pages of one stacked widget: the
+// spinner while it loads (objectName "spinner"), the message when loading
+// failed (objectName "loadError", plain text in Montserrat 16, centred), and the
+// content the screen sets. Switching faces only changes the page shown; nothing
+// is rebuilt, so widgets found once stay valid for the screen's life. It starts
+// on the loading face. A screen with a face of its own more ("choose a branch")
+// adds it as a page of the stack and shows it with setCurrentWidget.
+class ScreenStack : public QStackedWidget {
+    Q_OBJECT
+public:
+    enum class Face { Loading, Failed, Content, Other };
+
+    explicit ScreenStack(QWidget *parent = nullptr, QColor spinnerColor = QColor());
+
+    // The content face; the stack takes `content` as its child, replacing
+    // (and deleting) any content set before.
+    void setContent(QWidget *content);
+    QWidget *content() const { return _content; }
+
+    void showLoading();
+    // The failed face, saying `text`.
+    void showFailed(const QString &text);
+    void showContent();
+    Face face() const;
+
+    // The failed face's text and its column, for a screen that styles the
+    // message or puts a retry under it: the column holds a stretch (index 0),
+    // the text (1) and a stretch (2); what goes under the text is inserted at 2.
+    QLabel *failedText() const { return _failedText; }
+    QVBoxLayout *failedLayout() const { return _failedLayout; }
+
+private:
+    QWidget *_loading = nullptr;
+    QWidget *_failed = nullptr;
+    QWidget *_content = nullptr;
+    QLabel *_failedText = nullptr;
+    QVBoxLayout *_failedLayout = nullptr;
+};
+
+} // namespace velmora
