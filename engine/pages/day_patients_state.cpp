@@ -8,8 +8,6 @@
 #include "utils/detached_task.h"
 #include "utils/shared_pref/preferences.h"
 
-#include <QPointer>
-
 namespace velmora {
 
 DayPatientsPolicy DayPatientsPolicy::patientsToday() {
@@ -47,8 +45,7 @@ DayPatientsState::DayPatientsState(DayPatientsPolicy rules, std::optional<QStrin
 }
 
 QCoro::Task<void> DayPatientsState::getPatients() {
-    const quint64 generation = ++_generation;
-    QPointer<DayPatientsState> self(this);
+    const LoadGuard::Ticket ticket = _loads.begin();
     isLoading = true;
     loadFailed = false;
     patientRows.clear();
@@ -61,8 +58,13 @@ QCoro::Task<void> DayPatientsState::getPatients() {
                  : QStringLiteral("SELECT DISTINCT a.name, a.sex, a.birthdate, a.branch, a.PatientID\n"
                                   "FROM opticalPatientInfo a\n"
                                   "JOIN opticalTreatmentRecord b ON a.PatientID = b.PatientID\n");
-    Params params = policy.serverToday ? Params() : SalesTodayState::dayParams(date);
-    params.insert(QStringLiteral("branch"), selectedBranch);
+    // Nothing of the state is read after an await until the ticket says it still lives.
+    const bool handedOver = policy.handedOver;
+    const Params dayParams = [&] {
+        Params p = SalesTodayState::dayParams(date);
+        p.insert(QStringLiteral("branch"), selectedBranch);
+        return p;
+    }();
     const QString day = policy.serverToday ? QStringLiteral("b.treatmentdate >= CURDATE()\n"
                                                             "AND b.treatmentdate < CURDATE() + INTERVAL 1 DAY\n")
                                            : QStringLiteral("b.treatmentdate >= :start\n"
@@ -72,18 +74,17 @@ QCoro::Task<void> DayPatientsState::getPatients() {
     bool failed = false;
     try {
         const QueryResult result = co_await MySQLService::instance().execute(
-            select + QStringLiteral("WHERE ") + day + QStringLiteral("AND b.branch = :branch"), params);
-        const QDateTime now = patient_tables::now();
-        for (const QueryRow &row : result.rows) {
-            ReportRow map = rowAsMap(row);
-            map.insert(QStringLiteral("age"), ageText(map.value(QStringLiteral("birthdate")), now));
-            rows.append(map);
+            select + QStringLiteral("WHERE ") + day + QStringLiteral("AND b.branch = :branch"),
+            policy.serverToday ? Params{{QStringLiteral("branch"), selectedBranch}} : dayParams);
+        if (ticket) {
+            const QDateTime now = patient_tables::now();
+            for (const QueryRow &row : result.rows) {
+                ReportRow map = rowAsMap(row);
+                map.insert(QStringLiteral("age"), ageText(map.value(QStringLiteral("birthdate")), now));
+                rows.append(map);
+            }
         }
-        if (policy.withIncome) {
-            params = SalesTodayState::dayParams(date);
-            params.insert(QStringLiteral("branch"), selectedBranch);
-            if (!self || generation != _generation)
-                co_return;
+        if (ticket && policy.withIncome) {
             const QueryResult sum = co_await MySQLService::instance().execute(
                 QStringLiteral("SELECT SUM(amountpaid) AS sum\n"
                                "FROM %1\n"
@@ -91,7 +92,7 @@ QCoro::Task<void> DayPatientsState::getPatients() {
                                "AND treatmentdate < :end\n"
                                "AND branch = :branch")
                     .arg(tablesOf(department.value_or(Department::Optical)).entries),
-                params);
+                dayParams);
             total = SalesTodayState::sumText(sum.isEmpty() ? SqlText() : sum.first().value(QStringLiteral("sum")));
         }
     } catch (const std::exception &e) {
@@ -99,9 +100,9 @@ QCoro::Task<void> DayPatientsState::getPatients() {
         failed = true;
     }
     // The page keeps its branch; the hand-over is done.
-    if (policy.handedOver)
+    if (handedOver)
         report_rules::removeBranchFilter();
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return;
     patientRows = rows;
     loadFailed = failed;

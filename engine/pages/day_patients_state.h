@@ -4,6 +4,7 @@
 #include "model/role.h"
 #include "pages/day_list_model.h"
 #include "pages/report_row.h"
+#include "utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -81,7 +82,7 @@ signals:
 private:
     QString ageText(const SqlText &birthdate, const QDateTime &at) const;
 
-    quint64 _generation = 0;
+    LoadGuard _loads{this};
 };
 
 } // namespace velmora
