@@ -107,7 +107,10 @@ private slots:
         QCOMPARE(page.findChild<QToolButton *>("dateButton")->isVisible(), admin);
         if (admin)
             QCOMPARE(page.findChild<QLabel *>("dayTotal")->text(), QString("Total income this day: 1,234.75"));
-        QCOMPARE(page.findChildren<QLabel *>("branchTotal").size(), rowTotalsShown ? rows.size() : 0);
+        qsizetype totals = 0;
+        for (QLabel *total : page.findChildren<QLabel *>("branchTotal"))
+            totals += !total->isHidden();
+        QCOMPARE(totals, rowTotalsShown ? rows.size() : 0);
     }
 
     // The day runs from local midnight to the next local midnight, also when
@@ -290,12 +293,13 @@ private slots:
             return n;
         };
         page.rows()->setRows({{"North", "", "10"}, {"South", "", "0"}, {"East", "", "5"}});
-        QCOMPARE(shown(), (QStringList{"North=10", "South=0", "East=5"}));
+        // A widget added to a shown layout shows on the next turn of the event loop.
+        QTRY_COMPARE(shown(), (QStringList{"North=10", "South=0", "East=5"}));
         QCOMPARE(dividers(), 2);
         const QList<QWidget *> before = page.findChildren<QWidget *>("branchRow");
 
         page.rows()->setRows({{"North", "", ""}, {"West", "", "7"}});
-        QCOMPARE(shown(), (QStringList{"North=-", "West=7"}));
+        QTRY_COMPARE(shown(), (QStringList{"North=-", "West=7"}));
         QCOMPARE(dividers(), 1);
         QCOMPARE(page.findChild<QWidget *>("branchRow"), before.first());
         QVERIFY(before.at(1)->isVisible());
@@ -303,7 +307,7 @@ private slots:
 
         QSignalSpy clicks(&page, &DayListPage::rowClicked);
         page.rows()->setRows({{"North", "", ""}, {"West", "", "7"}, {"East", "", ""}});
-        QCOMPARE(dividers(), 2);
+        QTRY_COMPARE(dividers(), 2);
         QWidget *third = nullptr;
         for (QWidget *row : page.findChildren<QWidget *>("branchRow"))
             if (!row->isHidden() && row->property("branch").toString() == "East")
