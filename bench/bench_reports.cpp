@@ -7,9 +7,8 @@
 #include "model/report_rules.h"
 #include "pages/financials/financials_state.h"
 #include "pages/patients_today/patients_today_state.h"
-#include "pages/patients_today/px_today_branch_state.h"
+#include "pages/day_patients_state.h"
 #include "pages/sales_today/sales_today_state.h"
-#include "pages/sales_today/sales_today_branch_state.h"
 #include "utils/shared_pref/preferences.h"
 
 #include <QApplication>
@@ -247,9 +246,9 @@ int main(int argc, char **argv) {
     Params branchDay = dayParams;
     branchDay.insert("branch", branch);
     SalesTodayState sales(nullptr, false);
-    SalesTodayBranchState salesBranch(yesterday, nullptr, false);
+    DayPatientsState salesBranch(DayPatientsPolicy::salesOfDay(), std::nullopt, yesterday, nullptr, false);
     PatientsTodayState today(nullptr, false);
-    PxTodayBranchState todayBranch(nullptr, false);
+    DayPatientsState todayBranch(DayPatientsPolicy::patientsToday(), std::nullopt, std::nullopt, nullptr, false);
 
     const std::vector<Case> cases{
         {"summary (month, one branch)",
@@ -269,7 +268,7 @@ int main(int argc, char **argv) {
                  "treatmentdate < :end",
                  dayParams)}},
         {"sales of a day, one branch",
-         [&] { salesBranch.getPatientsToday(); },
+         [&] { salesBranch.getPatients(); },
          [&] { return !salesBranch.isLoading; },
          {render("SELECT DISTINCT a.name, a.ortho, a.sex, a.birthdate, a.branch, a.PatientID FROM patientinfo a JOIN "
                  "TreatmentRecord b ON a.PatientID = b.PatientID WHERE b.treatmentdate >= :start AND "
@@ -286,12 +285,12 @@ int main(int argc, char **argv) {
                  "INTERVAL 1 DAY GROUP BY b.branch",
                  {})}},
         {"patients of today, one branch",
-         [&] { todayBranch.getPatientsToday(); },
+         [&] { todayBranch.getPatients(); },
          [&] { return !todayBranch.isLoading; },
          {render("SELECT DISTINCT a.name, a.ortho, a.sex, a.birthdate, a.branch, a.PatientID FROM patientinfo a JOIN "
-                 "TreatmentRecord b ON a.PatientID = b.PatientID WHERE b.branch = :bFilter AND b.treatmentdate >= "
-                 "CURDATE() AND b.treatmentdate < CURDATE() + INTERVAL 1 DAY",
-                 {{"bFilter", branch}})}},
+                 "TreatmentRecord b ON a.PatientID = b.PatientID WHERE b.treatmentdate >= CURDATE() AND "
+                 "b.treatmentdate < CURDATE() + INTERVAL 1 DAY AND b.branch = :branch",
+                 {{"branch", branch}})}},
     };
 
     const auto keyed = run(root, "SELECT COUNT(*) FROM TreatmentRecord WHERE branch = 'Branch 7' AND treatmentdate >= "

@@ -27,14 +27,18 @@ namespace velmora {
 
 namespace {
 
-// A list row that reports a click (press and release on it).
+// A list row that reports a click (press and release on it) with its index.
 class ClickRow : public QWidget {
 public:
-    ClickRow(QWidget *parent, std::function<void()> onClick) : QWidget(parent), _onClick(std::move(onClick)) {
+    ClickRow(QWidget *parent, std::function<void(int)> onClick) : QWidget(parent), _onClick(std::move(onClick)) {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(QStringLiteral("ClickRow:hover { background: #F5F5F5; }"));
     }
+
+    QLabel *title = nullptr;
+    QLabel *subtitle = nullptr; // patients only
+    QLabel *trailing = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent *e) override { _down = e->button() == Qt::LeftButton; }
@@ -42,11 +46,11 @@ protected:
         const bool click = _down && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
         _down = false;
         if (click && _onClick)
-            _onClick();
+            _onClick(property("rowIndex").toInt());
     }
 
 private:
-    std::function<void()> _onClick;
+    std::function<void(int)> _onClick;
     bool _down = false;
 };
 
@@ -61,7 +65,8 @@ QFrame *thinDivider(QWidget *parent) {
 
 } // namespace
 
-DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColor &spinnerColor) : QWidget(parent) {
+DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColor &spinnerColor, RowKind kind)
+    : QWidget(parent), _kind(kind) {
     page_parts::setUpWhitePage(this, objectName);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 12, 16, 8);
@@ -112,6 +117,12 @@ DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColo
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch(2);
     _stack->addWidget(error);
+
+    _model = new DayListModel(this);
+    connect(_model, &QAbstractItemModel::modelReset, this, &DayListPage::syncRows);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, &DayListPage::syncRows);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, &DayListPage::syncRows);
+    connect(_model, &QAbstractItemModel::dataChanged, this, &DayListPage::syncRows);
 }
 
 void DayListPage::showPhase(bool loading, bool failed) {
@@ -119,26 +130,58 @@ void DayListPage::showPhase(bool loading, bool failed) {
     _stack->setCurrentIndex(loading ? 0 : failed ? 2 : 1);
 }
 
-void DayListPage::clearRows() {
-    kit::clearLayout(_listLayout);
-    _listLayout->addStretch(1);
+void DayListPage::syncRows() {
+    const int count = _model->rowCount();
+    // Rows past the end go with the divider above them.
+    while (_rows.size() > count) {
+        QWidget *row = _rows.takeLast();
+        row->hide();
+        row->deleteLater();
+        if (!_dividers.isEmpty()) {
+            QWidget *line = _dividers.takeLast();
+            line->hide();
+            line->deleteLater();
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (i == _rows.size())
+            _rows.append(_kind == RowKind::Branch ? addBranchRow() : addPatientRow());
+        auto *row = static_cast<ClickRow *>(_rows.at(i));
+        const QModelIndex at = _model->index(i);
+        const QString title = at.data(Qt::DisplayRole).toString();
+        const QString trailing = at.data(DayListModel::TrailingRole).toString();
+        row->setProperty("rowIndex", i);
+        if (_kind == RowKind::Branch) {
+            row->setProperty("branch", title);
+            static_cast<ElidedLabel *>(row->title)->setFullText(title);
+            row->trailing->setText(trailing);
+            row->trailing->setVisible(!trailing.isEmpty());
+        } else {
+            row->setProperty("name", title);
+            row->title->setText(title);
+            row->subtitle->setText(at.data(DayListModel::SubtitleRole).toString());
+            row->trailing->setText(trailing);
+        }
+    }
+    _listPage->updateGeometry();
 }
 
-QWidget *DayListPage::startRow(int index, const QString &objectName) {
+QWidget *DayListPage::startRow(const QString &objectName) {
     // Before the stretch that ends the list.
-    if (_listLayout->count() > 1)
-        _listLayout->insertWidget(_listLayout->count() - 1, thinDivider(_listPage));
-    auto *row = new ClickRow(_listPage, [this, index] { emit rowClicked(index); });
+    if (_listLayout->count() > 1) {
+        QFrame *line = thinDivider(_listPage);
+        _dividers.append(line);
+        _listLayout->insertWidget(_listLayout->count() - 1, line);
+    }
+    auto *row = new ClickRow(_listPage, [this](int index) { emit rowClicked(index); });
     row->setObjectName(objectName);
-    row->setProperty("rowIndex", index);
     row->setMinimumHeight(60);
     _listLayout->insertWidget(_listLayout->count() - 1, row);
     return row;
 }
 
-QWidget *DayListPage::addBranchRow(int index, const QString &branch, const QString &trailing) {
-    QWidget *row = startRow(index, QStringLiteral("branchRow"));
-    row->setProperty("branch", branch);
+QWidget *DayListPage::addBranchRow() {
+    auto *row = static_cast<ClickRow *>(startRow(QStringLiteral("branchRow")));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(14);
@@ -146,36 +189,35 @@ QWidget *DayListPage::addBranchRow(int index, const QString &branch, const QStri
     icon->setObjectName(QStringLiteral("branchIcon"));
     line->addWidget(icon);
     // A long name ends in an ellipsis, never cut mid-word (the whole name is the tool tip).
-    auto *name = new ElidedLabel(branch, row);
+    auto *name = new ElidedLabel(QString(), row);
     name->setObjectName(QStringLiteral("branchName"));
     name->setTextFormat(Qt::PlainText);
     name->setFont(fonts::poppins(20, QFont::Medium));
     line->addWidget(name, 1);
-    if (!trailing.isEmpty()) {
-        QLabel *total = kit::rowText(row, QStringLiteral("branchTotal"), trailing, fonts::poppins(18));
-        line->addWidget(total);
-    }
+    row->title = name;
+    // Hidden, and so without room, while there is no total.
+    row->trailing = kit::rowText(row, QStringLiteral("branchTotal"), QString(), fonts::poppins(18));
+    line->addWidget(row->trailing);
     return row;
 }
 
-QWidget *DayListPage::addPatientRow(int index, const QString &name, const QString &subtitle, const QString &trailing) {
-    QWidget *row = startRow(index, QStringLiteral("patientRow"));
-    row->setProperty("name", name);
+QWidget *DayListPage::addPatientRow() {
+    auto *row = static_cast<ClickRow *>(startRow(QStringLiteral("patientRow")));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(14);
     line->addWidget(kit::rowIcon(row, icons::icon(icons::Figure::Person, QColor(0x42, 0x42, 0x42)), 30));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = kit::rowText(row, QStringLiteral("patientName"), name, fonts::poppins(17, QFont::Medium));
-    QLabel *sub = kit::rowText(row, QStringLiteral("patientSubtitle"), subtitle, fonts::poppins(15, QFont::Bold));
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addWidget(title);
-    texts->addWidget(sub);
+    row->title = kit::rowText(row, QStringLiteral("patientName"), QString(), fonts::poppins(17, QFont::Medium));
+    row->subtitle = kit::rowText(row, QStringLiteral("patientSubtitle"), QString(), fonts::poppins(15, QFont::Bold));
+    row->title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(row->title);
+    texts->addWidget(row->subtitle);
     line->addLayout(texts, 1);
-    QLabel *code = kit::rowText(row, QStringLiteral("patientTrailing"), trailing, fonts::poppins(16));
-    line->addWidget(code);
+    row->trailing = kit::rowText(row, QStringLiteral("patientTrailing"), QString(), fonts::poppins(16));
+    line->addWidget(row->trailing);
     return row;
 }
 
@@ -189,8 +231,6 @@ void DayListPage::openRecord(QObject *owner, std::function<void()> reload, std::
 }
 
 void DayListPage::leave() { Navigator::leave(this); }
-
-void DayListPage::finishRows() { _listPage->updateGeometry(); }
 
 QToolButton *DayListPage::addBackArrow() {
     auto *back = title_bar::backArrow(_header);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "pages/day_list_model.h"
 #include "pages/report_row.h"
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -24,8 +26,16 @@ namespace velmora {
 class DayListPage : public QWidget {
     Q_OBJECT
 public:
+    enum class RowKind {
+        Branch,  // a filled house, the branch and, when not empty, its total at the right
+        Patient, // a person, the name over the subtitle, and the dental code at the right
+    };
+
     // Rows are laid out by their index in the list; clicks report it.
-    DayListPage(QWidget *parent, const QString &objectName, const QColor &spinnerColor);
+    DayListPage(QWidget *parent, const QString &objectName, const QColor &spinnerColor, RowKind kind);
+
+    // The rows shown; the list follows its changes, keeping the rows it already has.
+    DayListModel *rows() const { return _model; }
 
 signals:
     void retryRequested();
@@ -33,12 +43,6 @@ signals:
 
 protected:
     void showPhase(bool loading, bool failed);
-    void clearRows();
-    // A row with a filled house, the branch and, when not empty, its total at the right.
-    QWidget *addBranchRow(int index, const QString &branch, const QString &trailing);
-    // A row with a person, the name over the subtitle, and the dental code at the right.
-    QWidget *addPatientRow(int index, const QString &name, const QString &subtitle, const QString &trailing);
-    void finishRows();
     // The back arrow at the front of the header (objectName "backButton").
     QToolButton *addBackArrow();
     // A header text in the main colour, "Poppins" 21.
@@ -55,7 +59,15 @@ protected:
     QHBoxLayout *_headerLayout = nullptr;
 
 private:
-    QWidget *startRow(int index, const QString &objectName);
+    void syncRows();
+    QWidget *startRow(const QString &objectName);
+    QWidget *addBranchRow();
+    QWidget *addPatientRow();
+
+    RowKind _kind;
+    DayListModel *_model = nullptr;
+    QList<QWidget *> _rows;
+    QList<QWidget *> _dividers;
 
     QStackedLayout *_stack = nullptr;
     QWidget *_listPage = nullptr;

@@ -5,10 +5,9 @@
 #include "pages/patients_today/patients_today.h"
 #include "pages/patients_today/patients_today_state.h"
 #include "pages/patients_today/px_today_branch.h"
-#include "pages/patients_today/px_today_branch_state.h"
+#include "pages/day_patients_state.h"
 #include "pages/sales_today/sales_today.h"
 #include "pages/sales_today/sales_today_branch.h"
-#include "pages/sales_today/sales_today_branch_state.h"
 #include "pages/sales_today/sales_today_state.h"
 #include "pages/view_record/view_record.h"
 #include "utils/navigator.h"
@@ -108,7 +107,10 @@ private slots:
         QCOMPARE(page.findChild<QToolButton *>("dateButton")->isVisible(), admin);
         if (admin)
             QCOMPARE(page.findChild<QLabel *>("dayTotal")->text(), QString("Total income this day: 1,234.75"));
-        QCOMPARE(page.findChildren<QLabel *>("branchTotal").size(), rowTotalsShown ? rows.size() : 0);
+        qsizetype totals = 0;
+        for (QLabel *total : page.findChildren<QLabel *>("branchTotal"))
+            totals += !total->isHidden();
+        QCOMPARE(totals, rowTotalsShown ? rows.size() : 0);
     }
 
     // The day runs from local midnight to the next local midnight, also when
@@ -234,7 +236,7 @@ private slots:
         QCOMPARE(names(page.state()->patientRows), QStringList{"Opal"});
         QCOMPARE(page.findChild<QLabel *>("patientTrailing")->text(), QString()); // no ortho code
         // Age by days / 365: born 10 March 2000, seen 5 March 2025.
-        QCOMPARE(SalesTodayBranchState::calculateAge(QString("2000-03-10"), QDateTime(QDate(2025, 3, 5), QTime(9, 0))),
+        QCOMPARE(DayPatientsState::wholeDaysAge(QString("2000-03-10"), QDateTime(QDate(2025, 3, 5), QTime(9, 0))),
                  std::optional<int>(25));
     }
 
@@ -263,6 +265,58 @@ private slots:
     }
 
     // --- patients of today (the server's day) ---
+
+    // A new list keeps the row widgets it shares with the old one and changes only
+    // their texts; rows past the end go with their dividers, and a total that
+    // goes empty takes its place with it.
+    void rowsFollowTheModel() {
+        SalesToday page(nullptr, false);
+        page.state()->isLoading = false; // shows the (empty) list
+        emit page.state()->changed();
+        page.resize(420, 500);
+        page.show();
+        auto shown = [&] {
+            QStringList out;
+            for (QWidget *row : page.findChildren<QWidget *>("branchRow")) {
+                if (row->isHidden())
+                    continue;
+                auto *total = row->findChild<QLabel *>("branchTotal");
+                out << row->findChild<QLabel *>("branchName")->toolTip() + "=" +
+                           (total->isHidden() ? "-" : total->text());
+            }
+            return out;
+        };
+        auto dividers = [&] {
+            int n = 0;
+            for (QWidget *line : page.findChildren<QWidget *>("listDivider"))
+                n += !line->isHidden();
+            return n;
+        };
+        page.rows()->setRows({{"North", "", "10"}, {"South", "", "0"}, {"East", "", "5"}});
+        // A widget added to a shown layout shows on the next turn of the event loop.
+        QTRY_COMPARE(shown(), (QStringList{"North=10", "South=0", "East=5"}));
+        QCOMPARE(dividers(), 2);
+        const QList<QWidget *> before = page.findChildren<QWidget *>("branchRow");
+
+        page.rows()->setRows({{"North", "", ""}, {"West", "", "7"}});
+        QTRY_COMPARE(shown(), (QStringList{"North=-", "West=7"}));
+        QCOMPARE(dividers(), 1);
+        QCOMPARE(page.findChild<QWidget *>("branchRow"), before.first());
+        QVERIFY(before.at(1)->isVisible());
+        QCOMPARE(before.at(1)->property("branch").toString(), QString("West"));
+
+        QSignalSpy clicks(&page, &DayListPage::rowClicked);
+        page.rows()->setRows({{"North", "", ""}, {"West", "", "7"}, {"East", "", ""}});
+        QTRY_COMPARE(dividers(), 2);
+        QWidget *third = nullptr;
+        for (QWidget *row : page.findChildren<QWidget *>("branchRow"))
+            if (!row->isHidden() && row->property("branch").toString() == "East")
+                third = row;
+        QVERIFY(third);
+        QTest::mouseClick(third, Qt::LeftButton);
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.first().first().toInt(), 2);
+    }
 
     void branchesOfToday_data() {
         QTest::addColumn<QString>("role");

@@ -1,8 +1,7 @@
 #include "pages/financials/patients_from_sales.h"
 
 #include "model/report_rules.h"
-#include "pages/financials/patients_from_sales_state.h"
-#include "model/patient_tables.h"
+#include "pages/day_patients_state.h"
 #include "pages/report_controls.h"
 #include "utils/app_colors.h"
 #include "utils/ui/page_parts.h"
@@ -17,8 +16,8 @@
 namespace velmora {
 
 PatientsFromSales::PatientsFromSales(const QString &branch, const QDateTime &date, QWidget *parent)
-    : DayListPage(parent, QStringLiteral("patientsFromSales"), AppColors::mainColor()) {
-    _state = new PatientsFromSalesState(branch, date, this, false);
+    : DayListPage(parent, QStringLiteral("patientsFromSales"), AppColors::mainColor(), RowKind::Patient) {
+    _state = new DayPatientsState(DayPatientsPolicy::summaryDay(), branch, date, this, false);
     connect(addBackArrow(), &QToolButton::clicked, this, &PatientsFromSales::leave);
     _title = addHeaderTitle(QStringLiteral("dayTitle"));
     _title->setText(report_rules::headerDate(date.date()));
@@ -29,15 +28,15 @@ PatientsFromSales::PatientsFromSales(const QString &branch, const QDateTime &dat
         if (!_syncing && choice && choice != _state->department)
             _state->chooseDepartment(*choice);
     });
-    connect(_state, &PatientsFromSalesState::changed, this, &PatientsFromSales::rebuild);
+    connect(_state, &DayPatientsState::changed, this, &PatientsFromSales::refresh);
     connect(this, &DayListPage::retryRequested, _state,
             [this] { runDetached(_state->getPatients(), logs::reports(), _state); });
     connect(this, &DayListPage::rowClicked, this, &PatientsFromSales::openPatient);
-    rebuild();
+    refresh();
     runDetached(_state->getPatients(), logs::reports(), _state);
 }
 
-void PatientsFromSales::rebuild() {
+void PatientsFromSales::refresh() {
     _syncing = true;
     QStringList choices;
     for (Department d : _state->departments)
@@ -46,19 +45,8 @@ void PatientsFromSales::rebuild() {
                             _state->department ? std::optional(departmentText(*_state->department)) : std::nullopt);
     _syncing = false;
     showPhase(_state->isLoading, _state->loadFailed);
-    if (_state->isLoading)
-        return;
-    clearRows();
-    const QDate today = patient_tables::now().date();
-    for (int i = 0; i < _state->patients.size(); ++i) {
-        const ReportRow &row = _state->patients.at(i);
-        const std::optional<int> age =
-            PatientsFromSalesState::calculateAge(row.value(QStringLiteral("birthdate")), today);
-        addPatientRow(i, shownText(row, QStringLiteral("name")),
-                      patientSubtitle(row, age ? QString::number(*age) : QStringLiteral("-")),
-                      _state->dental() ? shownText(row, QStringLiteral("ortho")) : QString());
-    }
-    finishRows();
+    if (!_state->isLoading)
+        rows()->setRows(_state->shownRows());
 }
 
 void PatientsFromSales::openPatient(int index) {

@@ -9,7 +9,7 @@ class QLabel;
 
 namespace velmora {
 
-class PatientsFromSalesState;
+class DayPatientsState;
 
 // Over the whole window from a day of the summary's chart: the patients
 // treated at the branch that day; a row opens the record in the department shown.
@@ -18,13 +18,13 @@ class PatientsFromSales : public DayListPage {
 public:
     PatientsFromSales(const QString &branch, const QDateTime &date, QWidget *parent = nullptr);
 
-    PatientsFromSalesState *state() const { return _state; }
+    DayPatientsState *state() const { return _state; }
 
 private:
-    void rebuild();
+    void refresh();
     void openPatient(int index);
 
-    PatientsFromSalesState *_state = nullptr;
+    DayPatientsState *_state = nullptr;
     QLabel *_title = nullptr;
     QComboBox *_departments = nullptr;
     bool _syncing = false;

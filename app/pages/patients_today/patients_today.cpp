@@ -16,7 +16,7 @@ namespace velmora {
 PatientsToday::PatientsToday(QWidget *parent) : PatientsToday(parent, true) {}
 
 PatientsToday::PatientsToday(QWidget *parent, bool start)
-    : DayListPage(parent, QStringLiteral("patientsToday"), AppColors::mainColor()) {
+    : DayListPage(parent, QStringLiteral("patientsToday"), AppColors::mainColor(), RowKind::Branch) {
     _state = new PatientsTodayState(this, false);
     addHeaderTitle(QStringLiteral("selectBranchTitle"))->setText(QStringLiteral("Select a branch:"));
     connect(_state, &PatientsTodayState::changed, this, &PatientsToday::rebuild);
@@ -33,10 +33,10 @@ void PatientsToday::rebuild() {
     showPhase(_state->isLoading, _state->loadFailed);
     if (_state->isLoading)
         return;
-    clearRows();
-    for (int i = 0; i < _state->branchRows.size(); ++i)
-        addBranchRow(i, shownText(_state->branchRows.at(i), QStringLiteral("branch")), QString());
-    finishRows();
+    QList<DayListModel::Row> shown;
+    for (const ReportRow &row : _state->branchRows)
+        shown.append({shownText(row, QStringLiteral("branch")), QString(), QString()});
+    rows()->setRows(shown);
 }
 
 void PatientsToday::openBranch(int index) {

@@ -6,7 +6,7 @@ class QLabel;
 
 namespace velmora {
 
-class PxTodayBranchState;
+class DayPatientsState;
 
 // Over the whole window from a branch: its patients of today.
 class PxTodayBranch : public DayListPage {
@@ -14,13 +14,13 @@ class PxTodayBranch : public DayListPage {
 public:
     explicit PxTodayBranch(QWidget *parent = nullptr);
 
-    PxTodayBranchState *state() const { return _state; }
+    DayPatientsState *state() const { return _state; }
 
 private:
-    void rebuild();
+    void refresh();
     void openPatient(int index);
 
-    PxTodayBranchState *_state = nullptr;
+    DayPatientsState *_state = nullptr;
     QLabel *_title = nullptr;
 };
 

@@ -21,7 +21,7 @@ namespace velmora {
 SalesToday::SalesToday(QWidget *parent) : SalesToday(parent, true) {}
 
 SalesToday::SalesToday(QWidget *parent, bool start)
-    : DayListPage(parent, QStringLiteral("salesToday"), salesSpinnerColor()) {
+    : DayListPage(parent, QStringLiteral("salesToday"), salesSpinnerColor(), RowKind::Branch) {
     _state = new SalesTodayState(this, false);
     _total = addHeaderTitle(QStringLiteral("dayTotal"));
     _date = new QLabel(_header);
@@ -56,13 +56,11 @@ void SalesToday::rebuild() {
     showPhase(s.isLoading, s.loadFailed);
     if (s.isLoading)
         return;
-    clearRows();
-    for (int i = 0; i < s.branchRows.size(); ++i) {
-        const ReportRow &row = s.branchRows.at(i);
-        addBranchRow(i, shownText(row, QStringLiteral("branch")),
-                     s.showsBranchTotals() ? shownText(row, QStringLiteral("total")) : QString());
-    }
-    finishRows();
+    QList<DayListModel::Row> shown;
+    for (const ReportRow &row : s.branchRows)
+        shown.append({shownText(row, QStringLiteral("branch")), QString(),
+                      s.showsBranchTotals() ? shownText(row, QStringLiteral("total")) : QString()});
+    rows()->setRows(shown);
 }
 
 void SalesToday::pickDate() {

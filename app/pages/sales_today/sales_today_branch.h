@@ -10,7 +10,7 @@ class QLabel;
 
 namespace velmora {
 
-class SalesTodayBranchState;
+class DayPatientsState;
 
 // The spinner of the day's sales lists: grey 900.
 inline QColor salesSpinnerColor() { return QColor(0x21, 0x21, 0x21); }
@@ -22,17 +22,17 @@ class SalesTodayBranch : public DayListPage {
 public:
     explicit SalesTodayBranch(std::optional<QDateTime> date, QWidget *parent = nullptr);
 
-    SalesTodayBranchState *state() const { return _state; }
+    DayPatientsState *state() const { return _state; }
 
 signals:
     void closedWith(std::optional<QDateTime> date);
 
 private:
-    void rebuild();
+    void refresh();
     void openPatient(int index);
     void goBack();
 
-    SalesTodayBranchState *_state = nullptr;
+    DayPatientsState *_state = nullptr;
     QLabel *_title = nullptr;
 };
 

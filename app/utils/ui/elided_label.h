@@ -17,6 +17,14 @@ public:
         refit();
     }
     const QString &fullText() const { return _full; }
+    void setFullText(const QString &text) {
+        if (text == _full)
+            return;
+        _full = text;
+        setToolTip(text);
+        updateGeometry();
+        refit();
+    }
     QSize sizeHint() const override {
         return {fontMetrics().horizontalAdvance(_full) + 4, QLabel::sizeHint().height()};
     }

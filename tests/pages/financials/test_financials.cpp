@@ -5,7 +5,7 @@
 #include "pages/financials/financials.h"
 #include "pages/financials/financials_state.h"
 #include "pages/financials/patients_from_sales.h"
-#include "pages/financials/patients_from_sales_state.h"
+#include "pages/day_patients_state.h"
 #include "pages/main_screen.h"
 #include "model/patient_tables.h"
 #include "pages/view_record/view_record.h"
@@ -300,11 +300,11 @@ private slots:
         QTest::mouseClick(chart, Qt::LeftButton, {}, chart->toScreen({7, 350}).toPoint());
         auto *day = qobject_cast<PatientsFromSales *>(nav.top());
         QVERIFY(day);
-        QCOMPARE(day->state()->bFilter, QString("North"));
-        QCOMPARE(day->state()->date, QDateTime(QDate(2025, 5, 7), QTime(0, 0)));
+        QCOMPARE(day->state()->selectedBranch, QString("North"));
+        QCOMPARE(*day->state()->date, QDateTime(QDate(2025, 5, 7), QTime(0, 0)));
         QVERIFY(waitFor([&] { return !day->state()->isLoading; }));
         QStringList names;
-        for (const ReportRow &r : day->state()->patients)
+        for (const ReportRow &r : day->state()->patientRows)
             names << shownText(r, "name");
         names.sort();
         QCOMPARE(names, (QStringList{"Ana Cruz", "Ben Reyes"})); // a day's entry without payment counts
@@ -380,21 +380,18 @@ private slots:
             // The department switch lists the optical patients of the same day.
             page->findChild<QComboBox *>("departmentDropDown")->setCurrentText("Optical");
             QVERIFY(waitFor([&] { return !page->state()->isLoading; }));
-            QCOMPARE(page->state()->patients.size(), 1);
-            QCOMPARE(shownText(page->state()->patients.first(), "name"), QString("Opal"));
+            QCOMPARE(page->state()->patientRows.size(), 1);
+            QCOMPARE(shownText(page->state()->patientRows.first(), "name"), QString("Opal"));
         }
     }
 
     // The age on the birthday and the day before.
     void calendarAge() {
-        QCOMPARE(PatientsFromSalesState::calculateAge(QString("2000-03-07"), QDate(2025, 3, 7)),
-                 std::optional<int>(25));
-        QCOMPARE(PatientsFromSalesState::calculateAge(QString("2000-03-07"), QDate(2025, 3, 6)),
-                 std::optional<int>(24));
-        QCOMPARE(PatientsFromSalesState::calculateAge(QString("2000-02-29"), QDate(2025, 2, 28)),
-                 std::optional<int>(24));
-        QVERIFY(!PatientsFromSalesState::calculateAge(std::nullopt, QDate(2025, 3, 6)));
-        QVERIFY(!PatientsFromSalesState::calculateAge(QString("soon"), QDate(2025, 3, 6)));
+        QCOMPARE(DayPatientsState::calendarAge(QString("2000-03-07"), QDate(2025, 3, 7)), std::optional<int>(25));
+        QCOMPARE(DayPatientsState::calendarAge(QString("2000-03-07"), QDate(2025, 3, 6)), std::optional<int>(24));
+        QCOMPARE(DayPatientsState::calendarAge(QString("2000-02-29"), QDate(2025, 2, 28)), std::optional<int>(24));
+        QVERIFY(!DayPatientsState::calendarAge(std::nullopt, QDate(2025, 3, 6)));
+        QVERIFY(!DayPatientsState::calendarAge(QString("soon"), QDate(2025, 3, 6)));
     }
 
     // A failed load ends with the error and the back arrow; a patient row
@@ -417,7 +414,7 @@ private slots:
         _f.restore("TreatmentRecord");
         page->findChild<QPushButton *>("retryButton")->click();
         QVERIFY(waitFor([&] { return !page->state()->isLoading; }));
-        QCOMPARE(page->state()->patients.size(), 1);
+        QCOMPARE(page->state()->patientRows.size(), 1);
 
         page->findChild<QComboBox *>("departmentDropDown")->setCurrentText("Dental");
         emit page->rowClicked(0);
@@ -428,7 +425,7 @@ private slots:
         _f.entry(true, _f.patient(true, "Bo", "North"), "'2026-03-04 09:00:00'", "1", "North");
         nav.pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(waitFor([&] { return page->state()->patients.size() == 2; }));
+        QVERIFY(waitFor([&] { return page->state()->patientRows.size() == 2; }));
     }
 
     void mainScreenPages() {
