@@ -3,7 +3,6 @@
 // name, the edit another desk overtakes, the administrator's deletion, the
 // failures, two desks adding one new item at once, and the page's controls.
 #include "pages/inventory/inventory_dental.h"
-#include "model/amounts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
@@ -124,9 +123,13 @@ private slots:
             << QStringList{"Floss", "x", "99999999999", "1", "2"} << "Please review your entries."
             << "" << before;
         QTest::newRow("capital with three decimals")
-            << QStringList{"Floss", "x", "1", "1.005", "2"} << amountRuleText() << "" << before;
+            << QStringList{"Floss", "x", "1", "1.005", "2"}
+            << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.") << ""
+            << before;
         QTest::newRow("SRP beyond ten digits")
-            << QStringList{"Floss", "x", "1", "1", "12345678901"} << amountRuleText() << "" << before;
+            << QStringList{"Floss", "x", "1", "1", "12345678901"}
+            << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.") << ""
+            << before;
         QTest::newRow("sum beyond the column")
             << QStringList{"Gloves", "x", "2147483647", "1", "2"} << "Please review your entries."
             << "" << before;
@@ -287,7 +290,8 @@ private slots:
         QTest::keyClicks(capital, "12.345x");
         QCOMPARE(capital->text(), QStringLiteral("12.345")); // kept as typed, told why at SUBMIT
         add->findChild<QPushButton *>("action_SUBMIT")->click();
-        QTRY_COMPARE(currentNoticeText(add), amountRuleText());
+        QTRY_COMPARE(currentNoticeText(add),
+                     QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it."));
         QVERIFY(shownDialog("addItemDialog"));
         QCOMPARE(capital->text(), QStringLiteral("12.345"));
         QTest::keyClick(capital, Qt::Key_Backspace);

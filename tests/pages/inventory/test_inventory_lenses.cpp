@@ -4,7 +4,6 @@
 // failures, two desks adding one new lens at once, and the page's controls.
 #include "pages/inventory/inventory_lenses.h"
 #include "pages/view_record/record_actions.h"
-#include "model/amounts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
@@ -189,10 +188,14 @@ private slots:
         QTest::newRow("price with a thousands separator") << false << "North" << prog + QStringList{"1,000", "1"}
                                                           << invalid << true << QStringList{} << QStringList{};
         // A price beyond the amount rule is told so, and the dialog keeps it all.
-        QTest::newRow("price with three decimals") << false << "North" << prog + QStringList{"1.005", "1"}
-                                                   << amountRuleText() << false << QStringList{} << QStringList{};
-        QTest::newRow("price beyond the column") << false << "North" << prog + QStringList{"12345678901", "1"}
-                                                 << amountRuleText() << false << QStringList{} << QStringList{};
+        QTest::newRow("price with three decimals")
+            << false << "North" << prog + QStringList{"1.005", "1"}
+            << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.") << false
+            << QStringList{} << QStringList{};
+        QTest::newRow("price beyond the column")
+            << false << "North" << prog + QStringList{"12345678901", "1"}
+            << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.") << false
+            << QStringList{} << QStringList{};
         QTest::newRow("quantity beyond the column") << true << "North" << prog + QStringList{"1", "2147483648"}
                                                     << invalid << true << QStringList{seeded} << QStringList{};
         QTest::newRow("sum beyond the column") << true << "North" << prog + QStringList{"1", "2147483647"} << invalid

@@ -21,7 +21,6 @@
 #include "support/pdf_reader.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
-#include "texts/messages.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -719,7 +718,7 @@ private slots:
             state.setFieldValue(QStringLiteral("note"), QStringLiteral("ok"));
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be saved: Unknown column 'note'"));
             test::await(state.save(padPicture(), std::nullopt));
-            QCOMPARE(messages.last().first, velmora::messages::genericErrorShort());
+            QCOMPARE(messages.last().first, QStringLiteral("An error has occurred"));
         }
         QCOMPARE(rows(QStringLiteral("opticalWarrantyForm")), 0);
     }
