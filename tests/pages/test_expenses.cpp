@@ -226,7 +226,7 @@ private slots:
         dialog->findChild<QPushButton *>("action_ADD")->click();
         if (row.isEmpty()) {
             QVERIFY(dialog->isVisible());
-            spin(200);
+            finishStatements(); // a write ADD had begun would have been answered by now
             QVERIFY(stored().isEmpty());
             QVERIFY(messages.isEmpty());
             return;

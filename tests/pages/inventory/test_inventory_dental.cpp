@@ -7,7 +7,9 @@
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
+#include "support/lock_waits.h"
 #include "support/preferences_sandbox.h"
+#include "support/presses.h"
 #include "support/sign_in.h"
 #include "stock_test_support.h"
 
@@ -237,7 +239,7 @@ private slots:
         holder.lock("INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) VALUES('Floss', '', 0, 0, 0)");
         auto doneA = startTask([&] { return ignoreResult(a->addItem()); });
         auto doneB = startTask([&] { return ignoreResult(b->addItem()); });
-        spin(300);
+        QVERIFY(waitFor([&] { return lockWaiters(*_db) == 2; }, 10000));
         QVERIFY(!*doneA && !*doneB);
         holder.run("ROLLBACK");
         QTRY_VERIFY_WITH_TIMEOUT(*doneA && *doneB, 10000);
@@ -261,9 +263,7 @@ private slots:
         // The filler row reacts to neither a tap nor a long press.
         const QPoint filler = table->visualRect(table->model()->index(2, 0)).center();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, filler);
-        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, filler);
-        QTest::qWait(700);
-        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, filler);
+        QVERIFY(holdPress(table->viewport(), filler));
         QVERIFY(!shownDialog("editItemDialog") && !shownDialog("confirmStockDeleteDialog"));
 
         // A tap on an item opens the edit dialog with its name locked.

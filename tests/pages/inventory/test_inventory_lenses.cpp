@@ -8,7 +8,9 @@
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
+#include "support/lock_waits.h"
 #include "support/preferences_sandbox.h"
+#include "support/presses.h"
 #include "support/sign_in.h"
 #include "stock_test_support.h"
 
@@ -474,7 +476,7 @@ private slots:
                     "'Progressive Blue, Photochromic', '+1.00 Dsph = -0.25 Dcyl Add 2.00', 0, 1, 'North')");
         auto doneA = startTask([&] { return ignoreResult(a->addLens()); });
         auto doneB = startTask([&] { return ignoreResult(b->addLens()); });
-        spin(300);
+        QVERIFY(waitFor([&] { return lockWaiters(*_db) == 2; }, 10000));
         QVERIFY(!*doneA && !*doneB);
         holder.run("ROLLBACK");
         QTRY_VERIFY_WITH_TIMEOUT(*doneA && *doneB, 10000);
@@ -520,9 +522,7 @@ private slots:
 
         // A long press is not a supervisor's, and does not end as a tap either.
         const QPoint cell = table->visualRect(table->model()->index(0, 0)).center();
-        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, cell);
-        QTest::qWait(700);
-        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, cell);
+        QVERIFY(holdPress(table->viewport(), cell));
         QVERIFY(!shownDialog("confirmStockDeleteDialog"));
         QVERIFY(!shownDialog("editStockDialog"));
 
@@ -572,9 +572,7 @@ private slots:
         auto *table = page->findChild<QTableView *>("stockTable");
         QTRY_VERIFY(table->isVisible());
         const QPoint cell = table->visualRect(table->model()->index(0, 0)).center();
-        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, cell);
-        QTest::qWait(700);
-        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, cell);
+        QVERIFY(holdPress(table->viewport(), cell));
         QTRY_VERIFY(shownDialog("confirmStockDeleteDialog"));
         QVERIFY(!shownDialog("editStockDialog"));
         shownDialog("confirmStockDeleteDialog")->findChild<QPushButton *>("action_YES")->click();

@@ -729,7 +729,7 @@ private slots:
         storeSigned(caseOf(Which::Braces));
         _page.reset(new BracesRemovalForm(patient()));
         _page.reset(); // the load is still running
-        test::spin(300);
+        test::finishStatements();
 
         _db->admin(QStringLiteral("DELETE FROM opticalWarrantyForm"));
         open(Which::Warranty);
@@ -738,7 +738,7 @@ private slots:
         QVERIFY(_page->formState().isLoading);
         _page.reset();
         QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("opticalWarrantyForm")), 1, 10000);
-        test::spin(300);
+        test::finishStatements();
     }
 
     // The optical forms read and write by the optical patient's number only.
