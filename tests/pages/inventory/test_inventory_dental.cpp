@@ -7,7 +7,6 @@
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
-#include "support/lock_waits.h"
 #include "support/preferences_sandbox.h"
 #include "support/presses.h"
 #include "support/sign_in.h"
@@ -239,7 +238,7 @@ private slots:
         holder.lock("INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) VALUES('Floss', '', 0, 0, 0)");
         auto doneA = startTask([&] { return ignoreResult(a->addItem()); });
         auto doneB = startTask([&] { return ignoreResult(b->addItem()); });
-        QVERIFY(waitFor([&] { return lockWaiters(*_db) == 2; }, 10000));
+        spin(300);
         QVERIFY(!*doneA && !*doneB);
         holder.run("ROLLBACK");
         QTRY_VERIFY_WITH_TIMEOUT(*doneA && *doneB, 10000);

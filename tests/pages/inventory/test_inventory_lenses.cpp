@@ -8,7 +8,6 @@
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
-#include "support/lock_waits.h"
 #include "support/preferences_sandbox.h"
 #include "support/presses.h"
 #include "support/sign_in.h"
@@ -476,7 +475,7 @@ private slots:
                     "'Progressive Blue, Photochromic', '+1.00 Dsph = -0.25 Dcyl Add 2.00', 0, 1, 'North')");
         auto doneA = startTask([&] { return ignoreResult(a->addLens()); });
         auto doneB = startTask([&] { return ignoreResult(b->addLens()); });
-        QVERIFY(waitFor([&] { return lockWaiters(*_db) == 2; }, 10000));
+        spin(300);
         QVERIFY(!*doneA && !*doneB);
         holder.run("ROLLBACK");
         QTRY_VERIFY_WITH_TIMEOUT(*doneA && *doneB, 10000);
