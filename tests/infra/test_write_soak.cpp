@@ -6,14 +6,12 @@
 #include "pages/expenses_state.h"
 #include "pages/inventory/inventory_dental_state.h"
 #include "pages/inventory/inventory_frames_state.h"
-#include "pages/inventory/stock_rules.h"
 #include "pages/new_patient_state.h"
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
 #include "support/fault_proxy.h"
 #include "support/preferences_sandbox.h"
 #include "support/sign_in.h"
-#include "texts/messages.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -55,7 +53,10 @@ struct Ledger {
 Told toldOf(const Outcome &out) {
     if (out.ok)
         return Told::Saved;
-    return out.message == messages::saveUnconfirmed() ? Told::Unconfirmed : Told::Failed;
+    return out.message ==
+                   QStringLiteral("The database did not confirm the save. Check the record before entering it again.")
+               ? Told::Unconfirmed
+               : Told::Failed;
 }
 
 QString told(Told t) {
@@ -85,7 +86,8 @@ QCoro::Task<void> recordDesk(MySQLService *db, int desk, QStringList dental, QSt
     auto count = [lastNotice](Ledger::Adds &adds, bool wrote) {
         if (wrote)
             ++adds.saved;
-        else if (*lastNotice == stock::kUnconfirmed)
+        else if (*lastNotice ==
+                 QStringLiteral("The database did not confirm the change. Check the list before entering it again."))
             ++adds.unconfirmed;
         else
             ++adds.failed;

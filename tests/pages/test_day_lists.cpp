@@ -152,7 +152,7 @@ private slots:
         s.pickDay(QDate(2026, 3, 4));
         s.pickDay(QDate(2026, 3, 5));
         QVERIFY(waitFor([&] { return !s.isLoading; }));
-        spin(300);
+        finishStatements(); // the first pick's answer has come too
         QCOMPARE(s.totalText, QString("77"));
         QVERIFY(branchTotals(s.branchRows).contains("North=77.00"));
     }

@@ -8,7 +8,6 @@
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
-#include "model/amounts.h"
 #include "report_support.h"
 
 #include <QCalendarWidget>
@@ -227,7 +226,7 @@ private slots:
         dialog->findChild<QPushButton *>("action_ADD")->click();
         if (row.isEmpty()) {
             QVERIFY(dialog->isVisible());
-            spin(200);
+            finishStatements(); // a write ADD had begun would have been answered by now
             QVERIFY(stored().isEmpty());
             QVERIFY(messages.isEmpty());
             return;
@@ -265,7 +264,8 @@ private slots:
         QTest::keyClicks(amount, typed);
         QCOMPARE(amount->text(), typed);
         dialog->findChild<QPushButton *>("action_ADD")->click();
-        QTRY_COMPARE(currentNoticeText(dialog), amountRuleText());
+        QTRY_COMPARE(currentNoticeText(dialog),
+                     QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it."));
         QVERIFY(dialog->isVisible());
         QCOMPARE(amount->text(), typed);
         QVERIFY(stored().isEmpty());

@@ -207,6 +207,11 @@ class TestUpdateDialog : public QObject {
     QStringList folderEntries() const {
         return QDir(_paths->dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
+    // The size of the private file a download grows in; -1 while there is none.
+    qint64 partialSize() const {
+        const QStringList parts = QDir(_paths->dir).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+        return parts.size() == 1 ? QFileInfo(_paths->dir + u'/' + parts.first()).size() : -1;
+    }
     // The requests for the file itself, not for its statement.
     QStringList fileRequests() const {
         QStringList out;
@@ -359,7 +364,7 @@ private slots:
         dialog.open();
         auto task = dialog.state()->startDownload();
         QTRY_VERIFY(!fileRequests().isEmpty());
-        QTest::qWait(300); // the first half has arrived by now
+        QTRY_COMPARE(partialSize(), qint64(_server.body.size() / 2)); // the first half has arrived
         QCOMPARE(percent(dialog), QStringLiteral("0%"));
         QVERIFY(dialog.state()->downloading());
         _server.release();
@@ -421,8 +426,10 @@ private slots:
             QCOMPARE(fileRequests().size(), path == "tohttps.AppImage" ? 2 : 1);
             QVERIFY(fileRequests().first().startsWith("GET /" + path));
         }
-        QTest::qWait(50);
-        QVERIFY(!_plain.hasPendingConnections()); // a redirect to plain http is never followed
+        // A redirect to plain http is never followed: a followed one would have
+        // connected before the download failed.
+        QVERIFY(!_plain.hasPendingConnections());
+        QVERIFY(!_plain.waitForNewConnection(0));
     }
 
     // The saved file's type is the platform's own, whatever the address ends in:

@@ -11,7 +11,7 @@ constexpr int kSlackPx = 8; // a hand that trembles still holds
 }
 
 LongPress::LongPress(QWidget *target, std::function<void(QPoint)> onLongPress)
-    : QObject(target), _target(target), _onLongPress(std::move(onLongPress)) {
+    : QObject(target), _target(target), _onLongPress(std::move(onLongPress)), _timer(this) {
     _timer.setSingleShot(true);
     _timer.setInterval(kHoldMs);
     connect(&_timer, &QTimer::timeout, this, [this] {

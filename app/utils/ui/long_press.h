@@ -26,7 +26,7 @@ protected:
 private:
     QWidget *_target;
     std::function<void(QPoint)> _onLongPress;
-    QTimer _timer;
+    QTimer _timer; // a child of this, so that the hold can be watched
     QPoint _pressedAt;
     bool _fired = false;
 };

@@ -210,13 +210,13 @@ private slots:
         state.chooseBranch("North");
         state.chooseBranch("South"); // while North's load runs
         QVERIFY(waitFor([&] { return !state.loadingData; }));
-        spin(300); // North's answer, if any, comes later
+        finishStatements(); // North's answer has come too
         QCOMPARE(state.dentalSalesString, QString("PHP 200.00"));
 
         state.chooseMonth(QDate(2025, 5, 1));
         state.chooseMonth(QDate(2025, 6, 1));
         QVERIFY(waitFor([&] { return !state.loadingData; }));
-        spin(300);
+        finishStatements();
         QCOMPARE(state.monthText, QString("June 2025"));
         QCOMPARE(state.dentalSalesString, QString("PHP 300.00"));
         QCOMPARE(days(state.dentalSales), QString("5:300"));

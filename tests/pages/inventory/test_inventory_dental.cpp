@@ -3,12 +3,12 @@
 // name, the edit another desk overtakes, the administrator's deletion, the
 // failures, two desks adding one new item at once, and the page's controls.
 #include "pages/inventory/inventory_dental.h"
-#include "model/amounts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
 #include "support/preferences_sandbox.h"
+#include "support/presses.h"
 #include "support/sign_in.h"
 #include "stock_test_support.h"
 
@@ -124,9 +124,13 @@ private slots:
             << QStringList{"Floss", "x", "99999999999", "1", "2"} << "Please review your entries."
             << "" << before;
         QTest::newRow("capital with three decimals")
-            << QStringList{"Floss", "x", "1", "1.005", "2"} << amountRuleText() << "" << before;
+            << QStringList{"Floss", "x", "1", "1.005", "2"}
+            << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.") << ""
+            << before;
         QTest::newRow("SRP beyond ten digits")
-            << QStringList{"Floss", "x", "1", "1", "12345678901"} << amountRuleText() << "" << before;
+            << QStringList{"Floss", "x", "1", "1", "12345678901"}
+            << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.") << ""
+            << before;
         QTest::newRow("sum beyond the column")
             << QStringList{"Gloves", "x", "2147483647", "1", "2"} << "Please review your entries."
             << "" << before;
@@ -258,9 +262,7 @@ private slots:
         // The filler row reacts to neither a tap nor a long press.
         const QPoint filler = table->visualRect(table->model()->index(2, 0)).center();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, filler);
-        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, filler);
-        QTest::qWait(700);
-        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, filler);
+        QVERIFY(holdPress(table->viewport(), filler));
         QVERIFY(!shownDialog("editItemDialog") && !shownDialog("confirmStockDeleteDialog"));
 
         // A tap on an item opens the edit dialog with its name locked.
@@ -287,7 +289,8 @@ private slots:
         QTest::keyClicks(capital, "12.345x");
         QCOMPARE(capital->text(), QStringLiteral("12.345")); // kept as typed, told why at SUBMIT
         add->findChild<QPushButton *>("action_SUBMIT")->click();
-        QTRY_COMPARE(currentNoticeText(add), amountRuleText());
+        QTRY_COMPARE(currentNoticeText(add),
+                     QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it."));
         QVERIFY(shownDialog("addItemDialog"));
         QCOMPARE(capital->text(), QStringLiteral("12.345"));
         QTest::keyClick(capital, Qt::Key_Backspace);

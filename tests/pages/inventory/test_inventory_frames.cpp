@@ -104,10 +104,13 @@ private slots:
         QTest::newRow("quantity with a point") << "North" << QStringList{"AB 104", "Rayo", "Full rim", "80", "1.5"}
                                                << review << QStringList{seeded} << QStringList{};
         // A price beyond the amount rule is told so, and the dialog keeps it all.
-        QTest::newRow("price with three decimals") << "North" << QStringList{"CD-9", "Lumo", "Rimless", "80.125", "1"}
-                                                   << amountRuleText() << QStringList{seeded} << QStringList{};
+        QTest::newRow("price with three decimals")
+            << "North" << QStringList{"CD-9", "Lumo", "Rimless", "80.125", "1"}
+            << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.")
+            << QStringList{seeded} << QStringList{};
         QTest::newRow("price beyond ten digits")
-            << "North" << QStringList{"CD-9", "Lumo", "Rimless", "12345678901", "1"} << amountRuleText()
+            << "North" << QStringList{"CD-9", "Lumo", "Rimless", "12345678901", "1"}
+            << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.")
             << QStringList{seeded} << QStringList{};
         QTest::newRow("frame number too long")
             << "North" << QStringList{QString(101, u'9'), "Lumo", "Rimless", "8", "1"} << review << QStringList{seeded}
@@ -130,7 +133,8 @@ private slots:
         QCOMPARE(_notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
         // Whatever the outcome the dialog closes and empties, but for a price
         // beyond the amount rule: the dialog stays with every input.
-        const bool kept = notice == amountRuleText();
+        const bool kept =
+            notice == QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.");
         QCOMPARE(closed.count(), kept ? 0 : 1);
         QCOMPARE(s->priceText, kept ? typed[3] : QString());
         QCOMPARE(s->frameNumberText.isEmpty() && s->brandText.isEmpty() && s->quantityText.isEmpty(), !kept);

@@ -4,12 +4,12 @@
 // failures, two desks adding one new lens at once, and the page's controls.
 #include "pages/inventory/inventory_lenses.h"
 #include "pages/view_record/record_actions.h"
-#include "model/amounts.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
 #include "support/preferences_sandbox.h"
+#include "support/presses.h"
 #include "support/sign_in.h"
 #include "stock_test_support.h"
 
@@ -189,10 +189,14 @@ private slots:
         QTest::newRow("price with a thousands separator") << false << "North" << prog + QStringList{"1,000", "1"}
                                                           << invalid << true << QStringList{} << QStringList{};
         // A price beyond the amount rule is told so, and the dialog keeps it all.
-        QTest::newRow("price with three decimals") << false << "North" << prog + QStringList{"1.005", "1"}
-                                                   << amountRuleText() << false << QStringList{} << QStringList{};
-        QTest::newRow("price beyond the column") << false << "North" << prog + QStringList{"12345678901", "1"}
-                                                 << amountRuleText() << false << QStringList{} << QStringList{};
+        QTest::newRow("price with three decimals")
+            << false << "North" << prog + QStringList{"1.005", "1"}
+            << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.") << false
+            << QStringList{} << QStringList{};
+        QTest::newRow("price beyond the column")
+            << false << "North" << prog + QStringList{"12345678901", "1"}
+            << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.") << false
+            << QStringList{} << QStringList{};
         QTest::newRow("quantity beyond the column") << true << "North" << prog + QStringList{"1", "2147483648"}
                                                     << invalid << true << QStringList{seeded} << QStringList{};
         QTest::newRow("sum beyond the column") << true << "North" << prog + QStringList{"1", "2147483647"} << invalid
@@ -517,9 +521,7 @@ private slots:
 
         // A long press is not a supervisor's, and does not end as a tap either.
         const QPoint cell = table->visualRect(table->model()->index(0, 0)).center();
-        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, cell);
-        QTest::qWait(700);
-        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, cell);
+        QVERIFY(holdPress(table->viewport(), cell));
         QVERIFY(!shownDialog("confirmStockDeleteDialog"));
         QVERIFY(!shownDialog("editStockDialog"));
 
@@ -569,9 +571,7 @@ private slots:
         auto *table = page->findChild<QTableView *>("stockTable");
         QTRY_VERIFY(table->isVisible());
         const QPoint cell = table->visualRect(table->model()->index(0, 0)).center();
-        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, cell);
-        QTest::qWait(700);
-        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, cell);
+        QVERIFY(holdPress(table->viewport(), cell));
         QTRY_VERIFY(shownDialog("confirmStockDeleteDialog"));
         QVERIFY(!shownDialog("editStockDialog"));
         shownDialog("confirmStockDeleteDialog")->findChild<QPushButton *>("action_YES")->click();

@@ -182,6 +182,7 @@ private slots:
         click(save, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(child<QToolButton>("sendButton"), 20000);
         auto *send = child<QToolButton>("sendButton");
+        QSignalSpy sent(send, &QToolButton::clicked);
         quint64 at = 10250;
         for (int i = 0; i < extraClicks; ++i, at += 250) { // the rest of the click run, as the window system sends it
             mouse(send, QEvent::MouseButtonPress, at);
@@ -189,11 +190,12 @@ private slots:
                 mouse(send, QEvent::MouseButtonDblClick, at);
             mouse(send, QEvent::MouseButtonRelease, at + 40);
         }
-        QTest::qWait(300);
+        QCOMPARE(sent.count(), 0); // the button took none of them: nothing can start a send
         QCOMPARE(_launches.size(), 0);
         QCOMPARE(rows(page()->formState().form().table), 1);
         QVERIFY(!bar().contains(QStringLiteral("error"), Qt::CaseInsensitive));
         click(send, at + 2000); // a fresh press
+        QCOMPARE(sent.count(), 1);
         QTRY_COMPARE(_launches.size(), 1);
     }
 
@@ -216,12 +218,14 @@ private slots:
         click(child<QPushButton>("saveButton"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(child<QToolButton>("sendButton") && !s.isLoading, 20000);
         auto *send = child<QToolButton>("sendButton");
+        QSignalSpy sent(send, &QToolButton::clicked);
         mouse(send, QEvent::MouseButtonPress, 20250);
         mouse(send, QEvent::MouseButtonDblClick, 20250);
         mouse(send, QEvent::MouseButtonRelease, 20290);
-        QTest::qWait(300);
+        QCOMPARE(sent.count(), 0);
         QCOMPARE(_launches.size(), 0);
         click(send, 23000);
+        QCOMPARE(sent.count(), 1);
         QTRY_COMPARE(_launches.size(), 1);
     }
 

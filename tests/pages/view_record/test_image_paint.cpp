@@ -144,18 +144,20 @@ private slots:
         drawLine(p);
         QCOMPARE(p->state()->paintController->items().size(), 1);
         _drive.holdUpload = true;
+        QSignalSpy closed(p->state(), &ImagePaintState::closed);
         saveButton()->click();
         QVERIFY(p->state()->isUploading);
         QVERIFY(!p->painter()->isVisible());
         QTRY_COMPARE(_drive.count("/upload/drive/v3/files"), 1);
         saveButton()->click();
         backButton()->click();
-        QTest::qWait(100);
+        QCOMPARE(closed.count(), 0); // the way back is shut while the upload runs
         QCOMPARE(pad(), p);
         QVERIFY(!_result->has_value());
         _drive.releaseHeld();
         QTRY_VERIFY(_result->has_value());
         QCOMPARE(**_result, true);
+        QCOMPARE(closed.count(), 1);
         QCOMPARE(_nav->top(), _base);
         QCOMPARE(_drive.count("/upload/drive/v3/files"), 1);
         QCOMPARE(_drive.count("/token"), 1);

@@ -2,7 +2,6 @@
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
-#include "texts/messages.h"
 #include "model/lens_key.h"
 #include "support/dialogs.h"
 #include "support/preferences_sandbox.h"
@@ -237,7 +236,9 @@ private slots:
         QTest::addColumn<QString>("branch");
         QTest::addColumn<bool>("isAdmin");
         QTest::addColumn<QString>("message");
-        const QString review = msg::reviewEntries;
+        const QString review = QStringLiteral("Error, please review your entries.");
+        const QString amountRule =
+            QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.");
         QTest::newRow("no procedure") << ""
                                       << "1500"
                                       << "0"
@@ -274,35 +275,38 @@ private slots:
                                   << "0"
                                   << "Main" << true << review;
         // Only a sale writes a sale text: a typed one would move stock when deleted.
-        QTest::newRow("typed frame sale") << "Buy frame: 2 AB 104"
-                                          << "300"
-                                          << "0"
-                                          << "Main" << true << QString(msg::saleTextRefused);
+        QTest::newRow("typed frame sale")
+            << "Buy frame: 2 AB 104"
+            << "300"
+            << "0"
+            << "Main" << true << QStringLiteral("\"Buy frame:\" and \"Buy lens:\" are written by the sales only.");
         QTest::newRow("typed lens sale") << "Refit. Buy lens: 1, Grade: x Type: y"
                                          << "1"
                                          << "0"
-                                         << "Main" << true << QString(msg::saleTextRefused);
+                                         << "Main" << true
+                                         << QStringLiteral(
+                                                "\"Buy frame:\" and \"Buy lens:\" are written by the sales only.");
         // Beyond the amount rule, before anything is sent: never rounded or cut.
         QTest::newRow("charged with three decimals") << "X"
                                                      << "1234.567"
                                                      << "0"
-                                                     << "Main" << true << QString(msg::amountOutOfRange);
+                                                     << "Main" << true << amountRule;
         QTest::newRow("paid with a tie in the third decimal") << "X"
                                                               << "1500"
                                                               << "499.875"
-                                                              << "Main" << false << QString(msg::amountOutOfRange);
+                                                              << "Main" << false << amountRule;
         QTest::newRow("charged beyond range") << "X"
                                               << "10000000000"
                                               << "0"
-                                              << "Main" << true << QString(msg::amountOutOfRange);
+                                              << "Main" << true << amountRule;
         QTest::newRow("paid far beyond range") << "X"
                                                << "0"
                                                << "99999999999999999999"
-                                               << "Main" << true << QString(msg::amountOutOfRange);
+                                               << "Main" << true << amountRule;
         QTest::newRow("difference beyond range") << "X"
                                                  << "9999999999.99"
                                                  << "-0.01"
-                                                 << "Main" << true << QString(msg::amountOutOfRange);
+                                                 << "Main" << true << amountRule;
     }
     void refusedEntriesWriteNothing() {
         QFETCH(QString, procedure);
@@ -326,12 +330,12 @@ private slots:
     void failedFirstEntryLeavesNothing() {
         const Outcome out = await(addEntry(entry(Department::Dental, 1, "10", "0", QString(101, 'b'))));
         QVERIFY(!out.ok);
-        QCOMPARE(out.message, messages::rolledBack());
+        QCOMPARE(out.message, QStringLiteral("Database error. Transaction rolled back."));
         QCOMPARE(count("SELECT COUNT(*) FROM PatientBalances"), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM TreatmentRecord"), 0);
         // A patient that is gone takes no entry either, and the outcome says so.
         const Outcome gone = await(addEntry(entry(Department::Dental, 9, "10", "0")));
-        QCOMPARE(gone.message, msg::patientGone);
+        QCOMPARE(gone.message, QStringLiteral("This patient no longer exists."));
         QVERIFY(gone.patientGone);
         QCOMPARE(count("SELECT COUNT(*) FROM PatientBalances"), 0);
         checkBalance(Department::Dental, 9);
@@ -406,20 +410,21 @@ private slots:
         // refused, not rounded, and nothing is sold.
         sale.quantity = "1";
         sale.amountCharged = "120.505";
-        QCOMPARE(await(sellFrame(sale)).message, msg::amountOutOfRange);
+        QCOMPARE(await(sellFrame(sale)).message,
+                 QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it."));
         QCOMPARE(frameStock(), "1");
         sale.amountCharged = "120.51";
         QVERIFY(await(sellFrame(sale)).ok);
         QCOMPARE(frameStock(), "0");
         QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "420.51");
         checkBalance(Department::Optical, 1);
-        QCOMPARE(await(sellFrame(sale)).message, msg::notEnoughFrames);
+        QCOMPARE(await(sellFrame(sale)).message, QStringLiteral("Not enough frame/s"));
 
         // Deleting the sales puts exactly the frames back and empties the balance.
         const QString first = value("SELECT MIN(TreatmentID) FROM opticalTreatmentRecord");
         const QString second = value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord");
         out = await(deleteEntry(Department::Optical, 1, second));
-        QCOMPARE(out.message, msg::recordDeleted);
+        QCOMPARE(out.message, QStringLiteral("Record deleted."));
         QCOMPARE(frameStock(), "1");
         checkBalance(Department::Optical, 1);
         QVERIFY(await(deleteEntry(Department::Optical, 1, first)).ok);
@@ -465,47 +470,47 @@ private slots:
         QTest::newRow("other branch") << "AB 104"
                                       << "1"
                                       << "Main"
-                                      << "" << msg::frameNotFound;
+                                      << "" << QStringLiteral("Frame not found");
         QTest::newRow("unknown number") << "AB 105"
                                         << "1"
                                         << "South"
-                                        << "" << msg::frameNotFound;
+                                        << "" << QStringLiteral("Frame not found");
         QTest::newRow("fraction") << "AB 104"
                                   << "2.5"
                                   << "South"
-                                  << "" << msg::invalidQuantity;
+                                  << "" << QStringLiteral("Invalid quantity.");
         QTest::newRow("zero") << "AB 104"
                               << "0"
                               << "South"
-                              << "" << msg::invalidQuantity;
+                              << "" << QStringLiteral("Invalid quantity.");
         QTest::newRow("negative") << "AB 104"
                                   << "-1"
                                   << "South"
-                                  << "" << msg::invalidQuantity;
+                                  << "" << QStringLiteral("Invalid quantity.");
         QTest::newRow("more than stocked") << "AB 104"
                                            << "4"
                                            << "South"
-                                           << "" << msg::notEnoughFrames;
+                                           << "" << QStringLiteral("Not enough frame/s");
         QTest::newRow("none stocked") << "NONE"
                                       << "1"
                                       << "South"
-                                      << "" << msg::notEnoughFrames;
+                                      << "" << QStringLiteral("Not enough frame/s");
         QTest::newRow("amount exponent") << "AB 104"
                                          << "1"
                                          << "South"
-                                         << "1e3" << msg::invalidFrameAmount;
+                                         << "1e3" << QStringLiteral("Invalid amount charged");
         QTest::newRow("amount nan") << "AB 104"
                                     << "1"
                                     << "South"
-                                    << "nan" << msg::invalidFrameAmount;
+                                    << "nan" << QStringLiteral("Invalid amount charged");
         QTest::newRow("no branch") << "AB 104"
                                    << "1"
                                    << "Branch"
-                                   << "" << msg::fillUpBlanks;
+                                   << "" << QStringLiteral("Please fill up all the blanks.");
         QTest::newRow("no quantity") << "AB 104"
                                      << ""
                                      << "South"
-                                     << "" << msg::fillUpBlanks;
+                                     << "" << QStringLiteral("Please fill up all the blanks.");
     }
     void refusedSalesWriteNothing() {
         QFETCH(QString, number);
@@ -533,27 +538,27 @@ private slots:
         QTest::newRow("other branch") << "Main"
                                       << "2.00"
                                       << "1"
-                                      << "" << msg::lensNotFound;
+                                      << "" << QStringLiteral("Lens not found.");
         QTest::newRow("other addition") << "South"
                                         << "2.25"
                                         << "1"
-                                        << "" << msg::lensNotFound;
+                                        << "" << QStringLiteral("Lens not found.");
         QTest::newRow("no addition") << "South"
                                      << "Select"
                                      << "1"
-                                     << "" << msg::fillUpBlanks;
+                                     << "" << QStringLiteral("Please fill up all the blanks.");
         QTest::newRow("zero") << "South"
                               << "2.00"
                               << "0"
-                              << "" << msg::invalidQuantity;
+                              << "" << QStringLiteral("Invalid quantity.");
         QTest::newRow("more than stocked") << "South"
                                            << "2.00"
                                            << "6"
-                                           << "" << msg::notEnoughLenses;
+                                           << "" << QStringLiteral("Not enough lenses.");
         QTest::newRow("amount inf") << "South"
                                     << "2.00"
                                     << "1"
-                                    << "inf" << msg::invalidLensAmount;
+                                    << "inf" << QStringLiteral("Invalid amount charged.");
     }
     void refusedLensSalesWriteNothing() {
         QFETCH(QString, branch);
@@ -582,7 +587,7 @@ private slots:
         const Outcome one = await(std::move(first));
         const Outcome two = await(std::move(second));
         QCOMPARE(int(one.ok) + int(two.ok), 1);
-        QCOMPARE(one.ok ? two.message : one.message, msg::notEnoughFrames);
+        QCOMPARE(one.ok ? two.message : one.message, QStringLiteral("Not enough frame/s"));
         QCOMPARE(frameStock("LAST"), "0");
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 1);
         checkBalance(Department::Optical, 1);
@@ -620,7 +625,7 @@ private slots:
         _db->admin(QStringLiteral("KILL %1").arg(a.currentThreadId()));
         const Outcome out = await(std::move(sale));
         QVERIFY(!out.ok);
-        QCOMPARE(out.message, messages::patientHeldElsewhere());
+        QCOMPARE(out.message, QStringLiteral("This patient is being changed at another desk. Please try again."));
         *release = true;
         await(std::move(holder));
         QCOMPARE(frameStock(), "3");
@@ -639,18 +644,18 @@ private slots:
         QVERIFY(await(deleteEntry(Department::Optical, 1, other)).ok);
         Outcome out = await(deleteEntry(Department::Optical, 1, other));
         QVERIFY(!out.ok);
-        QCOMPARE(out.message, msg::occuredError);
+        QCOMPARE(out.message, QStringLiteral("An error has occured."));
         QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "150.00");
         // Another patient's entry is not this patient's to delete.
-        QCOMPARE(await(deleteEntry(Department::Optical, 2, sale)).message, msg::occuredError);
-        QCOMPARE(await(deleteEntry(Department::Optical, 1, "x")).message, msg::occuredError);
+        QCOMPARE(await(deleteEntry(Department::Optical, 2, sale)).message, QStringLiteral("An error has occured."));
+        QCOMPARE(await(deleteEntry(Department::Optical, 1, "x")).message, QStringLiteral("An error has occured."));
         checkBalance(Department::Optical, 1);
 
         // The sale's stock line is gone: the deletion still commits and gives
         // the money back, and restocks nothing.
         _db->admin("DELETE FROM opticalInventoryFrame WHERE framenumber = 'AB 104' AND branch = 'South'");
         out = await(deleteEntry(Department::Optical, 1, sale));
-        QCOMPARE(out.message, msg::recordDeleted);
+        QCOMPARE(out.message, QStringLiteral("Record deleted."));
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM opticalInventoryFrame WHERE framenumber = 'AB 104'"), 1);
         checkBalance(Department::Optical, 1);
@@ -678,7 +683,7 @@ private slots:
         QCOMPARE(
             await(deleteEntry(Department::Optical, 1, value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord")))
                 .message,
-            msg::occuredError);
+            QStringLiteral("An error has occured."));
         checkBalance(Department::Optical, 1);
         // A dental entry never touches the stock, whatever it says.
         _db->admin(
@@ -707,7 +712,7 @@ private slots:
         const QString other = department == Department::Dental ? "opticalPatientInfo" : "patientinfo";
 
         const Outcome out = await(deletePatient(department, 1));
-        QCOMPARE(out.message, msg::patientDeleted);
+        QCOMPARE(out.message, QStringLiteral("Patient deleted."));
         for (const QString &t : tables) {
             QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = 1").arg(t)), 0);
             QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = 2").arg(t)), 1);
@@ -715,7 +720,7 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM " + other + " WHERE PatientID = 1"), 1);
         checkBalance(department, 2);
         // Gone already: nothing to delete.
-        QCOMPARE(await(deletePatient(department, 1)).message, msg::occuredError);
+        QCOMPARE(await(deletePatient(department, 1)).message, QStringLiteral("An error has occured."));
     }
 
     // ------------------------------------------------------------------
@@ -774,19 +779,19 @@ private slots:
             return PatientContact{mobile, email, complaint, remarks, package};
         };
         QCOMPARE(await(savePatientInfo(Department::Dental, 1, loaded, typed("", "", "None", "None", ""))).message,
-                 msg::fillInBlanks);
+                 QStringLiteral("Please fill in all the blanks."));
         // Untouched, the invalid address and the NULL package go through as unchanged.
         Outcome out =
             await(savePatientInfo(Department::Dental, 1, loaded, typed("0917", "bad-address", "None", "None", "")));
         QVERIFY(out.ok);
-        QCOMPARE(out.message, msg::noChanges);
+        QCOMPARE(out.message, QStringLiteral("No changes made."));
         QCOMPARE(await(savePatientInfo(Department::Dental, 1, loaded, typed("0917", "still bad", "None", "None", "")))
                      .message,
-                 msg::invalidEmail);
+                 QStringLiteral("Invalid e-mail address."));
         QCOMPARE(await(savePatientInfo(Department::Dental, 1, loaded, typed("", "a@b.co", "None", "None", ""))).message,
-                 msg::fillInBlanks);
+                 QStringLiteral("Please fill in all the blanks."));
         out = await(savePatientInfo(Department::Dental, 1, loaded, typed("0999", "", "Toothache", "   ", "")));
-        QCOMPARE(out.message, msg::infoEdited);
+        QCOMPARE(out.message, QStringLiteral("Patient info edited."));
         QCOMPARE(_db->admin("SELECT mobilenumber, emailaddress, chiefcomplaint, remarks, package FROM patientinfo"
                             " WHERE PatientID = 1"),
                  (QList<QList<std::optional<QString>>>{{"0999", "", "Toothache", "   ", std::nullopt}}));
@@ -794,14 +799,14 @@ private slots:
         // nothing is written, and a save from the values stored now goes through.
         out = await(savePatientInfo(Department::Dental, 1, loaded, typed("0111", "", "None", "None", "Gold")));
         QVERIFY(!out.ok && out.stale);
-        QCOMPARE(out.message, messages::changedElsewhere());
+        QCOMPARE(out.message, QStringLiteral("This patient was changed elsewhere. The latest values are shown now."));
         QCOMPARE(value("SELECT mobilenumber FROM patientinfo WHERE PatientID = 1"), "0999");
         const auto now = await(loadPatientContact(Department::Dental, 1));
         QVERIFY(now);
         QCOMPARE(now->mobile, SqlText("0999"));
         QVERIFY(!now->package);
         out = await(savePatientInfo(Department::Dental, 1, *now, typed("0111", "", "Toothache", "   ", "Gold")));
-        QCOMPARE(out.message, msg::infoEdited);
+        QCOMPARE(out.message, QStringLiteral("Patient info edited."));
         QCOMPARE(value("SELECT CONCAT(mobilenumber, package) FROM patientinfo WHERE PatientID = 1"), "0111Gold");
         QVERIFY(!await(loadPatientContact(Department::Dental, 9)));
     }
@@ -824,25 +829,26 @@ private slots:
         _db->admin(QStringLiteral("UPDATE patientinfo SET remarks = '%1', branch = '%2' WHERE PatientID = 2")
                        .arg(otherRemarks, otherBranches));
         const PatientContact typed{QString("0999"), QString(""), QString("None"), QString("None"), QString("None")};
-        QCOMPARE(await(savePatientInfo(Department::Dental, 2, loaded, typed)).message, messages::changedElsewhere());
+        QCOMPARE(await(savePatientInfo(Department::Dental, 2, loaded, typed)).message,
+                 QStringLiteral("This patient was changed elsewhere. The latest values are shown now."));
         QCOMPARE(_db->admin("SELECT mobilenumber, remarks FROM patientinfo WHERE PatientID = 2"),
                  (QList<QList<std::optional<QString>>>{{"0918", otherRemarks}}));
         QCOMPARE(await(addPatientBranch(Department::Dental, 2, QString("North Hills/North/Main"), "South")).message,
-                 messages::genericError());
+                 QStringLiteral("An error has occurred."));
         QCOMPARE(await(removePatientBranch(Department::Dental, 2, QString("North Hills/North/Main"), "North")).message,
-                 messages::genericError());
+                 QStringLiteral("An error has occurred."));
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), otherBranches);
     }
 
     void typeSwitch() {
-        QCOMPARE(await(changePatientType(1, "Ortho")).message, msg::typeChanged);
+        QCOMPARE(await(changePatientType(1, "Ortho")).message, QStringLiteral("Patient type changed."));
         QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "N-O");
         // Shown from a stale load: refused, and the stored type is there to show.
         const Outcome out = await(changePatientType(1, "Ortho"));
         QVERIFY(!out.ok && out.stale);
-        QCOMPARE(out.message, messages::changedElsewhere());
+        QCOMPARE(out.message, QStringLiteral("This patient was changed elsewhere. The latest values are shown now."));
         QCOMPARE(await(loadPatientType(1)), std::optional<QString>("Non-Ortho"));
-        QCOMPARE(await(changePatientType(1, "Non-Ortho")).message, msg::typeChanged);
+        QCOMPARE(await(changePatientType(1, "Non-Ortho")).message, QStringLiteral("Patient type changed."));
         QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "O");
         _db->admin("UPDATE patientinfo SET ortho = 'X' WHERE PatientID = 2");
         QVERIFY(await(changePatientType(2, "Non-Ortho")).ok);
@@ -852,25 +858,25 @@ private slots:
     void branchEdits() {
         // Patient 2 holds "North Hills/North/Main".
         Outcome out = await(removePatientBranch(Department::Dental, 2, QString("North Hills/North/Main"), "North"));
-        QCOMPARE(out.message, msg::branchRemoved);
+        QCOMPARE(out.message, QStringLiteral("Branch successfully removed."));
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "North Hills/Main");
         QVERIFY(await(removePatientBranch(Department::Dental, 2, QString("North Hills/Main"), "North Hills")).ok);
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main");
         out = await(removePatientBranch(Department::Dental, 2, QString("Main"), "Main"));
-        QCOMPARE(out.message, msg::cannotEmptyBranches);
+        QCOMPARE(out.message, QStringLiteral("Cannot empty a patient's branches."));
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main");
 
         out = await(addPatientBranch(Department::Dental, 2, QString("Main"), "South"));
-        QCOMPARE(out.message, msg::branchAdded);
+        QCOMPARE(out.message, QStringLiteral("Branch successfully added."));
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main/South");
         const PatientBranches loaded = await(loadPatientBranches(Department::Dental, 2));
         QCOMPARE(loaded.branches, QStringList({"Main", "South"}));
         QCOMPARE(loaded.available, QStringList({"North", "North Hills"}));
         // From a stale list: nothing changes.
         QCOMPARE(await(addPatientBranch(Department::Dental, 2, QString("Main"), "North")).message,
-                 messages::genericError());
+                 QStringLiteral("An error has occurred."));
         QCOMPARE(await(removePatientBranch(Department::Dental, 2, QString("Main/North"), "North")).message,
-                 messages::genericError());
+                 QStringLiteral("An error has occurred."));
         QCOMPARE(value("SELECT branch FROM patientinfo WHERE PatientID = 2"), "Main/South");
         QVERIFY(await(addPatientBranch(Department::Optical, 1, QString("South"), "North")).ok);
         QCOMPARE(value("SELECT branch FROM opticalPatientInfo WHERE PatientID = 1"), "South/North");
@@ -902,8 +908,8 @@ private slots:
         QStringList messages;
         for (auto &task : copies)
             messages << await(std::move(task)).message;
-        QCOMPARE(messages.count(msg::duplicated), 1);
-        QCOMPARE(messages.count(msg::patientExists), 7);
+        QCOMPARE(messages.count(QStringLiteral("Successfully duplicated patient's information.")), 1);
+        QCOMPARE(messages.count(QStringLiteral("Patient already exists.")), 7);
         QCOMPARE(count("SELECT COUNT(*) FROM opticalPatientInfo WHERE name = 'Ana Reyes'"), 1);
     }
 
@@ -919,19 +925,21 @@ private slots:
         p.email = "bad-address";
         p.branchText = "Main";
         p.age = 40;
-        QCOMPARE(await(copyPatient(Department::Dental, p)).message, msg::duplicated);
+        QCOMPARE(await(copyPatient(Department::Dental, p)).message,
+                 QStringLiteral("Successfully duplicated patient's information."));
         QCOMPARE(_db->admin("SELECT name, nickname, telephonenumber, occupation, age, chiefcomplaint, branch"
                             " FROM opticalPatientInfo WHERE PatientID = 3"),
                  (QList<QList<std::optional<QString>>>{
                      {"José Ñandú", std::nullopt, std::nullopt, std::nullopt, "40", "None", "Main"}}));
-        QCOMPARE(await(copyPatient(Department::Dental, p)).message, msg::patientExists);
+        QCOMPARE(await(copyPatient(Department::Dental, p)).message, QStringLiteral("Patient already exists."));
         QCOMPARE(count("SELECT COUNT(*) FROM opticalPatientInfo"), 3);
 
         // Back to the dental side while the source is still there: refused; a
         // changed mobile number makes another person.
-        QCOMPARE(await(copyPatient(Department::Optical, p)).message, msg::patientExists);
+        QCOMPARE(await(copyPatient(Department::Optical, p)).message, QStringLiteral("Patient already exists."));
         p.mobile = "0000";
-        QCOMPARE(await(copyPatient(Department::Optical, p)).message, msg::duplicated);
+        QCOMPARE(await(copyPatient(Department::Optical, p)).message,
+                 QStringLiteral("Successfully duplicated patient's information."));
         QCOMPARE(value("SELECT ortho FROM patientinfo WHERE PatientID = 3"), "N-O");
     }
 };

@@ -6,7 +6,6 @@
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
 #include "support/fault_proxy.h"
-#include "texts/messages.h"
 
 #include <QElapsedTimer>
 #include <QDir>
@@ -82,7 +81,10 @@ QString valueOnNode(int node, const QString &database, const QString &sql) {
 Told toldOf(const Outcome &out) {
     if (out.ok)
         return Told::Saved;
-    return out.message == messages::saveUnconfirmed() ? Told::Unconfirmed : Told::Failed;
+    return out.message ==
+                   QStringLiteral("The database did not confirm the save. Check the record before entering it again.")
+               ? Told::Unconfirmed
+               : Told::Failed;
 }
 
 QCoro::Task<void> firstEntry(MySQLService *db, int patientID, QString encoder, Ledger *ledger) {

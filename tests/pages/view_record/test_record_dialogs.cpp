@@ -1,6 +1,5 @@
 // The record's entry, frame and info dialogs on offscreen widgets against the real database.
 #include "infra/mysql_service.h"
-#include "model/amounts.h"
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
@@ -9,7 +8,6 @@
 #include "support/sign_in.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
-#include "texts/messages.h"
 #include "utils/ui/notice.h"
 
 #include <QApplication>
@@ -173,7 +171,8 @@ private slots:
         child<QLineEdit>(dialog, "paidField")->setText("0");
         child<QComboBox>(dialog, "branchChoice")->setCurrentText("North");
         QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
-        QTRY_COMPARE(currentNoticeText(dialog), amountRuleText());
+        QTRY_COMPARE(currentNoticeText(dialog),
+                     QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it."));
         QTRY_VERIFY(child<QPushButton>(dialog, "action_SUBMIT")->isVisible());
         QVERIFY(shownDialog("addRecordDialog"));
         QCOMPARE(field->text(), charged);
@@ -345,7 +344,9 @@ private slots:
         _db->admin("UPDATE patientinfo SET mobilenumber = '0555', ortho = 'N-O' WHERE PatientID = 1");
         child<QLineEdit>(info, "remarksField")->setText("Sensitive");
         QTest::mouseClick(child<QPushButton>(info, "action_Submit"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), messages::changedElsewhere(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            currentNoticeText(info),
+            QStringLiteral("This patient was changed elsewhere. The latest values are shown now."), 10000);
         QCOMPARE(child<QLineEdit>(info, "mobileField")->text(), QStringLiteral("0555"));
         QCOMPARE(child<QLineEdit>(info, "remarksField")->text(), QStringLiteral("None"));
         QCOMPARE(_db->adminValue("SELECT remarks FROM patientinfo WHERE PatientID = 1"), "None");
@@ -360,7 +361,9 @@ private slots:
         info = shownDialog("patientInfoDialog");
         QVERIFY(info);
         QTest::mouseClick(child<QPushButton>(info, "changeType"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), messages::changedElsewhere(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            currentNoticeText(info),
+            QStringLiteral("This patient was changed elsewhere. The latest values are shown now."), 10000);
         QCOMPARE(child<QLabel>(info, "typeLine")->text(), QStringLiteral("Type:  Non-Ortho"));
         QCOMPARE(_db->adminValue("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "N-O");
     }

@@ -4,7 +4,6 @@
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
 #include "support/fault_proxy.h"
-#include "texts/messages.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -53,7 +52,8 @@ QCoro::Task<void> desk(MySQLService *db, int patientID, QString frame, int opera
         }
         if (out.ok)
             ++tally->saved;
-        else if (out.message == messages::saveUnconfirmed())
+        else if (out.message ==
+                 QStringLiteral("The database did not confirm the save. Check the record before entering it again."))
             ++tally->unknown;
         else
             ++tally->refused;

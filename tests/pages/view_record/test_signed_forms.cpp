@@ -13,7 +13,6 @@
 #include "support/pdf_reader.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
-#include "texts/messages.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -689,7 +688,7 @@ private slots:
             state.setFieldValue(QStringLiteral("note"), QStringLiteral("ok"));
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be saved: Unknown column 'note'"));
             test::await(state.save(padPicture(), std::nullopt));
-            QCOMPARE(messages.last().first, velmora::messages::genericErrorShort());
+            QCOMPARE(messages.last().first, QStringLiteral("An error has occurred"));
         }
         QCOMPARE(rows(QStringLiteral("opticalWarrantyForm")), 0);
     }
@@ -700,7 +699,7 @@ private slots:
         storeSigned(caseOf(Which::BracesRemovalForm));
         _page.reset(makeForm(Which::BracesRemovalForm, patient()));
         _page.reset(); // the load is still running
-        test::spin(300);
+        test::finishStatements();
 
         _db->admin(QStringLiteral("DELETE FROM opticalWarrantyForm"));
         open(Which::WarrantyForm);
@@ -709,7 +708,7 @@ private slots:
         QVERIFY(_page->formState().isLoading);
         _page.reset();
         QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("opticalWarrantyForm")), 1, 10000);
-        test::spin(300);
+        test::finishStatements();
     }
 
     // The optical forms read and write by the optical patient's number only.

@@ -13,6 +13,7 @@
 #include "support/dialogs.h"
 #include "support/fake_drive.h"
 #include "support/preferences_sandbox.h"
+#include "support/presses.h"
 #include "support/sign_in.h"
 #include "utils/drawing/image_painter.h"
 #include "utils/navigator.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -228,9 +230,7 @@ private slots:
         // A long press on the second row ("Cleaning").
         auto *table = record->findChild<QTableView *>("entriesTable");
         const QPoint at = table->visualRect(table->model()->index(1, 2)).center();
-        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(700);
-        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(velmora::test::holdPress(table->viewport(), at));
         ViewRecordState *s = record->state();
         QCOMPARE(velmora::test::openDialogs("deleteEntryDialog").size(), admin ? 1 : 0);
         QCOMPARE(s->selProce, admin ? QStringLiteral("Cleaning") : QString());
@@ -240,10 +240,10 @@ private slots:
             QCOMPARE(s->selTreatmentID,
                      db.adminValue("SELECT TreatmentID FROM TreatmentRecord WHERE proce = 'Cleaning'"));
 
-        // A short tap is no long press.
+        // A short tap is no long press: its release ends the hold.
         velmora::test::closeAllDialogs();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(600);
+        QVERIFY(!velmora::test::longPressTimer(table->viewport())->isActive());
         QVERIFY(!shownDialog("deleteEntryDialog"));
     }
 
@@ -351,6 +351,7 @@ private slots:
             auto *pad = qobject_cast<ImagePaint *>(_nav->top());
             QVERIFY(pad);
             QCOMPARE(pad->findChild<QLabel *>("imagePaintTitle")->text(), QString::fromUtf8("José Ñandú 😀"));
+            QSignalSpy finished(pad, &ImagePaint::finished);
             if (upload) {
                 QTRY_VERIFY_WITH_TIMEOUT(pad->state()->paintController->hasImage(), 5000);
                 pad->findChild<QPushButton *>("saveButton")->click();
@@ -360,7 +361,9 @@ private slots:
             } else {
                 pad->findChild<QToolButton *>("backButton")->click();
                 QTRY_COMPARE(_nav->top(), record);
-                QTest::qWait(50);
+                // The pad told the record it uploaded nothing: no message follows.
+                QCOMPARE(finished.size(), 1);
+                QCOMPARE(finished.first().first().toBool(), false);
                 QCOMPARE(currentMessageBarText(record), QString());
             }
         }
@@ -402,7 +405,7 @@ private slots:
         _nav->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!_nav->findChild<ViewRecord *>());
-        velmora::test::spin(1500); // the load's statements come back to nobody
+        velmora::test::finishStatements(); // the load's statements come back to nobody
         QCOMPARE(_nav->count(), 1);
     }
 
