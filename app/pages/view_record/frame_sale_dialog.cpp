@@ -57,8 +57,8 @@ public:
             _drafts->clearFrameLookup(); // the shown lookup was for another number
             refresh();
         });
-        connect(_branch, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-            _drafts->entryBranch = t;
+        connect(_branch, &QComboBox::currentIndexChanged, this, [this] {
+            _drafts->entryBranch = chosenBranch(_branch);
             _drafts->clearFrameLookup();
             refresh();
         });
@@ -127,7 +127,7 @@ private:
     QCoro::Task<void> submit() {
         QPointer<FrameSaleDialog> self(this);
         if (_number->text().isEmpty() || _quantity->text().isEmpty() ||
-            _drafts->entryBranch == QLatin1String("Branch")) {
+            _drafts->entryBranch.isEmpty()) {
             co_await showNotice(this, record_actions::msg::fillUpBlanks);
             co_return;
         }

@@ -67,8 +67,8 @@ public:
 
         addQuantityAndAmount(QStringLiteral("lens"), _drafts->lensQuantity, _drafts->lensAmount);
 
-        connect(_branch, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-            _drafts->entryBranch = t;
+        connect(_branch, &QComboBox::currentIndexChanged, this, [this] {
+            _drafts->entryBranch = chosenBranch(_branch);
             refresh();
         });
         auto choice = [this](QComboBox *combo, QString RecordDrafts::*field) {
@@ -181,7 +181,7 @@ private:
         QPointer<LensSaleDialog> self(this);
         const auto key = LensKey::make(_drafts->lensType, _drafts->lensCoating, _drafts->lensSphere,
                                        _drafts->lensCylinder, _drafts->lensAdd);
-        if (!key || _quantity->text().isEmpty() || _drafts->entryBranch == QLatin1String("Branch")) {
+        if (!key || _quantity->text().isEmpty() || _drafts->entryBranch.isEmpty()) {
             co_await showNotice(this, record_actions::msg::fillUpBlanks);
             co_return;
         }

@@ -36,10 +36,13 @@ QLineEdit *addField(DarkDialog *dialog, const QString &label, const QString &obj
 QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin);
 // A dropdown of `choices` showing `current` (objectName given).
 QComboBox *addChoice(QWidget *parent, const QStringList &choices, const QString &current, const QString &objectName);
-// A row with the home icon and the branch dropdown.
+// A row with the home icon and the branch dropdown: `choices` is the
+// placeholder, then the branches; an empty `current` shows the placeholder.
 QComboBox *addBranchChoice(DarkDialog *dialog, const QStringList &choices, const QString &current);
-// The remembered branch when the dropdown offers it; otherwise it starts again
-// at "Branch", so an entry never goes to a branch the user cannot see.
+// The branch the dropdown shows, empty while it stands at the placeholder.
+QString chosenBranch(const QComboBox *combo);
+// The remembered branch when the dropdown offers it; otherwise none is chosen
+// again, so an entry never goes to a branch the user cannot see.
 void keepOfferedBranch(RecordDrafts *drafts, const QStringList &choices);
 
 // The CANCEL / SUBMIT actions and the spinner that stands in their place while

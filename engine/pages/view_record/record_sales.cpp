@@ -161,7 +161,7 @@ QCoro::Task<Outcome> runSale(MySQLService &db, std::function<QCoro::Task<void>(T
 } // namespace
 
 QCoro::Task<Outcome> sellFrame(FrameSaleInput in, MySQLService &db) {
-    if (in.frameNumber.isEmpty() || in.quantity.isEmpty() || in.branch == kNoBranch || in.branch.isEmpty())
+    if (in.frameNumber.isEmpty() || in.quantity.isEmpty() || in.branch.isEmpty())
         co_return Outcome::failure(msg::fillUpBlanks);
     if (!in.day.isValid())
         co_return Outcome::failure(messages::rolledBack());
@@ -170,7 +170,7 @@ QCoro::Task<Outcome> sellFrame(FrameSaleInput in, MySQLService &db) {
 
 QCoro::Task<Outcome> sellLens(LensSaleInput in, MySQLService &db) {
     const auto key = LensKey::make(in.lensType, in.coating, in.sphere, in.cylinder, in.add);
-    if (!key || in.quantity.isEmpty() || in.branch == kNoBranch || in.branch.isEmpty())
+    if (!key || in.quantity.isEmpty() || in.branch.isEmpty())
         co_return Outcome::failure(msg::fillUpBlanks);
     if (!in.day.isValid())
         co_return Outcome::failure(messages::rolledBack());

@@ -257,7 +257,7 @@ private slots:
         QTest::newRow("no branch") << "X"
                                    << "10"
                                    << "0"
-                                   << "Branch" << true << review;
+                                   << "" << true << review;
         QTest::newRow("staff minus") << "X"
                                      << "-10"
                                      << "0"
@@ -500,7 +500,7 @@ private slots:
                                     << "nan" << msg::invalidFrameAmount;
         QTest::newRow("no branch") << "AB 104"
                                    << "1"
-                                   << "Branch"
+                                   << ""
                                    << "" << msg::fillUpBlanks;
         QTest::newRow("no quantity") << "AB 104"
                                      << ""
