@@ -102,6 +102,39 @@ protected:
         in.encoder = _context.userName;
     }
 
+    // The SUBMIT of a sale: refused while `filled` is false, the quantity is
+    // blank or no branch is chosen; otherwise `in` gets what every sale is given
+    // and `sell` runs. Whatever its outcome, `restart` empties the item's lookup
+    // and amounts in the drafts and restartFields() the dialog's fields (when
+    // the dialog still stands) before the outcome is shown.
+    template <typename SaleInput, typename Sell>
+    QCoro::Task<void> submitSale(bool filled, SaleInput in, Sell sell, void (*restart)(RecordDrafts &)) {
+        QPointer<SaleDialog> self(this);
+        if (!filled || _quantity->text().isEmpty() || _drafts->entryBranch.isEmpty()) {
+            co_await refuseBlanks();
+            co_return;
+        }
+        _actions.setBusy(true);
+        fillSale(in, lookupFound());
+        const QPointer<RecordDrafts> drafts = _drafts;
+        const RecordContext context = _context;
+        const record_actions::Outcome out = co_await sell(std::move(in));
+        if (!self) {
+            if (drafts)
+                restart(*drafts);
+            afterSaleWithoutDialog(drafts, context, out);
+            co_return;
+        }
+        restart(*_drafts);
+        restartFields();
+        co_await endSale(out);
+    }
+    // The shown lookup, made for the dialog's item and branch, found it.
+    virtual bool lookupFound() const = 0;
+    // The fields after a sale, the drafts already emptied.
+    virtual void restartFields() = 0;
+    QCoro::Task<void> refuseBlanks();
+
     // A refusal is shown over the dialog, which stays; a sale closes it, the
     // branch choice starts again and the record reloads.
     QCoro::Task<void> endSale(record_actions::Outcome out);

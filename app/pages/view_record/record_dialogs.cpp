@@ -173,9 +173,7 @@ QComboBox *addBranchChoice(DarkDialog *dialog, const QStringList &choices, const
     return combo;
 }
 
-QString chosenBranch(const QComboBox *combo) {
-    return combo->currentIndex() > 0 ? combo->currentText() : QString();
-}
+QString chosenBranch(const QComboBox *combo) { return combo->currentIndex() > 0 ? combo->currentText() : QString(); }
 
 void keepOfferedBranch(RecordDrafts *drafts, const QStringList &choices) {
     if (drafts && choices.indexOf(drafts->entryBranch, 1) < 0)
@@ -270,6 +268,8 @@ void SaleDialog::fillAmount(const QString &quantity, std::optional<double> unitP
     if (const auto q = parseQuantity(quantity))
         _amount->setText(shortestDecimal(double(*q) * *unitPrice));
 }
+
+QCoro::Task<void> SaleDialog::refuseBlanks() { co_await showNotice(this, record_actions::msg::fillUpBlanks); }
 
 QCoro::Task<void> SaleDialog::endSale(record_actions::Outcome out) {
     if (out.patientGone) {

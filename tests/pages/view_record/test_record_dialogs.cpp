@@ -346,8 +346,7 @@ private slots:
         child<QLineEdit>(dialog, "frameNumberField")->setText("AB 104");
         child<QLineEdit>(dialog, "frameQuantityField")->setText("1");
         QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QStringLiteral("Error, please review your entries."),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QStringLiteral("Please fill up all the blanks."), 10000);
 
         branch->setCurrentIndex(2);
         QCOMPARE(_drafts->entryBranch, QStringLiteral("Branch"));
