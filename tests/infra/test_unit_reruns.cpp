@@ -222,6 +222,7 @@ private slots:
         TestDatabase db(QStringLiteral("interrupted"));
         db.admin(QString::fromLatin1(kScratch));
         MySQLService holder(db.settings()), desk(db.settings());
+        desk.limits().connection.lockWaitSeconds = 5; // the second run waits for the holder, not past it
         await(desk.execute(QStringLiteral("SELECT 1")));
         auto held = holdRow(holder, 1500);
         QVERIFY(waitFor([&] { return holding(db); }));
