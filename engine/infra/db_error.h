@@ -5,6 +5,9 @@
 
 namespace velmora {
 
+// The server's number for a row whose key is already taken (ER_DUP_ENTRY).
+inline constexpr unsigned int kDuplicateKeyError = 1062;
+
 // The failure of a database call, as the calling screen receives it. The text is
 // the server's or connector's own message, or one of the service's own texts.
 class DbError : public std::runtime_error {

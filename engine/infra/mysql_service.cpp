@@ -550,7 +550,7 @@ QCoro::Task<QueryResult> Transaction::insertChecked(QString sql, Params params) 
     try {
         co_return co_await execute(std::move(sql), std::move(params));
     } catch (const DbError &e) {
-        if (e.errorNumber() == 1062) // ER_DUP_ENTRY
+        if (e.errorNumber() == kDuplicateKeyError)
             _checkedRowArrived = true;
         throw;
     }

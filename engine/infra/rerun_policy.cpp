@@ -1,5 +1,7 @@
 #include "infra/rerun_policy.h"
 
+#include "infra/db_error.h"
+
 #include <QRandomGenerator>
 
 namespace velmora {
@@ -8,7 +10,6 @@ namespace {
 constexpr unsigned int kDeadlock = 1213;
 constexpr unsigned int kLockWaitTimeout = 1205;
 constexpr unsigned int kInterrupted = 1317; // a cluster node aborts the losing side of a conflict so
-constexpr unsigned int kDuplicateKey = 1062;
 constexpr unsigned int kSyntaxError = 1064; // also how a conflict abort shows while a statement is parsed
 } // namespace
 
@@ -21,7 +22,7 @@ bool RerunPolicy::reruns(const UnitFailure &failure) {
         return true;
     if (failure.errorNumber == kSyntaxError)
         return failure.earlierRunsWithThisError == 0;
-    return failure.checkedRowArrived && failure.errorNumber == kDuplicateKey;
+    return failure.checkedRowArrived && failure.errorNumber == kDuplicateKeyError;
 }
 
 std::optional<int> RerunPolicy::pauseBeforeNext(const UnitFailure &failure, int runsDone, qint64 startedMicros,

@@ -15,8 +15,6 @@ namespace velmora {
 
 namespace {
 
-constexpr unsigned int kDuplicateKey = 1062; // ER_DUP_ENTRY
-
 // The account and every grant of it, together or not at all.
 QCoro::Task<void> deleteUserRows(Transaction &tx, QString username) {
     const Params params{{QStringLiteral("uname"), username}};
@@ -116,7 +114,7 @@ QCoro::Task<QString> AppUsersState::addNewUser() {
         qCWarning(logs::admin, "a user was added or not: %s", e.what());
         outcome = Outcome::Unconfirmed;
     } catch (const DbError &e) {
-        outcome = e.errorNumber() == kDuplicateKey ? Outcome::Taken
+        outcome = e.errorNumber() == kDuplicateKeyError ? Outcome::Taken
                   : insertFailedForSpace(e)        ? Outcome::Full
                                                    : Outcome::Failed;
         if (outcome != Outcome::Taken)

@@ -15,8 +15,6 @@ namespace velmora {
 
 namespace {
 
-constexpr unsigned int kDuplicateKey = 1062; // ER_DUP_ENTRY
-
 // Both rows go together or not at all.
 QCoro::Task<void> deleteBranchRows(Transaction &tx, QString branch) {
     const Params params{{QStringLiteral("selBranch"), branch}};
@@ -90,7 +88,7 @@ QCoro::Task<QString> BranchesState::addBranch() {
         qCWarning(logs::admin, "a branch was added or not: %s", e.what());
         outcome = Outcome::Unconfirmed;
     } catch (const DbError &e) {
-        outcome = e.errorNumber() == kDuplicateKey ? Outcome::Exists
+        outcome = e.errorNumber() == kDuplicateKeyError ? Outcome::Exists
                   : insertFailedForSpace(e)        ? Outcome::Full
                                                    : Outcome::Failed;
         if (outcome != Outcome::Exists)

@@ -67,9 +67,7 @@ private slots:
         TestDatabase db(QStringLiteral("cut"));
         db.admin(QString::fromLatin1(kScratch));
         FaultProxy proxy(db.settings().port);
-        DbSettings s = db.settings();
-        s.port = proxy.port();
-        MySQLService service(s);
+        MySQLService service(throughProxy(db.settings(), proxy));
         await(service.execute(QStringLiteral("SELECT 1")));
 
         auto read = service.execute(QStringLiteral("SELECT SLEEP(0.8), 7 AS seven"));
@@ -111,9 +109,7 @@ private slots:
         TestDatabase db(QStringLiteral("stall"));
         db.admin(QString::fromLatin1(kScratch));
         FaultProxy proxy(db.settings().port);
-        DbSettings s = db.settings();
-        s.port = proxy.port();
-        MySQLService stalled(s), other(db.settings());
+        MySQLService stalled(throughProxy(db.settings(), proxy)), other(db.settings());
         stalled.limits().statementMs = 1500;
         await(stalled.execute(QStringLiteral("SELECT 1")));
         const unsigned long thread = stalled.currentThreadId();
@@ -159,9 +155,7 @@ private slots:
         TestDatabase db(QStringLiteral("commit"));
         db.admin(QString::fromLatin1(kScratch));
         FaultProxy proxy(db.settings().port);
-        DbSettings s = db.settings();
-        s.port = proxy.port();
-        MySQLService service(s);
+        MySQLService service(throughProxy(db.settings(), proxy));
         service.limits().statementMs = 1500;
         FaultProxy *p = &proxy;
         const QString error = errorOf(service.transaction([p, fault](Transaction &tx) {

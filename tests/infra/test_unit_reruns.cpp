@@ -187,9 +187,7 @@ private slots:
         TestDatabase db(QStringLiteral("lost"));
         db.admin(QString::fromLatin1(kScratch));
         FaultProxy proxy(db.settings().port);
-        DbSettings s = db.settings();
-        s.port = proxy.port();
-        MySQLService service(s);
+        MySQLService service(throughProxy(db.settings(), proxy));
         service.limits().statementMs = 1000;
         await(service.execute(QStringLiteral("SELECT 1")));
         auto runs = std::make_shared<int>(0);
@@ -280,9 +278,7 @@ private slots:
         TestDatabase db(QStringLiteral("stalled"));
         db.admin(QString::fromLatin1(kScratch));
         FaultProxy proxy(db.settings().port);
-        DbSettings s = db.settings();
-        s.port = proxy.port();
-        MySQLService service(s);
+        MySQLService service(throughProxy(db.settings(), proxy));
         service.limits().statementMs = 120000;
         service.limits().probeMs = 120000;
         service.limits().handshakeMs = 120000;

@@ -252,8 +252,7 @@ private slots:
         std::vector<std::unique_ptr<MySQLService>> services;
         for (int d = 0; d < kDesks; ++d) {
             proxies.push_back(std::make_unique<FaultProxy>(db.settings().port));
-            DbSettings s = db.settings();
-            s.port = proxies.back()->port();
+            const DbSettings s = throughProxy(db.settings(), *proxies.back());
             if (d == 0) {
                 MySQLService::instance().setSettings(s);
             } else {

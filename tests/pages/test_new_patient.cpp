@@ -306,10 +306,8 @@ private slots:
         TestDatabase &db = fresh("cut");
         signIn("Doctor", "Dental", QStringList{"Main"});
         test::FaultProxy proxy(db.settings().port);
-        DbSettings through = db.settings();
-        through.port = proxy.port();
         MySQLService &service = MySQLService::instance();
-        service.setSettings(through);
+        service.setSettings(test::throughProxy(db.settings(), proxy));
         auto restore = qScopeGuard([&] { service.setSettings(db.settings()); });
         await(service.execute("SELECT 1")); // the connection the cut is ordered on
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "infra/settings.h"
+
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -76,5 +78,12 @@ private:
     std::vector<std::shared_ptr<Link>> _links; // guarded by _mutex
     std::thread _thread;
 };
+
+// `settings` with the server reached through `proxy`: what a service whose
+// connections the test cuts or stalls is made from.
+inline DbSettings throughProxy(DbSettings settings, const FaultProxy &proxy) {
+    settings.port = proxy.port();
+    return settings;
+}
 
 } // namespace velmora::test

@@ -49,9 +49,9 @@ public:
             if (d)
                 d->paid = t;
         });
-        connect(_branch, &QComboBox::currentTextChanged, this, [d](const QString &t) {
+        connect(_branch, &QComboBox::currentIndexChanged, this, [this, d] {
             if (d)
-                d->entryBranch = t;
+                d->entryBranch = chosenBranch(_branch);
         });
 
         _actions = addCancelSubmit(
@@ -83,7 +83,7 @@ private:
                 drafts->procedure.clear();
                 drafts->charged.clear();
                 drafts->paid.clear();
-                drafts->entryBranch = QStringLiteral("Branch");
+                drafts->entryBranch.clear();
             }
             if (self) {
                 _actions.setBusy(false);

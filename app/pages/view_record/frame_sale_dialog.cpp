@@ -57,8 +57,8 @@ public:
             _drafts->clearFrameLookup(); // the shown lookup was for another number
             refresh();
         });
-        connect(_branch, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-            _drafts->entryBranch = t;
+        connect(_branch, &QComboBox::currentIndexChanged, this, [this] {
+            _drafts->entryBranch = chosenBranch(_branch);
             _drafts->clearFrameLookup();
             refresh();
         });
@@ -73,8 +73,7 @@ public:
             [this] {
                 _drafts->clearFrameLookup();
                 close();
-                _drafts->frameQuantity.clear();
-                _drafts->frameAmount.clear();
+                restart(*_drafts);
             },
             [this] { submit(); });
         refresh();
@@ -82,7 +81,7 @@ public:
 
 private:
     // The shown lookup, made for this number and branch, found the frame.
-    bool lookupFound() const { return _drafts->frameLookupCurrent() && _drafts->frameFound; }
+    bool lookupFound() const override { return _drafts->frameLookupCurrent() && _drafts->frameFound; }
 
     void refresh() {
         const bool current = _drafts->frameLookupCurrent();
@@ -124,35 +123,25 @@ private:
         refresh();
     }
 
-    QCoro::Task<void> submit() {
-        QPointer<FrameSaleDialog> self(this);
-        if (_number->text().isEmpty() || _quantity->text().isEmpty() ||
-            _drafts->entryBranch == QLatin1String("Branch")) {
-            co_await showNotice(this, record_actions::msg::fillUpBlanks);
-            co_return;
-        }
-        _actions.setBusy(true);
-        record_actions::FrameSaleInput in;
-        in.frameNumber = _number->text();
-        fillSale(in, lookupFound());
-        const QPointer<RecordDrafts> drafts = _drafts;
-        const RecordContext context = _context;
-        const record_actions::Outcome out = co_await record_actions::sellFrame(in);
-        if (!self) {
-            if (drafts) {
-                drafts->clearFrameLookup();
-                drafts->frameQuantity.clear();
-                drafts->frameAmount.clear();
-            }
-            afterSaleWithoutDialog(drafts, context, out);
-            co_return;
-        }
-        // Whatever the outcome, the lookup and the amounts start again.
-        _drafts->clearFrameLookup();
+    static void restart(RecordDrafts &d) {
+        d.clearFrameLookup();
+        d.frameQuantity.clear();
+        d.frameAmount.clear();
+    }
+
+    // The number stays for the next sale; the lookup and the amounts start again.
+    void restartFields() override {
         _quantity->clear();
         _amount->clear();
         refresh();
-        co_await endSale(out);
+    }
+
+    QCoro::Task<void> submit() {
+        record_actions::FrameSaleInput in;
+        in.frameNumber = _number->text();
+        co_await submitSale(
+            !in.frameNumber.isEmpty(), std::move(in),
+            [](record_actions::FrameSaleInput i) { return record_actions::sellFrame(std::move(i)); }, &restart);
     }
 
     QLineEdit *_number = nullptr;

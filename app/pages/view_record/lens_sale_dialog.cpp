@@ -67,8 +67,8 @@ public:
 
         addQuantityAndAmount(QStringLiteral("lens"), _drafts->lensQuantity, _drafts->lensAmount);
 
-        connect(_branch, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-            _drafts->entryBranch = t;
+        connect(_branch, &QComboBox::currentIndexChanged, this, [this] {
+            _drafts->entryBranch = chosenBranch(_branch);
             refresh();
         });
         auto choice = [this](QComboBox *combo, QString RecordDrafts::*field) {
@@ -110,7 +110,7 @@ private:
     }
 
     // The shown lookup, made for these choices and branch, found the lens.
-    bool lookupFound() const { return _drafts->lensLookupCurrent() && _drafts->lensFound; }
+    bool lookupFound() const override { return _drafts->lensLookupCurrent() && _drafts->lensFound; }
 
     // The found lens's price, when it reads as a number.
     std::optional<double> unitPrice() const {
@@ -138,8 +138,8 @@ private:
         _add->setVisible(withAdd);
     }
 
-    void resetDialog() {
-        resetAll(*_drafts);
+    // Every choice starts again after a sale.
+    void restartFields() override {
         for (QComboBox *c : {_type, _coating, _sphere, _cylinder, _add}) {
             const QSignalBlocker block(c);
             c->setCurrentIndex(0);
@@ -178,32 +178,17 @@ private:
     }
 
     QCoro::Task<void> submit() {
-        QPointer<LensSaleDialog> self(this);
         const auto key = LensKey::make(_drafts->lensType, _drafts->lensCoating, _drafts->lensSphere,
                                        _drafts->lensCylinder, _drafts->lensAdd);
-        if (!key || _quantity->text().isEmpty() || _drafts->entryBranch == QLatin1String("Branch")) {
-            co_await showNotice(this, record_actions::msg::fillUpBlanks);
-            co_return;
-        }
-        _actions.setBusy(true);
         record_actions::LensSaleInput in;
         in.lensType = _drafts->lensType;
         in.coating = _drafts->lensCoating;
         in.sphere = _drafts->lensSphere;
         in.cylinder = _drafts->lensCylinder;
         in.add = _drafts->lensAdd;
-        fillSale(in, lookupFound());
-        const QPointer<RecordDrafts> drafts = _drafts;
-        const RecordContext context = _context;
-        const record_actions::Outcome out = co_await record_actions::sellLens(in);
-        if (!self) {
-            if (drafts)
-                resetAll(*drafts);
-            afterSaleWithoutDialog(drafts, context, out);
-            co_return;
-        }
-        resetDialog();
-        co_await endSale(out);
+        co_await submitSale(
+            key.has_value(), std::move(in),
+            [](record_actions::LensSaleInput i) { return record_actions::sellLens(std::move(i)); }, &resetAll);
     }
 
     QComboBox *_type = nullptr;

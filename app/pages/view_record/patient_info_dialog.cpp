@@ -151,6 +151,32 @@ private:
         _submit->setEnabled(!busy);
     }
 
+    // The endings of a save that did not go through, true when the dialog
+    // stays (or went meanwhile). A save that lost a race shows what is stored
+    // now (`showStored` loads and shows it, false when it could not) and the
+    // record reloads before the reason is shown; a refusal shows its reason.
+    QCoro::Task<bool> endWithoutSave(record_actions::Outcome out, std::function<QCoro::Task<bool>()> showStored) {
+        QPointer<PatientInfoDialog> self(this);
+        if (out.stale) {
+            const bool shown = co_await showStored();
+            if (!self)
+                co_return true;
+            if (!shown) {
+                co_await showNotice(this, messages::genericError());
+                co_return true;
+            }
+            if (_context.reload)
+                _context.reload();
+            co_await showNotice(this, out.message);
+            co_return true;
+        }
+        if (!out.ok) {
+            co_await showNotice(this, out.message);
+            co_return true;
+        }
+        co_return false;
+    }
+
     QCoro::Task<void> submit() {
         QPointer<PatientInfoDialog> self(this);
         const record_actions::PatientContact typed{_mobile->text(), _email->text(), _complaint->text(),
@@ -168,35 +194,27 @@ private:
             messageBar(r, out.message);
             co_return;
         }
-        if (out.stale) {
-            // Lost a race with another copy of the program: show what is
-            // stored now, so that the next Submit starts from it.
+        // Lost a race with another copy of the program: show what is stored
+        // now, so that the next Submit starts from it.
+        const bool stays = co_await endWithoutSave(out, [this, context]() -> QCoro::Task<bool> {
+            QPointer<PatientInfoDialog> alive(this);
             std::optional<record_actions::PatientContact> now;
             try {
                 now = co_await record_actions::loadPatientContact(context.department, context.patientID);
             } catch (...) {
             }
-            if (!self)
-                co_return;
-            if (!now) {
-                co_await showNotice(this, messages::genericError());
-                co_return;
-            }
+            if (!alive || !now)
+                co_return false;
             now->writeTo(_values.patient);
             _mobile->setText(now->mobile.value_or(QString()));
             _email->setText(now->email.value_or(QString()));
             _complaint->setText(now->complaint.value_or(QString()));
             _remarks->setText(now->remarks.value_or(QString()));
             _package->setText(now->package.value_or(QString()));
-            if (context.reload)
-                context.reload();
-            co_await showNotice(this, out.message);
+            co_return true;
+        });
+        if (stays)
             co_return;
-        }
-        if (!out.ok) {
-            co_await showNotice(this, out.message);
-            co_return;
-        }
         QWidget *r = _record;
         close();
         messageBar(r, out.message, true);
@@ -212,30 +230,22 @@ private:
         if (!self)
             co_return;
         setBusy(false);
-        if (out.stale) {
+        const bool stays = co_await endWithoutSave(out, [this, context]() -> QCoro::Task<bool> {
+            QPointer<PatientInfoDialog> alive(this);
             std::optional<QString> now;
             try {
                 now = co_await record_actions::loadPatientType(context.patientID);
             } catch (...) {
             }
-            if (!self)
-                co_return;
-            if (!now) {
-                co_await showNotice(this, messages::genericError());
-                co_return;
-            }
+            if (!alive || !now)
+                co_return false;
             _values.type = *now;
             if (_typeLine)
                 _typeLine->setText(QStringLiteral("Type:  ") + *now);
-            if (context.reload)
-                context.reload();
-            co_await showNotice(this, out.message);
+            co_return true;
+        });
+        if (stays)
             co_return;
-        }
-        if (!out.ok) {
-            co_await showNotice(this, out.message);
-            co_return;
-        }
         QPointer<QWidget> r = _record;
         close();
         Navigator *nav = Navigator::instance();

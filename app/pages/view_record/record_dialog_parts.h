@@ -36,10 +36,13 @@ QLineEdit *addField(DarkDialog *dialog, const QString &label, const QString &obj
 QLineEdit *addDateField(DarkDialog *dialog, RecordDrafts *drafts, bool isAdmin);
 // A dropdown of `choices` showing `current` (objectName given).
 QComboBox *addChoice(QWidget *parent, const QStringList &choices, const QString &current, const QString &objectName);
-// A row with the home icon and the branch dropdown.
+// A row with the home icon and the branch dropdown: `choices` is the
+// placeholder, then the branches; an empty `current` shows the placeholder.
 QComboBox *addBranchChoice(DarkDialog *dialog, const QStringList &choices, const QString &current);
-// The remembered branch when the dropdown offers it; otherwise it starts again
-// at "Branch", so an entry never goes to a branch the user cannot see.
+// The branch the dropdown shows, empty while it stands at the placeholder.
+QString chosenBranch(const QComboBox *combo);
+// The remembered branch when the dropdown offers it; otherwise none is chosen
+// again, so an entry never goes to a branch the user cannot see.
 void keepOfferedBranch(RecordDrafts *drafts, const QStringList &choices);
 
 // The CANCEL / SUBMIT actions and the spinner that stands in their place while
@@ -98,6 +101,39 @@ protected:
         in.day = _drafts->day;
         in.encoder = _context.userName;
     }
+
+    // The SUBMIT of a sale: refused while `filled` is false, the quantity is
+    // blank or no branch is chosen; otherwise `in` gets what every sale is given
+    // and `sell` runs. Whatever its outcome, `restart` empties the item's lookup
+    // and amounts in the drafts and restartFields() the dialog's fields (when
+    // the dialog still stands) before the outcome is shown.
+    template <typename SaleInput, typename Sell>
+    QCoro::Task<void> submitSale(bool filled, SaleInput in, Sell sell, void (*restart)(RecordDrafts &)) {
+        QPointer<SaleDialog> self(this);
+        if (!filled || _quantity->text().isEmpty() || _drafts->entryBranch.isEmpty()) {
+            co_await refuseBlanks();
+            co_return;
+        }
+        _actions.setBusy(true);
+        fillSale(in, lookupFound());
+        const QPointer<RecordDrafts> drafts = _drafts;
+        const RecordContext context = _context;
+        const record_actions::Outcome out = co_await sell(std::move(in));
+        if (!self) {
+            if (drafts)
+                restart(*drafts);
+            afterSaleWithoutDialog(drafts, context, out);
+            co_return;
+        }
+        restart(*_drafts);
+        restartFields();
+        co_await endSale(out);
+    }
+    // The shown lookup, made for the dialog's item and branch, found it.
+    virtual bool lookupFound() const = 0;
+    // The fields after a sale, the drafts already emptied.
+    virtual void restartFields() = 0;
+    QCoro::Task<void> refuseBlanks();
 
     // A refusal is shown over the dialog, which stays; a sale closes it, the
     // branch choice starts again and the record reloads.

@@ -162,16 +162,22 @@ QComboBox *addChoice(QWidget *parent, const QStringList &choices, const QString 
 QComboBox *addBranchChoice(DarkDialog *dialog, const QStringList &choices, const QString &current) {
     auto *row = new QHBoxLayout;
     QLabel *icon = glyphLabel(dialog, icons::Figure::House);
-    QComboBox *combo = addChoice(dialog, choices, current, QStringLiteral("branchChoice"));
+    QComboBox *combo = addChoice(dialog, choices, QString(), QStringLiteral("branchChoice"));
+    // The placeholder stands first: a branch is looked for after it, so one
+    // that bears the placeholder's name is shown as itself.
+    if (!current.isEmpty())
+        combo->setCurrentIndex(qMax(0, int(choices.indexOf(current, 1))));
     row->addWidget(icon);
     row->addWidget(combo, 1);
     dialog->body()->addLayout(row);
     return combo;
 }
 
+QString chosenBranch(const QComboBox *combo) { return combo->currentIndex() > 0 ? combo->currentText() : QString(); }
+
 void keepOfferedBranch(RecordDrafts *drafts, const QStringList &choices) {
-    if (drafts && !choices.contains(drafts->entryBranch))
-        drafts->entryBranch = QStringLiteral("Branch");
+    if (drafts && choices.indexOf(drafts->entryBranch, 1) < 0)
+        drafts->entryBranch.clear();
 }
 
 void Actions::setBusy(bool busy) {
@@ -263,6 +269,8 @@ void SaleDialog::fillAmount(const QString &quantity, std::optional<double> unitP
         _amount->setText(shortestDecimal(double(*q) * *unitPrice));
 }
 
+QCoro::Task<void> SaleDialog::refuseBlanks() { co_await showNotice(this, record_actions::msg::fillUpBlanks); }
+
 QCoro::Task<void> SaleDialog::endSale(record_actions::Outcome out) {
     if (out.patientGone) {
         close();
@@ -275,7 +283,7 @@ QCoro::Task<void> SaleDialog::endSale(record_actions::Outcome out) {
         co_return;
     }
     const RecordContext context = _context;
-    _drafts->entryBranch = QStringLiteral("Branch");
+    _drafts->entryBranch.clear();
     _actions.setBusy(false);
     close();
     if (context.reload)
@@ -289,7 +297,7 @@ void SaleDialog::afterSaleWithoutDialog(QPointer<RecordDrafts> drafts, const Rec
     if (!out.ok)
         return;
     if (drafts)
-        drafts->entryBranch = QStringLiteral("Branch");
+        drafts->entryBranch.clear();
     if (context.reload)
         context.reload();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "infra/query_result.h"
+#include "model/branch_name.h"
 #include "model/department.h"
 #include "model/role.h"
 #include "pages/view_record/record_actions.h"
@@ -29,8 +30,8 @@ struct RecordContext {
     QString userName; // the signed-in user's `name` ("null" when missing)
     Role role = Role::None;
     bool isAdmin = false;
-    QStringList branchChoices{QStringLiteral("Branch")}; // "Branch", then the patient's branches
-    QPointer<RecordDrafts> drafts;                       // the record's, kept from one dialog to the next
+    QStringList branchChoices{kNoBranchChoice}; // the placeholder, then the patient's branches
+    QPointer<RecordDrafts> drafts;              // the record's, kept from one dialog to the next
     std::function<void()> reload; // starts the record's reload (patient, balance, entries, branches)
 };
 

@@ -138,15 +138,20 @@ void InventoryDentalState::clearFields() {
     emit changed();
 }
 
+QCoro::Task<std::optional<InventoryDentalState::Values>> InventoryDentalState::acceptedFields() {
+    // A blank field, or a number beyond what its column holds.
+    const auto values = anyFieldEmpty() ? std::nullopt : readFields();
+    if (!values)
+        co_await notice(fieldsRefusal());
+    co_return values;
+}
+
 QCoro::Task<bool> InventoryDentalState::addItem() {
     if (_isAdding)
         co_return false;
-    // A blank field, or a number beyond what its column holds.
-    const auto values = anyFieldEmpty() ? std::nullopt : readFields();
-    if (!values) {
-        co_await notice(fieldsRefusal());
+    const auto values = co_await acceptedFields();
+    if (!values)
         co_return false;
-    }
     QPointer<InventoryDentalState> self(this);
     setFlag(_isAdding, true);
     // One statement on the unique name: two desks adding the same new item at
@@ -195,12 +200,9 @@ bool InventoryDentalState::beginEdit(int index) {
 QCoro::Task<bool> InventoryDentalState::editItem() {
     if (_isEditing)
         co_return false;
-    // A blank field, or a number beyond what its column holds.
-    const auto values = anyFieldEmpty() ? std::nullopt : readFields();
-    if (!values) {
-        co_await notice(fieldsRefusal());
+    const auto values = co_await acceptedFields();
+    if (!values)
         co_return false;
-    }
     QPointer<InventoryDentalState> self(this);
     const stock::Row was = _editing;
     setFlag(_isEditing, true);

@@ -85,6 +85,9 @@ private:
     // Why SUBMIT or EDIT refuses the fields: a price beyond the amount rule
     // says so, anything else is "Please review your entries.".
     QString fieldsRefusal() const;
+    // The fields SUBMIT and EDIT write; absent, after the notice of the
+    // refusal, when they do not read.
+    QCoro::Task<std::optional<Values>> acceptedFields();
     void setFlag(bool &flag, bool value);
     static stock::Row fillerRow();
 

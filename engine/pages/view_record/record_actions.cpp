@@ -26,7 +26,7 @@ QCoro::Task<Outcome> addEntry(EntryInput in, MySQLService &db) {
     const auto charged = amountCents(in.charged);
     const auto paid = amountCents(in.paid);
     const bool signOk = in.isAdmin || ((charged && *charged >= 0) && (paid && *paid >= 0));
-    if (in.procedure.isEmpty() || in.procedure.size() > 255 || !charged || !paid || !signOk || in.branch == kNoBranch ||
+    if (in.procedure.isEmpty() || in.procedure.size() > 255 || !charged || !paid || !signOk || in.branch.isEmpty() ||
         in.branch.isEmpty() || (in.isAdmin && !in.day.isValid()) || (!in.isAdmin && !in.now.isValid()))
         co_return Outcome::failure(msg::reviewEntries);
     // Only a sale writes a sale text: a typed one would move stock when deleted.

@@ -77,7 +77,7 @@ struct EntryInput {
     QString procedure; // as typed, at most 255 characters
     QString charged;   // the amount fields' texts
     QString paid;
-    QString branch; // "Branch" is none chosen
+    QString branch; // empty is none chosen
 };
 // Validates the entry and writes it with its balance change in one transaction.
 // Charged and paid are rounded to cents first and the subtotal is their

@@ -99,54 +99,67 @@ CheckedSale checkSale(const QueryResult &stock, const QString &quantityText,
     return {*quantity, *amount};
 }
 
-QCoro::Task<void> frameUnit(Transaction &tx, FrameSaleInput in) {
+// One kind of sale: the SELECT that reads and locks its stock row (price and
+// quantity, and what `rowKey` reads), the UPDATE that takes `:quantity` from the
+// row `rowKey` names while it does not go below zero, its refusals and the
+// text of its entry.
+struct SaleKind {
+    QString lockStock;
+    Params stockKey;
+    QString take;
+    std::function<Params(const QueryRow &)> rowKey;
+    SaleRefusals refusals;
+    std::function<QString(int quantity)> entryText;
+};
+
+// The stock row, locked until the sale ends, taken from; then the entry and
+// the balance, in the transaction of `tx`.
+template <typename SaleInput>
+QCoro::Task<void> saleUnit(Transaction &tx, SaleInput in, SaleKind kind) {
     const DepartmentTables &t = tablesOf(Department::Optical);
     co_await lockPatient(tx, t, in.patientID, msg::patientGone);
     const bool first = co_await lockBalance(tx, t, in.patientID);
-    // The stock row as it is now, locked until the sale ends.
-    const QueryResult stock = co_await tx.execute(
+    const QueryResult stock = co_await tx.execute(kind.lockStock, kind.stockKey);
+    const CheckedSale sale = checkSale(stock, in.quantity, in.amountCharged, kind.refusals);
+    Params taking = kind.rowKey(stock.rows.back());
+    taking.insert(QStringLiteral("quantity"), sale.quantity);
+    const QueryResult taken = co_await tx.execute(kind.take, taking);
+    if (taken.affectedRows != 1)
+        throw UnitRefused(kind.refusals.notEnough);
+    co_await writeEntry(tx, Department::Optical, in.patientID, first, isoDay(in.day), in.encoder,
+                        kind.entryText(sale.quantity), sale.amount, 0, sale.amount, in.branch);
+}
+
+QCoro::Task<void> frameUnit(Transaction &tx, FrameSaleInput in) {
+    const Params key{{QStringLiteral("frameNumber"), in.frameNumber}, {QStringLiteral("branch"), in.branch}};
+    SaleKind kind{
         QStringLiteral("SELECT type, price, quantity FROM opticalInventoryFrame WHERE framenumber = :frameNumber AND "
                        "branch = :branch FOR UPDATE;"),
-        {{QStringLiteral("frameNumber"), in.frameNumber}, {QStringLiteral("branch"), in.branch}});
-    const CheckedSale sale = checkSale(
-        stock, in.quantity, in.amountCharged,
-        {msg::frameNotFound, msg::notEnoughFrames, msg::invalidFrameAmount, QStringLiteral("The frame has no price")});
-    const QueryResult taken = co_await tx.execute(
-        QStringLiteral("UPDATE opticalInventoryFrame SET quantity = quantity - :frameQuantity WHERE framenumber = "
-                       ":frameNumber AND branch = :branch AND quantity >= :frameQuantity"),
-        {{QStringLiteral("frameQuantity"), sale.quantity},
-         {QStringLiteral("frameNumber"), in.frameNumber},
-         {QStringLiteral("branch"), in.branch}});
-    if (taken.affectedRows != 1)
-        throw UnitRefused(msg::notEnoughFrames);
-    co_await writeEntry(tx, Department::Optical, in.patientID, first, isoDay(in.day), in.encoder,
-                        frameSaleText(sale.quantity, in.frameNumber), sale.amount, 0, sale.amount, in.branch);
+        key,
+        QStringLiteral("UPDATE opticalInventoryFrame SET quantity = quantity - :quantity WHERE framenumber = "
+                       ":frameNumber AND branch = :branch AND quantity >= :quantity"),
+        [key](const QueryRow &) { return key; },
+        {msg::frameNotFound, msg::notEnoughFrames, msg::invalidFrameAmount, QStringLiteral("The frame has no price")},
+        [number = in.frameNumber](int quantity) { return frameSaleText(quantity, number); }};
+    co_await saleUnit(tx, std::move(in), std::move(kind));
 }
 
 QCoro::Task<void> lensUnit(Transaction &tx, LensSaleInput in, LensKey key) {
-    const DepartmentTables &t = tablesOf(Department::Optical);
-    co_await lockPatient(tx, t, in.patientID, msg::patientGone);
-    const bool first = co_await lockBalance(tx, t, in.patientID);
-    const QueryResult stock = co_await tx.execute(
+    SaleKind kind{
         QStringLiteral("SELECT LensID, price, quantity FROM opticalInventoryLens WHERE type = :type AND grade = :grade "
                        "AND branch = :branch FOR UPDATE;"),
         {{QStringLiteral("type"), key.type},
          {QStringLiteral("grade"), key.grade},
-         {QStringLiteral("branch"), in.branch}});
-    const CheckedSale sale = checkSale(
-        stock, in.quantity, in.amountCharged,
-        {msg::lensNotFound, msg::notEnoughLenses, msg::invalidLensAmount, QStringLiteral("The lens has no price")});
-    const int lensID = stock.rows.back().value(QStringLiteral("LensID")).value_or(QString()).toInt();
-    const QueryResult taken = co_await tx.execute(
-        QStringLiteral("UPDATE opticalInventoryLens SET quantity = quantity - :lensQuantitySubmit WHERE LensID = "
-                       ":lensID AND branch = :branch AND quantity >= :lensQuantitySubmit;"),
-        {{QStringLiteral("lensQuantitySubmit"), sale.quantity},
-         {QStringLiteral("lensID"), lensID},
-         {QStringLiteral("branch"), in.branch}});
-    if (taken.affectedRows != 1)
-        throw UnitRefused(msg::notEnoughLenses);
-    co_await writeEntry(tx, Department::Optical, in.patientID, first, isoDay(in.day), in.encoder,
-                        lensSaleText(sale.quantity, key), sale.amount, 0, sale.amount, in.branch);
+         {QStringLiteral("branch"), in.branch}},
+        QStringLiteral("UPDATE opticalInventoryLens SET quantity = quantity - :quantity WHERE LensID = :lensID AND "
+                       "branch = :branch AND quantity >= :quantity;"),
+        [branch = in.branch](const QueryRow &row) {
+            return Params{{QStringLiteral("lensID"), row.value(QStringLiteral("LensID")).value_or(QString()).toInt()},
+                          {QStringLiteral("branch"), branch}};
+        },
+        {msg::lensNotFound, msg::notEnoughLenses, msg::invalidLensAmount, QStringLiteral("The lens has no price")},
+        [key](int quantity) { return lensSaleText(quantity, key); }};
+    co_await saleUnit(tx, std::move(in), std::move(kind));
 }
 
 // Runs a sale's unit as one transaction: a refusal's text, or the rollback
@@ -161,7 +174,7 @@ QCoro::Task<Outcome> runSale(MySQLService &db, std::function<QCoro::Task<void>(T
 } // namespace
 
 QCoro::Task<Outcome> sellFrame(FrameSaleInput in, MySQLService &db) {
-    if (in.frameNumber.isEmpty() || in.quantity.isEmpty() || in.branch == kNoBranch || in.branch.isEmpty())
+    if (in.frameNumber.isEmpty() || in.quantity.isEmpty() || in.branch.isEmpty())
         co_return Outcome::failure(msg::fillUpBlanks);
     if (!in.day.isValid())
         co_return Outcome::failure(messages::rolledBack());
@@ -170,7 +183,7 @@ QCoro::Task<Outcome> sellFrame(FrameSaleInput in, MySQLService &db) {
 
 QCoro::Task<Outcome> sellLens(LensSaleInput in, MySQLService &db) {
     const auto key = LensKey::make(in.lensType, in.coating, in.sphere, in.cylinder, in.add);
-    if (!key || in.quantity.isEmpty() || in.branch == kNoBranch || in.branch.isEmpty())
+    if (!key || in.quantity.isEmpty() || in.branch.isEmpty())
         co_return Outcome::failure(msg::fillUpBlanks);
     if (!in.day.isValid())
         co_return Outcome::failure(messages::rolledBack());

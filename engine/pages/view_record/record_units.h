@@ -23,9 +23,6 @@ QVariant param(const SqlText &value);
 // another desk.
 UnitTexts writeTexts();
 
-// The branch choice that stands for none chosen.
-inline const QString kNoBranch = QStringLiteral("Branch");
-
 QString encoderColumn(Department department); // "dentist" or "optometrist"
 QString isoDay(const QDate &day);             // "yyyy-MM-dd"
 

@@ -186,7 +186,7 @@ QCoro::Task<bool> ViewRecordState::getBranches() {
     if (generation != _branchGeneration)
         co_return true;
     allBranches = names;
-    branchChoices = QStringList{QStringLiteral("Branch")} + pxBranches;
+    branchChoices = QStringList{kNoBranchChoice} + pxBranches;
     emit changed();
     co_return true;
 }

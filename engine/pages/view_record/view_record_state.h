@@ -1,6 +1,7 @@
 #pragma once
 
 #include "infra/query_result.h"
+#include "model/branch_name.h"
 #include "model/department.h"
 #include "model/patient_record.h"
 #include "model/role.h"
@@ -81,7 +82,7 @@ public:
     QString balanceText;
     QList<RecordEntry> entries; // newest first
     QStringList allBranches;
-    QStringList branchChoices{QStringLiteral("Branch")};
+    QStringList branchChoices{kNoBranchChoice};
 
     // The entry an administrator long-pressed.
     QString selProce, selTreatmentID, selSubtotal;

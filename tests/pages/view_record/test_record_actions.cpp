@@ -258,7 +258,7 @@ private slots:
         QTest::newRow("no branch") << "X"
                                    << "10"
                                    << "0"
-                                   << "Branch" << true << review;
+                                   << "" << true << review;
         QTest::newRow("staff minus") << "X"
                                      << "-10"
                                      << "0"
@@ -505,7 +505,7 @@ private slots:
                                     << "nan" << QStringLiteral("Invalid amount charged");
         QTest::newRow("no branch") << "AB 104"
                                    << "1"
-                                   << "Branch"
+                                   << ""
                                    << "" << QStringLiteral("Please fill up all the blanks.");
         QTest::newRow("no quantity") << "AB 104"
                                      << ""

@@ -200,9 +200,7 @@ private slots:
             for (int k = 0; k < kNodes; ++k)
                 order.push_back(_ports[size_t((d + k) % kNodes)]);
             proxies.push_back(std::make_unique<FaultProxy>(order));
-            DbSettings s = db.settings();
-            s.port = proxies.back()->port();
-            desks.push_back(std::make_unique<MySQLService>(s));
+            desks.push_back(std::make_unique<MySQLService>(throughProxy(db.settings(), *proxies.back())));
         }
 
         // The first entry of one patient from every desk at once, patient after patient.

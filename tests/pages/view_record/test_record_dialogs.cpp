@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(_db->adminValue("SELECT balance FROM PatientBalances WHERE PatientID = 1"), "1000.12");
         RecordDrafts *drafts = _drafts.data();
         QVERIFY(drafts->procedure.isEmpty() && drafts->charged.isEmpty() && drafts->paid.isEmpty());
-        QCOMPARE(drafts->entryBranch, QStringLiteral("Branch"));
+        QVERIFY(drafts->entryBranch.isEmpty());
     }
 
     // While its save runs a dialog cannot be closed (Escape, the window's close
@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(_reloads, 1);
         QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM opticalTreatmentRecord"), "1");
         RecordDrafts *drafts = _drafts.data();
-        QCOMPARE(drafts->entryBranch, QStringLiteral("Branch"));
+        QVERIFY(drafts->entryBranch.isEmpty());
         QVERIFY(drafts->charged.isEmpty() && drafts->frameQuantity.isEmpty());
     }
 
@@ -320,7 +320,7 @@ private slots:
         QDialog *dialog = shownDialog("addRecordDialog");
         QVERIFY(dialog);
         QCOMPARE(child<QComboBox>(dialog, "branchChoice")->currentText(), QStringLiteral("Branch"));
-        QCOMPARE(_drafts->entryBranch, QStringLiteral("Branch"));
+        QVERIFY(_drafts->entryBranch.isEmpty());
         child<QLineEdit>(dialog, "procedureField")->setText("Cleaning");
         child<QLineEdit>(dialog, "chargedField")->setText("100");
         child<QLineEdit>(dialog, "paidField")->setText("0");
@@ -328,6 +328,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QStringLiteral("Error, please review your entries."),
                                   10000);
         QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM TreatmentRecord"), "0");
+    }
+
+    // A branch that already bears the placeholder's name is a branch like any
+    // other: the dropdown's first place alone means none chosen.
+    void branchNamedLikeThePlaceholderIsChosen() {
+        _db->admin("INSERT INTO branches(branch) VALUES('Branch');"
+                   "INSERT INTO opticalInventoryFrame(brand, framenumber, type, quantity, price, branch) VALUES"
+                   " ('Ray', 'AB 104', 'Full rim', 5, 150, 'Branch')");
+        RecordContext c = context(Department::Optical, false);
+        c.branchChoices = {QStringLiteral("Branch"), QStringLiteral("South"), QStringLiteral("Branch")};
+        showFrameSaleDialog(_record.get(), c);
+        QDialog *dialog = shownDialog("frameSaleDialog");
+        QVERIFY(dialog);
+        auto *branch = child<QComboBox>(dialog, "branchChoice");
+        child<QLineEdit>(dialog, "frameNumberField")->setText("AB 104");
+        child<QLineEdit>(dialog, "frameQuantityField")->setText("1");
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QStringLiteral("Please fill up all the blanks."), 10000);
+
+        branch->setCurrentIndex(2);
+        QCOMPARE(_drafts->entryBranch, QStringLiteral("Branch"));
+        QTest::mouseClick(child<QToolButton>(dialog, "frameSearch"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(dialog, "frameAvailable")->text(), QStringLiteral("Available: 5"),
+                                  10000);
+        child<QLineEdit>(dialog, "frameQuantityField")->setText("1");
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("frameSaleDialog"), 10000);
+        QCOMPARE(_db->admin("SELECT branch, quantity FROM opticalInventoryFrame ORDER BY branch"),
+                 (QList<QList<std::optional<QString>>>{{"Branch", "4"}, {"South", "3"}}));
+        QCOMPARE(_db->adminValue("SELECT branch FROM opticalTreatmentRecord"), "Branch");
+
+        // Remembered, it comes back at its own place, not at the placeholder's.
+        _drafts->entryBranch = QStringLiteral("Branch");
+        showAddRecordDialog(_record.get(), c);
+        dialog = shownDialog("addRecordDialog");
+        QVERIFY(dialog);
+        QCOMPARE(child<QComboBox>(dialog, "branchChoice")->currentIndex(), 2);
+        QCOMPARE(_drafts->entryBranch, QStringLiteral("Branch"));
     }
 
     // An edit that lost a race shows the stored values and says why; the next

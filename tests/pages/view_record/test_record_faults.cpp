@@ -78,9 +78,7 @@ private slots:
         std::vector<std::unique_ptr<MySQLService>> desks;
         for (int k = 0; k < kDesks; ++k) {
             proxies.push_back(std::make_unique<FaultProxy>(db.settings().port));
-            DbSettings s = db.settings();
-            s.port = proxies.back()->port();
-            desks.push_back(std::make_unique<MySQLService>(s));
+            desks.push_back(std::make_unique<MySQLService>(throughProxy(db.settings(), *proxies.back())));
             // Short limits, the lock wait below the statement limit as always.
             desks.back()->limits().statementMs = 1500;
             desks.back()->limits().probeMs = 1000;

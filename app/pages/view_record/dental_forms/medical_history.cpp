@@ -74,6 +74,42 @@ QWidget *spinner20(QWidget *parent) {
     return s;
 }
 
+// A row of the form, named after its entry's column, with the entry's
+// caption first (named `captionPrefix` + the column).
+struct EntryRow {
+    QWidget *row;
+    QHBoxLayout *line;
+    ElidedFormLabel *caption;
+};
+EntryRow entryRow(QWidget *parent, const Entry &entry, int indent, int spacing, const QString &captionPrefix) {
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("row_") + entry.column);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(indent, 0, 0, 0);
+    line->setSpacing(spacing);
+    auto *caption = new ElidedFormLabel(entry.label, row);
+    caption->setObjectName(captionPrefix + entry.column);
+    return {row, line, caption};
+}
+
+// The text field of `column`, its edits kept by `state`; a short one is
+// 150 wide with its text centred.
+QLineEdit *textInput(QWidget *parent, MedicalHistoryState *state, const QString &column, bool isShort) {
+    auto *input = new QLineEdit(state->text(column), parent);
+    input->setObjectName(QStringLiteral("text_") + column);
+    input->setReadOnly(state->isLocked());
+    if (isShort) {
+        input->setFixedWidth(150);
+        input->setAlignment(Qt::AlignCenter);
+    }
+    QPointer<MedicalHistoryState> kept(state);
+    QObject::connect(input, &QLineEdit::textEdited, input, [kept, column](const QString &t) {
+        if (kept)
+            kept->setText(column, t);
+    });
+    return input;
+}
+
 } // namespace
 
 MedicalHistory::MedicalHistory(MedicalHistoryState::Patient patient, QWidget *parent, bool start) : QWidget(parent) {
@@ -283,14 +319,7 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
                     line->setContentsMargins(0, 0, 0, 0);
                     line->setSpacing(6);
                     line->addWidget(mark);
-                    auto *input = new QLineEdit(_state->text(QStringLiteral("alrgOthersText")), cell);
-                    input->setObjectName(QStringLiteral("text_alrgOthersText"));
-                    input->setFixedWidth(150);
-                    input->setAlignment(Qt::AlignCenter);
-                    input->setReadOnly(_state->isLocked());
-                    connect(input, &QLineEdit::textEdited, this,
-                            [this](const QString &t) { _state->setText(QStringLiteral("alrgOthersText"), t); });
-                    line->addWidget(input);
+                    line->addWidget(textInput(cell, _state, QStringLiteral("alrgOthersText"), true));
                     mark = cell;
                 }
                 current->addWidget(mark);
@@ -309,13 +338,7 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
 }
 
 QWidget *MedicalHistory::yesNoRow(QWidget *parent, const Entry &entry, int indent) {
-    auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("row_") + entry.column);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(indent, 0, 0, 0);
-    line->setSpacing(12);
-    auto *question = new ElidedFormLabel(entry.label, row);
-    question->setObjectName(QStringLiteral("question_") + entry.column);
+    const auto [row, line, question] = entryRow(parent, entry, indent, 12, QStringLiteral("question_"));
     line->addWidget(question, 1);
     const Answer a = _state->answer(entry.column);
     const bool locked = _state->isLocked();
@@ -339,22 +362,10 @@ QWidget *MedicalHistory::yesNoRow(QWidget *parent, const Entry &entry, int inden
 }
 
 QWidget *MedicalHistory::textRow(QWidget *parent, const Entry &entry, int indent) {
-    auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("row_") + entry.column);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(indent, 0, 0, 0);
-    line->setSpacing(8);
-    auto *label = new ElidedFormLabel(entry.label, row);
-    label->setObjectName(QStringLiteral("label_") + entry.column);
-    auto *input = new QLineEdit(_state->text(entry.column), row);
-    input->setObjectName(QStringLiteral("text_") + entry.column);
-    input->setReadOnly(_state->isLocked());
-    const QString column = entry.column;
-    connect(input, &QLineEdit::textEdited, this, [this, column](const QString &t) { _state->setText(column, t); });
+    const auto [row, line, label] = entryRow(parent, entry, indent, 8, QStringLiteral("label_"));
+    QLineEdit *input = textInput(row, _state, entry.column, entry.shortInput);
     if (entry.shortInput) {
         line->addWidget(label);
-        input->setFixedWidth(150);
-        input->setAlignment(Qt::AlignCenter);
         line->addWidget(input);
         line->addStretch(1);
     } else {

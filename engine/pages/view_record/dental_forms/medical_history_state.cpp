@@ -24,8 +24,6 @@ const QString kSignedElsewhere =
     QStringLiteral("This medical history was signed at another desk meanwhile; yours was not saved.");
 const QString kGone = QStringLiteral("This medical history no longer exists; nothing was updated.");
 
-constexpr unsigned kDuplicateKey = 1062; // ER_DUP_ENTRY
-
 QVariant answerParam(Answer a) {
     switch (a) {
     case Answer::Yes: return true;
@@ -44,7 +42,7 @@ QCoro::Task<void> historyWriteUnit(Transaction &tx, QString sql, Params params, 
         const QueryResult r = co_await tx.execute(sql, params);
         *unchanged = r.affectedRows == 0;
     } catch (const DbError &e) {
-        if (!insert || e.errorNumber() != kDuplicateKey)
+        if (!insert || e.errorNumber() != kDuplicateKeyError)
             throw;
         *unchanged = true;
     }

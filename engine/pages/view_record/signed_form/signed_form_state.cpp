@@ -22,7 +22,6 @@ using signed_form::MessageFont;
 
 namespace {
 
-constexpr unsigned kDuplicateKey = 1062;
 const QString kInvalidEmail = QStringLiteral("Patient's e-mail is invalid.");
 const QString kNoMailApp = QStringLiteral("Error. Please make sure email app is set up and logged in.");
 
@@ -225,7 +224,7 @@ QString SignedFormState::saveFailureText(const DbError &error) const {
                 label = field.label;
         return QStringLiteral("The text of \"%1\" is too long.").arg(label);
     }
-    if (error.errorNumber() == kDuplicateKey)
+    if (error.errorNumber() == kDuplicateKeyError)
         return QStringLiteral("This form has already been signed for this patient.");
     // The connector's and server's own words go to the log only.
     return messages::genericErrorShort();
@@ -261,7 +260,7 @@ QCoro::Task<void> SignedFormState::save(QByteArray patientPicture, std::optional
         failure = messages::saveUnconfirmed();
     } catch (const DbError &e) {
         qCWarning(logs::forms, "%s: the form could not be saved: %s", qPrintable(_form.table), qPrintable(e.message()));
-        reloadAfter = e.errorNumber() == kDuplicateKey;
+        reloadAfter = e.errorNumber() == kDuplicateKeyError;
         failure = saveFailureText(e);
     } catch (const std::exception &e) {
         qCWarning(logs::forms, "%s: the form could not be saved: %s", qPrintable(_form.table), e.what());
