@@ -1,7 +1,7 @@
 #pragma once
 
-#include "infra/command_outcome.h"
 #include "infra/completion.h"
+#include "infra/query_result.h"
 #include "infra/settings.h"
 #include "infra/sql_render.h"
 
@@ -12,6 +12,20 @@
 #include <vector>
 
 namespace velmora {
+
+// What one command on a connection came to. Errors travel as values.
+struct CommandOutcome {
+    bool ok = false;
+    QString error;
+    unsigned int errorNumber = 0;
+    bool timedOut = false;
+    // The statement may have reached the server (it was handed to the connector).
+    bool mayHaveReachedServer = false;
+    QueryResult result;
+
+    // The server undid the statement itself (deadlock, lock wait time-out).
+    bool serverRolledBack() const { return errorNumber == 1213 || errorNumber == 1205; }
+};
 
 class ConnectionWorker;
 
@@ -52,12 +66,19 @@ public:
     DbConnection &operator=(const DbConnection &) = delete;
 
     // Renders `sql` with the connection's own escaping and runs it, allowing
-    // `timeoutMs` (zero or less: no limit). A command given up before it
-    // started is never sent. A run of one step (see runSteps).
+    // `timeoutMs`. A command given up before it started is never sent.
     static QCoro::Task<CommandOutcome> run(std::shared_ptr<DbConnection> connection, QString sql, Params params,
                                            int timeoutMs);
 
-    using Step = CommandStep;
+    // One command of a run handed to the worker at once.
+    struct Step {
+        QString sql;
+        Params params;
+        int timeoutMs = 0;
+        // May be sent before the step in front of it has been answered (a
+        // command that is harmless to run even when an earlier one failed).
+        bool sendAhead = false;
+    };
     // Runs `steps` one after another as a single job of the worker: one hand-over
     // there and one back instead of one pair per command. The server runs them
     // in order, each answered before the next starts; a step marked sendAhead
@@ -67,9 +88,7 @@ public:
     // their answer). The run stops at the first step that fails or runs out of
     // time; the outcomes of the steps that ran come back in order, so the last
     // one is the failure when there are fewer than `steps`. A step given up
-    // before it started is never sent, unless it went ahead. A step that ran
-    // out of time spoils the connection. Every command of a connection, the
-    // one of `run` too, goes this way (see step_runner.h).
+    // before it started is never sent, unless it went ahead.
     static QCoro::Task<std::vector<CommandOutcome>> runSteps(std::shared_ptr<DbConnection> connection,
                                                              std::vector<Step> steps);
 

@@ -116,15 +116,17 @@ enum StepState : int { Queued = 0, Started = 1, Abandoned = 2 };
 
 constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max();
 
-qint64 limitNs(const CommandStep &step) { return step.timeoutMs > 0 ? qint64(step.timeoutMs) * 1'000'000 : kNoLimit; }
+qint64 limitNs(const DbConnection::Step &step) {
+    return step.timeoutMs > 0 ? qint64(step.timeoutMs) * 1'000'000 : kNoLimit;
+}
 
 // What the UI thread and the worker share about a run of steps. The worker
 // writes a step's outcome before it starts the next step or hands the run
 // back, so whoever sees a step started also sees the outcomes before it.
 struct StepRun : HandoverPhase {
-    explicit StepRun(std::vector<CommandStep> s)
+    explicit StepRun(std::vector<DbConnection::Step> s)
         : steps(std::move(s)), state(steps.size()), startNs(steps.size()), outcomes(steps.size()) {}
-    const std::vector<CommandStep> steps;
+    const std::vector<DbConnection::Step> steps;
     std::vector<std::atomic<int>> state; // StepState of each step
     std::vector<std::atomic<qint64>> startNs;
     std::vector<CommandOutcome> outcomes;
@@ -194,7 +196,7 @@ public:
 
     static void start(const std::shared_ptr<StepLimit> &self) {
         qint64 first = kNoLimit;
-        for (const CommandStep &step : self->_run->steps)
+        for (const DbConnection::Step &step : self->_run->steps)
             first = std::min(first, limitNs(step));
         self->lookAgainIn(self, first);
         self->_done->onDone([weak = std::weak_ptr<StepLimit>(self)] {
@@ -276,7 +278,7 @@ void handBack(const std::shared_ptr<Completion<Outcomes>> &done, const std::shar
 
 } // namespace
 
-QCoro::Task<Outcomes> runStepsOn(std::shared_ptr<ConnectionWorker> worker, std::vector<CommandStep> steps) {
+QCoro::Task<Outcomes> runStepsOn(std::shared_ptr<ConnectionWorker> worker, std::vector<DbConnection::Step> steps) {
     if (steps.empty())
         co_return {};
     auto run = std::make_shared<StepRun>(std::move(steps));

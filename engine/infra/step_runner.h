@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infra/command_outcome.h"
+#include "infra/db_connection.h"
 
 #include <QCoro/QCoroTask>
 #include <memory>
@@ -23,6 +23,6 @@ class ConnectionWorker;
 // before it started is never sent, unless it went ahead. The answer always
 // reaches the caller from the event loop.
 QCoro::Task<std::vector<CommandOutcome>> runStepsOn(std::shared_ptr<ConnectionWorker> worker,
-                                                    std::vector<CommandStep> steps);
+                                                    std::vector<DbConnection::Step> steps);
 
 } // namespace velmora
