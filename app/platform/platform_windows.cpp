@@ -1,29 +1,14 @@
 #include "platform/platform.h"
 
 #include "platform/linux_platform.h"
+#include "platform/role_slots.h"
 
 namespace velmora::platform {
 
-namespace {
-
 // The window roles; the others are kept by the rules' library
 // (engine/platform/platform.cpp).
-// One slot per role; an empty slot is filled with the Linux layer at first use.
-template <typename Role>
-std::shared_ptr<Role> &slot() {
-    static std::shared_ptr<Role> role;
-    return role;
-}
-
-template <typename Role, typename Fallback>
-Role &get() {
-    auto &role = slot<Role>();
-    if (!role)
-        role = std::make_shared<Fallback>();
-    return *role;
-}
-
-} // namespace
+using detail::get;
+using detail::slot;
 
 void Registry::registerWindowDecoration(std::shared_ptr<WindowDecoration> role) {
     slot<WindowDecoration>() = std::move(role);

@@ -1,29 +1,14 @@
 #include "platform/platform.h"
 
 #include "platform/linux_roles.h"
+#include "platform/role_slots.h"
 
 namespace velmora::platform {
 
-namespace {
-
 // The roles that need no widgets; the window roles are kept by the
 // screens' library (app/platform/platform_windows.cpp).
-// One slot per role; an empty slot is filled with the Linux layer at first use.
-template <typename Role>
-std::shared_ptr<Role> &slot() {
-    static std::shared_ptr<Role> role;
-    return role;
-}
-
-template <typename Role, typename Fallback>
-Role &get() {
-    auto &role = slot<Role>();
-    if (!role)
-        role = std::make_shared<Fallback>();
-    return *role;
-}
-
-} // namespace
+using detail::get;
+using detail::slot;
 
 void Registry::registerPackageInfo(std::shared_ptr<PackageInfo> role) { slot<PackageInfo>() = std::move(role); }
 void Registry::registerPaths(std::shared_ptr<Paths> role) { slot<Paths>() = std::move(role); }

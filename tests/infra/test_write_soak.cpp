@@ -10,6 +10,7 @@
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
 #include "support/fault_proxy.h"
+#include "support/told.h"
 #include "support/preferences_sandbox.h"
 #include "support/sign_in.h"
 
@@ -35,8 +36,6 @@ constexpr int kFrames = 100000; // stock at the start
 constexpr int kLenses = 100000;
 constexpr int kGauze = 1000;
 
-enum class Told { Saved, Failed, Unconfirmed };
-
 struct Ledger {
     QHash<QString, Told> entries;       // by the encoder name the entry or sale wrote
     QHash<QString, Told> registrations; // by the patient's name
@@ -49,15 +48,6 @@ struct Ledger {
         int saved = 0, unconfirmed = 0, failed = 0;
     } gauze, frames;
 };
-
-Told toldOf(const Outcome &out) {
-    if (out.ok)
-        return Told::Saved;
-    return out.message ==
-                   QStringLiteral("The database did not confirm the save. Check the record before entering it again.")
-               ? Told::Unconfirmed
-               : Told::Failed;
-}
 
 QString told(Told t) {
     return t == Told::Saved    ? QStringLiteral("saved")
