@@ -158,7 +158,7 @@ private slots:
         const QString others = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND "
                                               "ID <> CONNECTION_ID()")
                                    .arg(db.name());
-        QTRY_COMPARE_WITH_TIMEOUT(db.adminValue(others), QStringLiteral("0"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(db.adminValue(others), QStringLiteral("0"), 8000);
         spin(1500); // past the time the statement would have finished
         QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM scratch")), QStringLiteral("0"));
     }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <QThread>
 #include <mysql.h>
 
 namespace velmora::test {
@@ -122,7 +123,24 @@ TestDatabase::TestDatabase(const QString &tag, const QString &schemaFile) {
     mysql_close(m);
 }
 
-TestDatabase::~TestDatabase() { adminQuery(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(_name)); }
+// A thread the server is still ending (a connection a test killed, say) can
+// hold a file of the database for a moment, and the drop then fails with
+// "Directory not empty": try again for a while, and leave the database to
+// the run's server, which is thrown away whole, rather than fail the test.
+TestDatabase::~TestDatabase() {
+    MYSQL *m = adminConnect(QString());
+    const QByteArray drop = QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(_name).toUtf8();
+    for (int attempt = 0;; ++attempt) {
+        if (!mysql_real_query(m, drop.constData(), (unsigned long)drop.size()))
+            break;
+        if (attempt == 50) {
+            std::fprintf(stderr, "test database: %s left behind: %s\n", drop.constData(), mysql_error(m));
+            break;
+        }
+        QThread::msleep(100);
+    }
+    mysql_close(m);
+}
 
 QList<QList<std::optional<QString>>> TestDatabase::admin(const QString &sql) const { return adminQuery(sql, _name); }
 
