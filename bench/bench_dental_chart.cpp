@@ -64,26 +64,18 @@ double timeBare(MYSQL *bare, const QByteArray &statement) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir prefs;
-    qputenv("VELMORA_PREFERENCES_FILE", prefs.filePath(QStringLiteral("preferences.json")).toUtf8());
+    bench::offscreenWithOwnPreferences(prefs);
     QApplication app(argc, argv);
     fonts::load();
-    const QString envPath =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
     const int rounds = argc > 2 ? std::max(3, atoi(argv[2])) : 15;
-    const auto env = Settings::readAssignments(envPath);
-    if (env.isEmpty())
-        die(QStringLiteral("cannot read %1 (start the server with scripts/localdb start)").arg(envPath));
+    const auto env = bench::serverEnv(argc, argv);
     DbSettings s = Settings::dbFromAssignments(env);
     s.database = QString::fromLatin1(kDatabase);
 
     MYSQL *root = rootConnect(env.value("VELMORA_DB_SOCKET"));
     load(root);
-    for (const char *host : {"127.0.0.1", "localhost"})
-        run(root, QByteArray("GRANT SELECT, INSERT, UPDATE, DELETE ON ") + kDatabase + ".* TO '" + s.user.toUtf8() +
-                      "'@'" + host + "'");
+    bench::grant(root, "SELECT, INSERT, UPDATE, DELETE", kDatabase, s.user);
     Preferences &store = Preferences::store();
     store.clear();
     store.setText(QStringLiteral("role"), QStringLiteral("Admin"));

@@ -337,22 +337,16 @@ void explain(MYSQL *root, const QByteArray &statement) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir prefs;
-    qputenv("VELMORA_PREFERENCES_FILE", prefs.filePath(QStringLiteral("preferences.json")).toUtf8());
+    bench::offscreenWithOwnPreferences(prefs);
     QApplication app(argc, argv);
 
-    const QString envPath =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
     std::vector<int> sizes;
     for (const QString &n : (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("20000,200000,2000000"))
                                 .split(u',', Qt::SkipEmptyParts))
         sizes.push_back(std::max(1000, n.toInt()));
     const int rounds = argc > 3 ? std::max(0, atoi(argv[3])) : 15; // 0: only make the data
-    const auto env = Settings::readAssignments(envPath);
-    if (env.isEmpty())
-        die(QStringLiteral("cannot read %1 (start the server with scripts/localdb start)").arg(envPath));
+    const auto env = bench::serverEnv(argc, argv);
 
     MYSQL *root = rootConnect(env.value("VELMORA_DB_SOCKET"), nullptr);
     int status = 0;
@@ -375,8 +369,7 @@ int main(int argc, char **argv) {
         }
         std::fflush(stdout);
         run(root, "USE " + database);
-        for (const char *host : {"127.0.0.1", "localhost"})
-            run(root, "GRANT SELECT ON " + database + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
+        bench::grant(root, "SELECT", database, s.user);
         if (rounds == 0)
             continue;
         printSizes(root, database);

@@ -89,24 +89,17 @@ double keptPerReopen(const std::function<void()> &reopen, int warm, int n, qint6
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir prefs;
-    qputenv("VELMORA_PREFERENCES_FILE", prefs.filePath(QStringLiteral("preferences.json")).toUtf8());
+    bench::offscreenWithOwnPreferences(prefs);
     QApplication app(argc, argv);
     fonts::load();
-    const QString envPath =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
     const int reopens = argc > 2 ? std::max(10, atoi(argv[2])) : 200;
-    const auto env = Settings::readAssignments(envPath);
-    if (env.isEmpty())
-        die(QStringLiteral("cannot read %1 (start the server with scripts/localdb start)").arg(envPath));
+    const auto env = bench::serverEnv(argc, argv);
     DbSettings s = Settings::dbFromAssignments(env);
     s.database = QString::fromLatin1(kDatabase);
     MYSQL *root = rootConnect(env.value("VELMORA_DB_SOCKET"));
     load(root);
-    for (const char *host : {"127.0.0.1", "localhost"})
-        run(root, QByteArray("GRANT SELECT ON ") + kDatabase + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
+    bench::grant(root, "SELECT", kDatabase, s.user);
     Preferences &store = Preferences::store();
     store.clear();
     store.setText(QStringLiteral("role"), QStringLiteral("Admin"));

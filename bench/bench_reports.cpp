@@ -183,18 +183,12 @@ void measure(MYSQL *bare, const std::vector<Case> &cases, int rounds, const char
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir prefs;
-    qputenv("VELMORA_PREFERENCES_FILE", prefs.filePath(QStringLiteral("preferences.json")).toUtf8());
+    bench::offscreenWithOwnPreferences(prefs);
     QApplication app(argc, argv);
 
-    const QString envPath =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
     const int rounds = argc > 2 ? std::max(3, atoi(argv[2])) : 15;
-    const auto env = Settings::readAssignments(envPath);
-    if (env.isEmpty())
-        die(QStringLiteral("cannot read %1 (start the server with scripts/localdb start)").arg(envPath));
+    const auto env = bench::serverEnv(argc, argv);
     DbSettings s = Settings::dbFromAssignments(env);
     s.database = QString::fromLatin1(kDatabase);
 
@@ -204,8 +198,7 @@ int main(int argc, char **argv) {
     for (const char *database : {kOneBranchDatabase, kDatabase}) {
         run(root, QByteArray("USE ") + database);
         ensureIndexes(root);
-        for (const char *host : {"127.0.0.1", "localhost"})
-            run(root, QByteArray("GRANT SELECT ON ") + database + ".* TO '" + s.user.toUtf8() + "'@'" + host + "'");
+        bench::grant(root, "SELECT", database, s.user);
     }
     run(root, QByteArray("USE ") + kDatabase);
 

@@ -88,14 +88,10 @@ double timeBare(MYSQL *bare, const QByteArray &statement, int *rows) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir prefs;
-    qputenv("VELMORA_PREFERENCES_FILE", prefs.filePath(QStringLiteral("preferences.json")).toUtf8());
+    bench::offscreenWithOwnPreferences(prefs);
     QApplication app(argc, argv);
     fonts::load();
-    const QString envPath =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
     QList<int> sizes{10000, 100000};
     if (argc > 2) {
         sizes.clear();
@@ -103,9 +99,7 @@ int main(int argc, char **argv) {
             sizes << n.toInt();
     }
     const int rounds = argc > 3 ? std::max(3, atoi(argv[3])) : 9;
-    const auto env = Settings::readAssignments(envPath);
-    if (env.isEmpty())
-        die(QStringLiteral("cannot read %1 (start the server with scripts/localdb start)").arg(envPath));
+    const auto env = bench::serverEnv(argc, argv);
     DbSettings s = Settings::dbFromAssignments(env);
     s.database = QString::fromLatin1(kDatabase);
 
@@ -122,9 +116,7 @@ int main(int argc, char **argv) {
             load(root, lines);
             std::printf("loaded %d lens lines in each of two branches in %.1f s\n", lines, t.elapsed() / 1000.0);
         }
-        for (const char *host : {"127.0.0.1", "localhost"})
-            run(root, QByteArray("GRANT SELECT, INSERT, UPDATE, DELETE ON ") + kDatabase + ".* TO '" + s.user.toUtf8() +
-                          "'@'" + host + "'");
+        bench::grant(root, "SELECT, INSERT, UPDATE, DELETE", kDatabase, s.user);
         MySQLService::instance().setSettings(s);
         MYSQL *bare = bench::bareConnect(s);
         const Escaper escape = [bare](const QByteArray &text) {

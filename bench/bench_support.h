@@ -7,6 +7,8 @@
 #include "infra/settings.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QTemporaryDir>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -70,6 +72,29 @@ inline QList<QStringList> run(MYSQL *m, const QByteArray &sql) {
             break;
     }
     return last;
+}
+// Before the QApplication: widgets draw offscreen unless a platform is set,
+// and the preferences store is a file of `prefs`, not the user's.
+inline void offscreenWithOwnPreferences(const QTemporaryDir &prefs) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VELMORA_PREFERENCES_FILE", prefs.filePath(QStringLiteral("preferences.json")).toUtf8());
+}
+
+// The local server's env file: the first argument, or scripts/localdb's.
+inline QHash<QString, QString> serverEnv(int argc, char **argv) {
+    const QString path =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");
+    auto env = Settings::readAssignments(path);
+    if (env.isEmpty())
+        die(QStringLiteral("cannot read %1 (start the server with scripts/localdb start)").arg(path));
+    return env;
+}
+
+// Gives the program's account `rights` on `database`, from either address.
+inline void grant(MYSQL *root, const QByteArray &rights, const QByteArray &database, const QString &user) {
+    for (const char *host : {"127.0.0.1", "localhost"})
+        run(root, "GRANT " + rights + " ON " + database + ".* TO '" + user.toUtf8() + "'@'" + host + "'");
 }
 
 inline MYSQL *bareConnect(const DbSettings &s) {
