@@ -3,6 +3,7 @@
 // dentist alone signed, a form that could not be read, the message bar over
 // the chart, the history's signature in its place.
 #include "infra/mail_handoff.h"
+#include "support/launches.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
 #include "pages/view_record/dental_forms/dental_chart.h"
@@ -103,11 +104,7 @@ private slots:
     void init() {
         for (const char *t : {"consent", "surgeryForm", "opticalWarrantyForm", "orthoContract", "medicalHistory"})
             _db->admin(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-        _launches.clear();
-        mail::setLauncher([this](QString program, QStringList args) -> QCoro::Task<mail::LaunchOutcome> {
-            _launches.append(QStringList{program} + args);
-            co_return mail::LaunchOutcome{true, 0, false, {}};
-        });
+        test::recordLaunches(&_launches);
     }
     void cleanup() {
         _screen.reset();

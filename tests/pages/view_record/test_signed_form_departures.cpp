@@ -3,6 +3,7 @@
 // the texts that follow the typing, stored values that win over handed ones,
 // and the documents read back with poppler.
 #include "infra/mail_handoff.h"
+#include "support/launches.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
 #include "model/ortho_contract_version.h"
@@ -126,11 +127,7 @@ private slots:
         for (const char *t : {"refusalForm", "endodonticsForm", "surgeryForm", "prosthesisForm", "cosmeticForm",
                               "orthoContract", "oldOrthoPxConsent"})
             _db->admin(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-        _launches.clear();
-        mail::setLauncher([this](QString program, QStringList args) -> QCoro::Task<mail::LaunchOutcome> {
-            _launches.append(QStringList{program} + args);
-            co_return mail::LaunchOutcome{true, 0, false, {}};
-        });
+        test::recordLaunches(&_launches);
     }
     void cleanup() {
         _page.reset();

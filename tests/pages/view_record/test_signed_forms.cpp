@@ -2,6 +2,7 @@
 // sent; their messages; load and save failures; the one-signed-row rule; and
 // each form's PDF read back with poppler.
 #include "infra/mail_handoff.h"
+#include "support/launches.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
 #include "pages/view_record/optical_forms/warranty_form_state.h"
@@ -348,12 +349,8 @@ private slots:
     void init() {
         for (const FormRow &row : recordForms())
             _db->admin(QStringLiteral("DELETE FROM %1").arg(row.describe().table));
-        _launches.clear();
         _launchOutcome = mail::LaunchOutcome{true, 0, false, {}};
-        mail::setLauncher([this](QString program, QStringList args) -> QCoro::Task<mail::LaunchOutcome> {
-            _launches.append(QStringList{program} + args);
-            co_return _launchOutcome;
-        });
+        test::recordLaunches(&_launches, &_launchOutcome);
     }
     void cleanup() {
         _page.reset();
