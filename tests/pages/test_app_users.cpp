@@ -712,7 +712,8 @@ private slots:
         QCOMPARE(field->echoMode(), QLineEdit::Password);
         QTest::keyClicks(field, "brand new");
         dialog->findChild<QPushButton *>("action_SUBMIT")->click();
-        QTRY_VERIFY(qobject_cast<LoginPage *>(navigator.top()));
+        // The new password is hashed (Argon2id) before the page signs out: slow in the checked build.
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginPage *>(navigator.top()), 20000);
         QCOMPARE(navigator.count(), 1);
         QCOMPARE(Preferences::store().textOrNull("username"), QString("rec")); // the keys stay
         QVERIFY(await(password::verify(storedPassword("rec"), "brand new")));
