@@ -69,7 +69,7 @@ QCoro::Task<void> ExpensesState::getBranches() {
             co_return;
         }
     } else if (department) {
-        options = report_rules::withoutRepeats(QStringList{kNoBranch} + report_rules::permittedBranches(*department));
+        options = report_rules::withoutRepeats(QStringList{kNoBranch} + AccInfo::permittedBranches(*department));
     }
     if (!self)
         co_return;

@@ -73,8 +73,8 @@ QCoro::Task<void> FinancialsState::getBranches() {
     QStringList list{kNoBranch};
     if (role == Role::BranchHead) {
         // Both departments' branches, whatever the department worked in.
-        list += report_rules::permittedBranches(Department::Dental);
-        list += report_rules::permittedBranches(Department::Optical);
+        list += AccInfo::permittedBranches(Department::Dental);
+        list += AccInfo::permittedBranches(Department::Optical);
         list = report_rules::withoutRepeats(list);
     } else {
         try {

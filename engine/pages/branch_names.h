@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QStringList>
+#include <optional>
+
+namespace velmora {
+
+// The names in the branches table, in the order the server sends them (rows
+// without a name left out); absent when the server refuses. The registration's
+// and the patient list's branch choices are made from them.
+QCoro::Task<std::optional<QStringList>> readBranchNames();
+
+} // namespace velmora
