@@ -141,9 +141,10 @@ void Expenses::build() {
             [this] { runDetached(_state->getBranches(), logs::reports(), _state); });
     header->addWidget(_branchRetry);
     _branches = report_controls::plainDropDown(this, QStringLiteral("branchDropDown"), 18);
-    connect(_branches, &QComboBox::currentTextChanged, this, [this](const QString &choice) {
-        if (!_syncing && !choice.isEmpty())
-            _state->chooseBranch(choice);
+    // By place, not by text: the placeholder and a branch of the same name differ.
+    connect(_branches, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!_syncing && index >= 0)
+            _state->chooseBranch(report_controls::chosenBranch(_branches));
     });
     header->addWidget(_branches);
     header->addStretch(1);
@@ -199,7 +200,7 @@ void Expenses::rebuild() {
     _branchRetry->setVisible(!s.isLoadingBranches && s.branchesFailed);
     _branches->setVisible(!s.isLoadingBranches && !s.branchesFailed);
     _syncing = true;
-    page_parts::showChoices(_branches, s.branchOptions, s.selectedBranch);
+    report_controls::showBranchChoices(_branches, s.branchOptions, s.selectedBranch);
     _syncing = false;
     _todayTotal->setVisible(s.showsTodayTotal());
     _todayTotal->setText(QStringLiteral("Today: ") + QString::number(s.todayTotal, 'f', 2));

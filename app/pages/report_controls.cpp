@@ -1,8 +1,10 @@
 #include "pages/report_controls.h"
 
+#include "model/branch_name.h"
 #include "utils/app_colors.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/icons.h"
+#include "utils/ui/page_parts.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -30,6 +32,12 @@ QComboBox *plainDropDown(QWidget *parent, const QString &objectName, int pixelSi
             .arg(QStringLiteral(":/images/dropdown_arrow.svg")));
     return box;
 }
+
+void showBranchChoices(QComboBox *box, const QStringList &choices, const QString &branch) {
+    page_parts::showChoices(box, choices, choiceOfBranch(choices, branch));
+}
+
+QString chosenBranch(const QComboBox *box) { return box->currentIndex() > 0 ? box->currentText() : QString(); }
 
 QToolButton *pickerArrow(QWidget *parent, const QString &objectName, const QColor &color) {
     auto *b = new QToolButton(parent);

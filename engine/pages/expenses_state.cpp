@@ -18,8 +18,6 @@
 
 namespace velmora {
 
-const QString ExpensesState::kNoBranch = QStringLiteral("Select Branch");
-
 namespace {
 UnitTexts changeTexts() {
     return UnitTexts{.failed = messages::genericErrorShort(),
@@ -56,7 +54,7 @@ QCoro::Task<void> ExpensesState::getBranches() {
         try {
             const QueryResult result =
                 co_await MySQLService::instance().execute(QStringLiteral("SELECT * FROM branches;"));
-            options.append(kNoBranch);
+            options.append(kSelectBranchChoice);
             for (const QueryRow &row : result.rows)
                 options.append(row.text(QStringLiteral("branch")));
         } catch (const std::exception &e) {
@@ -69,7 +67,9 @@ QCoro::Task<void> ExpensesState::getBranches() {
             co_return;
         }
     } else if (department) {
-        options = report_rules::withoutRepeats(QStringList{kNoBranch} + AccInfo::permittedBranches(*department));
+        // The placeholder is told by its place, so a branch bearing its text stays.
+        options =
+            QStringList{kSelectBranchChoice} + report_rules::withoutRepeats(AccInfo::permittedBranches(*department));
     }
     if (!self)
         co_return;
@@ -186,7 +186,7 @@ std::optional<ExpensesState::NewExpense> ExpensesState::readNewExpense(const QSt
                                                                        const QString &branch) const {
     const std::optional<QDate> date = report_rules::parseShortDate(shownDate);
     const std::optional<double> value = parseAmount(amount);
-    if (!date || !value || branch.isEmpty() || branch == kNoBranch)
+    if (!date || !value || branch.isEmpty())
         return std::nullopt;
     // Everybody but the Admin records today's expenses only.
     const QDate day = isAdmin() ? *date : patient_tables::now().date();

@@ -99,9 +99,10 @@ void Financials::build() {
             [this] { runDetached(_state->getBranches(), logs::reports(), _state); });
     header->addWidget(_branchRetry);
     _branches = report_controls::plainDropDown(body, QStringLiteral("branchDropDown"), 20);
-    connect(_branches, &QComboBox::currentTextChanged, this, [this](const QString &choice) {
-        if (!_syncing && !choice.isEmpty())
-            _state->chooseBranch(choice);
+    // By place, not by text: the placeholder and a branch of the same name differ.
+    connect(_branches, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!_syncing && index >= 0)
+            _state->chooseBranch(report_controls::chosenBranch(_branches));
     });
     header->addWidget(_branches);
     layout->addLayout(header);
@@ -201,7 +202,7 @@ void Financials::rebuild() {
     _branchRetry->setVisible(!s.loadingBranches && s.branchesFailed);
     _branches->setVisible(!s.loadingBranches && !s.branchesFailed);
     _syncing = true;
-    page_parts::showChoices(_branches, s.branchList, s.selectedBranch);
+    report_controls::showBranchChoices(_branches, s.branchList, s.selectedBranch);
     _syncing = false;
 
     const bool chosen = s.branchChosen();

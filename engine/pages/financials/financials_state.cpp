@@ -13,8 +13,6 @@
 
 namespace velmora {
 
-const QString FinancialsState::kNoBranch = QStringLiteral("Select Branch");
-
 namespace {
 
 // The day totals of one table in one month. The range on the date column lets
@@ -70,12 +68,12 @@ QCoro::Task<void> FinancialsState::getBranches() {
     loadingBranches = true;
     branchesFailed = false;
     emit changed();
-    QStringList list{kNoBranch};
+    QStringList list{kSelectBranchChoice};
     if (role == Role::BranchHead) {
-        // Both departments' branches, whatever the department worked in.
-        list += AccInfo::permittedBranches(Department::Dental);
-        list += AccInfo::permittedBranches(Department::Optical);
-        list = report_rules::withoutRepeats(list);
+        // Both departments' branches, whatever the department worked in. The
+        // placeholder is told by its place, so a branch bearing its text stays.
+        list += report_rules::withoutRepeats(AccInfo::permittedBranches(Department::Dental) +
+                                             AccInfo::permittedBranches(Department::Optical));
     } else {
         try {
             const QueryResult result =
