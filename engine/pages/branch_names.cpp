@@ -18,4 +18,12 @@ QCoro::Task<std::optional<QStringList>> readBranchNames() {
     co_return names;
 }
 
+QCoro::Task<QStringList> readBranchRows() {
+    const QueryResult result = co_await MySQLService::instance().execute(QStringLiteral("SELECT * FROM branches;"));
+    QStringList names;
+    for (const QueryRow &row : result.rows)
+        names.append(row.text(QStringLiteral("branch")));
+    co_return names;
+}
+
 } // namespace velmora

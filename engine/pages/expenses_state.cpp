@@ -7,6 +7,7 @@
 #include "model/amounts.h"
 #include "model/report_rules.h"
 #include "model/patient_tables.h"
+#include "pages/branch_names.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/detached_task.h"
 
@@ -52,11 +53,7 @@ QCoro::Task<void> ExpensesState::getBranches() {
     QStringList options;
     if (isAdmin()) {
         try {
-            const QueryResult result =
-                co_await MySQLService::instance().execute(QStringLiteral("SELECT * FROM branches;"));
-            options.append(kSelectBranchChoice);
-            for (const QueryRow &row : result.rows)
-                options.append(row.text(QStringLiteral("branch")));
+            options = QStringList{kSelectBranchChoice} + co_await readBranchRows();
         } catch (const std::exception &e) {
             qCWarning(logs::reports, "the expense book's branches could not be loaded: %s", e.what());
             if (!self)

@@ -4,6 +4,7 @@
 #include "infra/mysql_service.h"
 #include "model/report_rules.h"
 #include "model/patient_tables.h"
+#include "pages/branch_names.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/detached_task.h"
 
@@ -76,10 +77,7 @@ QCoro::Task<void> FinancialsState::getBranches() {
                                              AccInfo::permittedBranches(Department::Optical));
     } else {
         try {
-            const QueryResult result =
-                co_await MySQLService::instance().execute(QStringLiteral("SELECT * FROM branches;"));
-            for (const QueryRow &row : result.rows)
-                list.append(row.text(QStringLiteral("branch")));
+            list += co_await readBranchRows();
         } catch (const std::exception &e) {
             qCWarning(logs::reports, "the summary's branches could not be loaded: %s", e.what());
             if (!self)
