@@ -1,11 +1,11 @@
 # Which folder may include what, beyond what the include paths already keep
 # apart (the rules' library does not see the screens' headers at all). Run by
 # the build (the target velmora-layers) with -DSOURCE_DIR=<the sources>; an
-# include across a layer fails it, naming the file and the line.
+# include across a layer fails it, naming the file and what it includes.
 #
 #   engine/model/              the system's own types and rules: includes only
 #                              model/ (no statements, preferences or states)
-#   app/utils/, app/platform/  the screens' shared pieces: reach no page
+#   app/utils/, app/platform/  the screens' shared widgets and roles: reach no page
 #                              (pages/); a page is reached through the
 #                              navigator's routes
 
