@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "pages/login_page.h"
+#include "pages/main_screen.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 
@@ -36,6 +37,7 @@ App::App(QWidget *parent, std::unique_ptr<AppLifecycleManager> lifecycle) : QWid
     _navigator = new Navigator(this);
     layout->addWidget(_navigator);
     _navigator->setSignInPage([] { return new LoginPage; });
+    _navigator->setPatientList(&MainScreen::showPatientList);
     _navigator->push(new LoginPage);
     _state = std::make_unique<AppState>(std::move(lifecycle));
 }

@@ -133,19 +133,9 @@ void Expenses::build() {
     connect(_monthButton, &QToolButton::clicked, this, &Expenses::pickMonth);
     header->addWidget(_monthButton);
     header->addSpacing(20);
-    _branchSpinner = new Spinner(this);
-    _branchSpinner->setFixedSize(28, 28);
-    header->addWidget(_branchSpinner);
-    _branchRetry = report_controls::retryButton(this, QStringLiteral("branchRetry"));
-    connect(_branchRetry, &QPushButton::clicked, _state,
-            [this] { runDetached(_state->getBranches(), logs::reports(), _state); });
-    header->addWidget(_branchRetry);
-    _branches = report_controls::plainDropDown(this, QStringLiteral("branchDropDown"), 18);
-    connect(_branches, &QComboBox::currentTextChanged, this, [this](const QString &choice) {
-        if (!_syncing && !choice.isEmpty())
-            _state->chooseBranch(choice);
-    });
-    header->addWidget(_branches);
+    _branchPicker = report_controls::BranchPicker::add(
+        this, header, 18, [this](const QString &branch) { _state->chooseBranch(branch); },
+        [this] { runDetached(_state->getBranches(), logs::reports(), _state); });
     header->addStretch(1);
     _todayTotal = new QLabel(this);
     _todayTotal->setObjectName(QStringLiteral("todayTotal"));
@@ -195,12 +185,7 @@ void Expenses::rebuild() {
     const ExpensesState &s = *_state;
     _month->setText(s.selectedMonth);
     _monthButton->setVisible(s.isAdmin());
-    _branchSpinner->setVisible(s.isLoadingBranches);
-    _branchRetry->setVisible(!s.isLoadingBranches && s.branchesFailed);
-    _branches->setVisible(!s.isLoadingBranches && !s.branchesFailed);
-    _syncing = true;
-    page_parts::showChoices(_branches, s.branchOptions, s.selectedBranch);
-    _syncing = false;
+    _branchPicker.show(s.isLoadingBranches, s.branchesFailed, s.branchOptions, s.selectedBranch);
     _todayTotal->setVisible(s.showsTodayTotal());
     _todayTotal->setText(QStringLiteral("Today: ") + QString::number(s.todayTotal, 'f', 2));
     if (!s.branchChosen())

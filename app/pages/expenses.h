@@ -1,9 +1,10 @@
 #pragma once
 
+#include "pages/report_controls.h"
+
 #include <QPointer>
 #include <QWidget>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +17,6 @@ class DarkDialog;
 class ExpensesModel;
 class ExpensesState;
 class ScreenStack;
-class Spinner;
 
 // Page 9 of the main screen: the expense book of a branch.
 class Expenses : public QWidget {
@@ -45,16 +45,13 @@ private:
     ExpensesState *_state = nullptr;
     QLabel *_month = nullptr;
     QToolButton *_monthButton = nullptr;
-    QComboBox *_branches = nullptr;
-    Spinner *_branchSpinner = nullptr;
-    QPushButton *_branchRetry = nullptr;
+    report_controls::BranchPicker _branchPicker;
     QLabel *_todayTotal = nullptr;
     ScreenStack *_stack = nullptr;
     QWidget *_noBranch = nullptr;
     QTableView *_table = nullptr;
     ExpensesModel *_model = nullptr;
     QPushButton *_addButton = nullptr;
-    bool _syncing = false;
 
     QPointer<DarkDialog> _addDialog;
     QPointer<QLineEdit> _dateField, _purposeField, _amountField, _branchField;

@@ -54,22 +54,17 @@ QWidget *MainScreen::buildPage(Page page, const QString &key) {
     return built;
 }
 
-MainScreen *MainScreen::showPatientList() {
-    Navigator *nav = Navigator::instance();
-    if (!nav)
-        return nullptr;
+void MainScreen::showPatientList(Navigator &nav) {
     MainScreen *main = nullptr;
-    for (int i = nav->count() - 1; i >= 0 && !main; --i)
-        main = qobject_cast<MainScreen *>(nav->widget(i));
+    for (int i = nav.count() - 1; i >= 0 && !main; --i)
+        main = qobject_cast<MainScreen *>(nav.widget(i));
     if (!main) {
-        main = new MainScreen(nullptr, Page::AllPatients);
-        nav->replaceAll(main);
-        return main;
+        nav.replaceAll(new MainScreen(nullptr, Page::AllPatients));
+        return;
     }
-    while (nav->top() && nav->top() != main)
-        nav->pop();
+    while (nav.top() && nav.top() != main)
+        nav.pop();
     main->changePage(Page::AllPatients);
-    return main;
 }
 
 void MainScreen::changePage(Page page) {

@@ -10,6 +10,7 @@ class QHBoxLayout;
 
 namespace velmora {
 
+class Navigator;
 class SideMenu;
 
 // From sign-in to log-out: the side menu on the left and one page beside it.
@@ -22,9 +23,9 @@ public:
 
     // The patient list as the main screen's own page, with the side menu: the
     // main screen under every screen opened over it comes back (a new one when
-    // there is none). After a registration or a deletion; the user is never
-    // left on a list without the menu and Logout.
-    static MainScreen *showPatientList();
+    // there is none), so the user is never left on a list without the menu and
+    // Logout. The navigator's route to the patient list (Navigator::setPatientList).
+    static void showPatientList(Navigator &nav);
 
     const MainScreenState &state() const { return _state; }
     SideMenu *sideMenu() const { return _sideMenu; }

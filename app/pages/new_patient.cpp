@@ -1,7 +1,6 @@
 #include "pages/new_patient.h"
 
 #include "infra/log.h"
-#include "pages/main_screen.h"
 #include "utils/detached_task.h"
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
@@ -298,7 +297,8 @@ void NewPatient::showAlertDialogSuccess() {
     QPushButton *ok = dialog->addAction(QStringLiteral("OK"), [dialog] {
         dialog->accept();
         // The patient list, as the main screen's page beside the side menu.
-        MainScreen::showPatientList();
+        if (Navigator *nav = Navigator::instance())
+            nav->showPatientList();
     });
     ok->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColorFix().name()));
     dialog->setDefaultAction(ok);

@@ -1,16 +1,21 @@
 #include "pages/report_controls.h"
 
+#include "model/branch_name.h"
 #include "utils/app_colors.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/icons.h"
+#include "utils/ui/page_parts.h"
+#include "utils/ui/spinner.h"
 
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace velmora::report_controls {
@@ -29,6 +34,34 @@ QComboBox *plainDropDown(QWidget *parent, const QString &objectName, int pixelSi
                        " selection-background-color: #EEEEEE; selection-color: black; }")
             .arg(QStringLiteral(":/images/dropdown_arrow.svg")));
     return box;
+}
+
+BranchPicker BranchPicker::add(QWidget *parent, QHBoxLayout *row, int pixelSize,
+                               std::function<void(const QString &)> chosen, std::function<void()> retried) {
+    BranchPicker p;
+    p.spinner = new Spinner(parent);
+    p.spinner->setFixedSize(28, 28);
+    row->addWidget(p.spinner);
+    p.retry = retryButton(parent, QStringLiteral("branchRetry"));
+    QObject::connect(p.retry, &QPushButton::clicked, parent, std::move(retried));
+    row->addWidget(p.retry);
+    QComboBox *box = plainDropDown(parent, QStringLiteral("branchDropDown"), pixelSize);
+    p.dropDown = box;
+    // By place, not by text: the placeholder and a branch of the same name differ.
+    QObject::connect(box, &QComboBox::currentIndexChanged, parent, [box, chosen = std::move(chosen)](int index) {
+        if (index >= 0)
+            chosen(index > 0 ? box->currentText() : QString());
+    });
+    row->addWidget(box);
+    return p;
+}
+
+void BranchPicker::show(bool loading, bool failed, const QStringList &choices, const QString &branch) const {
+    spinner->setVisible(loading);
+    retry->setVisible(!loading && failed);
+    dropDown->setVisible(!loading && !failed);
+    const QSignalBlocker quiet(dropDown); // what the state holds is no choice
+    page_parts::showChoices(dropDown, choices, choiceOfBranch(choices, branch));
 }
 
 QToolButton *pickerArrow(QWidget *parent, const QString &objectName, const QColor &color) {

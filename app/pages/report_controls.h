@@ -2,19 +2,44 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
 class QWidget;
+
+namespace velmora {
+class Spinner;
+}
 
 // Controls the report pages share.
 namespace velmora::report_controls {
 
 // A drop-down without underline: "Poppins" light, black, its arrow in the main colour.
 QComboBox *plainDropDown(QWidget *parent, const QString &objectName, int pixelSize);
+// The branch control of a report page's header: a spinner while the branch
+// list loads, TRY AGAIN ("branchRetry") when it could not be read, else the
+// drop-down ("branchDropDown") of the placeholder, then the branches. The
+// placeholder is told by its place, so a branch that bears its text is shown
+// and chosen as itself.
+struct BranchPicker {
+    Spinner *spinner = nullptr;
+    QPushButton *retry = nullptr;
+    QComboBox *dropDown = nullptr;
+
+    // The three, added to `row`. `chosen` gets each choice made in the
+    // drop-down (empty for the placeholder), `retried` each press of TRY AGAIN.
+    static BranchPicker add(QWidget *parent, QHBoxLayout *row, int pixelSize,
+                            std::function<void(const QString &)> chosen, std::function<void()> retried);
+    // Shows the list's state; with neither, `choices` with `branch` selected
+    // (the placeholder for an empty one). Reports no choice of its own.
+    void show(bool loading, bool failed, const QStringList &choices, const QString &branch) const;
+};
 // The drop-down arrow that opens a picker, in `color`.
 QToolButton *pickerArrow(QWidget *parent, const QString &objectName, const QColor &color);
 // The line under a header: 2 thick, the main colour at a quarter opacity.

@@ -50,6 +50,13 @@ bool Navigator::showSignInPage() {
     return true;
 }
 
+bool Navigator::showPatientList() {
+    if (!_patientList)
+        return false;
+    _patientList(*this);
+    return true;
+}
+
 void Navigator::replaceAll(QWidget *page) {
     addWidget(page);
     setCurrentWidget(page);

@@ -31,11 +31,20 @@ public:
     // nothing changes, when no factory was set.
     bool showSignInPage();
 
+    // The patient list beside the side menu, as the application shows it after
+    // a registration or a deletion: a dialog asks for it through here, not by
+    // knowing the screen that holds the list.
+    using Route = std::function<void(Navigator &)>;
+    void setPatientList(Route route) { _patientList = std::move(route); }
+    // Follows that route. False, and nothing changes, when none was set.
+    bool showPatientList();
+
 signals:
     void topChanged(QWidget *page);
 
 private:
     PageFactory _signInPage;
+    Route _patientList;
 };
 
 } // namespace velmora

@@ -1,26 +1,10 @@
 #include "model/patient_tables.h"
 
-#include "infra/mysql_service.h"
-
 #include <QDate>
 
 namespace velmora::patient_tables {
 
 const DepartmentTables &forDepartment(const QString &department) { return tablesOf(departmentOrOptical(department)); }
-
-QCoro::Task<std::optional<QStringList>> readBranchNames() {
-    QStringList names;
-    try {
-        const QueryResult result =
-            co_await MySQLService::instance().execute(QStringLiteral("SELECT branch FROM branches"));
-        for (const QueryRow &row : result.rows)
-            if (const SqlText &b = row.value(QStringLiteral("branch")))
-                names << *b;
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
-    co_return names;
-}
 
 QStringList splitBranchList(const QString &branchList) {
     if (branchList.isEmpty())

@@ -2,7 +2,6 @@
 
 #include "model/department.h"
 
-#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -12,18 +11,13 @@
 namespace velmora {
 
 // The rules every screen of the patient registry shares: which tables a
-// department uses, which branches there are, how a patient's branches are
-// written, how a typed text goes into a LIKE pattern, and how an age follows
-// from a birth date.
+// department uses, how a patient's branches are written, how a typed text goes
+// into a LIKE pattern, and how an age follows from a birth date.
 namespace patient_tables {
 
 // The tables of a stored department text: "Dental" gives the dental tables,
 // any other text the optical ones.
 const DepartmentTables &forDepartment(const QString &department);
-
-// The names in the branches table, in the order the server sends them (rows
-// without a name left out); absent when the server refuses.
-QCoro::Task<std::optional<QStringList>> readBranchNames();
 
 // A patient's branches joined by "/" (BranchList). Splitting drops nothing but
 // the separators, so joining the split text gives it back.

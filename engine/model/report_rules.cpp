@@ -1,7 +1,5 @@
 #include "model/report_rules.h"
 
-#include "utils/shared_pref/preferences.h"
-
 #include <QLocale>
 #include <cmath>
 
@@ -87,14 +85,5 @@ QDate lastPickableMonth(const QDate &today) {
     const QDate d = today.addDays(365);
     return QDate(d.year(), d.month(), 1);
 }
-
-QStringList permittedBranches(Department department) {
-    const QString key =
-        department == Department::Dental ? QStringLiteral("dentalPermissions") : QStringLiteral("opticalPermissions");
-    return AccInfo::get().list(key).value_or(QStringList{});
-}
-
-void setBranchFilter(const QString &branch) { BranchFilter::get().setText(QStringLiteral("bFilter"), branch); }
-void removeBranchFilter() { BranchFilter::get().remove(QStringLiteral("bFilter")); }
 
 } // namespace velmora::report_rules

@@ -61,13 +61,4 @@ QStringList withoutRepeats(const QStringList &names);
 QDate firstPickableMonth(Role role);
 QDate lastPickableMonth(const QDate &today);
 
-// The branches the signed-in account may see in `department`, as sign-in
-// stored them ("dentalPermissions", "opticalPermissions"); empty when none are.
-QStringList permittedBranches(Department department);
-
-// The branch handed from a per-branch list to the page it opens.
-void setBranchFilter(const QString &branch);
-// Drops it from the store; the page keeps its own copy.
-void removeBranchFilter();
-
 } // namespace velmora::report_rules

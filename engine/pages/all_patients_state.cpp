@@ -2,6 +2,7 @@
 
 #include "infra/log.h"
 #include "infra/mysql_service.h"
+#include "pages/branch_names.h"
 #include "utils/detached_task.h"
 #include "utils/shared_pref/preferences.h"
 #include "texts/messages.h"
@@ -45,7 +46,7 @@ QCoro::Task<void> AllPatientsState::getBranches() {
     if (_role == Role::Admin) {
         _branchOptions << kAll;
         _selectedBranch = kAll;
-        const std::optional<QStringList> names = co_await patient_tables::readBranchNames();
+        const std::optional<QStringList> names = co_await readBranchNames();
         if (!self)
             co_return;
         // Without the names "All" still lists every patient; the single branches are missing.

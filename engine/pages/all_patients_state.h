@@ -3,7 +3,7 @@
 #include "infra/query_result.h"
 #include "infra/sql_render.h"
 #include "model/department.h"
-#include "model/patient_record.h"
+#include "pages/patient_record.h"
 #include "model/patient_tables.h"
 #include "model/role.h"
 #include "utils/load_guard.h"

@@ -39,7 +39,7 @@ DayPatientsState::DayPatientsState(DayPatientsPolicy rules, std::optional<QStrin
     role = AccInfo::role();
     // None stored shows none chosen and lists the optical patients.
     department = departmentFromText(AccInfo::get().textOrNull(QStringLiteral("department")));
-    selectedBranch = branch ? *branch : BranchFilter::get().text(QStringLiteral("bFilter")).value_or(QString());
+    selectedBranch = branch ? *branch : BranchFilter::branch().value_or(QString());
     if (start)
         runDetached(getPatients(), logs::reports(), this);
 }
@@ -101,7 +101,7 @@ QCoro::Task<void> DayPatientsState::getPatients() {
     }
     // The page keeps its branch; the hand-over is done.
     if (handedOver)
-        report_rules::removeBranchFilter();
+        BranchFilter::removeBranch();
     if (!ticket)
         co_return;
     patientRows = rows;

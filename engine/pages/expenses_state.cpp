@@ -7,6 +7,7 @@
 #include "model/amounts.h"
 #include "model/report_rules.h"
 #include "model/patient_tables.h"
+#include "pages/branch_names.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/detached_task.h"
 
@@ -17,8 +18,6 @@
 #include <cmath>
 
 namespace velmora {
-
-const QString ExpensesState::kNoBranch = QStringLiteral("Select Branch");
 
 namespace {
 UnitTexts changeTexts() {
@@ -54,11 +53,7 @@ QCoro::Task<void> ExpensesState::getBranches() {
     QStringList options;
     if (isAdmin()) {
         try {
-            const QueryResult result =
-                co_await MySQLService::instance().execute(QStringLiteral("SELECT * FROM branches;"));
-            options.append(kNoBranch);
-            for (const QueryRow &row : result.rows)
-                options.append(row.text(QStringLiteral("branch")));
+            options = QStringList{kSelectBranchChoice} + co_await readBranchRows();
         } catch (const std::exception &e) {
             qCWarning(logs::reports, "the expense book's branches could not be loaded: %s", e.what());
             if (!self)
@@ -69,7 +64,9 @@ QCoro::Task<void> ExpensesState::getBranches() {
             co_return;
         }
     } else if (department) {
-        options = report_rules::withoutRepeats(QStringList{kNoBranch} + report_rules::permittedBranches(*department));
+        // The placeholder is told by its place, so a branch bearing its text stays.
+        options =
+            QStringList{kSelectBranchChoice} + report_rules::withoutRepeats(AccInfo::permittedBranches(*department));
     }
     if (!self)
         co_return;
@@ -186,7 +183,7 @@ std::optional<ExpensesState::NewExpense> ExpensesState::readNewExpense(const QSt
                                                                        const QString &branch) const {
     const std::optional<QDate> date = report_rules::parseShortDate(shownDate);
     const std::optional<double> value = parseAmount(amount);
-    if (!date || !value || branch.isEmpty() || branch == kNoBranch)
+    if (!date || !value || branch.isEmpty())
         return std::nullopt;
     // Everybody but the Admin records today's expenses only.
     const QDate day = isAdmin() ? *date : patient_tables::now().date();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/branch_name.h"
 #include "model/department.h"
 #include "model/role.h"
 #include "pages/report_row.h"
@@ -20,8 +21,6 @@ namespace velmora {
 class ExpensesState : public QObject {
     Q_OBJECT
 public:
-    static const QString kNoBranch; // "Select Branch"
-
     // An expense ready to be stored.
     struct NewExpense {
         QString date; // "yyyy-MM-dd"
@@ -34,8 +33,10 @@ public:
     explicit ExpensesState(QObject *parent = nullptr, bool start = true);
 
     QString selectedMonth; // "MMMM yyyy"
-    QString selectedBranch = kNoBranch;
-    QStringList branchOptions{kNoBranch};
+    // The options are the placeholder, then the branches; the placeholder is
+    // told by that place, not by its text. Empty while none is chosen.
+    QString selectedBranch;
+    QStringList branchOptions{kSelectBranchChoice};
     QList<ReportRow> records; // newest first
     double todayTotal = 0;
     Role role = Role::None;
@@ -47,7 +48,7 @@ public:
     bool recordsFailed = false;
 
     bool isAdmin() const { return role == Role::Admin; }
-    bool branchChosen() const { return selectedBranch != kNoBranch; }
+    bool branchChosen() const { return !selectedBranch.isEmpty(); }
     bool showsTodayTotal() const {
         return branchChosen() && !isLoadingRecords && !recordsFailed && (isAdmin() || role == Role::BranchHead);
     }
@@ -57,13 +58,14 @@ public:
     QCoro::Task<void> getBranches();
     // Catches its own failures (recordsFailed); of overlapping loads the newest wins.
     QCoro::Task<void> getExpenses();
+    // The drop-down's choice: a branch, or empty for the placeholder.
     void chooseBranch(const QString &branch);
     void chooseMonth(const QDate &month); // the Admin's month picker
 
     // The dialog's ADD: the date as shown ("yMMMd"), the purpose, the amount as
     // typed and the branch. Absent (the dialog stays open, nothing is stored)
     // when the amount is not a plain decimal that fits the column, the date
-    // cannot be read, or no real branch is named.
+    // cannot be read, or no branch is named (an empty one).
     std::optional<NewExpense> readNewExpense(const QString &shownDate, const QString &purpose, const QString &amount,
                                              const QString &branch) const;
     // Stores it and reloads; "Recorded" or "An error has occurred" through `message`.

@@ -2,6 +2,7 @@
 
 #include "infra/log.h"
 #include "infra/mysql_service.h"
+#include "pages/branch_names.h"
 #include "infra/unit_run.h"
 #include "model/patient_tables.h"
 #include "utils/detached_task.h"
@@ -47,7 +48,7 @@ QCoro::Task<void> NewPatientState::getBranches() {
     QPointer<NewPatientState> self(this);
     QStringList options;
     if (_role == Role::Admin) {
-        const std::optional<QStringList> names = co_await patient_tables::readBranchNames();
+        const std::optional<QStringList> names = co_await readBranchNames();
         if (!self)
             co_return;
         if (names)

@@ -2,7 +2,7 @@
 
 #include "infra/connectivity.h"
 #include "model/department.h"
-#include "model/patient_record.h"
+#include "pages/patient_record.h"
 #include "model/role.h"
 
 #include <QCoro/QCoroTask>

@@ -4,7 +4,7 @@
 #include "infra/sql_render.h"
 #include "model/amounts.h"
 #include "model/lens_key.h"
-#include "model/patient_record.h"
+#include "pages/patient_record.h"
 #include "model/sale_text.h"
 
 #include <QtTest>

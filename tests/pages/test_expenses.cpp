@@ -11,6 +11,7 @@
 #include "report_support.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QToolButton>
 #include <QLineEdit>
@@ -117,6 +118,11 @@ private slots:
         ExpensesState optical(nullptr, false);
         await(optical.getBranches());
         QCOMPARE(optical.branchOptions, (QStringList{"Select Branch", "South"}));
+        // A branch bearing the placeholder's text stays after it.
+        signIn("Receptionist", "Dental", QStringList{"Select Branch", "North", "Select Branch"});
+        ExpensesState named(nullptr, false);
+        await(named.getBranches());
+        QCOMPARE(named.branchOptions, (QStringList{"Select Branch", "Select Branch", "North"}));
     }
 
     // December runs up to, not including, the first of January; a past month
@@ -314,17 +320,54 @@ private slots:
         QCOMPARE(stored(), QStringList{"1999-01-02||5.00|Ana Admin|North"});
     }
 
-    // No expense goes to the placeholder branch, whatever the dialog says.
-    void placeholderBranchRefused() {
+    // The placeholder is told by its place in the drop-down, not by its text:
+    // it shows no rows and takes no expense, while a real branch of the same
+    // name is listed, shown and takes expenses like any other.
+    void placeholderToldByItsPlace() {
+        _f.branches({"Select Branch"});
+        _f.expense("2026-03-15", "4", "Select Branch");
         signIn("Admin", "Dental");
+        Preferences::store().setText("name", "Ana Admin");
         ExpensesState s(nullptr, false);
-        QVERIFY(!s.readNewExpense("Mar 15, 2026", "Rent", "10", "Select Branch"));
         QVERIFY(!s.readNewExpense("Mar 15, 2026", "Rent", "10", ""));
         QVERIFY(!s.readNewExpense("not a date", "Rent", "10", "North"));
         QVERIFY(s.readNewExpense("Mar 15, 2026", "Rent", "10", "North"));
-        auto page = loadedPage("North");
-        page->state()->chooseBranch("Select Branch");
-        QVERIFY(!page->findChild<QPushButton *>("addExpenseButton")->isVisible());
+
+        auto page = std::make_unique<Expenses>(nullptr, true);
+        page->resize(825, 750);
+        page->show();
+        ExpensesState *state = page->state();
+        QVERIFY(waitFor([&] { return !state->isLoadingBranches; }));
+        auto *box = page->findChild<QComboBox *>("branchDropDown");
+        // The placeholder, then the branches in the server's order.
+        QCOMPARE(state->branchOptions.first(), QString("Select Branch"));
+        QStringList branches = state->branchOptions.mid(1);
+        branches.sort();
+        QCOMPARE(branches, (QStringList{"North", "Select Branch", "South"}));
+        const int named = int(state->branchOptions.indexOf("Select Branch", 1));
+        QCOMPARE(box->currentIndex(), 0);
+        auto *add = page->findChild<QPushButton *>("addExpenseButton");
+        QVERIFY(!add->isVisible());
+
+        box->setCurrentIndex(named);
+        QVERIFY(waitFor([&] { return !state->isLoadingRecords; }));
+        QCOMPARE(box->currentIndex(), named); // not taken back to the placeholder
+        QCOMPARE(recordDates(*state), QStringList{"2026-03-15 4.00"});
+        QCOMPARE(page->findChild<QLabel *>("todayTotal")->text(), QString("Today: 4.00"));
+        QVERIFY(add->isVisible());
+        add->click();
+        QDialog *dialog = shownDialog("addExpensesDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit *>("branchField")->text(), QString("Select Branch"));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("amountField"), "6");
+        dialog->findChild<QPushButton *>("action_ADD")->click();
+        QVERIFY(waitFor([&] { return stored().size() == 2; }));
+        QCOMPARE(stored().last(), QString("2026-03-15||6.00|Ana Admin|Select Branch"));
+        QVERIFY(waitFor([&] { return !state->isLoadingRecords; }));
+
+        box->setCurrentIndex(0);
+        QVERIFY(!state->branchChosen());
+        QVERIFY(!add->isVisible());
         QVERIFY(!page->findChild<QLabel *>("todayTotal")->isVisible());
     }
 

@@ -374,6 +374,7 @@ private slots:
         signIn("Doctor", "Dental", QStringList{"Main", "North"});
         Navigator nav;
         nav.resize(800, 700);
+        nav.setPatientList(&MainScreen::showPatientList); // as the application sets it
         auto *mainScreen = new QWidget;
         nav.push(mainScreen);
         auto *page = new NewPatient(mainScreen, true);

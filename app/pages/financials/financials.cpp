@@ -91,19 +91,9 @@ void Financials::build() {
     connect(_monthButton, &QToolButton::clicked, this, &Financials::pickMonth);
     header->addWidget(_monthButton);
     header->addStretch(1);
-    _branchSpinner = new Spinner(body);
-    _branchSpinner->setFixedSize(28, 28);
-    header->addWidget(_branchSpinner);
-    _branchRetry = report_controls::retryButton(body, QStringLiteral("branchRetry"));
-    connect(_branchRetry, &QPushButton::clicked, _state,
-            [this] { runDetached(_state->getBranches(), logs::reports(), _state); });
-    header->addWidget(_branchRetry);
-    _branches = report_controls::plainDropDown(body, QStringLiteral("branchDropDown"), 20);
-    connect(_branches, &QComboBox::currentTextChanged, this, [this](const QString &choice) {
-        if (!_syncing && !choice.isEmpty())
-            _state->chooseBranch(choice);
-    });
-    header->addWidget(_branches);
+    _branchPicker = report_controls::BranchPicker::add(
+        body, header, 20, [this](const QString &branch) { _state->chooseBranch(branch); },
+        [this] { runDetached(_state->getBranches(), logs::reports(), _state); });
     layout->addLayout(header);
     layout->addWidget(report_controls::headerDivider(body));
 
@@ -197,12 +187,7 @@ void Financials::build() {
 void Financials::rebuild() {
     const FinancialsState &s = *_state;
     _month->setText(s.monthText);
-    _branchSpinner->setVisible(s.loadingBranches);
-    _branchRetry->setVisible(!s.loadingBranches && s.branchesFailed);
-    _branches->setVisible(!s.loadingBranches && !s.branchesFailed);
-    _syncing = true;
-    page_parts::showChoices(_branches, s.branchList, s.selectedBranch);
-    _syncing = false;
+    _branchPicker.show(s.loadingBranches, s.branchesFailed, s.branchList, s.selectedBranch);
 
     const bool chosen = s.branchChosen();
     _dailyTitle->setVisible(chosen);

@@ -1,20 +1,18 @@
 #pragma once
 
+#include "pages/report_controls.h"
 #include "utils/line_chart.h"
 
 #include <QPointer>
 #include <QWidget>
 
-class QComboBox;
 class QLabel;
-class QPushButton;
 class QStackedLayout;
 class QToolButton;
 
 namespace velmora {
 
 class FinancialsState;
-class Spinner;
 
 // Page 10 of the main screen: one branch's month in figures, with the chart of
 // its days and the month's totals.
@@ -38,9 +36,7 @@ private:
     FinancialsState *_state = nullptr;
     QLabel *_month = nullptr;
     QToolButton *_monthButton = nullptr;
-    QComboBox *_branches = nullptr;
-    Spinner *_branchSpinner = nullptr;
-    QPushButton *_branchRetry = nullptr;
+    report_controls::BranchPicker _branchPicker;
     QLabel *_dailyTitle = nullptr;
     QWidget *_chartBox = nullptr;
     QStackedLayout *_chartStack = nullptr;
@@ -55,7 +51,6 @@ private:
     QLabel *_expenses = nullptr;
     QLabel *_dental = nullptr;
     QLabel *_optical = nullptr;
-    bool _syncing = false;
 };
 
 } // namespace velmora

@@ -1,4 +1,3 @@
-#include "pages/main_screen.h"
 #include "pages/view_record/record_dialog_parts.h"
 #include "pages/view_record/record_dialogs.h"
 #include "utils/navigator.h"
@@ -30,12 +29,12 @@ QCoro::Task<void> deletePatientNow(QPointer<QWidget> record, RecordContext conte
         messageBar(record, out.message);
         co_return;
     }
+    // The record goes; the list shows beside the side menu.
     Navigator *nav = Navigator::instance();
-    if (!nav) {
+    if (!nav || !nav->showPatientList()) {
         messageBar(record, out.message);
         co_return;
     }
-    MainScreen::showPatientList(); // the record goes; the list shows beside the side menu
     messageBar(nav, out.message);
 }
 
@@ -45,7 +44,7 @@ void leaveGonePatient(const QString &text) {
     Navigator *nav = Navigator::instance();
     if (!nav)
         return;
-    MainScreen::showPatientList();
+    nav->showPatientList();
     messageBar(nav, text);
 }
 

@@ -26,6 +26,10 @@ void takeFocus(QWidget *page) {
 }
 
 void showChoices(QComboBox *box, const QStringList &options, const std::optional<QString> &current) {
+    showChoices(box, options, current ? int(options.indexOf(*current)) : -1);
+}
+
+void showChoices(QComboBox *box, const QStringList &options, int current) {
     QStringList shown;
     for (int i = 0; i < box->count(); ++i)
         shown << box->itemText(i);
@@ -33,7 +37,7 @@ void showChoices(QComboBox *box, const QStringList &options, const std::optional
         box->clear();
         box->addItems(options);
     }
-    box->setCurrentIndex(current ? box->findText(*current) : -1);
+    box->setCurrentIndex(current);
 }
 
 void shareScrollBarPalettes(QAbstractScrollArea *area) {

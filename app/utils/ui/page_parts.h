@@ -21,6 +21,8 @@ void takeFocus(QWidget *page);
 // `options` in `box`, refilled only when they differ, with `current` selected,
 // or nothing when it is absent or not among them.
 void showChoices(QComboBox *box, const QStringList &options, const std::optional<QString> &current);
+// The same with the place to select given (-1: nothing).
+void showChoices(QComboBox *box, const QStringList &options, int current);
 
 // Gives the scroll bars of `area` the colours they have now in a palette shared
 // with every other scroll bar of the same colours. A style keeps what it

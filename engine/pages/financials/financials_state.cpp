@@ -4,6 +4,7 @@
 #include "infra/mysql_service.h"
 #include "model/report_rules.h"
 #include "model/patient_tables.h"
+#include "pages/branch_names.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/detached_task.h"
 
@@ -12,8 +13,6 @@
 #include <map>
 
 namespace velmora {
-
-const QString FinancialsState::kNoBranch = QStringLiteral("Select Branch");
 
 namespace {
 
@@ -70,18 +69,15 @@ QCoro::Task<void> FinancialsState::getBranches() {
     loadingBranches = true;
     branchesFailed = false;
     emit changed();
-    QStringList list{kNoBranch};
+    QStringList list{kSelectBranchChoice};
     if (role == Role::BranchHead) {
-        // Both departments' branches, whatever the department worked in.
-        list += report_rules::permittedBranches(Department::Dental);
-        list += report_rules::permittedBranches(Department::Optical);
-        list = report_rules::withoutRepeats(list);
+        // Both departments' branches, whatever the department worked in. The
+        // placeholder is told by its place, so a branch bearing its text stays.
+        list += report_rules::withoutRepeats(AccInfo::permittedBranches(Department::Dental) +
+                                             AccInfo::permittedBranches(Department::Optical));
     } else {
         try {
-            const QueryResult result =
-                co_await MySQLService::instance().execute(QStringLiteral("SELECT * FROM branches;"));
-            for (const QueryRow &row : result.rows)
-                list.append(row.text(QStringLiteral("branch")));
+            list += co_await readBranchRows();
         } catch (const std::exception &e) {
             qCWarning(logs::reports, "the summary's branches could not be loaded: %s", e.what());
             if (!self)

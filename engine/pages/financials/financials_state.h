@@ -2,6 +2,7 @@
 
 #include "dto/expenses.h"
 #include "dto/raw_sales.h"
+#include "model/branch_name.h"
 #include "model/role.h"
 #include "utils/load_guard.h"
 
@@ -20,16 +21,16 @@ namespace velmora {
 class FinancialsState : public QObject {
     Q_OBJECT
 public:
-    static const QString kNoBranch; // "Select Branch"
-
     // Reads the role; `start` begins loading the branch list (not awaited).
     explicit FinancialsState(QObject *parent = nullptr, bool start = true);
 
     Role role = Role::None;
     QString monthText; // "MMMM yyyy"
     int lastDay = 31;
-    QString selectedBranch = kNoBranch;
-    QStringList branchList{kNoBranch};
+    // The list is the placeholder, then the branches; the placeholder is told
+    // by that place, not by its text. Empty while none is chosen.
+    QString selectedBranch;
+    QStringList branchList{kSelectBranchChoice};
     QList<RawSales> dentalSales;
     QList<RawSales> opticalSales;
     QList<RawSales> totalSales;
@@ -42,7 +43,7 @@ public:
     bool dataFailed = false;     // the last load of the month failed; queries tries again
     QString revenueString, totalSalesString, expensesString, dentalSalesString, opticalSalesString;
 
-    bool branchChosen() const { return selectedBranch != kNoBranch; }
+    bool branchChosen() const { return !selectedBranch.isEmpty(); }
     // Moves whenever new figures are in place (the chart is drawn anew).
     int figuresVersion() const { return _figuresVersion; }
 
@@ -55,7 +56,7 @@ public:
     // choice leaves the figures to the newer one.
     QCoro::Task<void> queries();
 
-    // The drop-down's choice; starts `queries` (not awaited).
+    // The drop-down's choice (empty: none, the placeholder); starts `queries` (not awaited).
     void chooseBranch(const QString &branch);
     // The month picker's choice (any day of the month); loads when a branch is chosen.
     void chooseMonth(const QDate &month);

@@ -39,7 +39,7 @@ QCoro::Task<void> PatientsTodayState::getBranches() {
                 .arg(tablesOf(department).entries));
         if (!self || generation != _generation)
             co_return;
-        const QStringList permitted = report_rules::permittedBranches(department);
+        const QStringList permitted = AccInfo::permittedBranches(department);
         for (const QueryRow &row : result.rows) {
             ReportRow map = rowAsMap(row);
             if (role != Role::Admin && !permitted.contains(shownText(map, QStringLiteral("branch"))))
@@ -64,7 +64,7 @@ QString PatientsTodayState::selectBranch(int index) {
     if (index < 0 || index >= branchRows.size())
         return {};
     const QString branch = shownText(branchRows.at(index), QStringLiteral("branch"));
-    report_rules::setBranchFilter(branch);
+    BranchFilter::setBranch(branch);
     return branch;
 }
 

@@ -25,8 +25,8 @@ SalesTodayState::SalesTodayState(QObject *parent, bool start) : QObject(parent) 
 }
 
 void SalesTodayState::getBranchPermissions() {
-    permittedBranches = report_rules::withoutRepeats(report_rules::permittedBranches(Department::Dental) +
-                                                     report_rules::permittedBranches(Department::Optical));
+    permittedBranches = report_rules::withoutRepeats(AccInfo::permittedBranches(Department::Dental) +
+                                                     AccInfo::permittedBranches(Department::Optical));
 }
 
 QCoro::Task<void> SalesTodayState::getBranches(std::optional<QDateTime> date) {
@@ -101,7 +101,7 @@ QString SalesTodayState::selectBranch(int index) {
     if (index < 0 || index >= branchRows.size())
         return {};
     const QString branch = shownText(branchRows.at(index), QStringLiteral("branch"));
-    report_rules::setBranchFilter(branch);
+    BranchFilter::setBranch(branch);
     return branch;
 }
 

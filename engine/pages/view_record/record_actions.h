@@ -5,7 +5,7 @@
 #include "model/amounts.h"
 #include "model/department.h"
 #include "model/lens_key.h"
-#include "model/patient_record.h"
+#include "pages/patient_record.h"
 #include "model/sale_text.h"
 
 #include <QCoro/QCoroTask>

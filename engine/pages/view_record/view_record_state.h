@@ -3,7 +3,7 @@
 #include "infra/query_result.h"
 #include "model/branch_name.h"
 #include "model/department.h"
-#include "model/patient_record.h"
+#include "pages/patient_record.h"
 #include "model/role.h"
 #include "pages/view_record/record_drafts.h"
 

@@ -63,6 +63,12 @@ Preferences &AccInfo::init() {
     return *acc;
 }
 
+QStringList AccInfo::permittedBranches(Department department) {
+    const QString key =
+        department == Department::Dental ? QStringLiteral("dentalPermissions") : QStringLiteral("opticalPermissions");
+    return get().list(key).value_or(QStringList{});
+}
+
 Preferences &SelectedPatient::init() {
     selected = &Preferences::store();
     return *selected;

@@ -46,6 +46,9 @@ struct AccInfo {
     // The department the account works in now ("department"), read as the
     // registry reads it: "Dental" is dental, anything else optical.
     static Department department() { return departmentOrOptical(get().textOrNull(QStringLiteral("department"))); }
+    // The branches the account may see in `department`, as sign-in stored them
+    // ("dentalPermissions", "opticalPermissions"); empty when none are.
+    static QStringList permittedBranches(Department department);
 };
 struct SelectedPatient {
     static Preferences *selected;
@@ -56,6 +59,11 @@ struct BranchFilter {
     static Preferences *bFilter;
     static Preferences &init();
     static Preferences &get() { return bFilter ? *bFilter : init(); }
+    // The branch handed from a per-branch list to the page it opens ("bFilter").
+    static std::optional<QString> branch() { return get().text(QStringLiteral("bFilter")); }
+    static void setBranch(const QString &branch) { get().setText(QStringLiteral("bFilter"), branch); }
+    // Drops it from the store once the page has read it; the page keeps its own copy.
+    static void removeBranch() { get().remove(QStringLiteral("bFilter")); }
 };
 
 } // namespace velmora

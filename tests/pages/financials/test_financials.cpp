@@ -223,10 +223,50 @@ private slots:
 
         // A month chosen without a branch drops a load still running.
         state.chooseMonth(QDate(2025, 5, 1));
-        state.chooseBranch("Select Branch");
+        state.chooseBranch(QString()); // the placeholder
         QVERIFY(!state.branchChosen());
         spin(300);
         QCOMPARE(state.dentalSalesString, QString("PHP 300.00"));
+    }
+
+    // The placeholder is told by its place in the drop-down: a real branch of
+    // the same name is listed, chosen and summed like any other.
+    void branchNamedLikeThePlaceholder() {
+        _f.branches({"Select Branch", "North"});
+        const int dana = _f.patient(true, "Dana", "Select Branch");
+        _f.entry(true, dana, "'2025-05-07 10:00:00'", "80", "Select Branch");
+        _f.expense("2025-05-07", "30", "Select Branch");
+        auto page = std::make_unique<Financials>(nullptr, true);
+        page->resize(825, 750);
+        page->show();
+        FinancialsState *state = page->state();
+        QVERIFY(waitFor([&] { return !state->loadingBranches; }));
+        auto *box = page->findChild<QComboBox *>("branchDropDown");
+        // The placeholder, then the branches in the server's order.
+        QCOMPARE(state->branchList.first(), QString("Select Branch"));
+        QStringList branches = state->branchList.mid(1);
+        branches.sort();
+        QCOMPARE(branches, (QStringList{"North", "Select Branch"}));
+        const int named = int(state->branchList.indexOf("Select Branch", 1));
+        QCOMPARE(box->currentIndex(), 0);
+        state->chooseMonth(QDate(2025, 5, 1));
+        box->setCurrentIndex(named);
+        QVERIFY(state->branchChosen());
+        QVERIFY(waitFor([&] { return !state->loadingData; }));
+        QCOMPARE(box->currentIndex(), named); // not taken back to the placeholder
+        QVERIFY(page->findChild<QWidget *>("summary")->isVisible());
+        QCOMPARE(page->findChild<QLabel *>("dentalText")->text(), QString("Dental: PHP 80.00"));
+        QCOMPARE(page->findChild<QLabel *>("revenueText")->text(), QString("Revenue: PHP 50.00"));
+        QCOMPARE(page->chart()->data().branch, QString("Select Branch"));
+        box->setCurrentIndex(0);
+        QVERIFY(!state->branchChosen());
+        QVERIFY(!page->findChild<QWidget *>("summary")->isVisible());
+
+        // A Branch Head permitted for it keeps it after the placeholder.
+        signIn("Branch Head", "Dental", QStringList{"Select Branch", "North"}, QStringList{"Select Branch"});
+        FinancialsState head(nullptr, false);
+        await(head.getBranches());
+        QCOMPARE(head.branchList, (QStringList{"Select Branch", "Select Branch", "North"}));
     }
 
     // A failed load shows the error with a way to try again; the month and the

@@ -1,5 +1,7 @@
 // The record's entry, frame and info dialogs on offscreen widgets against the real database.
 #include "infra/mysql_service.h"
+#include "pages/all_patients.h"
+#include "pages/main_screen.h"
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
 #include "support/db_fixture.h"
@@ -8,6 +10,8 @@
 #include "support/sign_in.h"
 #include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
+#include "utils/side_menu.h"
+#include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 
 #include <QApplication>
@@ -444,6 +448,56 @@ private slots:
         QCOMPARE(_db->adminValue("SELECT quantity FROM opticalInventoryFrame"), "2");
         QCOMPARE(_db->adminValue("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "120.00");
         QCOMPARE(_reloads, 1);
+    }
+
+    // A deleted patient's record goes and the patient list shows beside the
+    // side menu, through the navigator's route: back to the main screen under
+    // the record, or a new one when there is none. Without a route the record
+    // stays and tells the outcome itself.
+    void deletedPatientShowsTheList_data() {
+        QTest::addColumn<bool>("route");
+        QTest::addColumn<bool>("mainScreenUnder");
+        QTest::newRow("back to the main screen") << true << true;
+        QTest::newRow("a new main screen") << true << false;
+        QTest::newRow("no route") << false << true;
+    }
+    void deletedPatientShowsTheList() {
+        QFETCH(bool, route);
+        QFETCH(bool, mainScreenUnder);
+        velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
+        Navigator nav;
+        nav.resize(900, 700);
+        if (route)
+            nav.setPatientList(&MainScreen::showPatientList); // as the application sets it
+        QPointer<MainScreen> under;
+        if (mainScreenUnder)
+            nav.push(under = new MainScreen(nullptr, Page::Branches));
+        else
+            nav.push(new QWidget);
+        auto *record = new QWidget;
+        QPointer<QWidget> recordAlive(record);
+        nav.push(record);
+        nav.show();
+        showDeletePatientDialog(record, context(Department::Dental, true));
+        QDialog *dialog = shownDialog("deletePatientDialog");
+        QVERIFY(dialog);
+        QTest::mouseClick(child<QPushButton>(dialog, "action_YES"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(_db->adminValue("SELECT COUNT(*) FROM patientinfo"), QStringLiteral("0"), 10000);
+        if (!route) {
+            QTRY_COMPARE_WITH_TIMEOUT(currentMessageBarText(record), QStringLiteral("Patient deleted."), 10000);
+            QCOMPARE(nav.top(), record);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainScreen *>(nav.top()), 10000);
+        auto *main = qobject_cast<MainScreen *>(nav.top());
+        QCOMPARE(nav.count(), 1);
+        QCOMPARE(main == under, mainScreenUnder);
+        QCOMPARE(main->state().selected, Page::AllPatients);
+        QVERIFY(main->sideMenu()->isVisible());
+        QVERIFY(qobject_cast<AllPatients *>(main->currentPage()));
+        QCOMPARE(currentMessageBarText(&nav), QStringLiteral("Patient deleted."));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!recordAlive);
     }
 
     // The real record's buttons open the dialogs with the record's values.

@@ -1,4 +1,4 @@
-#include "model/patient_record.h"
+#include "pages/patient_record.h"
 
 #include <array>
 #include <iterator>
