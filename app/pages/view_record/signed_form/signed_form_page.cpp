@@ -130,8 +130,7 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     title->setObjectName(QStringLiteral("formTitle"));
     row->addWidget(title, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    const signed_form::HeaderName namePlace =
-        _state->form().nameInHeader ? signed_form::HeaderName::BesideTitle : _state->form().headerName;
+    const signed_form::HeaderName namePlace = _state->form().headerName;
     QHBoxLayout *actionRow = row;
     QWidget *secondRow = nullptr;
     if (namePlace == signed_form::HeaderName::BelowTitle || namePlace == signed_form::HeaderName::WithAction) {
