@@ -421,7 +421,7 @@ private slots:
         QVERIFY(shown("sendButton"));
         QVERIFY(!shown("saveButton"));
         QVERIFY(!_page->patientPad() && !_page->dentistPad());
-        QVERIFY(!child<QWidget>("clearPatientPad"));
+        QVERIFY(!shown("clearPatientPad"));
         QVERIFY(shown("patientSignature"));
         for (const auto &[column, text] : c.fill) { // stored as typed, shown locked
             QCOMPARE(_db->adminValue(QStringLiteral("SELECT %1 FROM %2").arg(column, c.table)), text);
@@ -684,6 +684,35 @@ private slots:
             QCOMPARE(messages.last().first, QStringLiteral("An error has occurred"));
         }
         QCOMPARE(rows(QStringLiteral("opticalWarrantyForm")), 0);
+    }
+
+    // The screen is built once: a failed save and a save with its reload
+    // change the same widgets in place (the field keeps its object and what
+    // was typed; the pad gives way to the stored picture).
+    void changesInPlace() {
+        open(QStringLiteral("ProsthesisForm"));
+        QWidget *content = child<QWidget>("formContent");
+        auto *cost = child<QLineEdit>("field_packageCost");
+        type(QStringLiteral("packageCost"), QStringLiteral("4500"));
+        sign(_page->patientPad());
+        _db->admin(QStringLiteral("ALTER TABLE prosthesisForm RENAME COLUMN packageCost TO packageCost_gone"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be saved"));
+        _page->pressSave();
+        QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
+        _db->admin(QStringLiteral("ALTER TABLE prosthesisForm RENAME COLUMN packageCost_gone TO packageCost"));
+        QCOMPARE(child<QWidget>("formContent"), content);
+        QCOMPARE(child<QLineEdit>("field_packageCost"), cost);
+        QCOMPARE(cost->text(), QStringLiteral("4500"));
+        QVERIFY(_page->patientPad()->isEmpty()); // the strokes went with the failed save
+        QVERIFY(shown("clearPatientPad"));
+
+        sign(_page->patientPad());
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(child<QWidget>("formContent"), content);
+        QCOMPARE(child<QLineEdit>("field_packageCost"), cost);
+        QVERIFY(cost->isReadOnly() && cost->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(shown("patientSignature") && !shown("patientPad") && !shown("clearPatientPad"));
     }
 
     // Closed while its load or its save runs: nothing is shown and nothing that
