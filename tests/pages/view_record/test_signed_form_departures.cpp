@@ -374,16 +374,16 @@ private slots:
                 const bool otherEmpty = !other || other->isEmpty();
                 child<QToolButton>(dentist ? "clearDentistPad" : "clearPatientPad")->click();
                 QVERIFY2((dentist ? _page->dentistPad() : _page->patientPad())->isEmpty(), qPrintable(where));
-                QVERIFY2((!other || other->isEmpty()) == otherEmpty,
-                         qPrintable(where)); // the other pad keeps its strokes
+                // The other pad keeps its strokes.
+                QVERIFY2((!other || other->isEmpty()) == otherEmpty, qPrintable(where));
                 break;
             }
             case Step::Label: QVERIFY2(hasLabel(step.a), qPrintable(where)); break;
             case Step::LabelStarting: QVERIFY2(hasLabelStarting(step.a), qPrintable(where)); break;
             case Step::LabelHolding: QVERIFY2(hasLabelHolding(step.a), qPrintable(where)); break;
             }
-            QCOMPARE(rows(table), 0);
         }
+        QCOMPARE(rows(table), 0); // no check that failed stored anything
         _page->pressSave();
         QTRY_COMPARE(bar(), d->saved);
         QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
