@@ -3,7 +3,8 @@
 //   bench_form_pdf [rounds]
 #include "bench_support.h"
 #include "model/signature_text.h"
-#include "pages/view_record/dental_forms/informed_consent_state.h"
+#include "pages/view_record/record_forms.h"
+#include "pages/view_record/signed_form/signed_form_state.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/signature_pad.h"
 
@@ -57,7 +58,8 @@ int main(int argc, char **argv) {
     const QString storedPatient = encodeSignatureText(pad.toPng());
     const QString storedDentist = storedPatient;
 
-    InformedConsentState state(FormPatient{QStringLiteral("Andrea Villanueva"), QStringLiteral("a@b.co"), 1, 30});
+    SignedFormState state(recordForm(QStringLiteral("InformedConsent")).describe(),
+                          FormPatient{QStringLiteral("Andrea Villanueva"), QStringLiteral("a@b.co"), 1, 30});
     state.signDate = QDateTime(QDate(2026, 3, 5), QTime(0, 0));
     state.isSigned = true;
 

@@ -126,9 +126,9 @@ int main(int argc, char **argv) {
         nav.pop();
         drain();
     };
-    auto form = [&] { signedForm(makeRecordForm(RecordForm::InformedConsent, ana)); };
-    auto refusal = [&] { signedForm(makeRecordForm(RecordForm::RefusalForm, ana)); };
-    auto warranty = [&] { signedForm(makeRecordForm(RecordForm::WarrantyForm, ana)); };
+    auto form = [&] { signedForm(makeRecordForm(QStringLiteral("InformedConsent"), ana)); };
+    auto refusal = [&] { signedForm(makeRecordForm(QStringLiteral("RefusalForm"), ana)); };
+    auto warranty = [&] { signedForm(makeRecordForm(QStringLiteral("WarrantyForm"), ana)); };
     auto bare = [&] {
         auto *w = new QWidget;
         auto *column = new QVBoxLayout(w);

@@ -1075,7 +1075,7 @@ int screenshots(int argc, char **argv, const QString &outdir) {
             QList<Shot> forms;
             for (const FormRow &row : recordForms()) {
                 forms << Shot{row.form, row.name, row.describe().applies ? 2 : 1};
-                if (row.form == RecordForm::OrthodonticContract)
+                if (row.form == QLatin1String("OrthodonticContract"))
                     forms << Shot{row.form, row.name + QStringLiteral("_old"), 2};
             }
             const QHash<QString, QString> demoFields{

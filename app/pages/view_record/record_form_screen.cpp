@@ -4,7 +4,7 @@
 
 namespace velmora {
 
-SignedFormPage *makeRecordForm(RecordForm which, const FormPatient &patient) {
+SignedFormPage *makeRecordForm(const RecordForm &which, const FormPatient &patient) {
     return new SignedFormPage(recordForm(which).state(patient));
 }
 

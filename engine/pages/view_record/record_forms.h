@@ -17,20 +17,8 @@ struct FormPatient {
     int pxAge = 0; // the surgery consent only
 };
 
-// The signed forms, by name.
-enum class RecordForm {
-    InformedConsent,
-    OrthodonticContract,
-    OldOrthoPxConsent,
-    BracesRemovalForm,
-    EndodonticsForm,
-    SurgeryForm,
-    CosmeticForm,
-    ProsthesisForm,
-    RefusalForm,
-    WarrantyForm,
-    ReplacementForm,
-};
+// A signed form, by the name of its row ("OrthodonticContract").
+using RecordForm = QString;
 
 // Where the record offers a form.
 enum class FormMenu {
@@ -39,25 +27,31 @@ enum class FormMenu {
 };
 
 // One signed form, as the record's menus, the screenshot tool and the tests
-// know it. The form itself is its description (statements, fields, layout,
-// departures) and its texts resource; the row names it and says where the
+// know it. The form itself is its description file ":/forms/<texts>.json"
+// (statements, fields, layout and texts) and, where it departs from the common
+// behaviour, its departures' code; the row names them and says where the
 // record offers it. Every form shows on the common signed-form screen.
 struct FormRow {
-    RecordForm form;
+    RecordForm form;    // its name
     QString name;       // its name in file names (the screenshots)
     QString key;        // its menu entry's object name ("form_" + key in the dialog)
     QString title;      // its menu entry's label
     bool dental = true; // the department whose records offer it (else optical)
     FormMenu menu = FormMenu::FormsDialog;
-    int place = 0; // its position among its menu's forms
-    signed_form::Description (*describe)() = nullptr;
-    // Its state for `patient`, from `describe` (or a state class of its own).
-    SignedFormState *(*state)(const FormPatient &patient) = nullptr;
+    int place = 0;                                            // its position among its menu's forms
+    QString texts;                                            // its description file's name
+    void (*departures)(signed_form::Description &) = nullptr; // adds its hooks
+
+    // Its description, read from its file, with its departures.
+    signed_form::Description describe() const;
+    // A new state of the form for `patient` (not yet loaded).
+    SignedFormState *state(const FormPatient &patient) const;
 };
 
 // Every form, in the order they were added (a new form goes last).
 const QList<FormRow> &recordForms();
-const FormRow &recordForm(RecordForm which);
+// The row of the form named `which`; throws std::logic_error when none is.
+const FormRow &recordForm(const RecordForm &which);
 // The forms the department's records offer in `menu`, in their places.
 QList<FormRow> formsInMenu(bool dental, FormMenu menu);
 

@@ -121,7 +121,7 @@ private slots:
     // the pads and the date stay in reach.
     void longWordsWrap() {
         const QString name = QString(254, QLatin1Char('N'));
-        openForm(makeRecordForm(RecordForm::SurgeryForm, patient(name)));
+        openForm(makeRecordForm(QStringLiteral("SurgeryForm"), patient(name)));
         auto *field = child<QLineEdit>("field_dentistName");
         QVERIFY(field);
         field->setFocus();
@@ -135,7 +135,7 @@ private slots:
         for (const char *cell : {"dentistCell", "patientCell", "signDateText"})
             QVERIFY2(withinWidth(child<QWidget>(cell), scroll), cell);
 
-        openForm(makeRecordForm(RecordForm::WarrantyForm, patient(name)));
+        openForm(makeRecordForm(QStringLiteral("WarrantyForm"), patient(name)));
         scroll = child<QScrollArea>("formBody");
         QApplication::processEvents();
         QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
@@ -145,10 +145,10 @@ private slots:
         QVERIFY(nameText->height() >= nameText->heightForWidth(nameText->width())); // every line shows
 
         // Beside the title, a long name gives way: the title is never cut.
-        openForm(makeRecordForm(RecordForm::OrthodonticContract, patient(name)));
+        openForm(makeRecordForm(QStringLiteral("OrthodonticContract"), patient(name)));
         auto *title = child<QLabel>("formTitle");
         QVERIFY(title->width() >= title->sizeHint().width());
-        openForm(makeRecordForm(RecordForm::OrthodonticContract,
+        openForm(makeRecordForm(QStringLiteral("OrthodonticContract"),
                                 patient(QStringLiteral("Dentist Signed")))); // a short name shows whole
         auto *headerName = child<QLabel>("headerName");
         QVERIFY(headerName->width() >= headerName->fontMetrics().horizontalAdvance(headerName->text()));
@@ -161,10 +161,10 @@ private slots:
         QTest::addColumn<FormFactory>("make");
         QTest::addColumn<int>("extraClicks");
         QTest::addRow("contract, double click") << FormFactory([](const FormPatient &p) -> SignedFormPage * {
-            return makeRecordForm(RecordForm::OrthodonticContract, p);
+            return makeRecordForm(QStringLiteral("OrthodonticContract"), p);
         }) << 1;
         QTest::addRow("informed consent, triple click") << FormFactory([](const FormPatient &p) -> SignedFormPage * {
-            return makeRecordForm(RecordForm::InformedConsent, p);
+            return makeRecordForm(QStringLiteral("InformedConsent"), p);
         }) << 2;
     }
     void quickClicksOnSaveNeverSend() {
@@ -235,7 +235,7 @@ private slots:
                                   "VALUES (%1, NULL, '%2', '2026-03-01')")
                        .arg(kPx)
                        .arg(dentist));
-        openForm(makeRecordForm(RecordForm::InformedConsent, patient()));
+        openForm(makeRecordForm(QStringLiteral("InformedConsent"), patient()));
         QVERIFY(!page()->formState().isSigned);
         QVERIFY(child<QLabel>("dentistSignature"));
         QVERIFY(!page()->dentistPad());
@@ -253,12 +253,12 @@ private slots:
 
         // No stored picture: the patient's pad alone is not enough; one-signature forms need the patient's.
         _db->admin(QStringLiteral("DELETE FROM consent"));
-        openForm(makeRecordForm(RecordForm::InformedConsent, patient()));
+        openForm(makeRecordForm(QStringLiteral("InformedConsent"), patient()));
         sign(page()->patientPad());
         page()->pressSave();
         QTRY_COMPARE(bar(), QStringLiteral("Please affix all required signatures"));
         QCOMPARE(rows("consent"), 0);
-        openForm(makeRecordForm(RecordForm::WarrantyForm, patient()));
+        openForm(makeRecordForm(QStringLiteral("WarrantyForm"), patient()));
         page()->pressSave();
         QTRY_COMPARE(bar(), QStringLiteral("Patient signature is required"));
         sign(page()->patientPad());
@@ -272,7 +272,7 @@ private slots:
         _db->admin(QStringLiteral("INSERT INTO surgeryForm (PatientID, pxSignature, dentistSignature, signDate) "
                                   "VALUES (%1, '[137, 80, x]', NULL, '2026-03-01')")
                        .arg(kPx));
-        openForm(makeRecordForm(RecordForm::SurgeryForm, patient()));
+        openForm(makeRecordForm(QStringLiteral("SurgeryForm"), patient()));
         QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
         QVERIFY(page()->formState().loadFailed);
         auto *field = child<QLineEdit>("field_dentistName");

@@ -1,16 +1,11 @@
 // The documents of the medical history and the signed forms with texts the
 // clinic meets: answers of thousands of characters, names as long as the
 // column takes, and letters the document font lacks. Read back with poppler.
-#include "pages/view_record/dental_forms/cosmetic_form_state.h"
-#include "pages/view_record/dental_forms/informed_consent_state.h"
+#include "infra/query_result.h"
 #include "pages/view_record/dental_forms/medical_history_pdf.h"
 #include "pages/view_record/dental_forms/medical_history_state.h"
-#include "pages/view_record/dental_forms/old_ortho_px_consent_form_state.h"
-#include "pages/view_record/dental_forms/orthodontic_treatment_contract_state.h"
-#include "pages/view_record/dental_forms/prosthesis_consent_form_state.h"
-#include "pages/view_record/dental_forms/surgery_form_state.h"
-#include "pages/view_record/optical_forms/replacement_form_state.h"
-#include "pages/view_record/optical_forms/warranty_form_state.h"
+#include "pages/view_record/record_forms.h"
+#include "pages/view_record/signed_form/signed_form_state.h"
 #include "support/checks.h"
 #include "support/pdf_reader.h"
 #include "support/signatures.h"
@@ -82,26 +77,21 @@ void fillValid(MedicalHistoryState &s) {
     s.storedSignature = test::padPicture();
 }
 
-using FormMaker = std::function<std::unique_ptr<SignedFormState>(const FormPatient &)>;
-template <class T>
-FormMaker maker() {
-    return [](const FormPatient &p) { return std::make_unique<T>(p); };
-}
-
-// A form as a load leaves a signed row: both pictures, the date, the fields.
-std::unique_ptr<SignedFormState> signedForm(const FormMaker &make, const QString &name, const QString &date) {
-    std::unique_ptr<SignedFormState> s = make(FormPatient{name, QStringLiteral("a@b.co"), 7, 30});
+// A form as a load of a signed row leaves it: both pictures, the date, and
+// for the contract the wording that follows that date.
+std::unique_ptr<SignedFormState> signedForm(const RecordForm &which, const QString &name, const QString &date) {
+    std::unique_ptr<SignedFormState> s(recordForm(which).state(FormPatient{name, QStringLiteral("a@b.co"), 7, 30}));
     s->isLoading = false;
     s->isSigned = true;
     s->patientSignature = test::padPicture();
     s->dentistSignature = test::padPicture();
     s->signDate = QDateTime(QDate::fromString(date, Qt::ISODate), QTime(0, 0));
+    if (which == QLatin1String("OrthodonticContract"))
+        s->form().afterLoad(*s, QueryRow());
     return s;
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(FormMaker)
 
 class TestFormDocuments : public QObject {
     Q_OBJECT
@@ -177,7 +167,7 @@ private slots:
     // A signed consent with a Chinese name embeds the CJK face beside Poppins
     // and nothing else; the name is in the text layer.
     void formFallbackFace() {
-        auto s = signedForm(maker<WarrantyFormState>(), QStringLiteral("李小明"), "2026-03-05");
+        auto s = signedForm(QStringLiteral("WarrantyForm"), QStringLiteral("李小明"), "2026-03-05");
         const PdfReader pdf(s->buildPdf());
         QCOMPARE(pdf.pageCount(), 1);
         QVERIFY2(readable(pdf.text()).contains(QStringLiteral("李小明 Patient Name")),
@@ -189,32 +179,35 @@ private slots:
     // cell; a fixed page that would overflow is set smaller: the document has
     // its pages, every word of the name, and nothing outside the margins.
     void longNameOnFixedPages_data() {
-        QTest::addColumn<FormMaker>("make");
+        QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("date");
         QTest::addColumn<int>("pages");
         QTest::addColumn<bool>("printsName");
-        QTest::addRow("warranty") << maker<WarrantyFormState>() << "2026-03-05" << 1 << true;
-        QTest::addRow("replacement") << maker<ReplacementFormState>() << "2026-03-05" << 1 << true;
-        QTest::addRow("prosthesis") << maker<ProsthesisFormState>() << "2026-03-05" << 2 << true;
-        QTest::addRow("cosmetic") << maker<CosmeticFormState>() << "2026-03-05" << 2 << true;
-        QTest::addRow("informed consent") << maker<InformedConsentState>() << "2026-03-05" << 3 << false;
-        QTest::addRow("contract") << maker<OrthodonticContractState>() << "2026-03-05" << 5 << true;
-        QTest::addRow("old contract") << maker<OrthodonticContractState>() << "2025-12-01" << 3 << true;
-        QTest::addRow("ortho consent") << maker<OldOrthoPxConsentState>() << "2026-03-05" << 2 << true;
+        QTest::addRow("warranty") << "WarrantyForm"
+                                  << "2026-03-05" << 1 << true;
+        QTest::addRow("replacement") << "ReplacementForm"
+                                     << "2026-03-05" << 1 << true;
+        QTest::addRow("prosthesis") << "ProsthesisForm"
+                                    << "2026-03-05" << 2 << true;
+        QTest::addRow("cosmetic") << "CosmeticForm"
+                                  << "2026-03-05" << 2 << true;
+        QTest::addRow("informed consent") << "InformedConsent"
+                                          << "2026-03-05" << 3 << false;
+        QTest::addRow("contract") << "OrthodonticContract"
+                                  << "2026-03-05" << 5 << true;
+        QTest::addRow("old contract") << "OrthodonticContract"
+                                      << "2025-12-01" << 3 << true;
+        QTest::addRow("ortho consent") << "OldOrthoPxConsent"
+                                       << "2026-03-05" << 2 << true;
     }
     void longNameOnFixedPages() {
-        QFETCH(FormMaker, make);
+        QFETCH(QString, form);
         QFETCH(QString, date);
         QFETCH(int, pages);
         QFETCH(bool, printsName);
         const QString name = words(QStringLiteral("Name"), 30).left(254);
         QCOMPARE(name.size(), 254);
-        auto s = signedForm(make, name, date);
-        if (auto *contract = dynamic_cast<OrthodonticContractState *>(s.get()); contract && date < "2026") {
-            contract->isOldContract = true;
-            contract->setTexts(signed_form::Texts::load(OrthodonticContractState::kOldTexts));
-            static_cast<SignedFormState *>(contract)->description().pdfPages = 3;
-        }
+        auto s = signedForm(form, name, date);
         QByteArray bytes;
         try {
             bytes = s->buildPdf();
@@ -230,7 +223,7 @@ private slots:
 
     // A word of 300 letters in a field wraps within the page, whole.
     void longWordWraps() {
-        auto s = signedForm(maker<SurgeryFormState>(), QStringLiteral("Ana Cruz"), "2026-03-05");
+        auto s = signedForm(QStringLiteral("SurgeryForm"), QStringLiteral("Ana Cruz"), "2026-03-05");
         const QString word = QString(300, QLatin1Char('W'));
         s->setFieldValue(QStringLiteral("dentistName"), word);
         const PdfReader pdf(s->buildPdf());
@@ -241,13 +234,13 @@ private slots:
     // A page's first text stands at the top margin: the space that ends one
     // page does not open the next.
     void nextPageStartsAtTheMargin_data() {
-        QTest::addColumn<FormMaker>("make");
-        QTest::addRow("contract") << maker<OrthodonticContractState>();
-        QTest::addRow("cosmetic") << maker<CosmeticFormState>();
+        QTest::addColumn<QString>("form");
+        QTest::addRow("contract") << "OrthodonticContract";
+        QTest::addRow("cosmetic") << "CosmeticForm";
     }
     void nextPageStartsAtTheMargin() {
-        QFETCH(FormMaker, make);
-        auto s = signedForm(make, QStringLiteral("Ana Cruz"), "2026-03-05");
+        QFETCH(QString, form);
+        auto s = signedForm(form, QStringLiteral("Ana Cruz"), "2026-03-05");
         const PdfReader pdf(s->buildPdf());
         QVERIFY(pdf.pageCount() >= 2);
         QMap<int, double> top;

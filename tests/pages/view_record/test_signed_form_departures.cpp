@@ -7,9 +7,8 @@
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
 #include "model/ortho_contract_version.h"
-#include "pages/view_record/dental_forms/endodontics_form_state.h"
-#include "pages/view_record/dental_forms/orthodontic_treatment_contract_state.h"
 #include "pages/view_record/record_form_screen.h"
+#include "pages/view_record/signed_form/form_departures.h"
 #include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
 #include "support/signatures.h"
@@ -43,15 +42,17 @@ class TestSignedFormDepartures : public QObject {
     FormPatient patient(int age = 30) const {
         return FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana.cruz@mail.com"), kPx, age};
     }
-    SignedFormPage *open(RecordForm which, const FormPatient &p) {
+    SignedFormPage *open(const RecordForm &which, const FormPatient &p) {
         _page.reset(makeRecordForm(which, p));
         _page->resize(825, 750);
         _page->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!_page->formState().isLoading, 20000); }();
         return _page.get();
     }
-    SignedFormPage *open(RecordForm which) { return open(which, patient()); }
-    OrthodonticContractState &contract() const { return static_cast<OrthodonticContractState &>(_page->formState()); }
+    SignedFormPage *open(const RecordForm &which) { return open(which, patient()); }
+    SignedFormState &contract() const { return _page->formState(); }
+    // The contract shows the old wording.
+    bool oldWording() const { return contract().texts().key == signed_form::kOldContractTexts; }
 
     template <class T>
     T *child(const QString &name) const {
@@ -98,6 +99,197 @@ class TestSignedFormDepartures : public QObject {
                 return true;
         return false;
     }
+    bool hasLabelHolding(const QString &text) const {
+        for (const QString &l : labels())
+            if (l.contains(text))
+                return true;
+        return false;
+    }
+
+    // One step of a form's way to its save.
+    struct Step {
+        enum What { Save, Type, Paste, Clear, SignPatient, SignDentist, ClearPad, Label, LabelStarting, LabelHolding };
+        What what;
+        QString
+            a{}; // Save: the message; Type, Paste, Clear: the column; ClearPad: "patient" or "dentist"; Label*: the text
+        QString b{}; // Type, Paste: what is typed (or pasted) after what the field holds
+    };
+    static Step save(const char *message) { return {Step::Save, QString::fromUtf8(message)}; }
+    static Step type(const char *column, const char *text) {
+        return {Step::Type, QString::fromLatin1(column), QString::fromUtf8(text)};
+    }
+    static Step paste(const char *column, const QString &text) {
+        return {Step::Paste, QString::fromLatin1(column), text};
+    }
+    static Step clear(const char *column) { return {Step::Clear, QString::fromLatin1(column)}; }
+    static Step label(const char *text) { return {Step::Label, QString::fromUtf8(text)}; }
+    static Step labelStarting(const char *text) { return {Step::LabelStarting, QString::fromUtf8(text)}; }
+    static Step labelHolding(const char *text) { return {Step::LabelHolding, QString::fromUtf8(text)}; }
+
+    // What a form does beyond the common signed form, from its opening to its document.
+    struct Departure {
+        const char *form;
+        int age;
+        QList<Step> steps;
+        QString stored;      // a SELECT of what the save stored
+        QString storedValue; // its one value
+        QStringList pdf;     // texts of its document, in order
+        QStringList pdfLacks{};
+        QString saved = QStringLiteral("Form saved successfully!");
+        void (TestSignedFormDepartures::*more)(const PdfReader *pdf) = nullptr;
+    };
+    static const QList<Departure> &departureCases() {
+        const Step signPatient{Step::SignPatient};
+        const Step signDentist{Step::SignDentist};
+        const Step clearPatientPad{Step::ClearPad, QStringLiteral("patient")};
+        const Step clearDentistPad{Step::ClearPad, QStringLiteral("dentist")};
+        static const QList<Departure> cases{
+            // The pad, then the dentist, then the four texts; the dentist's name
+            // follows the typing; the screen's "Dr. : " is "Dr.: " in the document.
+            {"RefusalForm",
+             30,
+             {label("Dr.  has recommended the following treatment to me:"), save("Patient signature is required"),
+              signPatient, save("Please input dentist name"), type("dentistName", "  "),
+              label("Dr.    has recommended the following treatment to me:"), type("dentistName", "Reyes"),
+              label("Dr.   Reyes has recommended the following treatment to me:"), type("recommTreatment", "x"),
+              type("treatmentPurpose", "x"), type("treatmentBenefits", "x"), save("Please input treatment details"),
+              paste("treatmentRefuseRisks", QString(499, QLatin1Char('r')) + QStringLiteral("ST"))},
+             "SELECT CONCAT(dentistName, '|', CHAR_LENGTH(treatmentRefuseRisks)) FROM refusalForm",
+             "  Reyes|500", // the paste cut at 500
+             {"Dr.: Reyes", "Dr. Reyes has recommended"},
+             {"Dr. :"},
+             QStringLiteral("Form saved successfully!"),
+             &TestSignedFormDepartures::refusalSigned},
+            // The signatures before the fee; the fee paragraph follows the typing;
+            // the list marker differs between screen and document; the name stands
+            // with the action slot under the title.
+            {"EndodonticsForm",
+             30,
+             {label("Ana Cruz"), labelStarting("●\tA certain percentage of root canals"), type("fee", "1500"),
+              label("The endodontic fee is PHP1500 and does not cover alloy, plastic restoration or crown."),
+              signPatient, save("Please affix all required signatures"), clear("fee"), signDentist,
+              save("Please input the fee amount"), type("fee", "80.")},
+             "SELECT fee FROM endodonticsForm",
+             "80.",
+             {"Patient Name: Ana Cruz", "Fee: 80.", "• A certain percentage", "The endodontic fee is PHP80. and"},
+             {"●"},
+             QStringLiteral("Form saved successfully!"),
+             &TestSignedFormDepartures::endodonticsSigned},
+            // The signatures before the dentist's name; the name follows the typing;
+            // the save stores the handed name and the shown age.
+            {"SurgeryForm",
+             41,
+             {label("Age: 41"), label("Dr.  "), labelStarting("After careful oral examination"),
+              type("dentistName", "Reyes"), signPatient, save("Please affix all required signatures"),
+              clear("dentistName"), signDentist, save("Please enter dentist name"), type("dentistName", "M. Reyes"),
+              labelHolding("Dr. M. Reyes has advised me that I require an extraction")},
+             "SELECT CONCAT_WS('|', patientName, dentistName, age) FROM surgeryForm",
+             "Ana Cruz|M. Reyes|41",
+             {"Age: 41", "Dr. M. Reyes After careful", "Dr. M. Reyes has advised me"},
+             {},
+             QStringLiteral("Form saved successfully!"),
+             &TestSignedFormDepartures::surgerySigned},
+            // The pad before the cost; the cost stored and printed as typed.
+            {"ProsthesisForm",
+             30,
+             {type("packageCost", "900"), save("Patient signature is required"), clear("packageCost"), signPatient,
+              save("Please enter package cost"), type("packageCost", "4500.5")},
+             "SELECT packageCost FROM prosthesisForm",
+             "4500.5",
+             {"Package Cost: 4500.5"},
+             {},
+             QStringLiteral("Form saved successfully!"),
+             &TestSignedFormDepartures::prosthesisSigned},
+            // The inputs are checked before the pads (blanks are not empty); each
+            // clear button clears its own pad; the consent paragraph follows the
+            // dentist's name; the document names no patient in its closing row.
+            {"CosmeticForm",
+             30,
+             {save("Please fill up all fields"), type("dentistName", " "), save("Please fill up all fields"),
+              type("toothNumber", "upper front"), save("Please affix all required signatures"),
+              labelStarting("I have been given the opportunity"),
+              labelHolding("authorize Dr.   and/or his/her associates"), signPatient, signDentist, clearDentistPad,
+              clearPatientPad, signPatient, save("Please affix all required signatures"), signDentist},
+             "SELECT CONCAT(dentistName, '|', toothNumber) FROM cosmeticForm",
+             " |upper front",
+             {"authorize Dr. and/or"},
+             {"Patient Name"}},
+            // Four empty inputs store four empty texts; the success text is the contract's own.
+            {"OrthodonticContract",
+             30,
+             {save("Patient signature is required"), signPatient},
+             "SELECT CONCAT('[', totalPackage, downpayment, monthly, treatmentTime, ']') FROM orthoContract",
+             "[]",
+             {},
+             {},
+             QStringLiteral("Contract saved successfully!"),
+             &TestSignedFormDepartures::contractSigned},
+        };
+        return cases;
+    }
+
+    // Signed: no counters, and the boxes take no pointer.
+    void refusalSigned(const PdfReader *) {
+        QVERIFY(!shown("counter_recommTreatment"));
+        QVERIFY(child<QWidget>("field_recommTreatment")->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    // The saved fee shows; a row without a fee leaves what the field holds.
+    void endodonticsSigned(const PdfReader *) {
+        QCOMPARE(child<QLineEdit>("field_fee")->text(), QStringLiteral("80."));
+        _db->admin("DELETE FROM endodonticsForm");
+        _db->admin(QStringLiteral("INSERT INTO endodonticsForm (PatientID, signDate) VALUES (%1, NULL)").arg(kPx));
+        SignedFormState state(recordForm(QStringLiteral("EndodonticsForm")).describe(), patient());
+        state.setFieldValue("fee", "75");
+        test::await(state.load());
+        QVERIFY(!state.loadFailed && !state.isSigned);
+        QCOMPARE(state.fieldValue("fee"), QStringLiteral("75"));
+    }
+    // A stored age wins over the handed one, NULL gives the handed one, and one
+    // that is not a number fails the load.
+    void surgerySigned(const PdfReader *) {
+        open(QStringLiteral("SurgeryForm"), patient(42)); // grown older since: the stored age stays
+        QVERIFY(hasLabel(QStringLiteral("Age: 41")));
+        QCOMPARE(_page->formState().pxAge, 41);
+
+        _db->admin("UPDATE surgeryForm SET age = NULL");
+        open(QStringLiteral("SurgeryForm"), patient(42));
+        QVERIFY(hasLabel(QStringLiteral("Age: 42")));
+
+        _db->admin("ALTER TABLE surgeryForm MODIFY age VARCHAR(8) NULL");
+        _db->admin("UPDATE surgeryForm SET age = 'ten'");
+        open(QStringLiteral("SurgeryForm"), patient(42));
+        _db->admin("UPDATE surgeryForm SET age = NULL");
+        _db->admin("ALTER TABLE surgeryForm MODIFY age INT NULL");
+        QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
+        QVERIFY(_page->formState().loadFailed);
+    }
+    // Every text of the document but the title and the signature caption at
+    // 12 pt; a NULL cost prints its label alone.
+    void prosthesisSigned(const PdfReader *pdf) {
+        QCOMPARE(pdf->pageCount(), 2);
+        const auto sizeOf = [&](const QString &word) {
+            for (const auto &w : pdf->words())
+                if (w.text == word)
+                    return w.box.height();
+            return 0.0;
+        };
+        const double body = sizeOf(QStringLiteral("Package"));
+        const double caption = sizeOf(QStringLiteral("Patient's"));
+        const double title = sizeOf(QStringLiteral("Prosthesis"));
+        QVERIFY2(body > caption * 1.1 && title > body * 1.1,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(title).arg(body).arg(caption)));
+        QVERIFY(pdf->pageText(1).contains(QStringLiteral("Package Cost: 4500.5")));
+
+        _db->admin("UPDATE prosthesisForm SET packageCost = NULL");
+        open(QStringLiteral("ProsthesisForm"));
+        QCOMPARE(child<QLineEdit>("field_packageCost")->text(), QString());
+        const auto reread = sendAndRead();
+        QVERIFY(reread);
+        inOrder(reread->pageText(1), {QStringLiteral("Package Cost:"), QStringLiteral("1. This will include")});
+        QVERIFY(!reread->pageText(1).contains(QStringLiteral("4500")));
+    }
+    void contractSigned(const PdfReader *) { QVERIFY(!oldWording()); }
+
     // Presses the send button and reads the document back.
     std::unique_ptr<PdfReader> sendAndRead() {
         _launches.clear();
@@ -139,28 +331,79 @@ private slots:
         _db.reset();
     }
 
-    // The refusal: pad, then the dentist, then the four texts; the boxes stop at
-    // 500 characters and count them until signed; the dentist's name follows
-    // the typing; the screen's "Dr. : " is "Dr.: " in the document.
-    void refusal() {
-        open(RecordForm::RefusalForm);
-        QVERIFY(hasLabel(QStringLiteral("Dr.  has recommended the following treatment to me:")));
+    // Each form's checks of "Save" in their order, with what the staff type,
+    // sign and clear between them (texts that follow the typing included);
+    // then the save, what it stored, and its document read back; then what
+    // the form does beyond that (`more`, on the saved form and its document).
+    void departures_data() {
+        QTest::addColumn<QString>("form");
+        for (const Departure &d : departureCases())
+            QTest::addRow("%s", d.form) << QString::fromLatin1(d.form);
+    }
+    void departures() {
+        QFETCH(QString, form);
+        const Departure *d = nullptr;
+        for (const Departure &c : departureCases())
+            if (form == QLatin1String(c.form))
+                d = &c;
+        QVERIFY(d);
+        const QString table = recordForm(form).describe().table;
+        open(form, patient(d->age));
+        for (qsizetype i = 0; i < d->steps.size(); ++i) {
+            const Step &step = d->steps.at(i);
+            const QString where = QStringLiteral("at step %1 \"%2\"").arg(i + 1).arg(step.a.left(60));
+            switch (step.what) {
+            case Step::Save:
+                clearBar();
+                _page->pressSave();
+                QVERIFY2(bar() == step.a, qPrintable(where + QStringLiteral(": ") + bar()));
+                break;
+            case Step::Type: type(step.a, step.b); break;
+            case Step::Paste: {
+                auto *box = child<QPlainTextEdit>(QStringLiteral("field_") + step.a);
+                box->setFocus();
+                box->insertPlainText(step.b);
+                break;
+            }
+            case Step::Clear: child<QLineEdit>(QStringLiteral("field_") + step.a)->clear(); break;
+            case Step::SignPatient: sign(_page->patientPad()); break;
+            case Step::SignDentist: sign(_page->dentistPad()); break;
+            case Step::ClearPad: {
+                const bool dentist = step.a == QLatin1String("dentist");
+                SignaturePad *other = dentist ? _page->patientPad() : _page->dentistPad();
+                const bool otherEmpty = !other || other->isEmpty();
+                child<QToolButton>(dentist ? "clearDentistPad" : "clearPatientPad")->click();
+                QVERIFY2((dentist ? _page->dentistPad() : _page->patientPad())->isEmpty(), qPrintable(where));
+                // The other pad keeps its strokes.
+                QVERIFY2((!other || other->isEmpty()) == otherEmpty, qPrintable(where));
+                break;
+            }
+            case Step::Label: QVERIFY2(hasLabel(step.a), qPrintable(where)); break;
+            case Step::LabelStarting: QVERIFY2(hasLabelStarting(step.a), qPrintable(where)); break;
+            case Step::LabelHolding: QVERIFY2(hasLabelHolding(step.a), qPrintable(where)); break;
+            }
+        }
+        QCOMPARE(rows(table), 0); // no check that failed stored anything
         _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
-        sign(_page->patientPad());
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Please input dentist name"));
-        type("dentistName", "  ");
-        QVERIFY(hasLabel(QStringLiteral("Dr.    has recommended the following treatment to me:")));
-        type("dentistName", "Reyes");
-        QVERIFY(hasLabel(QStringLiteral("Dr.   Reyes has recommended the following treatment to me:")));
-        for (const char *box : {"recommTreatment", "treatmentPurpose", "treatmentBenefits"})
-            type(box, "x");
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Please input treatment details"));
-        QCOMPARE(rows("refusalForm"), 0);
+        QTRY_COMPARE(bar(), d->saved);
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(_db->adminValue(d->stored), d->storedValue);
+        std::unique_ptr<PdfReader> pdf;
+        if (!d->pdf.isEmpty() || !d->pdfLacks.isEmpty()) {
+            pdf = sendAndRead();
+            QVERIFY(pdf);
+            inOrder(pdf->text(), d->pdf);
+            for (const QString &text : d->pdfLacks)
+                QVERIFY2(!pdf->text().contains(text), qPrintable(text));
+        }
+        if (d->more)
+            (this->*(d->more))(pdf.get());
+    }
 
-        // A paste beyond 500 is cut at 500; the counter follows.
+    // The refusal's boxes stop at 500 characters, typed or pasted, and count
+    // them while unsigned.
+    void refusalBoxesStopAtTheirLimit() {
+        open(QStringLiteral("RefusalForm"));
         auto *risks = child<QPlainTextEdit>("field_treatmentRefuseRisks");
         risks->setFocus();
         risks->insertPlainText(QString(499, QLatin1Char('r')) + QStringLiteral("ST"));
@@ -169,18 +412,8 @@ private slots:
         QCOMPARE(child<QLabel>("counter_treatmentRefuseRisks")->text(), QStringLiteral("500/500"));
         QTest::keyClicks(risks, "z");
         QCOMPARE(risks->toPlainText().size(), 500);
-
-        _page->pressSave();
-        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
-        QCOMPARE(_db->adminValue("SELECT dentistName FROM refusalForm"), QStringLiteral("  Reyes"));
-        QCOMPARE(_db->adminValue("SELECT CHAR_LENGTH(treatmentRefuseRisks) FROM refusalForm"), QStringLiteral("500"));
-        QVERIFY(!child<QLabel>("counter_recommTreatment")); // signed: no counters
-        QVERIFY(child<QWidget>("field_recommTreatment")->testAttribute(Qt::WA_TransparentForMouseEvents));
-
-        const auto pdf = sendAndRead();
-        QVERIFY(pdf);
-        inOrder(pdf->text(), {QStringLiteral("Dr.: Reyes"), QStringLiteral("Dr. Reyes has recommended")});
-        QVERIFY(!pdf->text().contains(QStringLiteral("Dr. :")));
+        QCOMPARE(_page->formState().fieldValue("treatmentRefuseRisks").size(), 500);
+        QCOMPARE(child<QLabel>("counter_treatmentRefuseRisks")->text(), QStringLiteral("500/500"));
     }
 
     // The money filter keeps the longest leading amount of what is typed or
@@ -222,7 +455,7 @@ private slots:
         QFETCH(QString, pasted);
         QFETCH(QString, keyed);
         QCOMPARE(signed_form::moneyPrefix(typed), pasted);
-        open(RecordForm::EndodonticsForm);
+        open(QStringLiteral("EndodonticsForm"));
         auto *fee = child<QLineEdit>("field_fee");
         fee->setFocus();
         fee->insert(typed); // as a paste
@@ -233,175 +466,6 @@ private slots:
             fee->insert(QString(c));
         QCOMPARE(fee->text(), keyed);
         QCOMPARE(_page->formState().fieldValue("fee"), keyed);
-    }
-
-    // Endodontics: the signatures before the fee; the fee paragraph follows the
-    // typing; the list marker differs between screen and document; the name
-    // stands with the action slot under the title; a NULL fee keeps the field.
-    void endodontics() {
-        open(RecordForm::EndodonticsForm);
-        QCOMPARE(child<QLabel>("headerName")->text(), QStringLiteral("Ana Cruz"));
-        QVERIFY(hasLabelStarting(QStringLiteral("●\tA certain percentage of root canals")));
-        type("fee", "1500");
-        QVERIFY(hasLabel(
-            QStringLiteral("The endodontic fee is PHP1500 and does not cover alloy, plastic restoration or crown.")));
-        sign(_page->patientPad());
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
-        child<QLineEdit>("field_fee")->clear();
-        sign(_page->dentistPad());
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Please input the fee amount"));
-        type("fee", "80.");
-        _page->pressSave();
-        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
-        QCOMPARE(_db->adminValue("SELECT fee FROM endodonticsForm"), QStringLiteral("80."));
-        QCOMPARE(child<QLineEdit>("field_fee")->text(), QStringLiteral("80."));
-        const auto pdf = sendAndRead();
-        QVERIFY(pdf);
-        inOrder(pdf->text(),
-                {QStringLiteral("Patient Name: Ana Cruz"), QStringLiteral("Fee: 80."),
-                 QStringLiteral("• A certain percentage"), QStringLiteral("The endodontic fee is PHP80. and")});
-        QVERIFY(!pdf->text().contains(QStringLiteral("●")));
-
-        // A row without a fee leaves what the field holds.
-        _db->admin("DELETE FROM endodonticsForm");
-        _db->admin(QStringLiteral("INSERT INTO endodonticsForm (PatientID, signDate) VALUES (%1, NULL)").arg(kPx));
-        EndodonticsFormState state(patient());
-        state.setFieldValue("fee", "75");
-        test::await(state.getEndodonticsForm());
-        QVERIFY(!state.loadFailed && !state.isSigned);
-        QCOMPARE(state.fieldValue("fee"), QStringLiteral("75"));
-    }
-
-    // Surgery: the signatures before the dentist's name; the name follows the
-    // typing; the save stores the handed name and the shown age; a stored age
-    // wins over the handed one, NULL gives the handed one, and one that is not
-    // a number fails the load.
-    void surgery() {
-        open(RecordForm::SurgeryForm, patient(41));
-        QVERIFY(hasLabel(QStringLiteral("Age: 41")));
-        QVERIFY(hasLabel(QStringLiteral("Dr.  "))); // two blanks on the screen
-        QVERIFY(hasLabelStarting(QStringLiteral("After careful oral examination")));
-        type("dentistName", "Reyes");
-        sign(_page->patientPad());
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
-        child<QLineEdit>("field_dentistName")->clear();
-        sign(_page->dentistPad());
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Please enter dentist name"));
-        type("dentistName", "M. Reyes");
-        bool follows = false;
-        for (const QString &l : labels())
-            follows = follows || l.contains(QStringLiteral("Dr. M. Reyes has advised me that I require an extraction"));
-        QVERIFY(follows);
-        _page->pressSave();
-        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
-        QCOMPARE(_db->adminValue("SELECT CONCAT_WS('|', patientName, dentistName, age) FROM surgeryForm"),
-                 QStringLiteral("Ana Cruz|M. Reyes|41"));
-        const auto pdf = sendAndRead();
-        QVERIFY(pdf);
-        inOrder(pdf->text(), {QStringLiteral("Age: 41"), QStringLiteral("Dr. M. Reyes After careful"),
-                              QStringLiteral("Dr. M. Reyes has advised me")});
-
-        // Grown older since: the stored age stays.
-        open(RecordForm::SurgeryForm, patient(42));
-        QVERIFY(hasLabel(QStringLiteral("Age: 41")));
-        QCOMPARE(_page->formState().pxAge, 41);
-
-        _db->admin("UPDATE surgeryForm SET age = NULL");
-        open(RecordForm::SurgeryForm, patient(42));
-        QVERIFY(hasLabel(QStringLiteral("Age: 42")));
-
-        _db->admin("ALTER TABLE surgeryForm MODIFY age VARCHAR(8) NULL");
-        _db->admin("UPDATE surgeryForm SET age = 'ten'");
-        open(RecordForm::SurgeryForm, patient(42));
-        _db->admin("UPDATE surgeryForm SET age = NULL");
-        _db->admin("ALTER TABLE surgeryForm MODIFY age INT NULL");
-        QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
-        QVERIFY(_page->formState().loadFailed);
-    }
-
-    // Prosthesis: the pad before the cost; the cost stored and printed as
-    // typed; every text of its document but the title and the signature
-    // caption at 12 pt; a NULL cost prints its label alone.
-    void prosthesis() {
-        open(RecordForm::ProsthesisForm);
-        type("packageCost", "900");
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
-        child<QLineEdit>("field_packageCost")->clear();
-        sign(_page->patientPad());
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Please enter package cost"));
-        type("packageCost", "4500.5");
-        _page->pressSave();
-        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
-        QCOMPARE(_db->adminValue("SELECT packageCost FROM prosthesisForm"), QStringLiteral("4500.5"));
-        auto pdf = sendAndRead();
-        QVERIFY(pdf);
-        QCOMPARE(pdf->pageCount(), 2);
-        const auto sizeOf = [&](const QString &word) {
-            for (const auto &w : pdf->words())
-                if (w.text == word)
-                    return w.box.height();
-            return 0.0;
-        };
-        const double body = sizeOf(QStringLiteral("Package"));
-        const double caption = sizeOf(QStringLiteral("Patient's"));
-        const double title = sizeOf(QStringLiteral("Prosthesis"));
-        QVERIFY2(body > caption * 1.1 && title > body * 1.1,
-                 qPrintable(QStringLiteral("%1 %2 %3").arg(title).arg(body).arg(caption)));
-        QVERIFY(pdf->pageText(1).contains(QStringLiteral("Package Cost: 4500.5")));
-
-        _db->admin("UPDATE prosthesisForm SET packageCost = NULL");
-        open(RecordForm::ProsthesisForm);
-        QCOMPARE(child<QLineEdit>("field_packageCost")->text(), QString());
-        pdf = sendAndRead();
-        QVERIFY(pdf);
-        inOrder(pdf->pageText(1), {QStringLiteral("Package Cost:"), QStringLiteral("1. This will include")});
-        QVERIFY(!pdf->pageText(1).contains(QStringLiteral("4500")));
-    }
-
-    // Cosmetic: the inputs are checked before the pads; each clear button
-    // clears its own pad; the consent paragraph follows the dentist's name;
-    // the document names no patient in its closing row.
-    void cosmetic() {
-        open(RecordForm::CosmeticForm);
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Please fill up all fields"));
-        type("dentistName", " ");
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Please fill up all fields"));
-        type("toothNumber", "upper front");
-        clearBar();
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
-        QVERIFY(hasLabelStarting(QStringLiteral("I have been given the opportunity")));
-        bool follows = false;
-        for (const QString &l : labels())
-            follows = follows || l.contains(QStringLiteral("authorize Dr.   and/or his/her associates"));
-        QVERIFY(follows);
-        sign(_page->patientPad());
-        sign(_page->dentistPad());
-        child<QToolButton>("clearDentistPad")->click();
-        QVERIFY(_page->dentistPad()->isEmpty());
-        QVERIFY(!_page->patientPad()->isEmpty());
-        child<QToolButton>("clearPatientPad")->click();
-        QVERIFY(_page->patientPad()->isEmpty());
-        sign(_page->patientPad());
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Please affix all required signatures"));
-        sign(_page->dentistPad());
-        _page->pressSave();
-        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
-        QCOMPARE(_db->adminValue("SELECT CONCAT(dentistName, '|', toothNumber) FROM cosmeticForm"),
-                 QStringLiteral(" |upper front"));
-        const auto pdf = sendAndRead();
-        QVERIFY(pdf);
-        QVERIFY(pdf->pageText(2).contains(QStringLiteral("authorize Dr. and/or")));
-        QVERIFY(!pdf->text().contains(QStringLiteral("Patient Name")));
     }
 
     // The version rule at its boundary, as a pure rule and through the
@@ -427,9 +491,9 @@ private slots:
                     .arg(kPx)
                     .arg(QString(stored).replace(QLatin1String("SIG"),
                                                  QLatin1Char('\'') + signature() + QLatin1Char('\''))));
-        open(RecordForm::OrthodonticContract);
+        open(QStringLiteral("OrthodonticContract"));
         QCOMPARE(contract().isSigned, isSigned);
-        QCOMPARE(contract().isOldContract, old);
+        QCOMPARE(oldWording(), old);
         QCOMPARE(isOldContract(contract().isSigned, contract().signDate), old);
         QCOMPARE(hasLabel(QStringLiteral("I. Fees, Penalties, and Policies:")), old);
         QCOMPARE(hasLabel(QStringLiteral("A. TREATMENT PLAN AND FINANCIAL TERMS")), !old);
@@ -473,22 +537,6 @@ private slots:
                 qPrintable(w.text));
     }
 
-    // A contract saved with four empty inputs stores four empty texts; the
-    // success text is the contract's own.
-    void contractEmptyInputs() {
-        open(RecordForm::OrthodonticContract);
-        _page->pressSave();
-        QCOMPARE(bar(), QStringLiteral("Patient signature is required"));
-        sign(_page->patientPad());
-        _page->pressSave();
-        QTRY_COMPARE(bar(), QStringLiteral("Contract saved successfully!"));
-        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
-        QCOMPARE(_db->adminValue(
-                     "SELECT CONCAT('[', totalPackage, downpayment, monthly, treatmentTime, ']') FROM orthoContract"),
-                 QStringLiteral("[]"));
-        QVERIFY(!contract().isOldContract);
-    }
-
     // The orthodontic informed consent applies exactly to an old contract;
     // otherwise it shows one line and offers nothing, without reading its own
     // table. A failed contract query never shows the consent.
@@ -514,7 +562,7 @@ private slots:
                            .arg(contract));
         if (!applies && !gone) // were it read, the load would fail
             _db->admin("RENAME TABLE oldOrthoPxConsent TO oldOrthoPxConsent_gone");
-        open(RecordForm::OldOrthoPxConsent);
+        open(QStringLiteral("OldOrthoPxConsent"));
         if (gone)
             _db->admin("RENAME TABLE orthoContract_gone TO orthoContract");
         else if (!applies)
@@ -550,7 +598,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
         QVERIFY(shown("sendButton"));
         QCOMPARE(rows("oldOrthoPxConsent"), 1);
-        open(RecordForm::OldOrthoPxConsent,
+        open(QStringLiteral("OldOrthoPxConsent"),
              FormPatient{QStringLiteral("Ana Cruz"), QStringLiteral("ana.cruz@mail"), kPx, 30});
         QVERIFY(_page->formState().isSigned);
         _page->pressSend();
@@ -561,7 +609,7 @@ private slots:
 
     // The consent's texts are those of the contract's new wording.
     void orthoConsentSharesTheWording() {
-        const auto contract = signed_form::Texts::load(OrthodonticContractState::kNewTexts);
+        const auto contract = signed_form::Texts::load(recordForm(QStringLiteral("OrthodonticContract")).texts);
         const auto consent = signed_form::Texts::load(QStringLiteral("ortho_informed_consent"));
         QStringList shared;
         for (const auto &b : contract.blocks)

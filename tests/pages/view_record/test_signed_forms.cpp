@@ -5,7 +5,6 @@
 #include "support/launches.h"
 #include "infra/mysql_service.h"
 #include "model/signature_text.h"
-#include "pages/view_record/optical_forms/warranty_form_state.h"
 #include "pages/view_record/record_form_screen.h"
 #include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/signed_form/signed_form_pdf.h"
@@ -52,9 +51,8 @@ struct FormCase {
     QString prepare{};                     // SQL run before the form opens (rows it depends on)
 };
 
-FormCase caseOf(Which w) {
-    switch (w) {
-    case Which::InformedConsent:
+FormCase caseOf(const Which &w) {
+    if (w == QLatin1String("InformedConsent"))
         return {"consent",
                 true,
                 "Save successful!",
@@ -65,7 +63,7 @@ FormCase caseOf(Which w) {
                  {"ENDODONTICS (ROOT CANAL):", "DENTURES:", "I understand that dentistry is not",
                   "I hereby authorize any of the"},
                  {"Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}}};
-    case Which::BracesRemovalForm:
+    if (w == QLatin1String("BracesRemovalForm"))
         return {"bracesRemovalForm",
                 true,
                 "Form saved successfully!",
@@ -74,7 +72,7 @@ FormCase caseOf(Which w) {
                 {{"CONSENT TO BRACES REMOVAL", "I, Ana Cruz, knowingly and voluntarily request",
                   "Velmora Dental and Optical Center (the “Center”)", "I assure the Center that I",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026"}}};
-    case Which::WarrantyForm:
+    if (w == QLatin1String("WarrantyForm"))
         return {"opticalWarrantyForm",
                 false,
                 "Form saved successfully!",
@@ -84,7 +82,7 @@ FormCase caseOf(Which w) {
                   "Terms and Conditions:", "1. Coverage Details", "4. Claim Process",
                   "By purchasing lenses from our optical", "Ana Cruz Patient Name", "Patient's Signature",
                   "Mar 05, 2026 Date"}}};
-    case Which::ReplacementForm:
+    if (w == QLatin1String("ReplacementForm"))
         return {
             "opticalReplacementForm",
             false,
@@ -94,7 +92,7 @@ FormCase caseOf(Which w) {
             {{"Acknowledgment and Consent Form for Replacement Eyeglasses", "Name of Patient: Ana Cruz",
               "I, the undersigned, hereby confirm that", "I acknowledge that the replacement eyeglasses",
               "By signing this form, I release", "Ana Cruz Patient Name", "Patient's Signature", "Mar 05, 2026 Date"}}};
-    case Which::RefusalForm:
+    if (w == QLatin1String("RefusalForm"))
         return {"refusalForm",
                 false,
                 "Form saved successfully!",
@@ -110,7 +108,7 @@ FormCase caseOf(Which w) {
                  {"treatmentPurpose", "Keep the tooth"},
                  {"treatmentBenefits", "No pain"},
                  {"treatmentRefuseRisks", "Loss of the tooth"}}};
-    case Which::EndodonticsForm:
+    if (w == QLatin1String("EndodonticsForm"))
         return {
             "endodonticsForm",
             true,
@@ -126,7 +124,7 @@ FormCase caseOf(Which w) {
               "I have read and understood all", "Patient/Parent/Guardian Signature", "Dentist Signature",
               "Mar 05, 2026"}},
             {{"fee", "2500.5"}}};
-    case Which::SurgeryForm:
+    if (w == QLatin1String("SurgeryForm"))
         return {"surgeryForm",
                 true,
                 "Form saved successfully!",
@@ -139,7 +137,7 @@ FormCase caseOf(Which w) {
                   "I hereby declare that I have", "In connection herewith, I waive any",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026"}},
                 {{"dentistName", "Reyes"}}};
-    case Which::ProsthesisForm:
+    if (w == QLatin1String("ProsthesisForm"))
         return {"prosthesisForm",
                 false,
                 "Form saved successfully!",
@@ -153,7 +151,7 @@ FormCase caseOf(Which w) {
                   "9. The center/dentist reserves the right", "Patient's Signature", "Mar 05, 2026", "Date"},
                  {"Patient's Signature", "Mar 05, 2026", "Date"}},
                 {{"packageCost", "12000.5"}}};
-    case Which::CosmeticForm:
+    if (w == QLatin1String("CosmeticForm"))
         return {"cosmeticForm",
                 true,
                 "Form saved successfully!",
@@ -170,7 +168,7 @@ FormCase caseOf(Which w) {
                   "INFORMED CONSENT TO TREATMENT:", "I have been given the opportunity", "authorize Dr. Reyes and/or",
                   "Patient/Parent/Guardian Signature", "Dentist Signature", "Mar 05, 2026", "Date"}},
                 {{"dentistName", "Reyes"}, {"toothNumber", "11, 12"}}};
-    case Which::OrthodonticContract: // a row of 5 March 2026: the new wording and its document
+    if (w == QLatin1String("OrthodonticContract")) // a row of 5 March 2026: the new wording and its document
         return {
             "orthoContract",
             false,
@@ -222,7 +220,7 @@ FormCase caseOf(Which w) {
              {"downpayment", "15000.5"},
              {"monthly", "2500"},
              {"treatmentTime", "about 2 years"}}};
-    case Which::OldOrthoPxConsent: // for a patient whose contract has the old wording
+    if (w == QLatin1String("OldOrthoPxConsent")) // for a patient whose contract has the old wording
         return {
             "oldOrthoPxConsent",
             false,
@@ -242,15 +240,12 @@ FormCase caseOf(Which w) {
             {},
             QStringLiteral(
                 "INSERT IGNORE INTO orthoContract (PatientID, pxSignature, signDate) VALUES (7, '[1]', '2025-11-20')")};
-    }
-    return {};
+    qFatal("no expectations for the form %s", qPrintable(w));
 }
 
-SignedFormPage *makeForm(Which w, const FormPatient &p) { return makeRecordForm(w, p); }
+SignedFormPage *makeForm(const Which &w, const FormPatient &p) { return makeRecordForm(w, p); }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Which)
 
 class TestSignedForms : public QObject {
     Q_OBJECT
@@ -372,8 +367,8 @@ private slots:
         QSet<QString> seen;
         for (const FormRow &row : recordForms()) {
             const QString place = QStringLiteral("place %1/%2/%3").arg(row.dental).arg(int(row.menu)).arg(row.place);
-            for (const QString &mark : {QStringLiteral("form %1").arg(int(row.form)),
-                                        QStringLiteral("name ") + row.name, QStringLiteral("key ") + row.key, place}) {
+            for (const QString &mark : {QStringLiteral("form ") + row.form, QStringLiteral("name ") + row.name,
+                                        QStringLiteral("key ") + row.key, place}) {
                 QVERIFY2(!seen.contains(mark), qPrintable(row.name + QStringLiteral(": ") + mark));
                 seen.insert(mark);
             }
@@ -426,7 +421,7 @@ private slots:
         QVERIFY(shown("sendButton"));
         QVERIFY(!shown("saveButton"));
         QVERIFY(!_page->patientPad() && !_page->dentistPad());
-        QVERIFY(!child<QWidget>("clearPatientPad"));
+        QVERIFY(!shown("clearPatientPad"));
         QVERIFY(shown("patientSignature"));
         for (const auto &[column, text] : c.fill) { // stored as typed, shown locked
             QCOMPARE(_db->adminValue(QStringLiteral("SELECT %1 FROM %2").arg(column, c.table)), text);
@@ -480,7 +475,7 @@ private slots:
                 at = found;
             }
         }
-        if (which == Which::InformedConsent)
+        if (which == QStringLiteral("InformedConsent"))
             QVERIFY(!pdf.text().contains(QStringLiteral("Ana Cruz"))); // no patient value in that document
         QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
         const double margin = c.pages ? pdf::kFixedMargin : pdf::kFlowMargin;
@@ -513,12 +508,12 @@ private slots:
         QFETCH(bool, badFont);
         QFETCH(QString, message);
         QFETCH(int, launches);
-        storeSigned(caseOf(Which::WarrantyForm));
+        storeSigned(caseOf(QStringLiteral("WarrantyForm")));
         _launchOutcome.started = exitCode >= 0;
         _launchOutcome.exitCode = exitCode >= 0 ? std::optional<int>(exitCode) : std::nullopt;
         if (badFont)
             SignedFormState::setDocumentFontPath(_out.filePath(QStringLiteral("missing.ttf")));
-        open(Which::WarrantyForm, patient(email));
+        open(QStringLiteral("WarrantyForm"), patient(email));
         _page->pressSend();
         QTRY_COMPARE(bar(), message);
         QCOMPARE(_launches.size(), launches);
@@ -530,8 +525,8 @@ private slots:
     // pad stays, and the document cannot be made without it.
     void patientSignatureOnly_data() {
         QTest::addColumn<Which>("which");
-        QTest::addRow("informed consent") << Which::InformedConsent;
-        QTest::addRow("braces removal") << Which::BracesRemovalForm;
+        QTest::addRow("informed consent") << QStringLiteral("InformedConsent");
+        QTest::addRow("braces removal") << QStringLiteral("BracesRemovalForm");
     }
     void patientSignatureOnly() {
         QFETCH(Which, which);
@@ -551,10 +546,10 @@ private slots:
     void loadFailures_data() {
         QTest::addColumn<Which>("which");
         QTest::addColumn<QString>("stored"); // empty: the SELECT fails
-        for (auto [w, name] : {std::pair{Which::InformedConsent, "informed consent"},
-                               {Which::BracesRemovalForm, "braces removal"},
-                               {Which::WarrantyForm, "warranty"},
-                               {Which::ReplacementForm, "replacement"}}) {
+        for (auto [w, name] : {std::pair{QStringLiteral("InformedConsent"), "informed consent"},
+                               {QStringLiteral("BracesRemovalForm"), "braces removal"},
+                               {QStringLiteral("WarrantyForm"), "warranty"},
+                               {QStringLiteral("ReplacementForm"), "replacement"}}) {
             QTest::addRow("%s, empty list", name) << w << "[]";
             QTest::addRow("%s, not a number", name) << w << "[137, 80, x]";
             QTest::addRow("%s, numbers but no picture", name) << w << "[1, 2, 3]";
@@ -584,19 +579,19 @@ private slots:
 
     // A signed row is preferred over a stray unsigned one, whatever their order.
     void signedRowWins() {
-        const FormCase c = caseOf(Which::WarrantyForm);
+        const FormCase c = caseOf(QStringLiteral("WarrantyForm"));
         storeRow(c, std::nullopt, std::nullopt, QStringLiteral("'2026-01-01'"));
         storeSigned(c);
-        open(Which::WarrantyForm);
+        open(QStringLiteral("WarrantyForm"));
         QVERIFY(_page->formState().isSigned);
         QCOMPARE(child<QLabel>("signDateText")->text(), QStringLiteral("Mar 05, 2026"));
     }
 
     // An unsigned row shows as unsigned (its date kept); saving adds the signed row.
     void unsignedRowThenSave() {
-        const FormCase c = caseOf(Which::ReplacementForm);
+        const FormCase c = caseOf(QStringLiteral("ReplacementForm"));
         storeRow(c, std::nullopt, std::nullopt, QStringLiteral("NULL"));
-        open(Which::ReplacementForm);
+        open(QStringLiteral("ReplacementForm"));
         QVERIFY(!_page->formState().isSigned);
         QVERIFY(shown("saveButton"));
         sign(_page->patientPad());
@@ -610,8 +605,9 @@ private slots:
     void secondSignedRowRefused_data() {
         QTest::addColumn<Which>("which");
         QTest::addColumn<QString>("message");
-        QTest::addRow("warranty") << Which::WarrantyForm << "This form has already been signed for this patient.";
-        QTest::addRow("informed consent") << Which::InformedConsent << "An error has occurred";
+        QTest::addRow("warranty") << QStringLiteral("WarrantyForm")
+                                  << "This form has already been signed for this patient.";
+        QTest::addRow("informed consent") << QStringLiteral("InformedConsent") << "An error has occurred";
     }
     void secondSignedRowRefused() {
         QFETCH(Which, which);
@@ -665,7 +661,7 @@ private slots:
     // A field too long for its column names the field; other errors show the
     // shared text, never the server's words.
     void otherSaveFailures() {
-        signed_form::Description d = WarrantyFormState::description();
+        signed_form::Description d = recordForm(QStringLiteral("WarrantyForm")).describe();
         d.fields.append({QStringLiteral("note"), QStringLiteral("note"), QStringLiteral("Remarks")});
         _db->admin(QStringLiteral("ALTER TABLE opticalWarrantyForm ADD note VARCHAR(5) NULL"));
         QList<QPair<QString, signed_form::MessageFont>> messages;
@@ -690,16 +686,45 @@ private slots:
         QCOMPARE(rows(QStringLiteral("opticalWarrantyForm")), 0);
     }
 
+    // The screen is built once: a failed save and a save with its reload
+    // change the same widgets in place (the field keeps its object and what
+    // was typed; the pad gives way to the stored picture).
+    void changesInPlace() {
+        open(QStringLiteral("ProsthesisForm"));
+        QWidget *content = child<QWidget>("formContent");
+        auto *cost = child<QLineEdit>("field_packageCost");
+        type(QStringLiteral("packageCost"), QStringLiteral("4500"));
+        sign(_page->patientPad());
+        _db->admin(QStringLiteral("ALTER TABLE prosthesisForm RENAME COLUMN packageCost TO packageCost_gone"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be saved"));
+        _page->pressSave();
+        QTRY_COMPARE(bar(), QStringLiteral("An error has occurred"));
+        _db->admin(QStringLiteral("ALTER TABLE prosthesisForm RENAME COLUMN packageCost_gone TO packageCost"));
+        QCOMPARE(child<QWidget>("formContent"), content);
+        QCOMPARE(child<QLineEdit>("field_packageCost"), cost);
+        QCOMPARE(cost->text(), QStringLiteral("4500"));
+        QVERIFY(_page->patientPad()->isEmpty()); // the strokes went with the failed save
+        QVERIFY(shown("clearPatientPad"));
+
+        sign(_page->patientPad());
+        _page->pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(_page->formState().isSigned && !_page->formState().isLoading, 20000);
+        QCOMPARE(child<QWidget>("formContent"), content);
+        QCOMPARE(child<QLineEdit>("field_packageCost"), cost);
+        QVERIFY(cost->isReadOnly() && cost->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(shown("patientSignature") && !shown("patientPad") && !shown("clearPatientPad"));
+    }
+
     // Closed while its load or its save runs: nothing is shown and nothing that
     // is gone is touched; a save that reached the server stays stored.
     void closedWhileRunning() {
-        storeSigned(caseOf(Which::BracesRemovalForm));
-        _page.reset(makeForm(Which::BracesRemovalForm, patient()));
+        storeSigned(caseOf(QStringLiteral("BracesRemovalForm")));
+        _page.reset(makeForm(QStringLiteral("BracesRemovalForm"), patient()));
         _page.reset(); // the load is still running
         test::finishStatements();
 
         _db->admin(QStringLiteral("DELETE FROM opticalWarrantyForm"));
-        open(Which::WarrantyForm);
+        open(QStringLiteral("WarrantyForm"));
         sign(_page->patientPad());
         _page->pressSave();
         QVERIFY(_page->formState().isLoading);
@@ -710,8 +735,8 @@ private slots:
 
     // The optical forms read and write by the optical patient's number only.
     void opticalNumberOnly() {
-        storeSigned(caseOf(Which::InformedConsent)); // a dental patient with the same number
-        open(Which::WarrantyForm);
+        storeSigned(caseOf(QStringLiteral("InformedConsent"))); // a dental patient with the same number
+        open(QStringLiteral("WarrantyForm"));
         QVERIFY(!_page->formState().isSigned);
         QVERIFY(shown("saveButton"));
     }
@@ -747,12 +772,12 @@ private slots:
     // Texts from the one source: the braces form puts the name into its first
     // paragraph exactly as handed over, an empty name included.
     void nameInText() {
-        open(Which::BracesRemovalForm, FormPatient{QString(), QStringLiteral("a@b.co"), kPx, 0});
+        open(QStringLiteral("BracesRemovalForm"), FormPatient{QString(), QStringLiteral("a@b.co"), kPx, 0});
         bool found = false;
         for (QLabel *l : _page->findChildren<QLabel *>())
             found = found || l->text().startsWith(QStringLiteral("I, , knowingly and voluntarily request"));
         QVERIFY(found);
-        open(Which::ReplacementForm,
+        open(QStringLiteral("ReplacementForm"),
              FormPatient{QStringLiteral("{pxName} <b>x</b>"), QStringLiteral("a@b.co"), kPx, 0});
         found = false;
         for (QLabel *l : _page->findChildren<QLabel *>())

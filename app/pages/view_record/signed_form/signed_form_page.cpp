@@ -11,6 +11,7 @@
 #include "utils/ui/fresh_press.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/page_parts.h"
+#include "utils/ui/screen_stack.h"
 #include "utils/ui/signature_pad.h"
 #include "utils/ui/spinner.h"
 
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmora {
 
@@ -128,10 +130,10 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     row->addWidget(back, 0, Qt::AlignVCenter);
     QLabel *title = label(_state->texts().title, fonts::poppins(23), AppColors::mainColor(), header);
     title->setObjectName(QStringLiteral("formTitle"));
+    _title = title;
     row->addWidget(title, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    const signed_form::HeaderName namePlace =
-        _state->form().nameInHeader ? signed_form::HeaderName::BesideTitle : _state->form().headerName;
+    const signed_form::HeaderName namePlace = _state->form().headerName;
     QHBoxLayout *actionRow = row;
     QWidget *secondRow = nullptr;
     if (namePlace == signed_form::HeaderName::BelowTitle || namePlace == signed_form::HeaderName::WithAction) {
@@ -207,72 +209,147 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
         outer->addWidget(secondRow);
     outer->addWidget(line(2, this));
 
-    _body = new QStackedWidget(this);
-    _bodySpinner = new Spinner(_body);
-    _bodySpinner->setObjectName(QStringLiteral("bodySpinner"));
-    auto *spinnerPage = new QWidget(_body);
-    auto *spinnerPageLayout = new QVBoxLayout(spinnerPage);
-    spinnerPageLayout->addWidget(_bodySpinner, 0, Qt::AlignCenter);
+    _body = new ScreenStack(this);
+    _body->setObjectName(QStringLiteral("formFaces"));
+    // The form does not apply to this patient: one centred line, nothing to do.
+    QLabel *none = _body->failedText();
+    none->setObjectName(QStringLiteral("notApplicable"));
+    none->setFont(bodyFont());
+    none->setWordWrap(true);
+    QPalette nonePalette = none->palette();
+    nonePalette.setColor(QPalette::WindowText, Qt::black);
+    none->setPalette(nonePalette);
     _scroll = new QScrollArea(_body);
     _scroll->setObjectName(QStringLiteral("formBody"));
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page_parts::shareScrollBarPalettes(_scroll);
-    _body->addWidget(spinnerPage);
-    _body->addWidget(_scroll);
+    _body->setContent(_scroll);
     outer->addWidget(_body, 1);
 
-    connect(_state, &SignedFormState::changed, this, &SignedFormPage::rebuild);
+    connect(_state, &SignedFormState::changed, this, &SignedFormPage::update);
     connect(_state, &SignedFormState::message, this, &SignedFormPage::showMessage);
     // The mail program may take a while to answer: one press at a time, and it shows.
     connect(_state, &SignedFormState::sendingChanged, this, [this](bool sending) {
         _send->setEnabled(!sending);
         _send->setCursor(sending ? Qt::BusyCursor : Qt::PointingHandCursor);
     });
-    rebuild();
+    buildContent();
+    update();
     start(_state->load());
 }
 
-void SignedFormPage::rebuild() {
+SignaturePad *SignedFormPage::patientPad() const {
+    const SignatureCell *cell = cellOf(false);
+    return cell && cell->pad && !cell->pad->isHidden() ? cell->pad.data() : nullptr;
+}
+
+SignaturePad *SignedFormPage::dentistPad() const {
+    const SignatureCell *cell = cellOf(true);
+    return cell && cell->pad && !cell->pad->isHidden() ? cell->pad.data() : nullptr;
+}
+
+const SignedFormPage::SignatureCell *SignedFormPage::cellOf(bool dentist) const {
+    if (!_state->applies)
+        return nullptr;
+    for (const SignatureCell &c : _cells)
+        if (c.dentist == dentist)
+            return &c;
+    return nullptr;
+}
+
+void SignedFormPage::update() {
     if (_state->isLoading) {
         _action->setCurrentIndex(0);
-        _body->setCurrentIndex(0);
+        _body->showLoading();
         return;
     }
     _action->setCurrentWidget(_state->canSend()   ? static_cast<QWidget *>(_send)
                               : _state->canSave() ? static_cast<QWidget *>(_save)
                                                   : _actionEmpty);
-    // Fresh content: stored pictures where they exist, new (empty) pads elsewhere.
-    const int scrolled = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
-    QWidget *old = _scroll->takeWidget();
-    _liveTexts.clear();
     if (!_state->applies) {
-        // The form does not apply to this patient: one centred line, nothing to do.
-        _patientPad = nullptr;
-        _dentistPad = nullptr;
-        auto *none = new QWidget;
-        auto *v = new QVBoxLayout(none);
-        QLabel *l = label(_state->form().notApplicable, bodyFont(), Qt::black, none);
-        l->setObjectName(QStringLiteral("notApplicable"));
-        l->setAlignment(Qt::AlignCenter);
-        l->setWordWrap(true);
-        v->addWidget(l, 1);
-        _scroll->setWidget(none);
-        if (old)
-            old->deleteLater();
-        _body->setCurrentIndex(1);
+        _body->showFailed(_state->form().notApplicable);
         return;
     }
-    _scroll->setWidget(buildContent());
-    if (old)
-        old->deleteLater();
-    _body->setCurrentIndex(1);
-    if (_scroll->verticalScrollBar())
-        _scroll->verticalScrollBar()->setValue(scrolled);
+    if (_builtTexts != _state->texts().key) {
+        // Another wording: its own column of texts, scrolled to its top.
+        _title->setText(_state->texts().title);
+        buildContent();
+    }
+    refresh();
+    _body->showContent();
 }
 
-QWidget *SignedFormPage::buildContent() {
+void SignedFormPage::refreshText(const LiveText &t) {
+    if (!t.label)
+        return;
+    const QString text = t.elided ? _state->filled(t.text) : breakable(_state->filled(t.text));
+    if (t.label->text() == text)
+        return;
+    t.label->setText(text);
+    if (t.elided)
+        t.label->setToolTip(text);
+}
+
+void SignedFormPage::refresh() {
+    for (const LiveText &t : std::as_const(_liveTexts))
+        refreshText(t);
+    // Signed, or not read at all: the fields show what they have and take no input.
+    const bool locked = _state->isSigned || _state->loadFailed;
+    for (const FieldWidgets &f : std::as_const(_fields)) {
+        const QString value = _state->fieldValue(f.column);
+        QWidget *edit = f.line ? static_cast<QWidget *>(f.line.data()) : static_cast<QWidget *>(f.box.data());
+        if (!edit)
+            continue;
+        if (f.line) {
+            if (f.line->text() != value) {
+                const QSignalBlocker block(f.line.data());
+                f.line->setText(value);
+            }
+            f.line->setReadOnly(locked);
+        } else {
+            if (f.box->toPlainText() != value)
+                f.box->setPlainText(value); // cut to its limit, as typed
+            f.box->setReadOnly(locked);
+        }
+        edit->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
+        edit->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
+        if (f.counter) {
+            f.counter->setText(QStringLiteral("%1/%2").arg(f.box->toPlainText().size()).arg(f.limit));
+            f.counter->setVisible(!locked); // signed: no counters
+        }
+    }
+    // Stored pictures where they exist, empty pads elsewhere: strokes given
+    // before a load or a failed save are gone with it.
+    for (const SignatureCell &c : std::as_const(_cells)) {
+        const std::optional<QByteArray> &stored = c.dentist ? _state->dentistSignature : _state->patientSignature;
+        if (stored) {
+            QPixmap pixmap;
+            pixmap.loadFromData(*stored);
+            c.picture->setPixmap(
+                pixmap.scaled(kSignatureWidth, kPadHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+        c.picture->setVisible(bool(stored));
+        c.pad->setVisible(!stored);
+        c.pad->clear();
+        // A form that could not be read is never signed over: no strokes, no clear button.
+        c.pad->setEnabled(!_state->loadFailed);
+        c.pad->setAttribute(Qt::WA_TransparentForMouseEvents, _state->loadFailed);
+        c.clear->setVisible(!stored && !_state->loadFailed);
+    }
+    if (_dateText) {
+        _dateText->setText(breakable(signed_form::formatSignDate(_state->signDate)));
+        _dateText->setMinimumHeight(std::max(0, _dateText->heightForWidth(kValueCellWidth)));
+    }
+}
+
+void SignedFormPage::buildContent() {
+    _builtTexts = _state->texts().key;
+    _liveTexts.clear();
+    _fields.clear();
+    _cells.clear();
+    _dateText = nullptr;
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("formContent"));
     content->setAutoFillBackground(true);
@@ -295,7 +372,8 @@ QWidget *SignedFormPage::buildContent() {
         case TextBlock::Kind::Text: {
             const bool heading = b.style != TextBlock::Style::Body;
             QLabel *l = nullptr;
-            if (heading && form.elideHeadings) {
+            const bool elided = heading && form.elideHeadings;
+            if (elided) {
                 l = new ElidedLabel(content);
                 l->setText(_state->filled(b.text));
                 l->setFont(headingFont());
@@ -306,8 +384,8 @@ QWidget *SignedFormPage::buildContent() {
                 l->setWordWrap(true);
             }
             l->setObjectName(QStringLiteral("text_%1").arg(index));
-            if (b.text.contains(QLatin1String("{field:")))
-                _liveTexts.append({l, b.text});
+            if (b.text.contains(QLatin1Char('{')))
+                _liveTexts.append({l, b.text, elided});
             if (b.indent > 0) {
                 auto *box = new QWidget(content);
                 auto *h = new QHBoxLayout(box);
@@ -320,18 +398,21 @@ QWidget *SignedFormPage::buildContent() {
             break;
         }
         case TextBlock::Kind::Field: column->addWidget(buildField(b, content)); break;
-        case TextBlock::Kind::Signatures: column->addWidget(buildSignatureRow()); break;
+        case TextBlock::Kind::Signatures: column->addWidget(buildSignatureRow(content)); break;
         }
     }
     column->addStretch(1);
-    return content;
+    QWidget *old = _scroll->takeWidget();
+    _scroll->setWidget(content);
+    if (old)
+        old->deleteLater();
 }
 
 void SignedFormPage::fieldEdited(const QString &column, const QString &text) {
     _state->setFieldValue(column, text);
     for (const LiveText &t : std::as_const(_liveTexts))
-        if (t.label && t.text.contains(QStringLiteral("{field:%1}").arg(column)))
-            t.label->setText(breakable(_state->filled(t.text)));
+        if (t.text.contains(QStringLiteral("{field:%1}").arg(column)))
+            refreshText(t);
 }
 
 QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
@@ -349,11 +430,12 @@ QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
         QLabel *l = label(breakable(_state->filled(b.text)), bodyFont(), Qt::black, box);
         l->setObjectName(QStringLiteral("label_") + b.field);
         l->setWordWrap(!b.inlineLabel);
+        if (b.text.contains(QLatin1Char('{')))
+            _liveTexts.append({l, b.text, false});
         layout->addWidget(l, 0, b.inlineLabel ? Qt::AlignVCenter : Qt::Alignment());
     }
-    // Signed, or not read at all: the field shows what it has and takes no input.
-    const bool locked = _state->isSigned || _state->loadFailed;
     const QString column = b.field;
+    FieldWidgets widgets{column, nullptr, nullptr, nullptr, field ? field->maxLength : 0};
     if (field && field->lines > 0) {
         auto *edit = new LimitedBox(field->maxLength, box);
         edit->setFont(bodyFont());
@@ -361,30 +443,28 @@ QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
         edit->setFixedHeight(edit->fontMetrics().lineSpacing() * field->lines + 16);
         edit->setPlainText(_state->fieldValue(column));
         edit->setPlaceholderText(field->label);
-        edit->setReadOnly(locked);
         edit->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #9E9E9E; border-radius: 4px; }"
                                            "QPlainTextEdit:focus { border: 2px solid %1; }")
                                 .arg(AppColors::mainColor().name()));
         QLabel *count = nullptr;
-        if (field->counter && field->maxLength > 0 && !locked) {
+        if (field->counter && field->maxLength > 0) {
             count = label(QString(), fonts::poppins(12), QColor(0x61, 0x61, 0x61), box);
             count->setObjectName(QStringLiteral("counter_") + column);
             count->setAlignment(Qt::AlignRight);
         }
-        auto update = [this, edit, count, column, limit = field->maxLength] {
+        connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, count, column, limit = field->maxLength] {
             if (count)
                 count->setText(QStringLiteral("%1/%2").arg(edit->toPlainText().size()).arg(limit));
             if (_state->fieldValue(column) != edit->toPlainText())
                 fieldEdited(column, edit->toPlainText());
-        };
-        connect(edit, &QPlainTextEdit::textChanged, this, update);
-        update();
+        });
         edit->setObjectName(QStringLiteral("field_") + column);
-        edit->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
-        edit->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
         layout->addWidget(edit);
         if (count)
             layout->addWidget(count);
+        widgets.box = edit;
+        widgets.counter = count;
+        _fields.append(widgets);
         return box;
     }
     auto *edit = new QLineEdit(box);
@@ -403,10 +483,6 @@ QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
         if (field->width > 0)
             edit->setFixedWidth(field->width);
     }
-    // Signed: the field shows its value and takes no input.
-    edit->setReadOnly(locked);
-    edit->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
-    edit->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
     const bool money = field && field->money;
     connect(edit, &QLineEdit::textChanged, this, [this, edit, column, money](const QString &text) {
         if (money) {
@@ -426,19 +502,19 @@ QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
     layout->addWidget(edit, 0, b.inlineLabel ? Qt::AlignVCenter : Qt::Alignment());
     if (b.inlineLabel)
         layout->addStretch(1);
+    widgets.line = edit;
+    _fields.append(widgets);
     return box;
 }
 
-QWidget *SignedFormPage::buildSignatureRow() {
+QWidget *SignedFormPage::buildSignatureRow(QWidget *parent) {
     const signed_form::SignatureRow &spec = _state->form().signatureRow;
-    auto *rowWidget = new QWidget;
+    auto *rowWidget = new QWidget(parent);
     rowWidget->setObjectName(QStringLiteral("signatureRow"));
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     const Qt::Alignment align = spec.alignTop ? Qt::AlignTop : Qt::AlignBottom;
-    _patientPad = nullptr;
-    _dentistPad = nullptr;
     row->addStretch(1);
     for (qsizetype i = 0; i < spec.cells.size(); ++i) {
         if (i > 0) {
@@ -450,15 +526,15 @@ QWidget *SignedFormPage::buildSignatureRow() {
         QWidget *cell = nullptr;
         switch (spec.cells[i]) {
         case Cell::PatientName:
-            cell =
-                valueCell(_state->patient().pxName, QStringLiteral("Patient Name"), QStringLiteral("patientNameText"));
+            cell = valueCell(_state->patient().pxName, QStringLiteral("Patient Name"),
+                             QStringLiteral("patientNameText"), rowWidget);
             break;
         case Cell::Date:
             cell = valueCell(signed_form::formatSignDate(_state->signDate), QStringLiteral("Date"),
-                             QStringLiteral("signDateText"));
+                             QStringLiteral("signDateText"), rowWidget);
             break;
-        case Cell::PatientSignature: cell = signatureCell(false); break;
-        case Cell::DentistSignature: cell = signatureCell(true); break;
+        case Cell::PatientSignature: cell = signatureCell(false, rowWidget); break;
+        case Cell::DentistSignature: cell = signatureCell(true, rowWidget); break;
         }
         row->addWidget(cell, 0, align);
     }
@@ -466,13 +542,12 @@ QWidget *SignedFormPage::buildSignatureRow() {
     return rowWidget;
 }
 
-QWidget *SignedFormPage::signatureCell(bool dentist) {
+QWidget *SignedFormPage::signatureCell(bool dentist, QWidget *parent) {
     const signed_form::Description &form = _state->form();
-    const std::optional<QByteArray> &stored = dentist ? _state->dentistSignature : _state->patientSignature;
     const QString caption = dentist              ? QStringLiteral("Dentist Signature")
                             : form.twoSignatures ? QStringLiteral("Patient/Parent/Guardian Signature")
                                                  : QStringLiteral("Patient's Signature");
-    auto *group = new QWidget;
+    auto *group = new QWidget(parent);
     group->setObjectName(dentist ? QStringLiteral("dentistCell") : QStringLiteral("patientCell"));
     auto *h = new QHBoxLayout(group);
     h->setContentsMargins(0, 0, 0, 0);
@@ -482,27 +557,15 @@ QWidget *SignedFormPage::signatureCell(bool dentist) {
     auto *v = new QVBoxLayout(cell);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    SignaturePad *pad = nullptr;
-    if (stored) {
-        auto *picture = new QLabel(cell);
-        picture->setObjectName(dentist ? QStringLiteral("dentistSignature") : QStringLiteral("patientSignature"));
-        picture->setFixedSize(kSignatureWidth, kPadHeight);
-        QPixmap pixmap;
-        pixmap.loadFromData(*stored);
-        picture->setPixmap(pixmap.scaled(kSignatureWidth, kPadHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        picture->setAlignment(Qt::AlignCenter);
-        v->addWidget(picture);
-    } else {
-        pad = new SignaturePad(cell, QSize(kSignatureWidth, kPadHeight));
-        pad->setObjectName(dentist ? QStringLiteral("dentistPad") : QStringLiteral("patientPad"));
-        v->addWidget(pad);
-        (dentist ? _dentistPad : _patientPad) = pad;
-        if (_state->loadFailed) {
-            // A form that could not be read is never signed over: no strokes, no clear button.
-            pad->setEnabled(false);
-            pad->setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-    }
+    // The stored picture and the pad take the same place; one of them shows.
+    auto *picture = new QLabel(cell);
+    picture->setObjectName(dentist ? QStringLiteral("dentistSignature") : QStringLiteral("patientSignature"));
+    picture->setFixedSize(kSignatureWidth, kPadHeight);
+    picture->setAlignment(Qt::AlignCenter);
+    v->addWidget(picture);
+    auto *pad = new SignaturePad(cell, QSize(kSignatureWidth, kPadHeight));
+    pad->setObjectName(dentist ? QStringLiteral("dentistPad") : QStringLiteral("patientPad"));
+    v->addWidget(pad);
     v->addSpacing(3);
     v->addWidget(line(1, cell));
     v->addSpacing(2);
@@ -514,26 +577,27 @@ QWidget *SignedFormPage::signatureCell(bool dentist) {
     h->addWidget(cell, 0, Qt::AlignTop);
     if (form.signatureRow.clearButtonGap > 0)
         h->addSpacing(form.signatureRow.clearButtonGap);
-    if (pad && !_state->loadFailed) {
-        auto *clear = new QToolButton(group);
-        clear->setObjectName(dentist ? QStringLiteral("clearDentistPad") : QStringLiteral("clearPatientPad"));
-        clear->setIcon(icons::icon(icons::Figure::Close, AppColors::mainColor()));
-        clear->setIconSize(QSize(22, 22));
-        clear->setFixedSize(kClearWidth, kClearWidth);
-        clear->setCursor(Qt::PointingHandCursor);
-        clear->setToolTip(QStringLiteral("Clear"));
-        clear->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; background: transparent; }"
-                                            "QToolButton:hover { background: rgba(0, 0, 0, 16); }"));
-        connect(clear, &QToolButton::clicked, pad, &SignaturePad::clear);
-        h->addWidget(clear, 0, Qt::AlignTop);
-    } else {
-        h->addSpacing(kClearWidth);
-    }
+    auto *clear = new QToolButton(group);
+    clear->setObjectName(dentist ? QStringLiteral("clearDentistPad") : QStringLiteral("clearPatientPad"));
+    clear->setIcon(icons::icon(icons::Figure::Close, AppColors::mainColor()));
+    clear->setIconSize(QSize(22, 22));
+    clear->setFixedSize(kClearWidth, kClearWidth);
+    clear->setCursor(Qt::PointingHandCursor);
+    clear->setToolTip(QStringLiteral("Clear"));
+    clear->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; background: transparent; }"
+                                        "QToolButton:hover { background: rgba(0, 0, 0, 16); }"));
+    // Hidden (a stored picture, a form not read), it keeps its room: the cell never moves.
+    QSizePolicy keep = clear->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    clear->setSizePolicy(keep);
+    connect(clear, &QToolButton::clicked, pad, &SignaturePad::clear);
+    h->addWidget(clear, 0, Qt::AlignTop);
+    _cells.append({pad, picture, clear, dentist});
     return group;
 }
 
-QWidget *SignedFormPage::valueCell(const QString &value, const QString &caption, const QString &name) {
-    auto *cell = new QWidget;
+QWidget *SignedFormPage::valueCell(const QString &value, const QString &caption, const QString &name, QWidget *parent) {
+    auto *cell = new QWidget(parent);
     cell->setFixedWidth(kValueCellWidth);
     auto *v = new QVBoxLayout(cell);
     v->setContentsMargins(0, 0, 0, 0);
@@ -544,7 +608,7 @@ QWidget *SignedFormPage::valueCell(const QString &value, const QString &caption,
     text->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     text->setWordWrap(true);
     // All its lines: a long name makes the cell taller, never loses its start.
-    text->setMinimumHeight(text->heightForWidth(kValueCellWidth));
+    text->setMinimumHeight(std::max(0, text->heightForWidth(kValueCellWidth)));
     v->addWidget(text);
     v->addWidget(line(1, cell));
     v->addSpacing(2);
@@ -552,6 +616,8 @@ QWidget *SignedFormPage::valueCell(const QString &value, const QString &caption,
     c->setAlignment(Qt::AlignHCenter);
     v->addWidget(c);
     v->addSpacing(15);
+    if (name == QLatin1String("signDateText"))
+        _dateText = text;
     return cell;
 }
 
@@ -560,16 +626,16 @@ void SignedFormPage::pressSave() {
         return;
     const bool two = _state->form().twoSignatures;
     // A cell that shows a stored signature has its signature: only the pads shown count.
-    const bool patientEmpty = !_patientPad || _patientPad->isEmpty();
-    const bool dentistEmpty = two && !_state->dentistSignature && (!_dentistPad || _dentistPad->isEmpty());
+    const bool patientEmpty = !patientPad() || patientPad()->isEmpty();
+    const bool dentistEmpty = two && !_state->dentistSignature && (!dentistPad() || dentistPad()->isEmpty());
     if (auto problem = _state->validate(patientEmpty, dentistEmpty)) {
         showMessage(*problem, _state->form().messages.checkFont);
         return;
     }
-    const QByteArray patient = _patientPad->toPng();
+    const QByteArray patient = patientPad()->toPng();
     std::optional<QByteArray> dentist;
     if (two)
-        dentist = _dentistPad ? _dentistPad->toPng() : _state->dentistSignature.value_or(QByteArray());
+        dentist = dentistPad() ? dentistPad()->toPng() : _state->dentistSignature.value_or(QByteArray());
     start(_state->save(patient, dentist)); // runs on by itself; a second press meanwhile is ignored
 }
 

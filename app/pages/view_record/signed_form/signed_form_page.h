@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -16,13 +17,17 @@ class QToolButton;
 
 namespace velmora {
 
+class ScreenStack;
 class SignaturePad;
 class Spinner;
 
 // The screen of a signed form: a header with the back arrow, the title and the
 // action slot ("Save", or the send button once signed), a divider, and the
-// form's texts, fields and signature row. It lays out what its state holds
-// and forwards the user's presses.
+// form's texts, fields and signature row. It is built once: the body is a
+// ScreenStack (the spinner while loading or saving, the form's one line when
+// it does not apply, the form itself), and each change of the state updates
+// the texts, fields and signature cells in place. Only a change of the form's
+// wording (the contract's old texts) builds the form's column anew.
 class SignedFormPage : public QWidget {
     Q_OBJECT
 public:
@@ -31,8 +36,8 @@ public:
 
     SignedFormState &formState() const { return *_state; }
     // The pads now shown; null where a stored picture is shown instead.
-    SignaturePad *patientPad() const { return _patientPad; }
-    SignaturePad *dentistPad() const { return _dentistPad; }
+    SignaturePad *patientPad() const;
+    SignaturePad *dentistPad() const;
 
     // What the action slot's buttons do.
     void pressSave();
@@ -41,33 +46,56 @@ public:
     void start(QCoro::Task<void> task);
 
 private:
-    void rebuild();
-    QWidget *buildContent();
-    QWidget *buildSignatureRow();
-    QWidget *signatureCell(bool dentist);
-    QWidget *valueCell(const QString &value, const QString &caption, const QString &name);
+    // One signature cell: the pad or the stored picture, and the clear button.
+    struct SignatureCell {
+        QPointer<SignaturePad> pad;
+        QPointer<QLabel> picture;
+        QPointer<QToolButton> clear;
+        bool dentist = false;
+    };
+    // An input field of the form.
+    struct FieldWidgets {
+        QString column;
+        QPointer<QLineEdit> line;
+        QPointer<QPlainTextEdit> box;
+        QPointer<QLabel> counter;
+        int limit = 0;
+    };
+    // A text that shows values of the state ("{pxName}", "{field:...}").
+    struct LiveText {
+        QPointer<QLabel> label;
+        QString text;
+        bool elided = false;
+    };
+
+    // Shows what the state holds: the face, the action slot, then the form's values.
+    void update();
+    void refresh();
+    void refreshText(const LiveText &t);
+    void buildContent();
+    QWidget *buildSignatureRow(QWidget *parent);
+    QWidget *signatureCell(bool dentist, QWidget *parent);
+    QWidget *valueCell(const QString &value, const QString &caption, const QString &name, QWidget *parent);
     void showMessage(const QString &text, signed_form::MessageFont font);
     void goBack();
     QWidget *buildField(const signed_form::TextBlock &b, QWidget *content);
     void fieldEdited(const QString &column, const QString &text);
-    // Texts that show a field's value follow it while it is typed.
-    struct LiveText {
-        QPointer<QLabel> label;
-        QString text;
-    };
-    QList<LiveText> _liveTexts;
+    const SignatureCell *cellOf(bool dentist) const;
 
     SignedFormState *_state;
+    QLabel *_title = nullptr;
     QStackedWidget *_action = nullptr;
     QPushButton *_save = nullptr;
     QToolButton *_send = nullptr;
     Spinner *_actionSpinner = nullptr;
     QWidget *_actionEmpty = nullptr;
-    QStackedWidget *_body = nullptr;
-    Spinner *_bodySpinner = nullptr;
+    ScreenStack *_body = nullptr;
     QScrollArea *_scroll = nullptr;
-    QPointer<SignaturePad> _patientPad;
-    QPointer<SignaturePad> _dentistPad;
+    QString _builtTexts; // the texts the form's column shows
+    QList<LiveText> _liveTexts;
+    QList<FieldWidgets> _fields;
+    QList<SignatureCell> _cells;
+    QPointer<QLabel> _dateText;
 };
 
 } // namespace velmora

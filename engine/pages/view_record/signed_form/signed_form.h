@@ -3,6 +3,7 @@
 #include "utils/pdf/pdf_layout.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QList>
 #include <QVariantMap>
 #include <QString>
@@ -17,9 +18,10 @@ class SignedFormState;
 
 // What every signed form is made of. A form is a Description (its table and
 // statements, signatures, fields, messages, signature row and PDF kind) plus
-// its texts, kept in the resource ":/forms/<key>.json" so that the screen and
-// the PDF show the same words. Code of its own is needed only where a form
-// departs from the common behaviour (the hooks at the end).
+// its texts, both kept in the resource ":/forms/<key>.json" (the description
+// as its "form" object) so that the screen and the PDF show the same words.
+// Code of its own is needed only where a form departs from the common
+// behaviour (the hooks at the end of Description).
 namespace velmora::signed_form {
 
 enum class PdfKind { Flowing, Fixed };
@@ -89,8 +91,7 @@ struct Description {
     bool pdfHeadingBold = true; // the heading style's bold 12 pt variant, else the regular one
     PdfTitleStyle pdfTitle = PdfTitleStyle::Heading;
     bool elideHeadings = false;               // screen headings too long for the width end with an ellipsis
-    bool nameInHeader = false;                // the patient's name between the title and the action slot
-    HeaderName headerName = HeaderName::None; // (nameInHeader stands for BesideTitle)
+    HeaderName headerName = HeaderName::None; // where the patient's name stands in the header
     int screenHeadingSize = 18;               // the screen's headings ("Poppins", black)
     bool screenHeadingBold = false;
     double pdfHeadingSize = 12; // the PDF's headings (bold or regular as pdfHeadingBold)
@@ -115,6 +116,15 @@ struct Description {
     // that does not apply shows `notApplicable` alone and offers nothing.
     QCoro::Task<bool> (*applies)(SignedFormState &) = nullptr;
     QString notApplicable;
+
+    // Reads the "form" object of ":/forms/<key>.json"; the hooks stay unset.
+    // Its members are named as the members above (cells, fonts and kinds in
+    // lower camel case: "patientSignature", "montserratBlack", "fixed"); a
+    // member it does not know, a value of the wrong type or a missing table
+    // throws std::runtime_error naming what is wrong.
+    static Description load(const QString &key);
+    // The same for a "form" object already read (`key` names it in errors).
+    static Description fromJson(const QString &key, const QJsonObject &form);
 };
 
 // The texts of a form, read from its resource. A block is a paragraph, a
@@ -140,6 +150,7 @@ struct TextBlock {
 };
 
 struct Texts {
+    QString key;       // the resource it was read from
     QString title;     // the screen's title ("\n" for a second line)
     QString fileTitle; // the document's file name begins with it
     QList<TextBlock> blocks;
