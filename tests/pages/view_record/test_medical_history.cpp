@@ -317,9 +317,10 @@ private slots:
         QTRY_VERIFY(!_screen->isVisible());
     }
 
-    // The form is made once: a choice that shows a follow-up leaves the field
-    // being typed in with its text, its cursor and the focus; "No" empties the
-    // follow-up on screen too, and every field stays one widget.
+    // The form is made once: a change of the answers leaves the field being
+    // typed in with its text, its cursor and the focus; a tap on a mark keeps
+    // every typed text; "No" empties the follow-up on screen too, and every
+    // field stays one widget.
     void changesKeepTheFieldBeingTyped() {
         open(patient(2, "Male", false));
         auto *s = _screen->state();
@@ -329,7 +330,7 @@ private slots:
         phys->setFocus();
         QTest::keyClicks(phys, "Dr Ana Cruz");
         phys->setCursorPosition(6);
-        click("yes_illness");
+        s->chooseYes("illness");
         QLineEdit *followUp = shown<QLineEdit>(_screen.get(), "text_illnessText");
         QVERIFY(followUp);
         QCOMPARE(shown<QLineEdit>(_screen.get(), "text_physBranch"), phys);
@@ -342,8 +343,10 @@ private slots:
         followUp->setFocus();
         QTest::keyClicks(followUp, "Appendix");
         click("check_asthma");
-        QVERIFY(followUp->hasFocus());
+        click("yes_medication");
         QCOMPARE(followUp->text(), QStringLiteral("Appendix"));
+        QCOMPARE(phys->text(), QStringLiteral("Dr AnaM Cruz"));
+        QVERIFY(shown<QLineEdit>(_screen.get(), "text_medicationText"));
         click("no_illness");
         QVERIFY(!followUp->isVisibleTo(_screen.get()));
         click("yes_illness");

@@ -454,7 +454,7 @@ private slots:
         showPatientBranchesDialog(_record.get(), context(Department::Dental, true), QStringLiteral("José Ñandú"));
         QDialog *dialog = shownDialog("patientBranchesDialog");
         QVERIFY(dialog);
-        auto shownNames = [dialog](const QString &prefix) {
+        auto shownNames = [&dialog](const QString &prefix) {
             QStringList out;
             for (QPushButton *b : dialog->findChildren<QPushButton *>())
                 if (b->isVisibleTo(dialog) && b->objectName().startsWith(prefix))
@@ -462,7 +462,7 @@ private slots:
             return out;
         };
         // The texts shown, from the top down.
-        auto shownLabels = [dialog] {
+        auto shownLabels = [&dialog] {
             for (int i = 0; i < 3; ++i)
                 QCoreApplication::sendPostedEvents(); // the layouts place what changed
             QList<QPair<int, QString>> placed;
