@@ -301,46 +301,41 @@ private:
         ElidedLabel *name = nullptr;
         QPushButton *button = nullptr;
     };
+    // A list's rows stand in the column in front of `end`, or last without it.
     struct List {
-        QVBoxLayout *layout = nullptr;
+        QWidget *end = nullptr;
         QList<Row> rows;
         bool remove = false;
     };
 
     QWidget *buildLists() {
         auto *content = new QWidget(_stack);
-        auto *layout = new QVBoxLayout(content);
+        _column = new QVBoxLayout(content);
         auto text = [&](const QString &t) {
             auto *l = new QLabel(t, content);
             l->setFont(fonts::montserrat(15));
-            layout->addWidget(l);
+            _column->addWidget(l);
             return l;
-        };
-        // The lists are layouts of their own in the column: they space their
-        // rows as the column does, and an empty one takes no room.
-        auto list = [&](List &l, bool remove) {
-            l.layout = new QVBoxLayout;
-            l.layout->setContentsMargins(0, 0, 0, 0);
-            l.remove = remove;
-            layout->addLayout(l.layout);
         };
         text(QStringLiteral("Name:  ") + _pxName);
         text(QStringLiteral("Branches:"));
-        list(_patientList, true);
-        text(QStringLiteral("Available Branches:"));
+        _patientList.remove = true;
+        _patientList.end = text(QStringLiteral("Available Branches:"));
         _none = text(QStringLiteral("None"));
-        list(_availableList, false);
         return content;
     }
 
     Row addRow(List &list) {
         QWidget *parent = _stack->content();
+        auto place = [&](QWidget *w) {
+            _column->insertWidget(list.end ? _column->indexOf(list.end) : _column->count(), w);
+        };
         Row r;
         if (!list.rows.isEmpty()) {
             r.divider = new QFrame(parent);
             r.divider->setFrameShape(QFrame::HLine);
             r.divider->setStyleSheet(QStringLiteral("color: #555;"));
-            list.layout->addWidget(r.divider);
+            place(r.divider);
         }
         r.row = new QWidget(parent);
         auto *h = new QHBoxLayout(r.row);
@@ -361,7 +356,7 @@ private:
         QPushButton *button = r.button;
         connect(button, &QPushButton::clicked, this,
                 [this, button, remove] { change(button->property("branch").toString(), remove); });
-        list.layout->addWidget(r.row);
+        place(r.row);
         return r;
     }
 
@@ -371,7 +366,7 @@ private:
             for (QWidget *w : {static_cast<QWidget *>(gone.divider), gone.row}) {
                 if (!w)
                     continue;
-                list.layout->removeWidget(w);
+                _column->removeWidget(w);
                 w->hide();
                 w->deleteLater();
             }
@@ -473,6 +468,7 @@ private:
     RecordContext _context;
     QString _pxName;
     ScreenStack *_stack = nullptr;
+    QVBoxLayout *_column = nullptr;
     QLabel *_none = nullptr;
     List _patientList;
     List _availableList;
