@@ -1,11 +1,12 @@
-// The heap kept per reopen of the patient record and of a signed form (the
-// informed consent): each is opened, loaded from the database, shown and
-// closed again many times, and the heap in use (malloc's own count) is read
+// The heap kept per reopen of the patient record, of the medical history and
+// of a signed form (the informed consent): each is opened, loaded from the
+// database, shown and closed again many times, and the heap in use (malloc's own count) is read
 // after a warm-up and at the end; beside it the same for a bare widget with a
 // label and a button.
 //   bench_reopen_memory [ENV_FILE] [reopens]
 #include "bench_support.h"
 #include "infra/mysql_service.h"
+#include "pages/view_record/dental_forms/medical_history.h"
 #include "pages/view_record/record_form_screen.h"
 #include "pages/view_record/signed_form/signed_form_page.h"
 #include "pages/view_record/view_record.h"
@@ -119,6 +120,14 @@ int main(int argc, char **argv) {
         nav.pop();
         drain();
     };
+    auto history = [&] {
+        auto *h = new MedicalHistory(MedicalHistoryState::Patient{
+            1, QStringLiteral("Ana Cruz"), QStringLiteral("Female"), QStringLiteral("ana@example.com"), false});
+        nav.push(h);
+        settle([&] { return !h->state()->isLoading; });
+        nav.pop();
+        drain();
+    };
     const FormPatient ana{QStringLiteral("Ana Cruz"), QStringLiteral("ana@example.com"), 1, 30};
     auto signedForm = [&](SignedFormPage *f) {
         nav.push(f);
@@ -148,6 +157,8 @@ int main(int argc, char **argv) {
     const double r = keptPerReopen(record, 20, reopens, &total);
     std::printf("  patient record        %9.0f per reopen (%+lld in all; target: flat); %d connections opened\n", r,
                 (long long)total, MySQLService::instance().connectionsMade() - connections);
+    const double h = keptPerReopen(history, 20, reopens, &total);
+    std::printf("  medical history       %9.0f per reopen (%+lld in all; target: flat)\n", h, (long long)total);
     const double f = keptPerReopen(form, 20, reopens, &total);
     std::printf("  informed consent      %9.0f per reopen (%+lld in all; target: flat)\n", f, (long long)total);
     const double rf = keptPerReopen(refusal, 20, reopens, &total);

@@ -7,6 +7,7 @@
 #include "utils/ui/fonts.h"
 #include "texts/messages.h"
 #include "utils/ui/notice.h"
+#include "utils/ui/screen_stack.h"
 #include "utils/ui/spinner.h"
 
 #include <QFrame>
@@ -279,16 +280,135 @@ public:
         : DarkDialog(record, QStringLiteral("Patient Branch"), Options{false, false, false}),
           _context(std::move(context)), _pxName(std::move(pxName)) {
         setObjectName(QStringLiteral("patientBranchesDialog"));
-        _content = new QWidget(this);
-        new QVBoxLayout(_content);
-        body()->addWidget(_content);
+        _stack = new ScreenStack(this);
+        _stack->failedText()->setFont(fonts::montserrat(15));
+        _stack->setContent(buildLists());
+        // The dialog is as large as the face it shows, never as the largest.
+        connect(_stack, &QStackedWidget::currentChanged, this, [this] { fitToFace(); });
+        fitToFace();
+        body()->addWidget(_stack);
         addAction(QStringLiteral("Close"));
-        _busy = true;
-        rebuild();
         load();
     }
 
 private:
+    // One row of a list: its divider (none on the first), the home icon, the
+    // name and the add or remove button. A row keeps its place and takes the
+    // name now at that place.
+    struct Row {
+        QFrame *divider = nullptr;
+        QWidget *row = nullptr;
+        ElidedLabel *name = nullptr;
+        QPushButton *button = nullptr;
+    };
+    // A list's rows stand in the column in front of `end`, or last without it.
+    struct List {
+        QWidget *end = nullptr;
+        QList<Row> rows;
+        bool remove = false;
+    };
+
+    QWidget *buildLists() {
+        auto *content = new QWidget(_stack);
+        _column = new QVBoxLayout(content);
+        auto text = [&](const QString &t) {
+            auto *l = new QLabel(t, content);
+            l->setFont(fonts::montserrat(15));
+            _column->addWidget(l);
+            return l;
+        };
+        text(QStringLiteral("Name:  ") + _pxName);
+        text(QStringLiteral("Branches:"));
+        _patientList.remove = true;
+        _patientList.end = text(QStringLiteral("Available Branches:"));
+        _none = text(QStringLiteral("None"));
+        return content;
+    }
+
+    Row addRow(List &list) {
+        QWidget *parent = _stack->content();
+        auto place = [&](QWidget *w) {
+            _column->insertWidget(list.end ? _column->indexOf(list.end) : _column->count(), w);
+        };
+        Row r;
+        if (!list.rows.isEmpty()) {
+            r.divider = new QFrame(parent);
+            r.divider->setFrameShape(QFrame::HLine);
+            r.divider->setStyleSheet(QStringLiteral("color: #555;"));
+            place(r.divider);
+        }
+        r.row = new QWidget(parent);
+        auto *h = new QHBoxLayout(r.row);
+        h->setContentsMargins(0, 0, 0, 0);
+        QLabel *icon = glyphLabel(r.row, icons::Figure::House);
+        auto *label = new ElidedLabel(QString(), r.row); // a long name ends in an ellipsis, never mid-character
+        label->setObjectName(QStringLiteral("branchName"));
+        label->setFont(fonts::montserrat(15));
+        r.name = label;
+        const QString color = list.remove ? QStringLiteral("#e53935") : QStringLiteral("#43a047");
+        r.button = smallButton(r.row, QString(), QString(), color);
+        r.button->setIcon(icons::icon(list.remove ? icons::Figure::Minus : icons::Figure::Plus, QColor(color)));
+        r.button->setIconSize(QSize(16, 16));
+        h->addWidget(icon);
+        h->addWidget(label, 1);
+        h->addWidget(r.button);
+        const bool remove = list.remove;
+        QPushButton *button = r.button;
+        connect(button, &QPushButton::clicked, this,
+                [this, button, remove] { change(button->property("branch").toString(), remove); });
+        place(r.row);
+        return r;
+    }
+
+    void showList(List &list, const QStringList &names) {
+        while (list.rows.size() > names.size()) {
+            const Row gone = list.rows.takeLast();
+            for (QWidget *w : {static_cast<QWidget *>(gone.divider), gone.row}) {
+                if (!w)
+                    continue;
+                _column->removeWidget(w);
+                w->hide();
+                w->deleteLater();
+            }
+        }
+        while (list.rows.size() < names.size())
+            list.rows.append(addRow(list));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const Row &r = list.rows.at(i);
+            const QString &name = names.at(i);
+            r.name->setFullText(name);
+            r.button->setObjectName((list.remove ? QStringLiteral("remove_") : QStringLiteral("add_")) + name);
+            r.button->setProperty("branch", name);
+        }
+    }
+
+    // The face of the dialog's state: the spinner while a load or a change
+    // runs, the lists once loaded, the failure while nothing could be read.
+    void refresh() {
+        if (_busy) {
+            _stack->showLoading();
+            return;
+        }
+        if (!_loaded) {
+            _stack->showFailed(messages::genericError());
+            return;
+        }
+        showList(_patientList, _branches.branches);
+        showList(_availableList, _branches.available);
+        _none->setVisible(_branches.available.isEmpty());
+        _stack->showContent();
+    }
+
+    void fitToFace() {
+        for (int i = 0; i < _stack->count(); ++i) {
+            QWidget *page = _stack->widget(i);
+            const QSizePolicy::Policy policy =
+                page == _stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            page->setSizePolicy(policy, policy);
+        }
+        _stack->updateGeometry();
+    }
+
     // The patient's branches as stored now; absent when they could not be read.
     static QCoro::Task<std::optional<record_actions::PatientBranches>> fetchBranches(RecordContext context) {
         try {
@@ -300,6 +420,8 @@ private:
 
     QCoro::Task<void> load() {
         QPointer<PatientBranchesDialog> self(this);
+        _busy = true;
+        refresh();
         const auto b = co_await fetchBranches(_context);
         if (!self)
             co_return;
@@ -308,65 +430,7 @@ private:
             _loaded = true;
         }
         _busy = false;
-        rebuild();
-    }
-
-    void rebuild() {
-        QLayout *layout = _content->layout();
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *w = item->widget())
-                w->deleteLater();
-            delete item;
-        }
-        if (_busy) {
-            layout->addWidget(new Spinner(_content));
-            return;
-        }
-        auto text = [&](const QString &t) {
-            auto *l = new QLabel(t, _content);
-            l->setFont(fonts::montserrat(15));
-            layout->addWidget(l);
-        };
-        auto divider = [&] {
-            auto *f = new QFrame(_content);
-            f->setFrameShape(QFrame::HLine);
-            f->setStyleSheet(QStringLiteral("color: #555;"));
-            layout->addWidget(f);
-        };
-        auto branchRow = [&](const QString &name, bool remove) {
-            auto *row = new QWidget(_content);
-            auto *h = new QHBoxLayout(row);
-            h->setContentsMargins(0, 0, 0, 0);
-            QLabel *icon = glyphLabel(row, icons::Figure::House);
-            auto *label = new ElidedLabel(name, row); // a long name ends in an ellipsis, never mid-character
-            label->setObjectName(QStringLiteral("branchName"));
-            label->setFont(fonts::montserrat(15));
-            const QString color = remove ? QStringLiteral("#e53935") : QStringLiteral("#43a047");
-            auto *button = smallButton(row, QString(),
-                                       (remove ? QStringLiteral("remove_") : QStringLiteral("add_")) + name, color);
-            button->setIcon(icons::icon(remove ? icons::Figure::Minus : icons::Figure::Plus, QColor(color)));
-            button->setIconSize(QSize(16, 16));
-            h->addWidget(icon);
-            h->addWidget(label, 1);
-            h->addWidget(button);
-            connect(button, &QPushButton::clicked, this, [this, name, remove] { change(name, remove); });
-            layout->addWidget(row);
-        };
-        text(QStringLiteral("Name:  ") + _pxName);
-        text(QStringLiteral("Branches:"));
-        for (int i = 0; i < _branches.branches.size(); ++i) {
-            if (i > 0)
-                divider();
-            branchRow(_branches.branches.at(i), true);
-        }
-        text(QStringLiteral("Available Branches:"));
-        if (_branches.available.isEmpty())
-            text(QStringLiteral("None"));
-        for (int i = 0; i < _branches.available.size(); ++i) {
-            if (i > 0)
-                divider();
-            branchRow(_branches.available.at(i), false);
-        }
+        refresh();
     }
 
     QCoro::Task<void> change(QString name, bool remove) {
@@ -378,7 +442,7 @@ private:
             co_return;
         }
         _busy = true;
-        rebuild();
+        refresh();
         const RecordContext context = _context;
         const record_actions::Outcome out =
             remove ? co_await record_actions::removePatientBranch(context.department, context.patientID,
@@ -395,7 +459,7 @@ private:
         if (b)
             _branches = *b;
         _busy = false;
-        rebuild();
+        refresh();
         if (out.ok && context.reload)
             context.reload();
         co_await showNotice(this, out.ok && reloaded ? out.message : messages::genericError());
@@ -403,7 +467,11 @@ private:
 
     RecordContext _context;
     QString _pxName;
-    QWidget *_content = nullptr;
+    ScreenStack *_stack = nullptr;
+    QVBoxLayout *_column = nullptr;
+    QLabel *_none = nullptr;
+    List _patientList;
+    List _availableList;
     record_actions::PatientBranches _branches;
     bool _busy = false;
     bool _loaded = false;

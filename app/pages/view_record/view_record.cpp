@@ -22,7 +22,7 @@
 #include "utils/ui/message_bar.h"
 #include "texts/messages.h"
 #include "utils/ui/rounded_mask.h"
-#include "utils/ui/spinner.h"
+#include "utils/ui/screen_stack.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -31,6 +31,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QSpacerItem>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -92,8 +93,26 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
 
     _state = new ViewRecordState(_department, this);
     _entries = new RecordEntriesModel(this);
+    buildHeader();
+    _layout->addWidget(_header);
+
+    _stack = new ScreenStack(this, AppColors::mainColor());
+    _layout->addWidget(_stack, 1);
+    // The failed face stands under the header as the content does: its text a
+    // third of the way down the free space, in the record's own name.
+    QVBoxLayout *failed = _stack->failedLayout();
+    failed->setContentsMargins(0, qMax(failed->spacing(), 0), 0, 0);
+    failed->setStretch(2, 2);
+    _stack->failedText()->setObjectName(QStringLiteral("recordError"));
+    auto *content = new QWidget(_stack);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(0);
     _table = createTable();
-    connect(_state, &ViewRecordState::changed, this, &ViewRecord::rebuild);
+    column->addWidget(_table, 1);
+    _stack->setContent(content);
+
+    connect(_state, &ViewRecordState::changed, this, &ViewRecord::refresh);
     connect(_state, &ViewRecordState::failed, this, [this](const QString &message) {
         const QFont font = fonts::montserrat(14);
         showMessageBar(this, message, &font);
@@ -108,51 +127,34 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
 
     watchMessageBar(this, [this] { placeActionButton(); });
 
-    rebuild();
+    refresh();
     // Started here and not awaited: the state reports its own failures.
     runDetached(_state->firstInit(), logs::record());
 }
 
-void ViewRecord::rebuild() {
-    // The table stays and takes the new rows; the rest of the screen is made
-    // anew. A press in progress ends with the rows it was made on.
+void ViewRecord::refresh() {
+    // The table takes the new rows. A press in progress ends with the rows it
+    // was made on.
     _entries->setEntries(_state->entries);
     _table->scrollToTop();
     delete _press;
     _press = new LongPress(_table->viewport(), [this](QPoint at) { onLongPress(_table->rowAt(at.y())); });
-    _table->viewport()->setToolTip(_state->isAdmin ? QStringLiteral("Long-press an entry to delete it") : QString());
-    if (_content) {
-        _table->hide();
-        _table->setParent(this);
-        _layout->removeWidget(_content);
-        _content->hide();
-        _content->deleteLater();
-    }
-    auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
     if (_state->isLoading) {
-        column->addStretch(1);
-        auto *spinner = new Spinner(content, AppColors::mainColor());
-        column->addWidget(spinner, 0, Qt::AlignCenter);
-        column->addStretch(1);
+        _header->hide();
+        _stack->showLoading();
         _actionButton->hide();
     } else if (_state->loadFailed) {
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(buildHeader(false));
-        column->addStretch(1);
-        auto *text = new QLabel(messages::genericError(), content);
-        text->setObjectName(QStringLiteral("recordError"));
-        text->setFont(fonts::montserrat(16));
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-        column->addStretch(2);
+        showHeader(false);
+        _stack->showFailed(messages::genericError());
         _actionButton->hide();
     } else {
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
-        column->addWidget(buildHeader(true));
-        column->addWidget(_table, 1);
-        _table->show();
+        const QString fullName = ViewRecordState::shown(_state->patient.name);
+        _name->setToolTip(fullName);
+        _name->setProperty("fullText", fullName);
+        elideName();
+        _balance->setText(QStringLiteral("Balance: ") + _state->balanceText);
+        showHeader(true);
+        _stack->showContent();
         if (!_department) {
             buildActions();
             _actionButton->setOpen(_state->isDialOpen);
@@ -163,56 +165,65 @@ void ViewRecord::rebuild() {
             _actionButton->hide();
         }
     }
-    _content = content;
-    _layout->addWidget(content);
-    content->show();
     if (_actionButton->isVisible())
         _actionButton->raise();
 }
 
-QWidget *ViewRecord::buildHeader(bool withPatient) {
+void ViewRecord::buildHeader() {
     auto [header, row, back] =
-        title_bar::make(nullptr, QStringLiteral("recordHeader"), QMargins(12, 12, 16, 4), Qt::AlignTop);
+        title_bar::make(this, QStringLiteral("recordHeader"), QMargins(12, 12, 16, 4), Qt::AlignTop);
+    _header = header;
+    _headerRow = row;
     connect(back, &QToolButton::clicked, this, &ViewRecord::goBack);
-    if (!withPatient) {
-        row->addStretch(1);
-        return header;
-    }
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = new QLabel(header);
-    name->setObjectName(QStringLiteral("pxName"));
-    name->setFont(fonts::poppins(23));
-    name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
-    name->setMinimumWidth(50);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const QString fullName = ViewRecordState::shown(_state->patient.name);
-    name->setToolTip(fullName);
-    name->setProperty("fullText", fullName);
-    name->setText(fullName);
-    name->installEventFilter(this); // elided to its width on every resize
-    texts->addWidget(name);
-    auto *balance = new QLabel(QStringLiteral("Balance: ") + _state->balanceText, header);
-    balance->setObjectName(QStringLiteral("balanceText"));
-    balance->setFont(fonts::poppins(17, QFont::DemiBold));
-    balance->setTextFormat(Qt::PlainText);
-    texts->addWidget(balance);
+    _name = new QLabel(header);
+    _name->setObjectName(QStringLiteral("pxName"));
+    _name->setFont(fonts::poppins(23));
+    _name->setTextFormat(Qt::PlainText);
+    _name->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
+    _name->setMinimumWidth(50);
+    _name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _name->installEventFilter(this); // elided to its width on every resize
+    texts->addWidget(_name);
+    _balance = new QLabel(header);
+    _balance->setObjectName(QStringLiteral("balanceText"));
+    _balance->setFont(fonts::poppins(17, QFont::DemiBold));
+    _balance->setTextFormat(Qt::PlainText);
+    texts->addWidget(_balance);
     row->addLayout(texts, 1);
 
-    row->addWidget(dialogButton(this, header, QStringLiteral("infoButton"), icons::Figure::Info,
-                                QColor(0x42, 0x42, 0x42), openPatientInfo),
-                   0, Qt::AlignVCenter);
-    if (_state->isAdmin)
-        row->addWidget(dialogButton(this, header, QStringLiteral("deleteButton"), icons::Figure::Delete,
-                                    QColor(0xE5, 0x39, 0x35), openDeletePatient),
-                       0, Qt::AlignVCenter);
-    return header;
+    _info = dialogButton(this, header, QStringLiteral("infoButton"), icons::Figure::Info, QColor(0x42, 0x42, 0x42),
+                         openPatientInfo);
+    row->addWidget(_info, 0, Qt::AlignVCenter);
+    if (_state->isAdmin) {
+        _delete = dialogButton(this, header, QStringLiteral("deleteButton"), icons::Figure::Delete,
+                               QColor(0xE5, 0x39, 0x35), openDeletePatient);
+        row->addWidget(_delete, 0, Qt::AlignVCenter);
+    }
+    _headerEnd = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addSpacerItem(_headerEnd);
+}
+
+void ViewRecord::showHeader(bool withPatient) {
+    for (QWidget *w : {static_cast<QWidget *>(_name), static_cast<QWidget *>(_balance), static_cast<QWidget *>(_info),
+                       static_cast<QWidget *>(_delete)})
+        if (w)
+            w->setVisible(withPatient);
+    _headerEnd->changeSize(0, 0, withPatient ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Minimum);
+    _headerRow->invalidate();
+    _header->show();
+}
+
+void ViewRecord::elideName() {
+    // Whole until the label has its width; from then on cut to it.
+    const QString full = _name->property("fullText").toString();
+    _name->setText(_name->isVisible() ? _name->fontMetrics().elidedText(full, Qt::ElideRight, _name->width()) : full);
 }
 
 QTableView *ViewRecord::createTable() {
-    auto *table = new QTableView(this);
+    auto *table = new QTableView;
     table->setObjectName(QStringLiteral("entriesTable"));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -229,6 +240,7 @@ QTableView *ViewRecord::createTable() {
                                         "QHeaderView::section { background: white; color: #212121; border: none;"
                                         " border-bottom: 1px solid #e0e0e0; padding: 8px; }"));
     table->setModel(_entries);
+    table->viewport()->setToolTip(_state->isAdmin ? QStringLiteral("Long-press an entry to delete it") : QString());
     QHeaderView *header = table->horizontalHeader();
     header->setMinimumSectionSize(110);
     header->setSectionResizeMode(QHeaderView::Stretch);
@@ -240,7 +252,6 @@ QTableView *ViewRecord::createTable() {
     QHeaderView *rows = table->verticalHeader();
     rows->setMinimumSectionSize(80);
     rows->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->hide();
     return table;
 }
 
@@ -412,11 +423,8 @@ void ViewRecord::resizeEvent(QResizeEvent *event) {
 }
 
 bool ViewRecord::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("pxName")) {
-        auto *label = static_cast<QLabel *>(watched);
-        const QString full = label->property("fullText").toString();
-        label->setText(label->fontMetrics().elidedText(full, Qt::ElideRight, label->width()));
-    }
+    if (event->type() == QEvent::Resize && watched == _name)
+        elideName();
     return QWidget::eventFilter(watched, event);
 }
 

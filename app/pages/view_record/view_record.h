@@ -9,7 +9,11 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
+class QLabel;
+class QSpacerItem;
 class QTableView;
+class QToolButton;
 class QVBoxLayout;
 
 namespace velmora {
@@ -17,9 +21,12 @@ namespace velmora {
 class LongPress;
 class RecordActionButton;
 class RecordEntriesModel;
+class ScreenStack;
 
 // The patient record: header with name and balance, the entries table and the
-// action button, over the screen that opened it.
+// action button, over the screen that opened it. Built once: the header over
+// a stack of the loading, failed and content faces; a change of the state
+// sets the texts and rows in place.
 class ViewRecord : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +46,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void rebuild();
-    QWidget *buildHeader(bool withPatient);
+    void refresh();
+    void buildHeader();
+    // The header as the face shown needs it: the back arrow alone, or with the
+    // patient's name, balance and icons.
+    void showHeader(bool withPatient);
+    void elideName();
     QTableView *createTable();
     void placeActionButton();
     void buildActions();
@@ -51,10 +62,17 @@ private:
     ViewRecordState *_state = nullptr;
     std::optional<QString> _department;
     QVBoxLayout *_layout = nullptr;
-    QPointer<QWidget> _content;
+    QWidget *_header = nullptr;
+    QHBoxLayout *_headerRow = nullptr;
+    QLabel *_name = nullptr;
+    QLabel *_balance = nullptr;
+    QToolButton *_info = nullptr;
+    QToolButton *_delete = nullptr;    // an administrator's only
+    QSpacerItem *_headerEnd = nullptr; // keeps the lone back arrow at the left
+    ScreenStack *_stack = nullptr;
     RecordEntriesModel *_entries = nullptr;
-    QTableView *_table = nullptr; // kept across rebuilds
-    QPointer<LongPress> _press;   // made anew with every rebuild
+    QTableView *_table = nullptr;
+    QPointer<LongPress> _press; // made anew with the rows, so a press never outlives its row
     RecordActionButton *_actionButton = nullptr;
 };
 

@@ -95,8 +95,7 @@ QByteArray png(const QColor &color) {
     return bytes;
 }
 
-// The one widget named `name` that is shown in `root` (a rebuild leaves the old
-// ones behind until they are deleted).
+// The one widget named `name` that is shown in `root`.
 template <typename T>
 T *shown(QWidget *root, const QString &name) {
     for (T *w : root->findChildren<T *>(name))
@@ -316,6 +315,69 @@ private slots:
         // The back arrow closes at once, edits or not.
         QTest::mouseClick(shown<QToolButton>(_screen.get(), "backButton"), Qt::LeftButton);
         QTRY_VERIFY(!_screen->isVisible());
+    }
+
+    // The form is made once: a change of the answers leaves the field being
+    // typed in with its text, its cursor and the focus; a tap on a mark keeps
+    // every typed text; "No" empties the follow-up on screen too, and every
+    // field stays one widget.
+    void changesKeepTheFieldBeingTyped() {
+        open(patient(2, "Male", false));
+        auto *s = _screen->state();
+        _screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_screen.get()));
+        QLineEdit *phys = shown<QLineEdit>(_screen.get(), "text_physBranch");
+        phys->setFocus();
+        QTest::keyClicks(phys, "Dr Ana Cruz");
+        phys->setCursorPosition(6);
+        s->chooseYes("illness");
+        QLineEdit *followUp = shown<QLineEdit>(_screen.get(), "text_illnessText");
+        QVERIFY(followUp);
+        QCOMPARE(shown<QLineEdit>(_screen.get(), "text_physBranch"), phys);
+        QCOMPARE(phys->text(), QStringLiteral("Dr Ana Cruz"));
+        QVERIFY(phys->hasFocus());
+        QCOMPARE(phys->cursorPosition(), 6);
+        QTest::keyClicks(phys, "M");
+        QCOMPARE(s->text("physBranch"), QStringLiteral("Dr AnaM Cruz"));
+
+        followUp->setFocus();
+        QTest::keyClicks(followUp, "Appendix");
+        click("check_asthma");
+        click("yes_medication");
+        QCOMPARE(followUp->text(), QStringLiteral("Appendix"));
+        QCOMPARE(phys->text(), QStringLiteral("Dr AnaM Cruz"));
+        QVERIFY(shown<QLineEdit>(_screen.get(), "text_medicationText"));
+        click("no_illness");
+        QVERIFY(!followUp->isVisibleTo(_screen.get()));
+        click("yes_illness");
+        QCOMPARE(shown<QLineEdit>(_screen.get(), "text_illnessText"), followUp);
+        QCOMPARE(followUp->text(), QString());
+        for (const QString &name : {"text_physBranch", "text_illnessText", "yes_illness", "check_asthma"})
+            QCOMPARE(_screen->findChildren<QWidget *>(name).size(), 1);
+    }
+
+    // A load that failed, then a load that reads the row: the form shows the
+    // stored answers and nothing of the failure stays.
+    void failedLoadThenLoad() {
+        _db->admin("INSERT INTO medicalHistory (PatientID, goodHealth, bloodType, signature)"
+                   " VALUES (1, 1, 'B+', '[137, 80, x]');");
+        open(patient(1, "Male", true));
+        auto *s = _screen->state();
+        QVERIFY(s->loadFailed);
+        QVERIFY(shown<QLabel>(_screen.get(), "historyError"));
+        QVERIFY(!shown<QWidget>(_screen.get(), "historyForm"));
+        _db->admin("UPDATE medicalHistory SET signature = NULL;");
+        s->startLoad();
+        QVERIFY(waitIdle(s));
+        QVERIFY(!s->loadFailed);
+        QVERIFY(!shown<QLabel>(_screen.get(), "historyError"));
+        QVERIFY(shown<QWidget>(_screen.get(), "historyForm"));
+        QCOMPARE(shown<QWidget>(_screen.get(), "yes_goodHealth")->property("selected").toBool(), true);
+        QCOMPARE(shown<QWidget>(_screen.get(), "no_goodHealth")->property("selected").toBool(), false);
+        QCOMPARE(shown<QLineEdit>(_screen.get(), "text_bloodType")->text(), QStringLiteral("B+"));
+        QCOMPARE(shown<QPushButton>(_screen.get(), "saveButton")->text(), QStringLiteral("SAVE"));
+        QVERIFY(shown<QWidget>(_screen.get(), "signaturePad"));
+        QVERIFY(!shown<QWidget>(_screen.get(), "storedSignature"));
     }
 
     // The first save with the signature, then the lock for everyone but

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QCoro/QCoroTimer>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -498,6 +499,95 @@ private slots:
         QCOMPARE(currentMessageBarText(&nav), QStringLiteral("Patient deleted."));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!recordAlive);
+    }
+
+    // The branch editor shows every change in the rows it has: a branch moves
+    // from one list to the other, "None" comes and goes, the last branch
+    // stays; a patient it cannot read shows the failure, not empty lists.
+    void branchEditorShowsEachChange() {
+        showPatientBranchesDialog(_record.get(), context(Department::Dental, true), QStringLiteral("José Ñandú"));
+        QDialog *dialog = shownDialog("patientBranchesDialog");
+        QVERIFY(dialog);
+        auto shownNames = [&dialog](const QString &prefix) {
+            QStringList out;
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->isVisibleTo(dialog) && b->objectName().startsWith(prefix))
+                    out << b->objectName().mid(prefix.size());
+            return out;
+        };
+        // The texts shown, from the top down.
+        auto shownLabels = [&dialog] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::sendPostedEvents(); // the layouts place what changed
+            QList<QPair<int, QString>> placed;
+            for (QLabel *l : dialog->findChildren<QLabel *>())
+                if (l->isVisibleTo(dialog) && !l->text().isEmpty() && l->objectName() != QLatin1String("notice") &&
+                    l->objectName() != QLatin1String("dialogTitle"))
+                    placed.append({l->mapTo(dialog, QPoint(0, 0)).y(),
+                                   l->objectName() == QLatin1String("branchName") ? l->toolTip() : l->text()});
+            std::stable_sort(placed.begin(), placed.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            QStringList out;
+            for (const auto &p : placed)
+                out << p.second;
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownNames("remove_"), QStringList{"Main"}, 10000);
+        QCOMPARE(shownNames("add_"), (QStringList{"North", "South"}));
+        QPointer<QPushButton> firstRow = child<QPushButton>(dialog, "remove_Main");
+
+        struct Step {
+            QString button;
+            QString notice;
+            QString stored;
+            QStringList labels;
+        };
+        const QList<Step> steps{
+            {"add_North",
+             "Branch successfully added.",
+             "Main/North",
+             {"Name:  José Ñandú", "Branches:", "Main", "North", "Available Branches:", "South"}},
+            {"add_South",
+             "Branch successfully added.",
+             "Main/North/South",
+             {"Name:  José Ñandú", "Branches:", "Main", "North", "South", "Available Branches:", "None"}},
+            {"remove_Main",
+             "Branch successfully removed.",
+             "North/South",
+             {"Name:  José Ñandú", "Branches:", "North", "South", "Available Branches:", "Main"}},
+            {"remove_South",
+             "Branch successfully removed.",
+             "North",
+             {"Name:  José Ñandú", "Branches:", "North", "Available Branches:", "Main", "South"}},
+            {"remove_North",
+             "Cannot empty a patient's branches.",
+             "North",
+             {"Name:  José Ñandú", "Branches:", "North", "Available Branches:", "Main", "South"}},
+        };
+        for (const Step &step : steps) {
+            QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QString(), 5000);
+            QPushButton *button = child<QPushButton>(dialog, step.button);
+            QVERIFY2(button && button->isVisibleTo(dialog), qPrintable(step.button));
+            button->click();
+            QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), step.notice, 10000);
+            QCOMPARE(_db->adminValue("SELECT branch FROM patientinfo WHERE PatientID = 1"), step.stored);
+            QCOMPARE(shownLabels(), step.labels);
+        }
+        QCOMPARE(_reloads, 4);
+        // The first row stayed and took the name now at its place.
+        QVERIFY(firstRow);
+        QCOMPARE(firstRow->objectName(), QStringLiteral("remove_North"));
+
+        RecordContext gone = context(Department::Dental, true);
+        gone.patientID = 99;
+        dialog->close();
+        showPatientBranchesDialog(_record.get(), gone, QStringLiteral("Nobody"));
+        dialog = shownDialog("patientBranchesDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLabel *>("loadError")->isVisibleTo(dialog), 10000);
+        QCOMPARE(dialog->findChild<QLabel *>("loadError")->text(), QStringLiteral("An error has occurred."));
+        QCOMPARE(shownNames("add_"), QStringList());
+        QVERIFY(!shownLabels().contains(QStringLiteral("None")));
     }
 
     // The real record's buttons open the dialogs with the record's values.

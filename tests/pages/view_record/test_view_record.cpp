@@ -386,7 +386,11 @@ private slots:
         QCOMPARE(text->text(), QStringLiteral("An error has occurred."));
         QVERIFY(!record->findChild<QWidget *>("spinner") || !record->findChild<QWidget *>("spinner")->isVisible());
         QVERIFY(!record->findChild<QToolButton *>("actionButton")->isVisible());
-        QVERIFY(!record->findChild<QToolButton *>("deleteButton"));
+        auto *del = record->findChild<QToolButton *>("deleteButton");
+        QVERIFY(!del || !del->isVisible());
+        QVERIFY(!record->findChild<QLabel *>("pxName")->isVisible());
+        QVERIFY(!record->findChild<QLabel *>("balanceText")->isVisible());
+        QVERIFY(!record->findChild<QTableView *>("entriesTable")->isVisible());
         QTest::mouseClick(record->findChild<QToolButton *>("backButton"), Qt::LeftButton);
         QCOMPARE(_nav->count(), 1);
     }
@@ -400,8 +404,8 @@ private slots:
         auto *record = new ViewRecord;
         _nav->push(record);
         QVERIFY(record->state()->isLoading);
-        QVERIFY(record->findChild<QWidget *>("spinner"));
-        QVERIFY(!record->findChild<QToolButton *>("backButton"));
+        QVERIFY(record->findChild<QWidget *>("spinner")->isVisibleTo(record));
+        QVERIFY(!record->findChild<QToolButton *>("backButton")->isVisibleTo(record));
         _nav->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!_nav->findChild<ViewRecord *>());
@@ -418,6 +422,7 @@ private slots:
         ViewRecordState *s = record->state();
         QCOMPARE(s->entries.size(), 3);
         QPointer<QTableView> shownTable = record->findChild<QTableView *>("entriesTable");
+        QPointer<QLabel> shownBalance = record->findChild<QLabel *>("balanceText");
 
         auto first = s->getPatientRecord();
         db.admin("INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid, PatientID,"
@@ -434,12 +439,15 @@ private slots:
             ids.insert(e.treatmentID.value_or(QString()));
         QCOMPARE(ids.size(), 4);
         QCOMPARE(s->entries.first().proce, std::optional<QString>("Crown"));
-        // The rebuilds' headers go once their deletion runs; the table stays and shows the new rows.
+        // The header and the table shown before take the new balance and rows:
+        // nothing older stays behind them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(record->findChildren<QTableView *>("entriesTable").size(), 1);
         QCOMPARE(record->findChild<QTableView *>("entriesTable"), shownTable.data());
         QCOMPARE(shownTable->model()->rowCount(), 4);
-        QCOMPARE(record->findChild<QLabel *>("balanceText")->text(), QStringLiteral("Balance: 1260.50"));
+        QCOMPARE(record->findChildren<QLabel *>("balanceText").size(), 1);
+        QVERIFY(shownBalance && shownBalance->isVisible());
+        QCOMPARE(shownBalance->text(), QStringLiteral("Balance: 1260.50"));
 
         // Deleted elsewhere: the reload fails, the screen keeps its values and says so.
         db.admin("DELETE FROM patientinfo WHERE PatientID = 1;");

@@ -22,6 +22,21 @@ ChoiceMark::ChoiceMark(QWidget *parent, const QString &text, bool selected, bool
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void ChoiceMark::setSelected(bool selected) {
+    if (selected == _selected)
+        return;
+    _selected = selected;
+    setProperty("selected", selected);
+    update();
+}
+
+void ChoiceMark::setLocked(bool locked) {
+    if (locked == _locked)
+        return;
+    _locked = locked;
+    setCursor(locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
 QSize ChoiceMark::sizeHint() const {
     return {kMarkBox + 6 + fontMetrics().horizontalAdvance(_text) + 2, qMax(kMarkBox, fontMetrics().height()) + 4};
 }

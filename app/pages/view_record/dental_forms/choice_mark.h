@@ -11,6 +11,11 @@ namespace velmora {
 class ChoiceMark : public QWidget {
 public:
     ChoiceMark(QWidget *parent, const QString &text, bool selected, bool locked, std::function<void(bool)> onTap);
+    // The answer and the lock as they are now; the mark repaints itself.
+    void setSelected(bool selected);
+    void setLocked(bool locked);
+    bool isSelected() const { return _selected; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -8,6 +8,7 @@
 #include "utils/navigator.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
+#include "utils/ui/screen_stack.h"
 #include "texts/messages.h"
 #include "utils/ui/fresh_press.h"
 #include "utils/ui/signature_pad.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -92,24 +94,6 @@ EntryRow entryRow(QWidget *parent, const Entry &entry, int indent, int spacing, 
     return {row, line, caption};
 }
 
-// The text field of `column`, its edits kept by `state`; a short one is
-// 150 wide with its text centred.
-QLineEdit *textInput(QWidget *parent, MedicalHistoryState *state, const QString &column, bool isShort) {
-    auto *input = new QLineEdit(state->text(column), parent);
-    input->setObjectName(QStringLiteral("text_") + column);
-    input->setReadOnly(state->isLocked());
-    if (isShort) {
-        input->setFixedWidth(150);
-        input->setAlignment(Qt::AlignCenter);
-    }
-    QPointer<MedicalHistoryState> kept(state);
-    QObject::connect(input, &QLineEdit::textEdited, input, [kept, column](const QString &t) {
-        if (kept)
-            kept->setText(column, t);
-    });
-    return input;
-}
-
 } // namespace
 
 MedicalHistory::MedicalHistory(MedicalHistoryState::Patient patient, QWidget *parent, bool start) : QWidget(parent) {
@@ -117,81 +101,60 @@ MedicalHistory::MedicalHistory(MedicalHistoryState::Patient patient, QWidget *pa
     setObjectName(QStringLiteral("medicalHistory"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("velmora--MedicalHistory { background-color: white; }"));
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(0, 0, 0, 0);
-    _layout->setSpacing(0);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     _pressGuard = new FreshPressGuard(this);
-    _pad = new SignaturePad(this, QSize(250, 100));
-    _pad->setObjectName(QStringLiteral("signaturePad"));
-    _pad->hide();
     _state = new MedicalHistoryState(std::move(patient), this, false);
-    QPointer<SignaturePad> pad(_pad);
-    _state->pad.isEmpty = [pad] { return !pad || pad->isEmpty(); };
-    _state->pad.toPng = [pad] { return pad ? pad->toPng() : QByteArray(); };
-    connect(_state, &MedicalHistoryState::changed, this, &MedicalHistory::rebuild);
-    connect(_state, &MedicalHistoryState::message, this, [this](const QString &text) {
-        const QFont font = fonts::montserrat(14);
-        showMessageBar(this, text, &font);
-    });
-    rebuild();
-    if (start)
-        _state->startLoad();
-}
 
-void MedicalHistory::rebuild() {
-    if (_scroll)
-        _scrollValue = _scroll->verticalScrollBar()->value();
-    // The pad outlives the rows it stands in.
-    _pad->hide();
-    _pad->setParent(this);
-    for (QPointer<QWidget> *old : {&_header, &_body}) {
-        if (*old) {
-            _layout->removeWidget(*old);
-            (*old)->hide();
-            (*old)->deleteLater();
-        }
-    }
-    _header = buildHeader();
-    _layout->addWidget(_header);
+    layout->addWidget(buildHeader());
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("historyBody"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(divider(body, AppColors::mainColor(), 2));
-    _scroll = nullptr;
+    _stack = new ScreenStack(body, AppColors::mainColor());
+    QVBoxLayout *failed = _stack->failedLayout();
+    failed->setContentsMargins(0, 0, 0, 0);
+    failed->setSpacing(0);
+    failed->setStretch(2, 2);
+    QLabel *error = _stack->failedText();
+    error->setObjectName(QStringLiteral("historyError"));
+    error->setWordWrap(true);
+    error->setContentsMargins(40, 0, 40, 0);
+    _scroll = new QScrollArea(_stack);
+    _scroll->setObjectName(QStringLiteral("historyScroll"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setWidget(buildForm(_scroll));
+    _stack->setContent(_scroll);
+    column->addWidget(_stack, 1);
+    layout->addWidget(body, 1);
+
+    QPointer<SignaturePad> pad(_pad);
+    _state->pad.isEmpty = [pad] { return !pad || pad->isEmpty(); };
+    _state->pad.toPng = [pad] { return pad ? pad->toPng() : QByteArray(); };
+    connect(_state, &MedicalHistoryState::changed, this, &MedicalHistory::refresh);
+    connect(_state, &MedicalHistoryState::message, this, [this](const QString &text) {
+        const QFont font = fonts::montserrat(14);
+        showMessageBar(this, text, &font);
+    });
+    refresh();
+    if (start)
+        _state->startLoad();
+}
+
+void MedicalHistory::refresh() {
+    refreshHeader();
     if (_state->isLoading) {
-        column->addStretch(1);
-        column->addWidget(new Spinner(body, AppColors::mainColor()), 0, Qt::AlignCenter);
-        column->addStretch(1);
+        _stack->showLoading();
     } else if (_state->loadFailed) {
-        column->addStretch(1);
-        auto *text = new QLabel(_state->loadError.isEmpty() ? messages::genericErrorShort() : _state->loadError, body);
-        text->setObjectName(QStringLiteral("historyError"));
-        text->setFont(fonts::montserrat(16));
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        text->setContentsMargins(40, 0, 40, 0);
-        column->addWidget(text);
-        column->addStretch(2);
+        _stack->showFailed(_state->loadError.isEmpty() ? messages::genericErrorShort() : _state->loadError);
     } else {
-        auto *scroll = new QScrollArea(body);
-        scroll->setObjectName(QStringLiteral("historyScroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(buildForm(scroll));
-        column->addWidget(scroll, 1);
-        _scroll = scroll;
-    }
-    _body = body;
-    _layout->addWidget(body, 1);
-    _header->show();
-    body->show();
-    if (_scroll) {
-        const int value = _scrollValue;
-        _scroll->widget()->adjustSize();
-        _scroll->verticalScrollBar()->setValue(value);
+        refreshForm();
+        _stack->showContent();
     }
 }
 
@@ -209,52 +172,90 @@ QWidget *MedicalHistory::buildHeader() {
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(name, 1);
 
-    const bool loading = _state->isLoading;
-    const bool signedHistory = _state->isSigned;
-    const bool admin = _state->patient().isAdmin;
-    QWidget *primary = nullptr;
-    QWidget *secondary = nullptr;
-    if (loading) {
-        if (!signedHistory || admin)
-            primary = spinner20(header);
-        secondary = spinner20(header);
-    } else if (!_state->loadFailed) {
-        if (!signedHistory || admin) {
-            auto *save = new QPushButton(signedHistory ? QStringLiteral("UPDATE") : QStringLiteral("SAVE"), header);
-            save->setObjectName(QStringLiteral("saveButton"));
-            save->setFixedWidth(105);
-            save->setFont(fonts::montserrat(14, QFont::DemiBold));
-            save->setCursor(Qt::PointingHandCursor);
-            save->setStyleSheet(
-                QStringLiteral("QPushButton { color: %1; background: white; border: none;"
-                               " border-radius: 5px; padding: 8px 0; border-bottom: 2px solid #c8c8c8; }"
-                               "QPushButton:hover { background: #fafafa; }"
-                               "QPushButton:pressed { background: #eeeeee; }")
-                    .arg(AppColors::mainColor().name()));
-            connect(save, &QPushButton::clicked, this, &MedicalHistory::onSave);
-            primary = save;
-        }
-        if (signedHistory) {
-            auto *send = new QToolButton(header);
-            send->setObjectName(QStringLiteral("sendButton"));
-            send->setIcon(svgIcon(kMailPath, AppColors::mainColor(), 28));
-            send->setIconSize(QSize(28, 28));
-            send->setAutoRaise(true);
-            send->setCursor(Qt::PointingHandCursor);
-            send->setToolTip(QStringLiteral("Send"));
-            connect(send, &QToolButton::clicked, this, &MedicalHistory::onSend);
-            secondary = send;
-        }
-    }
-    if (primary)
-        row->addWidget(primary);
-    if (secondary)
-        row->addWidget(secondary);
+    _primarySpinner = spinner20(header);
+    _save = new QPushButton(QStringLiteral("SAVE"), header);
+    _save->setObjectName(QStringLiteral("saveButton"));
+    _save->setFixedWidth(105);
+    _save->setFont(fonts::montserrat(14, QFont::DemiBold));
+    _save->setCursor(Qt::PointingHandCursor);
+    _save->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: none;"
+                                        " border-radius: 5px; padding: 8px 0; border-bottom: 2px solid #c8c8c8; }"
+                                        "QPushButton:hover { background: #fafafa; }"
+                                        "QPushButton:pressed { background: #eeeeee; }")
+                             .arg(AppColors::mainColor().name()));
+    connect(_save, &QPushButton::clicked, this, &MedicalHistory::onSave);
+    _secondarySpinner = spinner20(header);
+    _send = new QToolButton(header);
+    _send->setObjectName(QStringLiteral("sendButton"));
+    _send->setIcon(svgIcon(kMailPath, AppColors::mainColor(), 28));
+    _send->setIconSize(QSize(28, 28));
+    _send->setAutoRaise(true);
+    _send->setCursor(Qt::PointingHandCursor);
+    _send->setToolTip(QStringLiteral("Send"));
+    connect(_send, &QToolButton::clicked, this, &MedicalHistory::onSend);
+    for (QWidget *w :
+         {_primarySpinner, static_cast<QWidget *>(_save), _secondarySpinner, static_cast<QWidget *>(_send)})
+        row->addWidget(w);
     // The send button, which takes SAVE's place once the history is signed,
     // never takes a click that began on SAVE.
-    for (QWidget *w : {primary, secondary})
-        _pressGuard->watch(w, w && w->objectName() == QLatin1String("sendButton"));
+    _pressGuard->watch(_primarySpinner);
+    _pressGuard->watch(_save);
+    _pressGuard->watch(_secondarySpinner);
+    _pressGuard->watch(_send, true);
     return header;
+}
+
+// The first place holds a spinner or the save button, the second a spinner or
+// the send button; a signed history shows the save button to administrators only.
+void MedicalHistory::refreshHeader() {
+    const bool loading = _state->isLoading;
+    const bool ready = !loading && !_state->loadFailed;
+    const bool signedHistory = _state->isSigned;
+    const bool mayEdit = !signedHistory || _state->patient().isAdmin;
+    _primarySpinner->setVisible(loading && mayEdit);
+    _save->setText(signedHistory ? QStringLiteral("UPDATE") : QStringLiteral("SAVE"));
+    _save->setVisible(ready && mayEdit);
+    _secondarySpinner->setVisible(loading);
+    _send->setVisible(ready && signedHistory);
+}
+
+// Every mark, text, follow-up row and the signature cell as the state holds
+// them; a field already showing its text is left alone, with its cursor.
+void MedicalHistory::refreshForm() {
+    const bool locked = _state->isLocked();
+    for (auto it = _questions.cbegin(); it != _questions.cend(); ++it) {
+        const Answer a = _state->answer(it.key());
+        it->yes->setSelected(a == Answer::Yes);
+        it->no->setSelected(a == Answer::No);
+        it->yes->setLocked(locked);
+        it->no->setLocked(locked);
+    }
+    for (auto it = _checks.cbegin(); it != _checks.cend(); ++it) {
+        it.value()->setSelected(_state->answer(it.key()) == Answer::Yes);
+        it.value()->setLocked(locked);
+    }
+    for (auto it = _texts.cbegin(); it != _texts.cend(); ++it) {
+        const QString text = _state->text(it.key());
+        if (it.value()->text() != text)
+            it.value()->setText(text);
+        it.value()->setReadOnly(locked);
+    }
+    for (const FollowUp &f : std::as_const(_followUps))
+        f.row->setVisible(_state->answer(f.parentColumn) == Answer::Yes);
+
+    const bool stored = bool(_state->storedSignature);
+    if (stored && _shownSignature != _state->storedSignature) {
+        _shownSignature = _state->storedSignature;
+        QPixmap pixmap;
+        if (pixmap.loadFromData(*_shownSignature, "PNG"))
+            _storedPicture->setPixmap(pixmap.scaled(250, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        else
+            _storedPicture->clear();
+    }
+    _storedPicture->setVisible(stored);
+    _clearPlace->setVisible(stored);
+    _pad->setVisible(!stored);
+    _clear->setVisible(!stored);
 }
 
 QWidget *MedicalHistory::buildForm(QWidget *parent) {
@@ -277,8 +278,9 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
         case Kind::YesNo: column->addWidget(yesNoRow(form, entry, entry.group == Group::Women ? kIndent : 0)); break;
         case Kind::Text:
             if (entry.followUp) {
-                if (_state->answer(entry.parentColumn) == Answer::Yes)
-                    column->addWidget(textRow(form, entry, kIndent));
+                QWidget *row = textRow(form, entry, kIndent);
+                _followUps.append({row, entry.parentColumn});
+                column->addWidget(row);
             } else {
                 column->addWidget(textRow(form, entry, 0));
             }
@@ -319,7 +321,7 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
                     line->setContentsMargins(0, 0, 0, 0);
                     line->setSpacing(6);
                     line->addWidget(mark);
-                    line->addWidget(textInput(cell, _state, QStringLiteral("alrgOthersText"), true));
+                    line->addWidget(textInput(cell, QStringLiteral("alrgOthersText"), true));
                     mark = cell;
                 }
                 current->addWidget(mark);
@@ -340,30 +342,29 @@ QWidget *MedicalHistory::buildForm(QWidget *parent) {
 QWidget *MedicalHistory::yesNoRow(QWidget *parent, const Entry &entry, int indent) {
     const auto [row, line, question] = entryRow(parent, entry, indent, 12, QStringLiteral("question_"));
     line->addWidget(question, 1);
-    const Answer a = _state->answer(entry.column);
-    const bool locked = _state->isLocked();
     const QString column = entry.column;
     QPointer<MedicalHistoryState> state(_state);
     // A tap on the mark of the choice already made does nothing; on its text it
     // makes the same choice again.
-    auto *yes = new ChoiceMark(row, QStringLiteral("Yes"), a == Answer::Yes, locked, [state, column](bool onMark) {
+    auto *yes = new ChoiceMark(row, QStringLiteral("Yes"), false, false, [state, column](bool onMark) {
         if (state && !(onMark && state->answer(column) == Answer::Yes))
             state->chooseYes(column);
     });
     yes->setObjectName(QStringLiteral("yes_") + column);
-    auto *no = new ChoiceMark(row, QStringLiteral("No"), a == Answer::No, locked, [state, column](bool onMark) {
+    auto *no = new ChoiceMark(row, QStringLiteral("No"), false, false, [state, column](bool onMark) {
         if (state && !(onMark && state->answer(column) == Answer::No))
             state->chooseNo(column);
     });
     no->setObjectName(QStringLiteral("no_") + column);
     line->addWidget(yes);
     line->addWidget(no);
+    _questions.insert(column, {yes, no});
     return row;
 }
 
 QWidget *MedicalHistory::textRow(QWidget *parent, const Entry &entry, int indent) {
     const auto [row, line, label] = entryRow(parent, entry, indent, 8, QStringLiteral("label_"));
-    QLineEdit *input = textInput(row, _state, entry.column, entry.shortInput);
+    QLineEdit *input = textInput(row, entry.column, entry.shortInput);
     if (entry.shortInput) {
         line->addWidget(label);
         line->addWidget(input);
@@ -379,13 +380,31 @@ QWidget *MedicalHistory::textRow(QWidget *parent, const Entry &entry, int indent
 QWidget *MedicalHistory::checkMark(QWidget *parent, const Entry &entry) {
     const QString column = entry.column;
     QPointer<MedicalHistoryState> state(_state);
-    auto *mark = new ChoiceMark(parent, entry.label, _state->answer(column) == Answer::Yes, _state->isLocked(),
-                                [state, column](bool) {
-                                    if (state)
-                                        state->tapCheck(column);
-                                });
+    auto *mark = new ChoiceMark(parent, entry.label, false, false, [state, column](bool) {
+        if (state)
+            state->tapCheck(column);
+    });
     mark->setObjectName(QStringLiteral("check_") + column);
+    _checks.insert(column, mark);
     return mark;
+}
+
+// The text field of `column`, its edits kept by the state; a short one is 150
+// wide with its text centred.
+QLineEdit *MedicalHistory::textInput(QWidget *parent, const QString &column, bool isShort) {
+    auto *input = new QLineEdit(parent);
+    input->setObjectName(QStringLiteral("text_") + column);
+    if (isShort) {
+        input->setFixedWidth(150);
+        input->setAlignment(Qt::AlignCenter);
+    }
+    QPointer<MedicalHistoryState> kept(_state);
+    connect(input, &QLineEdit::textEdited, input, [kept, column](const QString &t) {
+        if (kept)
+            kept->setText(column, t);
+    });
+    _texts.insert(column, input);
+    return input;
 }
 
 QWidget *MedicalHistory::signatureRow(QWidget *parent) {
@@ -401,52 +420,40 @@ QWidget *MedicalHistory::signatureRow(QWidget *parent) {
     auto *stack = new QVBoxLayout(cell);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
-    const bool stored = bool(_state->storedSignature);
-    if (stored) {
-        auto *picture = new QLabel(cell);
-        picture->setObjectName(QStringLiteral("storedSignature"));
-        picture->setFixedSize(250, 100);
-        picture->setAlignment(Qt::AlignCenter);
-        QPixmap pixmap;
-        if (pixmap.loadFromData(*_state->storedSignature, "PNG"))
-            picture->setPixmap(pixmap.scaled(250, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        stack->addWidget(picture);
-    } else {
-        _pad->setParent(cell);
-        _pad->setFixedSize(250, 100);
-        stack->addWidget(_pad);
-        _pad->show();
-    }
+    _storedPicture = new QLabel(cell);
+    _storedPicture->setObjectName(QStringLiteral("storedSignature"));
+    _storedPicture->setFixedSize(250, 100);
+    _storedPicture->setAlignment(Qt::AlignCenter);
+    stack->addWidget(_storedPicture);
+    _pad = new SignaturePad(cell, QSize(250, 100));
+    _pad->setObjectName(QStringLiteral("signaturePad"));
+    _pad->setFixedSize(250, 100);
+    stack->addWidget(_pad);
     stack->addWidget(divider(cell, AppColors::mainColor(), 1));
     auto *caption = new ElidedFormLabel(QStringLiteral("Signature"), cell, 16, AppColors::mainColor());
     caption->setObjectName(QStringLiteral("signatureCaption"));
     caption->setAlignment(Qt::AlignCenter);
     stack->addWidget(caption);
     line->addWidget(cell);
-    if (!stored) {
-        auto *clear = new QPushButton(row);
-        clear->setObjectName(QStringLiteral("clearButton"));
-        clear->setFixedWidth(40);
-        clear->setIcon(svgIcon(kClearPath, AppColors::mainColor(), 20));
-        clear->setCursor(Qt::PointingHandCursor);
-        clear->setToolTip(QStringLiteral("Clear"));
-        clear->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 4px;"
-                                            " padding: 8px 0; border-bottom: 2px solid #c8c8c8; }"
-                                            "QPushButton:pressed { background: #eeeeee; }"));
-        QPointer<SignaturePad> pad(_pad);
-        connect(clear, &QPushButton::clicked, this, [pad] {
-            if (pad)
-                pad->clear();
-        });
-        line->addWidget(clear, 0, Qt::AlignTop);
-    } else {
-        // A blank of the clear button's width, so that the signature stands
-        // where the pad stood: the row's spacing applies to it as to the button.
-        auto *blank = new QWidget(row);
-        blank->setObjectName(QStringLiteral("clearButtonPlace"));
-        blank->setFixedWidth(40);
-        line->addWidget(blank);
-    }
+
+    auto *clear = new QPushButton(row);
+    clear->setObjectName(QStringLiteral("clearButton"));
+    clear->setFixedWidth(40);
+    clear->setIcon(svgIcon(kClearPath, AppColors::mainColor(), 20));
+    clear->setCursor(Qt::PointingHandCursor);
+    clear->setToolTip(QStringLiteral("Clear"));
+    clear->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 4px;"
+                                        " padding: 8px 0; border-bottom: 2px solid #c8c8c8; }"
+                                        "QPushButton:pressed { background: #eeeeee; }"));
+    connect(clear, &QPushButton::clicked, _pad, &SignaturePad::clear);
+    line->addWidget(clear, 0, Qt::AlignTop);
+    _clear = clear;
+    // A blank of the clear button's width, so that a stored signature stands
+    // where the pad stood: the row's spacing applies to it as to the button.
+    _clearPlace = new QWidget(row);
+    _clearPlace->setObjectName(QStringLiteral("clearButtonPlace"));
+    _clearPlace->setFixedWidth(40);
+    line->addWidget(_clearPlace);
     return row;
 }
 

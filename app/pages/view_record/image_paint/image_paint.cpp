@@ -8,14 +8,13 @@
 #include "utils/navigator.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
-#include "utils/ui/spinner.h"
+#include "utils/ui/screen_stack.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,24 +61,19 @@ ImagePaint::ImagePaint(QString pxName, int pxID, QWidget *parent) : QWidget(pare
     row->addWidget(save);
     column->addWidget(header);
 
-    auto *bodyHolder = new QWidget(this);
-    _body = new QStackedLayout(bodyHolder);
-    _painter = new ImagePainter(_state->paintController, ImagePaintState::kBackground, true, bodyHolder);
-    _uploading = new QWidget(bodyHolder);
-    _uploading->setObjectName(QStringLiteral("uploading"));
-    auto *centre = new QVBoxLayout(_uploading);
-    centre->addWidget(new Spinner(_uploading), 0, Qt::AlignCenter);
-    _body->addWidget(_painter);
-    _body->addWidget(_uploading);
-    column->addWidget(bodyHolder, 1);
+    // The drawing is the content; the spinner of the upload is the loading face.
+    _body = new ScreenStack(this);
+    _painter = new ImagePainter(_state->paintController, ImagePaintState::kBackground, true, _body);
+    _body->setContent(_painter);
+    column->addWidget(_body, 1);
 
-    connect(_state, &ImagePaintState::changed, this, &ImagePaint::rebuild);
+    connect(_state, &ImagePaintState::changed, this, &ImagePaint::refresh);
     connect(_state, &ImagePaintState::message, this, [this](const QString &text) {
         const QFont font = fonts::montserrat(14);
         showMessageBar(this, text, &font);
     });
     connect(_state, &ImagePaintState::closed, this, &ImagePaint::leave);
-    rebuild();
+    refresh();
 }
 
 // A long name ends in "..." rather than running under SAVE; the tooltip keeps it whole.
@@ -95,7 +89,12 @@ void ImagePaint::elideTitle() {
         _title->setText(shown);
 }
 
-void ImagePaint::rebuild() { _body->setCurrentWidget(_state->isUploading ? _uploading : _painter); }
+void ImagePaint::refresh() {
+    if (_state->isUploading)
+        _body->showLoading();
+    else
+        _body->showContent();
+}
 
 void ImagePaint::leave(bool uploaded) {
     if (_closed)

@@ -7,16 +7,18 @@
 
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 
 namespace velmora {
 
 class ImagePainter;
 class ImagePaintState;
+class ScreenStack;
 
 // The treatment-plan pad: a title bar (back arrow, the patient's name, "SAVE")
-// over the drawing layer on the chart picture; a spinner while uploading.
+// over the drawing layer on the chart picture; a spinner while uploading. The
+// drawing and the spinner are faces of one stack, so the drawing is kept
+// whole through an upload that fails.
 class ImagePaint : public QWidget {
     Q_OBJECT
 public:
@@ -33,13 +35,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void rebuild();
+    void refresh();
     void elideTitle();
     void leave(bool uploaded);
 
     ImagePaintState *_state = nullptr;
-    QStackedLayout *_body = nullptr;
-    QWidget *_uploading = nullptr;
+    ScreenStack *_body = nullptr;
     ImagePainter *_painter = nullptr;
     QLabel *_title = nullptr;
     bool _closed = false;
