@@ -240,8 +240,7 @@ int main(int argc, char **argv) {
         windowPage.push_back(w.total);
         windowRatio.push_back(w.total / b);
     }
-    std::printf("medians of %d rounds (ms); ratio = chart / bare statement (median of the rounds' ratios)\n",
-                rounds);
+    std::printf("medians of %d rounds (ms); ratio = chart / bare statement (median of the rounds' ratios)\n", rounds);
     std::printf("  open the chart   %8.2f   bare %6.2f   ratio %6.2f (target <= 3); pushed in %.2f, loaded at %.2f;"
                 " the load alone (state, no screen) %.2f\n",
                 median(openPage) / 1e6, median(openBare) / 1e6, median(openRatio), median(openMade) / 1e6,

@@ -71,6 +71,26 @@ QString handWritten(const QStringList &order, bool reverseMembers) {
     return QString::fromStdString(list.dump());
 }
 
+// The stored text as the JSON library writes `groups`: the order of the
+// groups in the text, compact, characters beyond ASCII as they are.
+QString libraryText(const DentalChartState::Groups &groups) {
+    Json list = Json::array();
+    for (ToothGroupId id :
+         {ToothGroupId::UpperTemp, ToothGroupId::UpperPerm, ToothGroupId::LowerTemp, ToothGroupId::LowerPerm}) {
+        Json rows = Json::array();
+        for (const ToothRow &row : groups[size_t(id)]) {
+            Json cells = Json::object();
+            for (const auto &cell : row.cells)
+                cells[cell.first.toStdString()] = cell.second.toStdString();
+            rows.push_back(cells);
+        }
+        Json member = Json::object();
+        member[toothGroup(id).key.toStdString()] = rows;
+        list.push_back(member);
+    }
+    return QString::fromStdString(list.dump());
+}
+
 } // namespace
 
 class TestDentalChart : public QObject {
@@ -173,9 +193,30 @@ private slots:
                         lt = empty.indexOf("lowerTempTeeth"), lp = empty.indexOf("lowerPermTeeth");
         QVERIFY(ut < up && up < lt && lt < lp);
         QCOMPARE(DentalChartState::encode(filledChart(QStringLiteral("X"))).size(), 1141);
-        for (const QString &v : {QStringLiteral("\""), QStringLiteral("é"), QStringLiteral("👍🏽")}) {
-            const auto back = DentalChartState::decode(DentalChartState::encode(filledChart(v)));
+        // Byte for byte what the JSON library writes, escapes included.
+        const QStringList values{"\"",
+                                 "\\",
+                                 "/",
+                                 "\n",
+                                 "\t",
+                                 "\b",
+                                 "\f",
+                                 "\r",
+                                 QString(QChar(1)),
+                                 QString(QChar(0x1f)),
+                                 QString(QChar(0x7f)),
+                                 "é",
+                                 "ж",
+                                 "✓",
+                                 "👍🏽"};
+        for (const QString &v : values) {
+            DentalChartState::Groups chart = filledChart(v);
+            chart[size_t(ToothGroupId::UpperTemp)][0].setValue("55u", QString());
+            const QString text = DentalChartState::encode(chart);
+            QCOMPARE(text, libraryText(chart));
+            const auto back = DentalChartState::decode(text);
             QVERIFY(back);
+            QCOMPARE((*back)[size_t(ToothGroupId::UpperTemp)][0].value(QStringLiteral("55u")), QString());
             QCOMPARE((*back)[0][1].value(QStringLiteral("85l")), QString());
             QCOMPARE((*back)[size_t(ToothGroupId::LowerTemp)][1].value(QStringLiteral("85l")), v);
         }
@@ -385,6 +426,11 @@ private slots:
         QTest::newRow("a value of two characters")
             << 1 << QString(good).replace("\"38l\":\"\"", "\"38l\":\"ab\"") << unreadable;
         QTest::newRow("a number") << 1 << QString(good).replace("\"38l\":\"\"", "\"38l\":3") << unreadable;
+        QTest::newRow("a tooth twice") << 1 << QString(good).replace("\"31l\":\"\",", "\"31l\":\"\",\"31l\":\"x\",")
+                                       << unreadable;
+        QTest::newRow("a group twice in its object")
+            << 1 << QString(good).replace("{\"upperTempTeeth\":", "{\"upperTempTeeth\":[],\"upperTempTeeth\":")
+            << unreadable;
     }
     void unreadableChart() {
         QFETCH(int, pxID);

@@ -4,11 +4,13 @@
 #include "utils/ui/fonts.h"
 
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <qdrawutil.h>
 
 namespace velmora {
@@ -86,10 +88,154 @@ QPixmap CellStamp::picture(const QString &value, QSize size, qreal ratio) {
     return picture;
 }
 
+const LabelHints &labelHints(const QString &text, const QFont &font) {
+    static QHash<QString, LabelHints> measured;
+    const QString key = text + QChar(0) + font.key();
+    auto it = measured.constFind(key);
+    if (it == measured.constEnd()) {
+        QLabel probe(text);
+        probe.setTextFormat(Qt::PlainText);
+        probe.setFont(font);
+        it = measured.insert(key, {probe.sizeHint(), probe.minimumSizeHint()});
+    }
+    return *it;
+}
+
+QPixmap labelPicture(const QString &text, const QFont &font, Qt::Alignment alignment, QSize size, qreal ratio,
+                     const QColor &ink, const QColor &ground) {
+    static QHash<QString, QPixmap> pictures;
+    const QString key = text + QChar(0) + font.key() +
+                        QStringLiteral("|%1|%2x%3|%4|%5|%6")
+                            .arg(int(alignment))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(ink.rgba())
+                            .arg(ground.rgba());
+    auto it = pictures.constFind(key);
+    if (it == pictures.constEnd()) {
+        QLabel probe(text);
+        probe.setAttribute(Qt::WA_DontShowOnScreen);
+        probe.setTextFormat(Qt::PlainText);
+        probe.setFont(font);
+        probe.setAlignment(alignment);
+        QPalette colours = probe.palette();
+        colours.setColor(probe.foregroundRole(), ink);
+        probe.setPalette(colours);
+        probe.resize(size);
+        // A pixmap, not an image: it has the screen's resolution, as the label has.
+        QPixmap picture(size * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(ground);
+        probe.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        it = pictures.insert(key, picture);
+    }
+    return *it;
+}
+
+namespace {
+
+// The colours a label draws with in `w`'s state: its text, and what is under it.
+QPair<QColor, QColor> inkAndGround(const QWidget *w) {
+    const QPalette::ColorGroup group = !w->isEnabled()       ? QPalette::Disabled
+                                       : w->isActiveWindow() ? QPalette::Active
+                                                             : QPalette::Inactive;
+    return {w->palette().color(group, w->foregroundRole()), w->palette().color(group, w->backgroundRole())};
+}
+
+} // namespace
+
+StillLabel::StillLabel(const QString &text, const QFont &font, Qt::Alignment alignment, QWidget *parent)
+    : QWidget(parent), _text(text), _alignment(alignment), _hints(labelHints(text, font)) {
+    setFont(font);
+}
+
+void StillLabel::paintEvent(QPaintEvent *) {
+    const auto [ink, ground] = inkAndGround(this);
+    QPainter p(this);
+    p.drawPixmap(0, 0, labelPicture(_text, font(), _alignment, size(), devicePixelRatioF(), ink, ground));
+}
+
+namespace {
+
+// The button carrying `sheet`, one per sheet, text and font for the whole
+// program; never shown.
+QPushButton *sheetPattern(const QString &text, const QFont &font, const QString &sheet) {
+    static QHash<QString, QPushButton *> patterns;
+    QPushButton *&pattern = patterns[sheet + QChar(0) + text + QChar(0) + font.key()];
+    if (!pattern) {
+        pattern = new QPushButton(text);
+        pattern->setObjectName(QStringLiteral("sheetPattern"));
+        pattern->setAttribute(Qt::WA_DontShowOnScreen);
+        pattern->setFont(font);
+        pattern->setStyleSheet(sheet);
+        pattern->ensurePolished();
+    }
+    return pattern;
+}
+
+} // namespace
+
+SheetButton::SheetButton(const QString &text, const QFont &font, const QString &sheet, QWidget *parent)
+    : QPushButton(text, parent), _pattern(sheetPattern(text, font, sheet)) {
+    setFont(font);
+    // As the style sheet's own button: drawn again when the pointer comes and goes.
+    setAttribute(Qt::WA_Hover);
+}
+
+QSize SheetButton::sizeHint() const { return _pattern->sizeHint(); }
+
+QSize SheetButton::minimumSizeHint() const { return _pattern->minimumSizeHint(); }
+
+void SheetButton::paintEvent(QPaintEvent *) {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The button draws itself over its parent's background, which shows at
+    // its rounded corners.
+    const QWidget *under = parentWidget();
+    const QColor ground = under ? under->palette().color(under->backgroundRole()) : QColor(Qt::white);
+    const qreal ratio = devicePixelRatioF();
+    // The pictures of each state met, for the whole program: the style sheet's
+    // drawing (rounded, antialiased) is slow to repeat at every paint.
+    static QHash<QString, QPixmap> pictures;
+    const QString key = QStringLiteral("%1|%2|%3x%4|%5|%6|%7|%8")
+                            .arg(quintptr(_pattern))
+                            .arg(int(option.state))
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(int(option.palette.currentColorGroup()))
+                            .arg(ground.rgba())
+                            .arg(int(option.features));
+    auto it = pictures.constFind(key);
+    if (it == pictures.constEnd()) {
+        if (_pattern->size() != size())
+            _pattern->resize(size());
+        // This button's state in the colours the style sheet gave the pattern.
+        const QPalette::ColorGroup group = option.palette.currentColorGroup();
+        option.palette = _pattern->palette();
+        option.palette.setCurrentColorGroup(group);
+        QPixmap picture(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(ground);
+        QPainter painter(&picture);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        _pattern->style()->drawControl(QStyle::CE_PushButton, &option, &painter, _pattern);
+        painter.end();
+        it = pictures.insert(key, picture);
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, *it);
+}
+
 QFont ToothCells::valueFont() { return fonts::montserrat(15); }
 
+QFont ToothCells::titleFont() { return fonts::poppins(15, QFont::Light); }
+
 ToothCells::ToothCells(const DentalChartState *state, ToothGroupId group, CellStamp *stamp, QWidget *parent)
-    : QWidget(parent), _state(state), _group(group), _stamp(stamp), _numberFont(fonts::montserrat(12)) {
+    : QWidget(parent), _state(state), _group(group), _stamp(stamp),
+      _titleHints(labelHints(toothGroup(group).title, titleFont())), _numberFont(fonts::montserrat(12)) {
     setObjectName(QStringLiteral("cells_") + toothGroup(group).key);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
@@ -105,10 +251,15 @@ ToothCells::ToothCells(const DentalChartState *state, ToothGroupId group, CellSt
 
 int ToothCells::columns() const { return int(toothGroup(_group).teeth.size()); }
 
-QSize ToothCells::sizeHint() const { return {columns() * kCellWidth, numbersTop() + _numberHeight}; }
+// As the title's label and the cells' box stood in a column (spacing 4) whose
+// width was the wider of the two: the title over the whole width, the cells
+// at its left.
+QSize ToothCells::sizeHint() const {
+    return {qMax(columns() * kCellWidth, _titleHints.size.width()), numbersTop() + _numberHeight};
+}
 
 QRect ToothCells::cellRect(int row, int column) const {
-    return {column * kCellWidth, row * kCellHeight, kCellWidth, kCellHeight};
+    return {column * kCellWidth, cellsTop() + row * kCellHeight, kCellWidth, kCellHeight};
 }
 
 QRect ToothCells::editorRect(int row, int column) const {
@@ -118,9 +269,10 @@ QRect ToothCells::editorRect(int row, int column) const {
 }
 
 QPair<int, int> ToothCells::cellAt(const QPoint &pos) const {
-    if (pos.x() < 0 || pos.y() < 0 || pos.y() >= 2 * kCellHeight || pos.x() >= columns() * kCellWidth)
+    const int y = pos.y() - cellsTop();
+    if (pos.x() < 0 || y < 0 || y >= 2 * kCellHeight || pos.x() >= columns() * kCellWidth)
         return {-1, -1};
-    return {pos.y() / kCellHeight, pos.x() / kCellWidth};
+    return {y / kCellHeight, pos.x() / kCellWidth};
 }
 
 void ToothCells::setEditing(int row, int column) {
@@ -135,8 +287,8 @@ void ToothCells::setEditing(int row, int column) {
 }
 
 QPixmap ToothCells::background() const {
-    // The borders and the numbers are the same in every chart: drawn once
-    // per group for the whole program.
+    // The title, the borders and the numbers are the same in every chart:
+    // drawn once per group for the whole program.
     static QList<QPair<QPair<int, qreal>, QPixmap>> made;
     const QPair<int, qreal> key(int(_group), devicePixelRatioF());
     for (const auto &[k, picture] : std::as_const(made))
@@ -147,6 +299,10 @@ QPixmap ToothCells::background() const {
     picture.setDevicePixelRatio(key.second);
     picture.fill(Qt::white);
     QPainter p(&picture);
+    const auto [ink, ground] = inkAndGround(this);
+    p.drawPixmap(0, 0,
+                 labelPicture(toothGroup(_group).title, titleFont(), Qt::AlignCenter,
+                              QSize(sizeHint().width(), _titleHints.size.height()), key.second, ink, ground));
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < columns(); ++c)
             qDrawPlainRect(&p, cellRect(r, c), kBorder, 1);
