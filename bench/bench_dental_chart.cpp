@@ -253,7 +253,11 @@ int main(int argc, char **argv) {
     openChart(watch, clock, navigator, owned);
     auto *chart = qobject_cast<DentalChart *>(navigator->top());
     std::optional<QString> bareStored;
-    std::vector<double> savePage, saveBare, saveRatio;
+    std::vector<double> savePage, saveBare, saveRatio, saveState;
+    // The same save through the state alone, without a screen, on patient 3:
+    // what the save's unit costs on the database service's road.
+    DentalChartState alone(3, nullptr, true);
+    waitUntil([&alone] { return !alone.isLoading; });
     for (int r = 0; r < rounds + 1; ++r) {
         const QString value = r % 2 ? QStringLiteral("B") : QStringLiteral("C");
         chart->editCell(ToothGroupId::UpperPerm, QStringLiteral("18u"));
@@ -272,14 +276,22 @@ int main(int argc, char **argv) {
         if (mysql_affected_rows(bare) != 1)
             die(QStringLiteral("the bare save changed nothing"));
         bareStored = text;
+        alone.edit(ToothGroupId::UpperPerm, 0, QStringLiteral("18u"), value);
+        QElapsedTimer ts;
+        ts.start();
+        alone.save();
+        waitUntil([&alone] { return !alone.isLoading; });
+        const double sOnly = double(ts.nsecsElapsed());
         if (r == 0)
             continue;
+        saveState.push_back(sOnly);
         savePage.push_back(p);
         saveBare.push_back(b);
         saveRatio.push_back(p / b);
     }
-    std::printf("  save one cell    %8.2f   bare %6.2f   ratio %6.2f (target <= 3)\n", median(savePage) / 1e6,
-                median(saveBare) / 1e6, median(saveRatio));
+    std::printf("  save one cell    %8.2f   bare %6.2f   ratio %6.2f (target <= 3); the save alone (state, no screen)"
+                " %.2f\n",
+                median(savePage) / 1e6, median(saveBare) / 1e6, median(saveRatio), median(saveState) / 1e6);
     closeChart(navigator, owned);
     mysql_close(bare);
     mysql_close(root);

@@ -494,6 +494,54 @@ private slots:
         QCOMPARE(cells, 104);
     }
 
+    // The header cuts a name longer than its room with an ellipsis and keeps
+    // the whole name in its tool tip; SAVE measures and looks as a button
+    // carrying its style sheet does, also hovered and pressed.
+    void headerAndSave() {
+        const QString longName = QString(QStringLiteral("Maria Clara ")).repeated(12).trimmed();
+        _chart = std::make_unique<DentalChart>(longName, 1);
+        _chart->resize(825, 750);
+        _chart->show();
+        QTRY_VERIFY(!_chart->state()->isLoading);
+        QApplication::processEvents();
+        auto *name = _chart->findChild<QLabel *>("pxName");
+        QVERIFY(name->text().endsWith(QChar(0x2026)));
+        QVERIFY(name->text().size() < longName.size());
+        QCOMPARE(name->toolTip(), longName);
+        QVERIFY(name->width() >= 40);
+        QVERIFY(name->geometry().right() < _chart->width());
+
+        auto *save = _chart->findChild<QPushButton *>(QStringLiteral("saveButton"));
+        QVERIFY(save && save->styleSheet().isEmpty());
+        auto *styled = new QPushButton(QStringLiteral("SAVE"), save->parentWidget());
+        styled->setFont(save->font());
+        styled->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: #212121; border: none;"
+                                             " border-radius: 4px; padding: 10px 22px; }"
+                                             "QPushButton:hover { background-color: #383838; }"));
+        QCOMPARE(save->sizeHint(), styled->sizeHint());
+        styled->setGeometry(save->geometry());
+        // Each as it shows on the page, over what is under it, with the
+        // pointer away from it or over it.
+        QWidget *page = save->parentWidget();
+        const auto looks = [&](QPushButton *shown, bool pointed) {
+            (shown == save ? styled : save)->hide();
+            shown->show();
+            QTest::mouseMove(page, QPoint(2, 2));
+            if (pointed)
+                QTest::mouseMove(page, save->geometry().center());
+            QApplication::processEvents();
+            return page->grab(save->geometry()).toImage();
+        };
+        const QImage plain = looks(save, false);
+        QCOMPARE(plain, looks(styled, false));
+        const QImage hovered = looks(save, true);
+        QCOMPARE(hovered, looks(styled, true));
+        QVERIFY(hovered != plain);
+        for (QPushButton *b : {save, styled})
+            b->setDown(true);
+        QCOMPARE(looks(save, true), looks(styled, true));
+    }
+
     // The keyboard walks the cells in screen order as one line edit per cell
     // would: Tab and Shift+Tab from cell to cell across the rows and the
     // groups, the value selected on arrival so typing replaces it, out of the

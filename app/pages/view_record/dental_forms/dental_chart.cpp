@@ -6,7 +6,6 @@
 #include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/ui/dark_dialog.h"
-#include "utils/ui/elided_label.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
 #include "texts/messages.h"
@@ -19,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -40,11 +40,12 @@ void whiteBackground(QWidget *w) {
 }
 
 // The patient's name at the right of the header, in black, cut with an
-// ellipsis when its room is short (the whole name in its tool tip); it keeps a
-// room of at least 40 pixels and asks for its whole text's width.
-class NameLabel : public ElidedLabel {
+// ellipsis at a character boundary when its room is short (the whole name in
+// its tool tip); it keeps a room of at least 40 pixels and asks for its whole
+// text's width. The name is measured once and cut only when it does not fit.
+class NameLabel : public QLabel {
 public:
-    NameLabel(const QString &text, QWidget *parent) : ElidedLabel(text, parent) {
+    NameLabel(const QString &name, QWidget *parent) : QLabel(parent), _full(name) {
         setFont(fonts::poppins(17, QFont::Light));
         setTextFormat(Qt::PlainText);
         QPalette ink = palette();
@@ -52,11 +53,22 @@ public:
         setPalette(ink);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setMinimumWidth(40);
+        setToolTip(name);
+        _fullWidth = fontMetrics().horizontalAdvance(name);
+        setText(name);
     }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(fullText()) + 2, QLabel::sizeHint().height()};
-    }
+    QSize sizeHint() const override { return {_fullWidth + 2, QLabel::sizeHint().height()}; }
     QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QLabel::resizeEvent(event);
+        setText(width() >= _fullWidth ? _full : fontMetrics().elidedText(_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString _full;
+    int _fullWidth = 0;
 };
 
 const QString kSaveSheet = QStringLiteral("QPushButton { color: white; background-color: #212121; border: none;"

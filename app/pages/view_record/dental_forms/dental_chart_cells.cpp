@@ -4,7 +4,6 @@
 #include "utils/ui/fonts.h"
 
 #include <QFocusEvent>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -88,49 +87,58 @@ QPixmap CellStamp::picture(const QString &value, QSize size, qreal ratio) {
     return picture;
 }
 
-const LabelHints &labelHints(const QString &text, const QFont &font) {
-    static QHash<QString, LabelHints> measured;
-    const QString key = text + QChar(0) + font.key();
-    auto it = measured.constFind(key);
-    if (it == measured.constEnd()) {
-        QLabel probe(text);
-        probe.setTextFormat(Qt::PlainText);
-        probe.setFont(font);
-        it = measured.insert(key, {probe.sizeHint(), probe.minimumSizeHint()});
-    }
-    return *it;
+// The few texts the chart measures and draws are looked up by comparing
+// them whole: cheaper than making a key of a font.
+LabelHints labelHints(const QString &text, const QFont &font) {
+    struct Measured {
+        QString text;
+        QFont font;
+        LabelHints hints;
+    };
+    static QList<Measured> measured;
+    for (const Measured &m : std::as_const(measured))
+        if (m.text == text && m.font == font)
+            return m.hints;
+    QLabel probe(text);
+    probe.setTextFormat(Qt::PlainText);
+    probe.setFont(font);
+    measured.append({text, font, {probe.sizeHint(), probe.minimumSizeHint()}});
+    return measured.back().hints;
 }
 
 QPixmap labelPicture(const QString &text, const QFont &font, Qt::Alignment alignment, QSize size, qreal ratio,
                      const QColor &ink, const QColor &ground) {
-    static QHash<QString, QPixmap> pictures;
-    const QString key = text + QChar(0) + font.key() +
-                        QStringLiteral("|%1|%2x%3|%4|%5|%6")
-                            .arg(int(alignment))
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(ratio)
-                            .arg(ink.rgba())
-                            .arg(ground.rgba());
-    auto it = pictures.constFind(key);
-    if (it == pictures.constEnd()) {
-        QLabel probe(text);
-        probe.setAttribute(Qt::WA_DontShowOnScreen);
-        probe.setTextFormat(Qt::PlainText);
-        probe.setFont(font);
-        probe.setAlignment(alignment);
-        QPalette colours = probe.palette();
-        colours.setColor(probe.foregroundRole(), ink);
-        probe.setPalette(colours);
-        probe.resize(size);
-        // A pixmap, not an image: it has the screen's resolution, as the label has.
-        QPixmap picture(size * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(ground);
-        probe.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-        it = pictures.insert(key, picture);
-    }
-    return *it;
+    struct Made {
+        QString text;
+        QFont font;
+        Qt::Alignment alignment;
+        QSize size;
+        qreal ratio;
+        QRgb ink;
+        QRgb ground;
+        QPixmap picture;
+    };
+    static QList<Made> made;
+    for (const Made &m : std::as_const(made))
+        if (m.text == text && m.size == size && m.ratio == ratio && m.alignment == alignment && m.ink == ink.rgba() &&
+            m.ground == ground.rgba() && m.font == font)
+            return m.picture;
+    QLabel probe(text);
+    probe.setAttribute(Qt::WA_DontShowOnScreen);
+    probe.setTextFormat(Qt::PlainText);
+    probe.setFont(font);
+    probe.setAlignment(alignment);
+    QPalette colours = probe.palette();
+    colours.setColor(probe.foregroundRole(), ink);
+    probe.setPalette(colours);
+    probe.resize(size);
+    // A pixmap, not an image: it has the screen's resolution, as the label has.
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(ground);
+    probe.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    made.append({text, font, alignment, size, ratio, ink.rgba(), ground.rgba(), picture});
+    return picture;
 }
 
 namespace {
@@ -161,16 +169,23 @@ namespace {
 // The button carrying `sheet`, one per sheet, text and font for the whole
 // program; never shown.
 QPushButton *sheetPattern(const QString &text, const QFont &font, const QString &sheet) {
-    static QHash<QString, QPushButton *> patterns;
-    QPushButton *&pattern = patterns[sheet + QChar(0) + text + QChar(0) + font.key()];
-    if (!pattern) {
-        pattern = new QPushButton(text);
-        pattern->setObjectName(QStringLiteral("sheetPattern"));
-        pattern->setAttribute(Qt::WA_DontShowOnScreen);
-        pattern->setFont(font);
-        pattern->setStyleSheet(sheet);
-        pattern->ensurePolished();
-    }
+    struct Pattern {
+        QString sheet;
+        QString text;
+        QFont font;
+        QPushButton *button;
+    };
+    static QList<Pattern> patterns;
+    for (const Pattern &p : std::as_const(patterns))
+        if (p.text == text && p.sheet == sheet && p.font == font)
+            return p.button;
+    auto *pattern = new QPushButton(text);
+    pattern->setObjectName(QStringLiteral("sheetPattern"));
+    pattern->setAttribute(Qt::WA_DontShowOnScreen);
+    pattern->setFont(font);
+    pattern->setStyleSheet(sheet);
+    pattern->ensurePolished();
+    patterns.append({sheet, text, font, pattern});
     return pattern;
 }
 
@@ -197,36 +212,43 @@ void SheetButton::paintEvent(QPaintEvent *) {
     const qreal ratio = devicePixelRatioF();
     // The pictures of each state met, for the whole program: the style sheet's
     // drawing (rounded, antialiased) is slow to repeat at every paint.
-    static QHash<QString, QPixmap> pictures;
-    const QString key = QStringLiteral("%1|%2|%3x%4|%5|%6|%7|%8")
-                            .arg(quintptr(_pattern))
-                            .arg(int(option.state))
-                            .arg(width())
-                            .arg(height())
-                            .arg(ratio)
-                            .arg(int(option.palette.currentColorGroup()))
-                            .arg(ground.rgba())
-                            .arg(int(option.features));
-    auto it = pictures.constFind(key);
-    if (it == pictures.constEnd()) {
+    struct Made {
+        const QPushButton *pattern;
+        int state;
+        int features;
+        int group;
+        QSize size;
+        qreal ratio;
+        QRgb ground;
+        QPixmap picture;
+    };
+    static QList<Made> made;
+    const int state = int(option.state);
+    const int group = int(option.palette.currentColorGroup());
+    const QPixmap *picture = nullptr;
+    for (const Made &m : std::as_const(made))
+        if (m.pattern == _pattern && m.state == state && m.features == int(option.features) && m.group == group &&
+            m.size == size() && m.ratio == ratio && m.ground == ground.rgba())
+            picture = &m.picture;
+    if (!picture) {
         if (_pattern->size() != size())
             _pattern->resize(size());
         // This button's state in the colours the style sheet gave the pattern.
-        const QPalette::ColorGroup group = option.palette.currentColorGroup();
         option.palette = _pattern->palette();
-        option.palette.setCurrentColorGroup(group);
-        QPixmap picture(size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(ground);
-        QPainter painter(&picture);
+        option.palette.setCurrentColorGroup(QPalette::ColorGroup(group));
+        QPixmap drawn(size() * ratio);
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(ground);
+        QPainter painter(&drawn);
         painter.setFont(font());
         painter.setPen(palette().color(foregroundRole()));
         _pattern->style()->drawControl(QStyle::CE_PushButton, &option, &painter, _pattern);
         painter.end();
-        it = pictures.insert(key, picture);
+        made.append({_pattern, state, int(option.features), group, size(), ratio, ground.rgba(), drawn});
+        picture = &made.back().picture;
     }
     QPainter p(this);
-    p.drawPixmap(0, 0, *it);
+    p.drawPixmap(0, 0, *picture);
 }
 
 QFont ToothCells::valueFont() { return fonts::montserrat(15); }

@@ -52,7 +52,7 @@ struct LabelHints {
     QSize size;
     QSize minimum;
 };
-const LabelHints &labelHints(const QString &text, const QFont &font);
+LabelHints labelHints(const QString &text, const QFont &font);
 // The label's picture at `size` over its background `ground`, its text in `ink`.
 QPixmap labelPicture(const QString &text, const QFont &font, Qt::Alignment alignment, QSize size, qreal ratio,
                      const QColor &ink, const QColor &ground);
