@@ -96,10 +96,11 @@ private:
 };
 
 // One tooth group painted: its title, centred above, then its two rows of
-// cells and the tooth numbers under them. A cell is 30 x 30 with a thin grey border and its value centred as
-// the line edit shows it, so that a cell looks the same whether the editor
-// stands over it or not. The values are read from the state at every paint:
-// a row shows its cells in the order its stored row object has them.
+// cells and the tooth numbers under them. A cell is 30 x 30 with a thin grey
+// border and its value centred as the line edit shows it, so that a cell
+// looks the same whether the editor stands over it or not. The values are
+// read from the state at every paint: a row shows its cells in the order its
+// stored row object has them.
 class ToothCells : public QWidget {
     Q_OBJECT
 public:
