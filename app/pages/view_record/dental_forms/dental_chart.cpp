@@ -157,7 +157,7 @@ QWidget *DentalChart::buildError() {
     auto *page = new QWidget(this);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(buildHeader(page));
+    column->addLayout(buildHeader(page));
     column->addStretch(1);
     auto *text = new QLabel(_state->loadError.isEmpty() ? messages::genericError() : _state->loadError, page);
     text->setObjectName(QStringLiteral("chartError"));
@@ -193,15 +193,15 @@ void DentalChart::buildChart() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("chartBody"));
-    whiteBackground(inner);
     // Placed while empty: placing it moves it under the area's viewport, and
     // a moved widget hands its fonts and colours down to every child again.
+    // The area fills it with the screen's white.
     scroll->setWidget(inner);
     _stamp = std::make_unique<CellStamp>(inner);
     auto *body = new QVBoxLayout(inner);
     body->setContentsMargins(0, 0, 16, kSaveRoom);
     body->setSpacing(14);
-    body->addWidget(buildHeader(inner));
+    body->addLayout(buildHeader(inner));
     for (const ToothGroupInfo &group : toothGroups())
         body->addWidget(buildGroup(inner, group), 0, Qt::AlignHCenter);
     body->addStretch(1);
@@ -217,18 +217,24 @@ void DentalChart::buildChart() {
     _pages->addWidget(scroll);
 }
 
-QWidget *DentalChart::buildHeader(QWidget *parent) {
-    auto [header, row, back] = title_bar::make(parent, QStringLiteral("chartHeader"), QMargins(12, 12, 16, 4));
+QLayout *DentalChart::buildHeader(QWidget *parent) {
+    // A row of the page's own column, not a widget of its own: one widget
+    // fewer to make, lay out and paint.
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 12, 16, 4);
+    row->setSpacing(10);
+    QToolButton *back = title_bar::backArrow(parent);
     connect(back, &QToolButton::clicked, this, &DentalChart::leave);
+    row->addWidget(back);
     auto *title = new StillLabel(QStringLiteral("DENTAL CHART"), fonts::poppins(17, QFont::Light),
-                                 Qt::AlignLeft | Qt::AlignVCenter, header);
+                                 Qt::AlignLeft | Qt::AlignVCenter, parent);
     title->setObjectName(QStringLiteral("chartTitle"));
     row->addWidget(title);
-    auto *name = new NameLabel(_pxName, header);
+    auto *name = new NameLabel(_pxName, parent);
     name->setObjectName(QStringLiteral("pxName"));
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(name, 1);
-    return header;
+    return row;
 }
 
 QWidget *DentalChart::buildGroup(QWidget *parent, const ToothGroupInfo &group) {
