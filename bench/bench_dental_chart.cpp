@@ -1,12 +1,18 @@
 // The dental chart: opening it (from the screen's creation to its cells shown
-// and painted) and saving one changed cell (from SAVE to the cells shown
-// again), against its statement sent bare on the connector over a TLS
+// and painted) and saving one changed cell (from SAVE to the cells shown and
+// painted again), against its statement sent bare on the connector over a TLS
 // connection of its own.
+//
+// The chart opens as the patient record opens it: pushed onto the screens'
+// stack of a window that is already shown. Opening it as a window of its own
+// (a new native window and backing store at each open, which the program never
+// does) is printed beside it.
 //   bench_dental_chart [ENV_FILE] [rounds]
 #include "bench_support.h"
 #include "infra/mysql_service.h"
 #include "infra/sql_render.h"
 #include "pages/view_record/dental_forms/dental_chart.h"
+#include "utils/navigator.h"
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
 
@@ -15,7 +21,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -42,12 +50,6 @@ void load(MYSQL *root) {
               " '1990-01-01', 'Branch 1', 'N-O' FROM seq_1_to_1000");
 }
 
-void waitUntil(const std::function<bool()> &done) {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    QCoreApplication::processEvents(); // painted
-}
-
 double timeBare(MYSQL *bare, const QByteArray &statement) {
     QElapsedTimer t;
     t.start();
@@ -59,6 +61,100 @@ double timeBare(MYSQL *bare, const QByteArray &statement) {
         mysql_free_result(res);
     }
     return double(t.nsecsElapsed());
+}
+
+// When the chart's cells and its SAVE were last painted with the chart
+// loaded: the end of an open or of a save is their first paint after it.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const QElapsedTimer &clock) : _clock(clock) { qApp->installEventFilter(this); }
+    void watch(DentalChart *chart) {
+        _chart = chart;
+        _cells = _save = false;
+    }
+    bool painted() const { return _cells && _save; }
+    double at() const { return _at; }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() != QEvent::Paint || !_chart || _chart->state()->isLoading || painted())
+            return false;
+        const QString name = o->objectName();
+        if (name == QLatin1String("cells_lowerTempTeeth"))
+            _cells = true;
+        else if (name == QLatin1String("saveButton"))
+            _save = true;
+        else
+            return false;
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || !_chart->isAncestorOf(w))
+            return false;
+        if (painted())
+            _at = double(_clock.nsecsElapsed());
+        return false;
+    }
+
+private:
+    const QElapsedTimer &_clock;
+    QPointer<DentalChart> _chart;
+    bool _cells = false;
+    bool _save = false;
+    double _at = 0;
+};
+
+void waitUntil(const std::function<bool()> &done) {
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+struct Open {
+    double total = 0;  // to the cells and SAVE painted
+    double made = 0;   // the screen made and shown, before the load's answer
+    double loaded = 0; // the load's end
+};
+
+// One open. `navigator` null: as a window of its own.
+[[gnu::noinline]] Open openChart(PaintWatch &watch, QElapsedTimer &clock, Navigator *navigator,
+                                 std::unique_ptr<DentalChart> &owned) {
+    Open out;
+    clock.start();
+    auto *chart = new DentalChart(QStringLiteral("Patient 1"), 1);
+    watch.watch(chart);
+    if (navigator) {
+        navigator->push(chart);
+    } else {
+        owned.reset(chart);
+        chart->resize(825, 750);
+        chart->show();
+    }
+    out.made = double(clock.nsecsElapsed());
+    waitUntil([chart] { return !chart->state()->isLoading; });
+    out.loaded = double(clock.nsecsElapsed());
+    waitUntil([&watch] { return watch.painted(); });
+    out.total = watch.at();
+    return out;
+}
+
+// The rounds' opens, apart from the program's first (for a profiler to pick out).
+[[gnu::noinline]] Open roundOpen(PaintWatch &watch, QElapsedTimer &clock, Navigator *navigator,
+                                 std::unique_ptr<DentalChart> &owned) {
+    return openChart(watch, clock, navigator, owned);
+}
+
+void closeChart(Navigator *navigator, std::unique_ptr<DentalChart> &owned) {
+    if (navigator)
+        navigator->pop();
+    owned.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+[[gnu::noinline]] double saveChart(PaintWatch &watch, QElapsedTimer &clock, DentalChart *chart) {
+    clock.start();
+    watch.watch(chart);
+    chart->state()->save();
+    waitUntil([&watch] { return watch.painted(); });
+    return watch.at();
 }
 
 } // namespace
@@ -88,80 +184,87 @@ int main(int argc, char **argv) {
         return out;
     };
 
+    // The program's window with its stack of screens, a page under the chart
+    // as the record is.
+    QWidget window;
+    window.setObjectName(QStringLiteral("app"));
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator(&window);
+    column->addWidget(navigator);
+    navigator->push(new QWidget);
+    window.resize(825, 750);
+    window.show();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer clock;
+    PaintWatch watch(clock);
+    std::unique_ptr<DentalChart> owned;
+
     // Opening: patient 1, whose chart is saved once first so that the load
-    // decodes a stored chart.
-    double madeNs = 0;   // of the last open: the screen made and shown, before the load's answer
-    double loadedNs = 0; // of the last open: the load's end, the cells' page switched to
-    auto open = [&madeNs, &loadedNs] {
-        QElapsedTimer t;
-        t.start();
-        auto chart = std::make_unique<DentalChart>(QStringLiteral("Patient 1"), 1);
-        chart->resize(825, 750);
-        chart->show();
-        madeNs = double(t.nsecsElapsed());
-        while (chart->state()->isLoading)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        loadedNs = double(t.nsecsElapsed());
-        QCoreApplication::processEvents(); // painted
-        return chart;
-    };
+    // decodes a stored chart. The first open of the program is printed apart:
+    // fonts and the cells' pictures are made once per program.
+    const Open first = openChart(watch, clock, navigator, owned);
     {
-        auto chart = open();
+        auto *chart = qobject_cast<DentalChart *>(navigator->top());
         chart->editCell(ToothGroupId::UpperPerm, QStringLiteral("18u"));
         chart->editor()->setText(QStringLiteral("A"));
-        chart->state()->save();
-        waitUntil([&] { return !chart->state()->isLoading; });
+        saveChart(watch, clock, chart);
+        closeChart(navigator, owned);
     }
     const QByteArray bareLoad =
         renderStatement(DentalChartState::loadStatement(), {{QStringLiteral("pxID"), 1}}, escape);
-    std::vector<double> openPage, openBare, openRatio, openMade, openLoaded, stateOnly;
+    std::vector<double> openPage, openBare, openRatio, openMade, openLoaded, stateOnly, windowPage, windowRatio;
     for (int r = 0; r < rounds + 1; ++r) {
-        QElapsedTimer t;
-        t.start();
-        auto chart = open();
-        const double p = double(t.nsecsElapsed());
-        chart.reset();
-        QCoreApplication::processEvents();
+        const Open o = roundOpen(watch, clock, navigator, owned);
+        closeChart(navigator, owned);
         const double b = timeBare(bare, bareLoad);
+        const Open w = roundOpen(watch, clock, nullptr, owned);
+        closeChart(nullptr, owned);
         // The load alone, through the database service, without the screen.
         QElapsedTimer ts;
         ts.start();
         {
             DentalChartState state(1, nullptr, true);
-            while (state.isLoading)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            waitUntil([&state] { return !state.isLoading; });
         }
         const double sOnly = double(ts.nsecsElapsed());
         if (r == 0)
             continue; // warming
         stateOnly.push_back(sOnly);
-        openPage.push_back(p);
-        openMade.push_back(madeNs);
-        openLoaded.push_back(loadedNs);
+        openPage.push_back(o.total);
+        openMade.push_back(o.made);
+        openLoaded.push_back(o.loaded);
         openBare.push_back(b);
-        openRatio.push_back(p / b);
+        openRatio.push_back(o.total / b);
+        windowPage.push_back(w.total);
+        windowRatio.push_back(w.total / b);
     }
-    std::printf("medians of %d rounds (ms); ratio = chart / bare statement\n", rounds);
-    std::printf("  open the chart   %8.2f   bare %6.2f   ratio %6.2f (target <= 3); made and shown in %.2f,"
-                " loaded at %.2f; the load alone (state, no screen) %.2f\n",
+    std::printf("medians of %d rounds (ms); ratio = chart / bare statement (median of the rounds' ratios)\n", rounds);
+    std::printf("  open the chart   %8.2f   bare %6.2f   ratio %6.2f (target <= 3); pushed in %.2f, loaded at %.2f;"
+                " the load alone (state, no screen) %.2f\n",
                 median(openPage) / 1e6, median(openBare) / 1e6, median(openRatio), median(openMade) / 1e6,
                 median(openLoaded) / 1e6, median(stateOnly) / 1e6);
+    std::printf("  the same as a window of its own %.2f, ratio %.2f; the program's first open %.2f\n",
+                median(windowPage) / 1e6, median(windowRatio), first.total / 1e6);
 
     // Saving one cell, changed back and forth; the bare UPDATE does the same on
     // patient 2.
-    auto chart = open();
+    openChart(watch, clock, navigator, owned);
+    auto *chart = qobject_cast<DentalChart *>(navigator->top());
     std::optional<QString> bareStored;
-    std::vector<double> savePage, saveBare, saveRatio;
+    std::vector<double> savePage, saveBare, saveRatio, saveState;
+    // The same save through the state alone, without a screen, on patient 3:
+    // what the save's unit costs on the database service's road.
+    DentalChartState alone(3, nullptr, true);
+    waitUntil([&alone] { return !alone.isLoading; });
     for (int r = 0; r < rounds + 1; ++r) {
         const QString value = r % 2 ? QStringLiteral("B") : QStringLiteral("C");
         chart->editCell(ToothGroupId::UpperPerm, QStringLiteral("18u"));
         chart->editor()->setText(QString());
         chart->editor()->setText(value);
-        QElapsedTimer t;
-        t.start();
-        chart->state()->save();
-        waitUntil([&] { return !chart->state()->isLoading; });
-        const double p = double(t.nsecsElapsed());
+        QCoreApplication::processEvents();
+        const double p = saveChart(watch, clock, chart);
         const QString text = *chart->state()->dentalChartJSON;
         const QByteArray update =
             renderStatement(DentalChartState::saveStatement(),
@@ -173,14 +276,23 @@ int main(int argc, char **argv) {
         if (mysql_affected_rows(bare) != 1)
             die(QStringLiteral("the bare save changed nothing"));
         bareStored = text;
+        alone.edit(ToothGroupId::UpperPerm, 0, QStringLiteral("18u"), value);
+        QElapsedTimer ts;
+        ts.start();
+        alone.save();
+        waitUntil([&alone] { return !alone.isLoading; });
+        const double sOnly = double(ts.nsecsElapsed());
         if (r == 0)
             continue;
+        saveState.push_back(sOnly);
         savePage.push_back(p);
         saveBare.push_back(b);
         saveRatio.push_back(p / b);
     }
-    std::printf("  save one cell    %8.2f   bare %6.2f   ratio %6.2f (target <= 3)\n", median(savePage) / 1e6,
-                median(saveBare) / 1e6, median(saveRatio));
+    std::printf("  save one cell    %8.2f   bare %6.2f   ratio %6.2f (target <= 3); the save alone (state, no screen)"
+                " %.2f\n",
+                median(savePage) / 1e6, median(saveBare) / 1e6, median(saveRatio), median(saveState) / 1e6);
+    closeChart(navigator, owned);
     mysql_close(bare);
     mysql_close(root);
     return 0;

@@ -71,6 +71,26 @@ QString handWritten(const QStringList &order, bool reverseMembers) {
     return QString::fromStdString(list.dump());
 }
 
+// The stored text as the JSON library writes `groups`: the order of the
+// groups in the text, compact, characters beyond ASCII as they are.
+QString libraryText(const DentalChartState::Groups &groups) {
+    Json list = Json::array();
+    for (ToothGroupId id :
+         {ToothGroupId::UpperTemp, ToothGroupId::UpperPerm, ToothGroupId::LowerTemp, ToothGroupId::LowerPerm}) {
+        Json rows = Json::array();
+        for (const ToothRow &row : groups[size_t(id)]) {
+            Json cells = Json::object();
+            for (const auto &cell : row.cells)
+                cells[cell.first.toStdString()] = cell.second.toStdString();
+            rows.push_back(cells);
+        }
+        Json member = Json::object();
+        member[toothGroup(id).key.toStdString()] = rows;
+        list.push_back(member);
+    }
+    return QString::fromStdString(list.dump());
+}
+
 } // namespace
 
 class TestDentalChart : public QObject {
@@ -173,9 +193,30 @@ private slots:
                         lt = empty.indexOf("lowerTempTeeth"), lp = empty.indexOf("lowerPermTeeth");
         QVERIFY(ut < up && up < lt && lt < lp);
         QCOMPARE(DentalChartState::encode(filledChart(QStringLiteral("X"))).size(), 1141);
-        for (const QString &v : {QStringLiteral("\""), QStringLiteral("é"), QStringLiteral("👍🏽")}) {
-            const auto back = DentalChartState::decode(DentalChartState::encode(filledChart(v)));
+        // Byte for byte what the JSON library writes, escapes included.
+        const QStringList values{"\"",
+                                 "\\",
+                                 "/",
+                                 "\n",
+                                 "\t",
+                                 "\b",
+                                 "\f",
+                                 "\r",
+                                 QString(QChar(1)),
+                                 QString(QChar(0x1f)),
+                                 QString(QChar(0x7f)),
+                                 "é",
+                                 "ж",
+                                 "✓",
+                                 "👍🏽"};
+        for (const QString &v : values) {
+            DentalChartState::Groups chart = filledChart(v);
+            chart[size_t(ToothGroupId::UpperTemp)][0].setValue("55u", QString());
+            const QString text = DentalChartState::encode(chart);
+            QCOMPARE(text, libraryText(chart));
+            const auto back = DentalChartState::decode(text);
             QVERIFY(back);
+            QCOMPARE((*back)[size_t(ToothGroupId::UpperTemp)][0].value(QStringLiteral("55u")), QString());
             QCOMPARE((*back)[0][1].value(QStringLiteral("85l")), QString());
             QCOMPARE((*back)[size_t(ToothGroupId::LowerTemp)][1].value(QStringLiteral("85l")), v);
         }
@@ -385,6 +426,11 @@ private slots:
         QTest::newRow("a value of two characters")
             << 1 << QString(good).replace("\"38l\":\"\"", "\"38l\":\"ab\"") << unreadable;
         QTest::newRow("a number") << 1 << QString(good).replace("\"38l\":\"\"", "\"38l\":3") << unreadable;
+        QTest::newRow("a tooth twice") << 1 << QString(good).replace("\"31l\":\"\",", "\"31l\":\"\",\"31l\":\"x\",")
+                                       << unreadable;
+        QTest::newRow("a group twice in its object")
+            << 1 << QString(good).replace("{\"upperTempTeeth\":", "{\"upperTempTeeth\":[],\"upperTempTeeth\":")
+            << unreadable;
     }
     void unreadableChart() {
         QFETCH(int, pxID);
@@ -446,6 +492,54 @@ private slots:
                 for (const char *row : {"u", "l"})
                     cells += chart->cellRect(info.id, tooth + QLatin1String(row)).size() == QSize(30, 30);
         QCOMPARE(cells, 104);
+    }
+
+    // The header cuts a name longer than its room with an ellipsis and keeps
+    // the whole name in its tool tip; SAVE measures and looks as a button
+    // carrying its style sheet does, also hovered and pressed.
+    void headerAndSave() {
+        const QString longName = QString(QStringLiteral("Maria Clara ")).repeated(12).trimmed();
+        _chart = std::make_unique<DentalChart>(longName, 1);
+        _chart->resize(825, 750);
+        _chart->show();
+        QTRY_VERIFY(!_chart->state()->isLoading);
+        QApplication::processEvents();
+        auto *name = _chart->findChild<QLabel *>("pxName");
+        QVERIFY(name->text().endsWith(QChar(0x2026)));
+        QVERIFY(name->text().size() < longName.size());
+        QCOMPARE(name->toolTip(), longName);
+        QVERIFY(name->width() >= 40);
+        QVERIFY(name->geometry().right() < _chart->width());
+
+        auto *save = _chart->findChild<QPushButton *>(QStringLiteral("saveButton"));
+        QVERIFY(save && save->styleSheet().isEmpty());
+        auto *styled = new QPushButton(QStringLiteral("SAVE"), save->parentWidget());
+        styled->setFont(save->font());
+        styled->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: #212121; border: none;"
+                                             " border-radius: 4px; padding: 10px 22px; }"
+                                             "QPushButton:hover { background-color: #383838; }"));
+        QCOMPARE(save->sizeHint(), styled->sizeHint());
+        styled->setGeometry(save->geometry());
+        // Each as it shows on the page, over what is under it, with the
+        // pointer away from it or over it.
+        QWidget *page = save->parentWidget();
+        const auto looks = [&](QPushButton *shown, bool pointed) {
+            (shown == save ? styled : save)->hide();
+            shown->show();
+            QTest::mouseMove(page, QPoint(2, 2));
+            if (pointed)
+                QTest::mouseMove(page, save->geometry().center());
+            QApplication::processEvents();
+            return page->grab(save->geometry()).toImage();
+        };
+        const QImage plain = looks(save, false);
+        QCOMPARE(plain, looks(styled, false));
+        const QImage hovered = looks(save, true);
+        QCOMPARE(hovered, looks(styled, true));
+        QVERIFY(hovered != plain);
+        for (QPushButton *b : {save, styled})
+            b->setDown(true);
+        QCOMPARE(looks(save, true), looks(styled, true));
     }
 
     // The keyboard walks the cells in screen order as one line edit per cell

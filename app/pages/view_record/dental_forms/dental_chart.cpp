@@ -1,7 +1,6 @@
 #include "pages/view_record/dental_forms/dental_chart.h"
 
 #include "pages/view_record/dental_forms/dental_chart_cells.h"
-#include "pages/view_record/dental_forms/elided_form_label.h"
 
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
@@ -19,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -38,6 +38,42 @@ void whiteBackground(QWidget *w) {
     w->setPalette(palette);
     w->setAutoFillBackground(true);
 }
+
+// The patient's name at the right of the header, in black, cut with an
+// ellipsis at a character boundary when its room is short (the whole name in
+// its tool tip); it keeps a room of at least 40 pixels and asks for its whole
+// text's width. The name is measured once and cut only when it does not fit.
+class NameLabel : public QLabel {
+public:
+    NameLabel(const QString &name, QWidget *parent) : QLabel(parent), _full(name) {
+        setFont(fonts::poppins(17, QFont::Light));
+        setTextFormat(Qt::PlainText);
+        QPalette ink = palette();
+        ink.setColor(QPalette::WindowText, Qt::black);
+        setPalette(ink);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setMinimumWidth(40);
+        setToolTip(name);
+        _fullWidth = fontMetrics().horizontalAdvance(name);
+        setText(name);
+    }
+    QSize sizeHint() const override { return {_fullWidth + 2, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QLabel::resizeEvent(event);
+        setText(width() >= _fullWidth ? _full : fontMetrics().elidedText(_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString _full;
+    int _fullWidth = 0;
+};
+
+const QString kSaveSheet = QStringLiteral("QPushButton { color: white; background-color: #212121; border: none;"
+                                          " border-radius: 4px; padding: 10px 22px; }"
+                                          "QPushButton:hover { background-color: #383838; }");
 
 } // namespace
 
@@ -67,10 +103,13 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
     watchMessageBar(this, [this] { keepSaveAboveBar(); });
     if (start)
         _state->startLoad();
-    // The chart is made while the load waits for the server; the cells paint
-    // the state's values, so the load and each save only repaint them.
-    if (_state->isLoading && !_chartPage)
+    // The chart is made and styled while the load waits for the server; the
+    // cells paint the state's values, so the load and each save only show
+    // and repaint them.
+    if (_state->isLoading && !_chartPage) {
         buildChart();
+        _chartPage->ensurePolished();
+    }
 }
 
 void DentalChart::keepSaveAboveBar() {
@@ -118,7 +157,7 @@ QWidget *DentalChart::buildError() {
     auto *page = new QWidget(this);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(buildHeader(page));
+    column->addLayout(buildHeader(page));
     column->addStretch(1);
     auto *text = new QLabel(_state->loadError.isEmpty() ? messages::genericError() : _state->loadError, page);
     text->setObjectName(QStringLiteral("chartError"));
@@ -152,58 +191,54 @@ void DentalChart::buildChart() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *inner = new QWidget(scroll);
+    auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("chartBody"));
+    // Placed while empty: placing it moves it under the area's viewport, and
+    // a moved widget hands its fonts and colours down to every child again.
+    // The area fills it with the screen's white.
+    scroll->setWidget(inner);
     _stamp = std::make_unique<CellStamp>(inner);
-    whiteBackground(inner);
     auto *body = new QVBoxLayout(inner);
     body->setContentsMargins(0, 0, 16, kSaveRoom);
     body->setSpacing(14);
-    body->addWidget(buildHeader(inner));
+    body->addLayout(buildHeader(inner));
     for (const ToothGroupInfo &group : toothGroups())
         body->addWidget(buildGroup(inner, group), 0, Qt::AlignHCenter);
     body->addStretch(1);
-    auto *save = new QPushButton(QStringLiteral("SAVE"), inner);
+    // Style sheets are read and matched again for every widget that carries
+    // one, and make its children styled by them too: none here.
+    auto *save = new SheetButton(QStringLiteral("SAVE"), fonts::montserrat(14, QFont::DemiBold), kSaveSheet, inner);
     save->setObjectName(QStringLiteral("saveButton"));
-    save->setFont(fonts::montserrat(14, QFont::DemiBold));
     save->setCursor(Qt::PointingHandCursor);
-    save->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: #212121; border: none;"
-                                       " border-radius: 4px; padding: 10px 22px; }"
-                                       "QPushButton:hover { background-color: #383838; }"));
     connect(save, &QPushButton::clicked, this, &DentalChart::onSave);
     body->addWidget(save, 0, Qt::AlignRight);
-    scroll->setWidget(inner);
     _chartPage = scroll;
     _scroll = scroll;
     _pages->addWidget(scroll);
 }
 
-QWidget *DentalChart::buildHeader(QWidget *parent) {
-    auto [header, row, back] = title_bar::make(parent, QStringLiteral("chartHeader"), QMargins(12, 12, 16, 4));
+QLayout *DentalChart::buildHeader(QWidget *parent) {
+    // A row of the page's own column, not a widget of its own: one widget
+    // fewer to make, lay out and paint.
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 12, 16, 4);
+    row->setSpacing(10);
+    QToolButton *back = title_bar::backArrow(parent);
     connect(back, &QToolButton::clicked, this, &DentalChart::leave);
-    auto *title = new QLabel(QStringLiteral("DENTAL CHART"), header);
+    row->addWidget(back);
+    auto *title = new StillLabel(QStringLiteral("DENTAL CHART"), fonts::poppins(17, QFont::Light),
+                                 Qt::AlignLeft | Qt::AlignVCenter, parent);
     title->setObjectName(QStringLiteral("chartTitle"));
-    title->setFont(fonts::poppins(17, QFont::Light));
     row->addWidget(title);
-    auto *name = new ElidedFormLabel(_pxName, header, 17, Qt::black, QFont::Light);
+    auto *name = new NameLabel(_pxName, parent);
     name->setObjectName(QStringLiteral("pxName"));
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(name, 1);
-    return header;
+    return row;
 }
 
 QWidget *DentalChart::buildGroup(QWidget *parent, const ToothGroupInfo &group) {
-    auto *box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("group_") + group.key);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *title = new QLabel(group.title, box);
-    title->setObjectName(QStringLiteral("groupTitle_") + group.key);
-    title->setFont(fonts::poppins(15, QFont::Light));
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    auto *cells = new ToothCells(_state, group.id, _stamp.get(), box);
+    auto *cells = new ToothCells(_state, group.id, _stamp.get(), parent);
     connect(cells, &ToothCells::cellPressed, this, [this](ToothCells *c, int row, int col, QPoint inCell) {
         openEditor(c, row, col, Qt::MouseFocusReason, inCell);
     });
@@ -212,8 +247,7 @@ QWidget *DentalChart::buildGroup(QWidget *parent, const ToothGroupInfo &group) {
         openEditor(c, next ? 0 : 1, next ? 0 : columns - 1, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     });
     _cells[size_t(group.id)] = cells;
-    column->addWidget(cells);
-    return box;
+    return cells;
 }
 
 void DentalChart::openEditor(ToothCells *cells, int row, int column, Qt::FocusReason reason, QPoint inCell) {

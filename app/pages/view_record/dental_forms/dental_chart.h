@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+class QLayout;
 class QLineEdit;
 class QScrollArea;
 class QStackedLayout;
@@ -62,7 +63,7 @@ private:
     void close();
     // Keeps SAVE above the message bar while one shows.
     void keepSaveAboveBar();
-    QWidget *buildHeader(QWidget *parent);
+    QLayout *buildHeader(QWidget *parent);
     QWidget *buildGroup(QWidget *parent, const ToothGroupInfo &group);
     // Puts the editor over a cell of `cells` and gives it the focus; `reason`
     // says how the cell was reached (a click puts the cursor where it pressed,

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <qdrawutil.h>
 
 namespace velmora {
@@ -86,10 +87,177 @@ QPixmap CellStamp::picture(const QString &value, QSize size, qreal ratio) {
     return picture;
 }
 
+// The few texts the chart measures and draws are looked up by comparing
+// them whole: cheaper than making a key of a font.
+LabelHints labelHints(const QString &text, const QFont &font) {
+    struct Measured {
+        QString text;
+        QFont font;
+        LabelHints hints;
+    };
+    static QList<Measured> measured;
+    for (const Measured &m : std::as_const(measured))
+        if (m.text == text && m.font == font)
+            return m.hints;
+    QLabel probe(text);
+    probe.setTextFormat(Qt::PlainText);
+    probe.setFont(font);
+    measured.append({text, font, {probe.sizeHint(), probe.minimumSizeHint()}});
+    return measured.back().hints;
+}
+
+QPixmap labelPicture(const QString &text, const QFont &font, Qt::Alignment alignment, QSize size, qreal ratio,
+                     const QColor &ink, const QColor &ground) {
+    struct Made {
+        QString text;
+        QFont font;
+        Qt::Alignment alignment;
+        QSize size;
+        qreal ratio;
+        QRgb ink;
+        QRgb ground;
+        QPixmap picture;
+    };
+    static QList<Made> made;
+    for (const Made &m : std::as_const(made))
+        if (m.text == text && m.size == size && m.ratio == ratio && m.alignment == alignment && m.ink == ink.rgba() &&
+            m.ground == ground.rgba() && m.font == font)
+            return m.picture;
+    QLabel probe(text);
+    probe.setAttribute(Qt::WA_DontShowOnScreen);
+    probe.setTextFormat(Qt::PlainText);
+    probe.setFont(font);
+    probe.setAlignment(alignment);
+    QPalette colours = probe.palette();
+    colours.setColor(probe.foregroundRole(), ink);
+    probe.setPalette(colours);
+    probe.resize(size);
+    // A pixmap, not an image: it has the screen's resolution, as the label has.
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(ground);
+    probe.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    made.append({text, font, alignment, size, ratio, ink.rgba(), ground.rgba(), picture});
+    return picture;
+}
+
+namespace {
+
+// The colours a label draws with in `w`'s state: its text, and what is under it.
+QPair<QColor, QColor> inkAndGround(const QWidget *w) {
+    const QPalette::ColorGroup group = !w->isEnabled()       ? QPalette::Disabled
+                                       : w->isActiveWindow() ? QPalette::Active
+                                                             : QPalette::Inactive;
+    return {w->palette().color(group, w->foregroundRole()), w->palette().color(group, w->backgroundRole())};
+}
+
+} // namespace
+
+StillLabel::StillLabel(const QString &text, const QFont &font, Qt::Alignment alignment, QWidget *parent)
+    : QWidget(parent), _text(text), _alignment(alignment), _hints(labelHints(text, font)) {
+    setFont(font);
+}
+
+void StillLabel::paintEvent(QPaintEvent *) {
+    const auto [ink, ground] = inkAndGround(this);
+    QPainter p(this);
+    p.drawPixmap(0, 0, labelPicture(_text, font(), _alignment, size(), devicePixelRatioF(), ink, ground));
+}
+
+namespace {
+
+// The button carrying `sheet`, one per sheet, text and font for the whole
+// program; never shown.
+QPushButton *sheetPattern(const QString &text, const QFont &font, const QString &sheet) {
+    struct Pattern {
+        QString sheet;
+        QString text;
+        QFont font;
+        QPushButton *button;
+    };
+    static QList<Pattern> patterns;
+    for (const Pattern &p : std::as_const(patterns))
+        if (p.text == text && p.sheet == sheet && p.font == font)
+            return p.button;
+    auto *pattern = new QPushButton(text);
+    pattern->setObjectName(QStringLiteral("sheetPattern"));
+    pattern->setAttribute(Qt::WA_DontShowOnScreen);
+    pattern->setFont(font);
+    pattern->setStyleSheet(sheet);
+    pattern->ensurePolished();
+    patterns.append({sheet, text, font, pattern});
+    return pattern;
+}
+
+} // namespace
+
+SheetButton::SheetButton(const QString &text, const QFont &font, const QString &sheet, QWidget *parent)
+    : QPushButton(text, parent), _pattern(sheetPattern(text, font, sheet)) {
+    setFont(font);
+    // As the style sheet's own button: drawn again when the pointer comes and goes.
+    setAttribute(Qt::WA_Hover);
+}
+
+QSize SheetButton::sizeHint() const { return _pattern->sizeHint(); }
+
+QSize SheetButton::minimumSizeHint() const { return _pattern->minimumSizeHint(); }
+
+void SheetButton::paintEvent(QPaintEvent *) {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The button draws itself over its parent's background, which shows at
+    // its rounded corners.
+    const QWidget *under = parentWidget();
+    const QColor ground = under ? under->palette().color(under->backgroundRole()) : QColor(Qt::white);
+    const qreal ratio = devicePixelRatioF();
+    // The pictures of each state met, for the whole program: the style sheet's
+    // drawing (rounded, antialiased) is slow to repeat at every paint.
+    struct Made {
+        const QPushButton *pattern;
+        int state;
+        int features;
+        int group;
+        QSize size;
+        qreal ratio;
+        QRgb ground;
+        QPixmap picture;
+    };
+    static QList<Made> made;
+    const int state = int(option.state);
+    const int group = int(option.palette.currentColorGroup());
+    const QPixmap *picture = nullptr;
+    for (const Made &m : std::as_const(made))
+        if (m.pattern == _pattern && m.state == state && m.features == int(option.features) && m.group == group &&
+            m.size == size() && m.ratio == ratio && m.ground == ground.rgba())
+            picture = &m.picture;
+    if (!picture) {
+        if (_pattern->size() != size())
+            _pattern->resize(size());
+        // This button's state in the colours the style sheet gave the pattern.
+        option.palette = _pattern->palette();
+        option.palette.setCurrentColorGroup(QPalette::ColorGroup(group));
+        QPixmap drawn(size() * ratio);
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(ground);
+        QPainter painter(&drawn);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        _pattern->style()->drawControl(QStyle::CE_PushButton, &option, &painter, _pattern);
+        painter.end();
+        made.append({_pattern, state, int(option.features), group, size(), ratio, ground.rgba(), drawn});
+        picture = &made.back().picture;
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, *picture);
+}
+
 QFont ToothCells::valueFont() { return fonts::montserrat(15); }
 
+QFont ToothCells::titleFont() { return fonts::poppins(15, QFont::Light); }
+
 ToothCells::ToothCells(const DentalChartState *state, ToothGroupId group, CellStamp *stamp, QWidget *parent)
-    : QWidget(parent), _state(state), _group(group), _stamp(stamp), _numberFont(fonts::montserrat(12)) {
+    : QWidget(parent), _state(state), _group(group), _stamp(stamp),
+      _titleHints(labelHints(toothGroup(group).title, titleFont())), _numberFont(fonts::montserrat(12)) {
     setObjectName(QStringLiteral("cells_") + toothGroup(group).key);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
@@ -105,10 +273,15 @@ ToothCells::ToothCells(const DentalChartState *state, ToothGroupId group, CellSt
 
 int ToothCells::columns() const { return int(toothGroup(_group).teeth.size()); }
 
-QSize ToothCells::sizeHint() const { return {columns() * kCellWidth, numbersTop() + _numberHeight}; }
+// As the title's label and the cells' box stood in a column (spacing 4) whose
+// width was the wider of the two: the title over the whole width, the cells
+// at its left.
+QSize ToothCells::sizeHint() const {
+    return {qMax(columns() * kCellWidth, _titleHints.size.width()), numbersTop() + _numberHeight};
+}
 
 QRect ToothCells::cellRect(int row, int column) const {
-    return {column * kCellWidth, row * kCellHeight, kCellWidth, kCellHeight};
+    return {column * kCellWidth, cellsTop() + row * kCellHeight, kCellWidth, kCellHeight};
 }
 
 QRect ToothCells::editorRect(int row, int column) const {
@@ -118,9 +291,10 @@ QRect ToothCells::editorRect(int row, int column) const {
 }
 
 QPair<int, int> ToothCells::cellAt(const QPoint &pos) const {
-    if (pos.x() < 0 || pos.y() < 0 || pos.y() >= 2 * kCellHeight || pos.x() >= columns() * kCellWidth)
+    const int y = pos.y() - cellsTop();
+    if (pos.x() < 0 || y < 0 || y >= 2 * kCellHeight || pos.x() >= columns() * kCellWidth)
         return {-1, -1};
-    return {pos.y() / kCellHeight, pos.x() / kCellWidth};
+    return {y / kCellHeight, pos.x() / kCellWidth};
 }
 
 void ToothCells::setEditing(int row, int column) {
@@ -135,8 +309,8 @@ void ToothCells::setEditing(int row, int column) {
 }
 
 QPixmap ToothCells::background() const {
-    // The borders and the numbers are the same in every chart: drawn once
-    // per group for the whole program.
+    // The title, the borders and the numbers are the same in every chart:
+    // drawn once per group for the whole program.
     static QList<QPair<QPair<int, qreal>, QPixmap>> made;
     const QPair<int, qreal> key(int(_group), devicePixelRatioF());
     for (const auto &[k, picture] : std::as_const(made))
@@ -147,6 +321,10 @@ QPixmap ToothCells::background() const {
     picture.setDevicePixelRatio(key.second);
     picture.fill(Qt::white);
     QPainter p(&picture);
+    const auto [ink, ground] = inkAndGround(this);
+    p.drawPixmap(0, 0,
+                 labelPicture(toothGroup(_group).title, titleFont(), Qt::AlignCenter,
+                              QSize(sizeHint().width(), _titleHints.size.height()), key.second, ink, ground));
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < columns(); ++c)
             qDrawPlainRect(&p, cellRect(r, c), kBorder, 1);

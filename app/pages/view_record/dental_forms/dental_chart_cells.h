@@ -3,8 +3,10 @@
 #include "pages/view_record/dental_forms/tooth_row.h"
 
 #include <QFont>
-#include <QPixmap>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
 
 namespace velmora {
@@ -43,11 +45,62 @@ private:
     CellEditor *_stamp = nullptr; // a hidden child of the owner, made at the first new value
 };
 
-// The two rows of cells of one tooth group and the tooth numbers under them,
-// painted. A cell is 30 x 30 with a thin grey border and its value centred as
-// the line edit shows it, so that a cell looks the same whether the editor
-// stands over it or not. The values are read from the state at every paint:
-// a row shows its cells in the order its stored row object has them.
+// What a plain one-line label of `text` in `font` asks for and draws. Both
+// are found once for the whole program (a screen shows few such texts), so
+// that the same text is neither measured nor laid out again.
+struct LabelHints {
+    QSize size;
+    QSize minimum;
+};
+LabelHints labelHints(const QString &text, const QFont &font);
+// The label's picture at `size` over its background `ground`, its text in `ink`.
+QPixmap labelPicture(const QString &text, const QFont &font, Qt::Alignment alignment, QSize size, qreal ratio,
+                     const QColor &ink, const QColor &ground);
+
+// A one-line text that never changes, shown and measured as a plain label of
+// it (see labelHints).
+class StillLabel : public QWidget {
+public:
+    StillLabel(const QString &text, const QFont &font, Qt::Alignment alignment, QWidget *parent);
+
+    const QString &text() const { return _text; }
+    QSize sizeHint() const override { return _hints.size; }
+    QSize minimumSizeHint() const override { return _hints.minimum; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _text;
+    Qt::Alignment _alignment;
+    LabelHints _hints;
+};
+
+// A push button that looks and measures as one carrying the style sheet
+// `sheet` does, in every state (hovered, pressed, focused), without a style
+// sheet of its own: one hidden button per sheet, text and font, kept for the
+// whole program, carries it, and its style draws this button. A style sheet
+// on the button itself would be read and matched again for every new button.
+class SheetButton : public QPushButton {
+public:
+    SheetButton(const QString &text, const QFont &font, const QString &sheet, QWidget *parent);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPushButton *_pattern;
+};
+
+// One tooth group painted: its title, centred above, then its two rows of
+// cells and the tooth numbers under them. A cell is 30 x 30 with a thin grey
+// border and its value centred as the line edit shows it, so that a cell
+// looks the same whether the editor stands over it or not. The values are
+// read from the state at every paint: a row shows its cells in the order its
+// stored row object has them.
 class ToothCells : public QWidget {
     Q_OBJECT
 public:
@@ -85,12 +138,16 @@ protected:
 
 private:
     QPixmap background() const;
-    int numbersTop() const { return 2 * kCellHeight + kNumbersGap; }
+    int cellsTop() const { return _titleHints.size.height() + kTitleGap; }
+    int numbersTop() const { return cellsTop() + 2 * kCellHeight + kNumbersGap; }
+    static constexpr int kTitleGap = 4;
     static constexpr int kNumbersGap = 4 + 2; // under the cells, then above the numbers
+    static QFont titleFont();
 
     const DentalChartState *_state;
     ToothGroupId _group;
     CellStamp *_stamp;
+    LabelHints _titleHints;
     QFont _numberFont;
     int _numberHeight;
     int _editRow = -1;

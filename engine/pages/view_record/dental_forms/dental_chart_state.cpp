@@ -7,9 +7,10 @@
 #include "texts/messages.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace velmora {
 
@@ -36,6 +37,27 @@ const QString kRowSuffix[2] = {QStringLiteral("u"), QStringLiteral("l")};
 std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
 QString fromUtf8(const std::string &text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
+// The cell keys of one row of a group, as stored and as shown, in tooth order.
+struct RowKeys {
+    std::vector<std::string> stored;
+    QStringList keys;
+};
+
+const RowKeys &rowKeys(ToothGroupId group, int row) {
+    static const auto table = [] {
+        std::array<std::array<RowKeys, 2>, 4> t;
+        for (const ToothGroupInfo &info : toothGroups())
+            for (int r = 0; r < 2; ++r)
+                for (const QString &tooth : info.teeth) {
+                    const QString key = tooth + kRowSuffix[r];
+                    t[size_t(info.id)][size_t(r)].stored.push_back(utf8(key));
+                    t[size_t(info.id)][size_t(r)].keys << key;
+                }
+        return t;
+    }();
+    return table[size_t(group)][size_t(row)];
+}
+
 enum class SaveOutcome { Saved, Failed, ChangedElsewhere, Unconfirmed };
 
 // The write and, when it changed nothing, the look at why: the patient is
@@ -61,92 +83,236 @@ QCoro::Task<void> saveChartUnit(Transaction &tx, QString update, QString load, P
 
 ToothGroup DentalChartState::emptyGroup(ToothGroupId id) {
     ToothGroup group;
-    for (const QString &suffix : kRowSuffix) {
+    for (int r = 0; r < 2; ++r) {
         ToothRow row;
-        for (const QString &tooth : toothGroup(id).teeth)
-            row.cells.append({tooth + suffix, QString()});
+        const QStringList &keys = rowKeys(id, r).keys;
+        row.cells.reserve(keys.size());
+        for (const QString &key : keys)
+            row.cells.append({key, QString()});
         group.append(row);
     }
     return group;
 }
 
-QString DentalChartState::encode(const Groups &groups) {
-    Json list = Json::array();
-    for (ToothGroupId id : kStoredOrder) {
-        Json rows = Json::array();
-        for (const ToothRow &row : groups[size_t(id)]) {
-            Json cells = Json::object();
-            for (const auto &cell : row.cells)
-                cells[utf8(cell.first)] = utf8(cell.second);
-            rows.push_back(std::move(cells));
+namespace {
+
+// `text` as a JSON string, escaped as the JSON library writes it: the quote,
+// the backslash and the control characters (by their short escapes, else as
+// a six-character escape of four lower-case hex digits); everything else as
+// its UTF-8 bytes.
+void appendJsonText(QByteArray &out, const QString &text) {
+    static const char kHex[] = "0123456789abcdef";
+    const QByteArray bytes = text.toUtf8();
+    out += '"';
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+            } else {
+                out += ch;
+            }
         }
-        Json member = Json::object();
-        member[utf8(toothGroup(id).key)] = std::move(rows);
-        list.push_back(std::move(member));
     }
-    // Texts come from QString, so they are valid UTF-8; "replace" only guards.
-    return fromUtf8(list.dump(-1, ' ', false, Json::error_handler_t::replace));
+    out += '"';
 }
+
+} // namespace
+
+// Written directly: the document the JSON library would build first costs far
+// more than the text itself.
+QString DentalChartState::encode(const Groups &groups) {
+    QByteArray out;
+    out.reserve(1280);
+    out += '[';
+    for (ToothGroupId id : kStoredOrder) {
+        if (out.size() > 1)
+            out += ',';
+        out += '{';
+        appendJsonText(out, toothGroup(id).key);
+        out += ":[";
+        bool firstRow = true;
+        for (const ToothRow &row : groups[size_t(id)]) {
+            if (!firstRow)
+                out += ',';
+            firstRow = false;
+            out += '{';
+            bool firstCell = true;
+            for (const auto &cell : row.cells) {
+                if (!firstCell)
+                    out += ',';
+                firstCell = false;
+                appendJsonText(out, cell.first);
+                out += ':';
+                appendJsonText(out, cell.second);
+            }
+            out += '}';
+        }
+        out += "]}";
+    }
+    out += ']';
+    return QString::fromUtf8(out);
+}
+
+namespace {
+
+// Reads a stored text event by event into the four groups, without building
+// the document first: a JSON array of four one-member objects, each naming a
+// group once, whose value is an array of two row objects holding each cell key
+// of the row exactly once with a text of at most one character. Anything else
+// (another member, value or nesting) ends the reading.
+class ChartReader : public nlohmann::json_sax<Json> {
+public:
+    DentalChartState::Groups groups;
+    bool complete = false;
+
+    bool null() override { return false; }
+    bool boolean(bool) override { return false; }
+    bool number_integer(number_integer_t) override { return false; }
+    bool number_unsigned(number_unsigned_t) override { return false; }
+    bool number_float(number_float_t, const string_t &) override { return false; }
+    bool binary(binary_t &) override { return false; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+    bool start_array(std::size_t) override {
+        if (_depth == 0) {
+            ++_depth;
+            return true;
+        }
+        // A group's rows, the value of its one member.
+        if (_depth != 2 || !_group || _rowsOpened)
+            return false;
+        _rowsOpened = true;
+        _rows.clear();
+        ++_depth;
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        if (_depth == 1) { // a group's object
+            _group = nullptr;
+            _rowsOpened = false;
+            _rows.clear();
+            _members = 0;
+        } else if (_depth == 3) { // one of its rows
+            if (_rows.size() >= 2)
+                return false;
+            _expected = &rowKeys(_group->id, int(_rows.size()));
+            _found.assign(_expected->stored.size(), false);
+            _rows.append(ToothRow());
+            _rows.back().cells.reserve(_expected->keys.size());
+        } else {
+            return false;
+        }
+        ++_depth;
+        return true;
+    }
+    bool key(string_t &name) override {
+        if (_depth == 2) {
+            if (++_members > 1)
+                return false;
+            for (const ToothGroupInfo &g : toothGroups())
+                if (g.key == QLatin1StringView(name.data(), qsizetype(name.size())))
+                    _group = &g;
+            if (!_group || _seen[size_t(_group->id)])
+                return false;
+            _seen[size_t(_group->id)] = true;
+            return true;
+        }
+        if (_depth != 4)
+            return false;
+        const auto at = std::find(_expected->stored.begin(), _expected->stored.end(), name);
+        if (at == _expected->stored.end() || _found[size_t(at - _expected->stored.begin())])
+            return false;
+        _cell = int(at - _expected->stored.begin());
+        _found[size_t(_cell)] = true;
+        return true;
+    }
+    bool string(string_t &stored) override {
+        if (_depth != 4 || _cell < 0)
+            return false;
+        const QString value = stored.empty() ? QString() : fromUtf8(stored);
+        if (DentalChartState::characterCount(value) > 1)
+            return false;
+        _rows.back().cells.append({_expected->keys[_cell], value});
+        _cell = -1;
+        return true;
+    }
+    bool end_object() override {
+        if (_depth == 4) { // a row: every cell of it
+            if (_rows.back().cells.size() != qsizetype(_expected->stored.size()))
+                return false;
+        } else if (_depth == 2) { // a group's object: its member and both rows
+            if (!_group || _rows.size() != 2 || _rowsOpened)
+                return false;
+            groups[size_t(_group->id)] = _rows;
+            ++_groupsRead;
+        } else {
+            return false;
+        }
+        --_depth;
+        return true;
+    }
+    bool end_array() override {
+        if (_depth == 3) { // the rows
+            if (_rows.size() != 2)
+                return false;
+            _rowsOpened = false; // closed: the object may end
+            --_depth;
+            return true;
+        }
+        if (_depth != 1 || _groupsRead != int(toothGroups().size()))
+            return false;
+        complete = true;
+        --_depth;
+        return true;
+    }
+
+private:
+    int _depth = 0; // containers open
+    const ToothGroupInfo *_group = nullptr;
+    int _members = 0;
+    bool _rowsOpened = false;
+    ToothGroup _rows;
+    const RowKeys *_expected = nullptr;
+    std::vector<bool> _found;
+    int _cell = -1;
+    std::array<bool, 4> _seen{};
+    int _groupsRead = 0;
+};
+
+} // namespace
 
 std::optional<DentalChartState::Groups> DentalChartState::decode(const QString &text) {
     // A chart's text is about 1.5 kB (104 cells of one character): a far
-    // longer one, or one nested deeper than a chart is, was not written here
-    // and is refused before the parser spends time or memory on it.
+    // longer one was not written here and is refused before the parser
+    // spends time on it.
     constexpr qsizetype kMaxTextLength = 64 * 1024;
     if (text.size() > kMaxTextLength)
         return std::nullopt;
-    Json list;
+    const QByteArray bytes = text.toUtf8();
+    ChartReader reader;
     try {
-        list = Json::parse(utf8(text));
+        if (!Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &reader) || !reader.complete)
+            return std::nullopt;
     } catch (const Json::exception &) {
         return std::nullopt;
     }
-    if (!list.is_array() || list.size() != toothGroups().size())
-        return std::nullopt;
-    Groups groups;
-    QSet<QString> seen;
-    for (const Json &member : list) {
-        if (!member.is_object() || member.size() != 1)
-            return std::nullopt;
-        const QString key = fromUtf8(member.begin().key());
-        const ToothGroupInfo *info = nullptr;
-        for (const ToothGroupInfo &g : toothGroups())
-            if (g.key == key)
-                info = &g;
-        if (!info || seen.contains(key))
-            return std::nullopt;
-        seen.insert(key);
-        const Json &rows = member.begin().value();
-        if (!rows.is_array() || rows.size() != 2)
-            return std::nullopt;
-        ToothGroup group;
-        for (int r = 0; r < 2; ++r) {
-            const Json &cells = rows[size_t(r)];
-            if (!cells.is_object() || cells.size() != size_t(info->teeth.size()))
-                return std::nullopt;
-            QSet<QString> expected;
-            for (const QString &tooth : info->teeth)
-                expected.insert(tooth + kRowSuffix[r]);
-            ToothRow row;
-            for (auto it = cells.begin(); it != cells.end(); ++it) {
-                const QString cellKey = fromUtf8(it.key());
-                if (!expected.remove(cellKey) || !it.value().is_string())
-                    return std::nullopt;
-                const QString value = fromUtf8(it.value().get<std::string>());
-                if (characterCount(value) > 1)
-                    return std::nullopt;
-                row.cells.append({cellKey, value});
-            }
-            group.append(row);
-        }
-        groups[size_t(info->id)] = group;
-    }
-    return groups;
+    return reader.groups;
 }
 
 int DentalChartState::characterCount(const QString &text) {
-    if (text.isEmpty())
-        return 0;
+    if (text.size() <= 1) // one UTF-16 unit is one character
+        return int(text.size());
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
     while (finder.toNextBoundary() > 0)
