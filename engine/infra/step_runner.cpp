@@ -105,17 +105,6 @@ bool sendOnHandle(MYSQL *m, const QString &sql, const Params &params, CommandOut
     return true;
 }
 
-// Renders and runs one statement.
-CommandOutcome runOnHandle(MYSQL *m, const QString &sql, const Params &params) {
-    CommandOutcome out;
-    const std::optional<QByteArray> statement = renderOnHandle(m, sql, params, out);
-    if (!statement)
-        return out;
-    if (mysql_real_query(m, statement->constData(), (unsigned long)statement->size()))
-        return connectorFailure(m);
-    return storedAnswer(m);
-}
-
 // Waits for the answer to the oldest statement sent and not yet answered.
 CommandOutcome answerOnHandle(MYSQL *m) {
     if (mysql_read_query_result(m))
@@ -287,47 +276,7 @@ void handBack(const std::shared_ptr<Completion<Outcomes>> &done, const std::shar
         done->complete(run->takeOutcomes(run->ran.load(std::memory_order_acquire)));
 }
 
-struct Handover : HandoverPhase {
-    CommandOutcome outcome;
-};
-
 } // namespace
-
-QCoro::Task<CommandOutcome> runOneOn(std::shared_ptr<ConnectionWorker> worker, QString sql, Params params,
-                                     int timeoutMs) {
-    auto done = std::make_shared<Completion<CommandOutcome>>();
-    auto state = std::make_shared<std::atomic<int>>(Queued);
-    auto handover = std::make_shared<Handover>();
-    auto handBackOne = [done, handover] {
-        if (!done->isDone())
-            done->complete(std::move(handover->outcome));
-    };
-    worker->post([state, handover, handBackOne, sql, params](MYSQL *&m) {
-        int expected = Queued;
-        if (!state->compare_exchange_strong(expected, Started))
-            return; // given up before it started: never sent
-        handover->outcome = runOnHandle(m, sql, params);
-        if (handover->markReady())
-            return; // the UI thread is waiting and takes it
-        postToUi(handBackOne);
-    });
-    // A quick answer is taken here, without a trip through the event loop,
-    // and still reaches the caller from it.
-    if (handover->takeAwake())
-        postToUi(handBackOne);
-    CommandOutcome out = co_await CompletionAwaiter<CommandOutcome>(done, timeoutMs, [timeoutMs] {
-        CommandOutcome t;
-        t.timedOut = true;
-        t.error = QStringLiteral("Statement timeout: no answer from the database server within %1 ms").arg(timeoutMs);
-        return t;
-    });
-    if (out.timedOut) {
-        int expected = Queued;
-        // Given up before it started: it is never sent.
-        out.mayHaveReachedServer = !state->compare_exchange_strong(expected, Abandoned);
-    }
-    co_return out;
-}
 
 QCoro::Task<Outcomes> runStepsOn(std::shared_ptr<ConnectionWorker> worker, std::vector<DbConnection::Step> steps) {
     if (steps.empty())
