@@ -166,8 +166,13 @@ void checkParameters(const QString &sql, const Params &params) {
         if (!params.contains(o.name))
             throw DbError(QStringLiteral("There is no parameter with name: ") + o.name);
     }
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        renderValue(it.value(), doublingEscaper); // refuses what cannot be sent
+    // Of the values, only a real number can be refused (one that is not
+    // finite); the others are rendered when the statement is sent.
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const int type = it.value().typeId();
+        if (type == QMetaType::Double || type == QMetaType::Float)
+            renderValue(it.value(), doublingEscaper);
+    }
 }
 
 QByteArray renderStatement(const QString &sql, const Params &params, const Escaper &escape) {
