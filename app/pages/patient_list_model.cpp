@@ -22,7 +22,7 @@ QVariant PatientListModel::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole: return item.texts.title;
     case SubtitleRole: return item.texts.subtitle;
     case TrailingRole: return item.texts.trailing;
-    case PatientIdRole: return item.id;
+    case PatientIdRole: return item.id > 0 ? QString::number(item.id) : QString(); // keys start at 1
     case LoaderRole: return false;
     case FailedRole: return false;
     default: return {};
@@ -49,9 +49,10 @@ void PatientListModel::sync(const AllPatientsState &state) {
     if (patients.size() > _rows.size()) {
         const int first = int(_rows.size());
         beginInsertRows({}, first, int(patients.size()) - 1);
+        _rows.reserve(patients.size());
         for (int i = first; i < patients.size(); ++i) {
             const auto &row = patients.at(i);
-            _rows.append({AllPatientsState::patientId(row), AllPatientsState::rowTexts(row, state.dental(), ageAt)});
+            _rows.append({row.patientID, AllPatientsState::rowTexts(row, state.dental(), ageAt)});
         }
         endInsertRows();
     }

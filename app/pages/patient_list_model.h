@@ -24,7 +24,7 @@ public:
 
 private:
     struct Item {
-        QString id;
+        int id = 0; // made a text when asked for; 0: the row had none
         AllPatientsState::RowTexts texts;
     };
     QList<Item> _rows;
