@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -254,9 +255,14 @@ bool alreadyLoaded(MYSQL *root, const QByteArray &database, int perDepartment) {
 
 // --- measuring ------------------------------------------------------------------
 
-// From the request of the first page (a new search) to its rows in the model.
+// From the request of the first page (a new search, its text typed into the
+// search field before) to its rows in the model.
 double screenFirstPage(AllPatients &page, const QString &search, int *rows) {
     AllPatientsState &s = *page.state();
+    auto *field = page.findChild<QLineEdit *>(QStringLiteral("searchField"));
+    if (!field)
+        die(QStringLiteral("the list has no search field"));
+    field->setText(search); // as typed: the field tells the state
     QEventLoop loop;
     const auto c = QObject::connect(&s, &AllPatientsState::changed, &loop, [&] {
         if (!s.isLoading() && !s.isFetching())
@@ -264,7 +270,6 @@ double screenFirstPage(AllPatients &page, const QString &search, int *rows) {
     });
     QElapsedTimer t;
     t.start();
-    s.setSearchFieldText(search);
     s.searchPatients();
     if (s.isLoading() || s.isFetching())
         loop.exec();

@@ -147,9 +147,13 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
 }
 
 void AllPatients::rebuild() {
-    _syncingBranches = true;
-    page_parts::showChoices(_branches, _state->branchOptions(), _state->selectedBranch());
-    _syncingBranches = false;
+    if (_shownChoices != _state->branchOptions() || _shownChoice != _state->selectedBranch()) {
+        _syncingBranches = true;
+        page_parts::showChoices(_branches, _state->branchOptions(), _state->selectedBranch());
+        _syncingBranches = false;
+        _shownChoices = _state->branchOptions();
+        _shownChoice = _state->selectedBranch();
+    }
     if (_search->text() != _state->searchFieldText()) {
         _search->blockSignals(true);
         _search->setText(_state->searchFieldText());
@@ -159,7 +163,8 @@ void AllPatients::rebuild() {
     _model->sync(*_state);
     _stack->setCurrentIndex(_state->isLoading() ? 0 : 1);
     // The loader row asks for the next page once it is on screen; after layout.
-    QTimer::singleShot(0, this, &AllPatients::maybeLoadMore);
+    if (_model->hasLoaderRow() && !_state->isLoading() && !_state->isFetching())
+        QTimer::singleShot(0, this, &AllPatients::maybeLoadMore);
 }
 
 void AllPatients::maybeLoadMore() {

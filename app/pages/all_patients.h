@@ -4,6 +4,7 @@
 #include "pages/patient_list_model.h"
 
 #include <QWidget>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -45,6 +46,9 @@ private:
     QStackedLayout *_stack = nullptr;
     QWidget *_spinner = nullptr;
     bool _syncingBranches = false;
+    // What the dropdown shows, so a rebuild that changes neither leaves it alone.
+    std::optional<QStringList> _shownChoices;
+    std::optional<QString> _shownChoice;
 };
 
 } // namespace velmora

@@ -19,19 +19,26 @@ QVariant PatientListModel::data(const QModelIndex &index, int role) const {
     }
     const Item &item = _rows.at(index.row());
     switch (role) {
-    case Qt::DisplayRole: return item.texts.title;
-    case SubtitleRole: return item.texts.subtitle;
-    case TrailingRole: return item.texts.trailing;
-    case PatientIdRole: return item.id;
+    case Qt::DisplayRole: return textsOf(index.row()).title;
+    case SubtitleRole: return textsOf(index.row()).subtitle;
+    case TrailingRole: return textsOf(index.row()).trailing;
+    case PatientIdRole: return item.id > 0 ? QString::number(item.id) : QString(); // keys start at 1
     case LoaderRole: return false;
     case FailedRole: return false;
     default: return {};
     }
 }
 
+const AllPatientsState::RowTexts &PatientListModel::textsOf(int row) const {
+    const Item &item = _rows.at(row);
+    if (!item.texts)
+        item.texts = AllPatientsState::rowTexts(_state->patients().at(row), _state->dental(), *item.ageAt);
+    return *item.texts;
+}
+
 void PatientListModel::sync(const AllPatientsState &state) {
+    _state = &state;
     const auto &patients = state.patients();
-    const patient_tables::AgeAt ageAt(patient_tables::now()); // one moment per build
     const bool restart = state.generation() != _generation || patients.size() < _rows.size();
     if (restart) {
         beginResetModel();
@@ -48,11 +55,12 @@ void PatientListModel::sync(const AllPatientsState &state) {
     }
     if (patients.size() > _rows.size()) {
         const int first = int(_rows.size());
+        // One moment per build.
+        const auto ageAt = std::make_shared<const patient_tables::AgeAt>(patient_tables::now());
         beginInsertRows({}, first, int(patients.size()) - 1);
-        for (int i = first; i < patients.size(); ++i) {
-            const auto &row = patients.at(i);
-            _rows.append({AllPatientsState::patientId(row), AllPatientsState::rowTexts(row, state.dental(), ageAt)});
-        }
+        _rows.reserve(patients.size());
+        for (int i = first; i < patients.size(); ++i)
+            _rows.append({patients.at(i).patientID, ageAt, std::nullopt});
         endInsertRows();
     }
     if (state.hasMore() && !_loader) {

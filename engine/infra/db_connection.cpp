@@ -223,10 +223,9 @@ std::shared_ptr<Completion<DbConnection::OpenOutcome>> DbConnection::open(const 
 
 QCoro::Task<CommandOutcome> DbConnection::run(std::shared_ptr<DbConnection> connection, QString sql, Params params,
                                               int timeoutMs) {
-    CommandOutcome out = co_await runOneOn(connection->_worker, std::move(sql), std::move(params), timeoutMs);
-    if (out.timedOut)
-        connection->_spoiled = true; // its late answer may still come: never use it again
-    co_return out;
+    std::vector<CommandOutcome> out =
+        co_await runSteps(std::move(connection), {{std::move(sql), std::move(params), timeoutMs}});
+    co_return std::move(out.front());
 }
 
 QCoro::Task<std::vector<CommandOutcome>> DbConnection::runSteps(std::shared_ptr<DbConnection> connection,

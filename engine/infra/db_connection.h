@@ -66,7 +66,8 @@ public:
     DbConnection &operator=(const DbConnection &) = delete;
 
     // Renders `sql` with the connection's own escaping and runs it, allowing
-    // `timeoutMs`. A command given up before it started is never sent.
+    // `timeoutMs`: a run of one step (see runSteps). A command given up before
+    // it started is never sent.
     static QCoro::Task<CommandOutcome> run(std::shared_ptr<DbConnection> connection, QString sql, Params params,
                                            int timeoutMs);
 

@@ -79,7 +79,9 @@ private:
             _byDue.erase(first);
             fn();
         }
-        if (!_armed && !_byDue.empty())
+        // What ran may have armed the timer for a limit of its own, later
+        // than one still waiting here.
+        if (!_byDue.empty() && (!_armed || _byDue.begin()->first < _armedFor))
             arm(_byDue.begin()->first);
     }
 
@@ -90,10 +92,5 @@ private:
     Clock::time_point _armedFor;
     Id _lastId = 0;
 };
-
-// A value that arrives later on the UI thread, awaited by any number of
-// coroutines. Each waiter may set its own time limit: when it runs out first,
-// that waiter resumes with the time-out value and a late arrival is ignored
-// for it.
 
 } // namespace velmora

@@ -154,37 +154,17 @@ void MySQLService::resetConnection() {
     _queue.reset();
 }
 
-QCoro::Task<bool> MySQLService::probe(std::shared_ptr<DbConnection> connection, qint64 deadline) {
-    const CommandOutcome out =
-        co_await DbConnection::run(connection, QStringLiteral("SELECT 1"), {}, left(_limits.probeMs, deadline));
-    if (out.timedOut && out.mayHaveReachedServer) // ended in the background; the caller goes on at once
+void MySQLService::endProbeInBackground(const std::shared_ptr<DbConnection> &connection, const CommandOutcome &out) {
+    if (out.timedOut && out.mayHaveReachedServer)
         endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
                         connection->threadId(), connection->serverIdentity());
-    co_return out.ok;
 }
 
-QCoro::Task<CommandOutcome> MySQLService::runEnding(std::shared_ptr<DbConnection> connection, QString sql,
-                                                    Params params, qint64 deadline) {
-    CommandOutcome out = co_await DbConnection::run(connection, sql, params, left(_limits.statementMs, deadline));
-    if (out.timedOut && out.mayHaveReachedServer)
-        co_await endThreadOf(connection, deadline);
-    co_return out;
-}
-
-QCoro::Task<std::shared_ptr<DbConnection>> MySQLService::getConnection(qint64 deadline) {
-    const qint64 t = now();
+QCoro::Task<MySQLService::Reached> MySQLService::reach(qint64 deadline) {
     if (_connection) {
-        if (_connection->isSpoiled() || (_lastUse && t - *_lastUse > _limits.idleMicros)) {
-            resetConnection();
-        } else {
-            auto current = _connection;
-            if (co_await probe(current, deadline) && !current->isSpoiled())
-                co_return current;
-            if (_connection == current) // nobody replaced it meanwhile
-                resetConnection();
-            else if (_connection)
-                co_return _connection;
-        }
+        if (!_connection->isSpoiled() && !(_lastUse && now() - *_lastUse > _limits.idleMicros))
+            co_return Reached{_connection, false};
+        resetConnection();
     }
     if (_pending) {
         auto attempt = _pending;
@@ -195,7 +175,7 @@ QCoro::Task<std::shared_ptr<DbConnection>> MySQLService::getConnection(qint64 de
             });
         if (!out.connection)
             throw DbError(out.error, out.errorNumber);
-        co_return out.connection;
+        co_return Reached{out.connection, true};
     }
     const quint64 generation = _generation;
     auto attempt = createConnection(deadline);
@@ -212,96 +192,119 @@ QCoro::Task<std::shared_ptr<DbConnection>> MySQLService::getConnection(qint64 de
         _connection = out.connection;
         _lastUse = now();
     }
-    co_return out.connection;
+    co_return Reached{out.connection, true};
 }
 
-QCoro::Task<void> MySQLService::checkConnection(qint64 deadline) {
-    bool alive = false;
-    try {
-        auto c = co_await getConnection(deadline);
-        alive = co_await probe(c, deadline);
-    } catch (...) {
-        alive = false;
-    }
-    if (!alive)
+QCoro::Task<std::shared_ptr<DbConnection>> MySQLService::getConnection(qint64 deadline) {
+    const Reached first = co_await reach(deadline);
+    if (first.made)
+        co_return first.connection;
+    const CommandOutcome out =
+        co_await DbConnection::run(first.connection, QStringLiteral("SELECT 1"), {}, left(_limits.probeMs, deadline));
+    if (out.ok && !first.connection->isSpoiled())
+        co_return first.connection;
+    endProbeInBackground(first.connection, out);
+    if (_connection != first.connection && _connection) // somebody replaced it meanwhile
+        co_return _connection;
+    if (_connection == first.connection)
         resetConnection();
+    co_return (co_await reach(deadline)).connection;
 }
 
-QCoro::Task<void> MySQLService::warmUp() { co_await checkConnection(actionDeadline()); }
+QCoro::Task<void> MySQLService::warmUp() {
+    co_await travel(Stop::ProbeStepConnection, Stop::TaskConnection, {}, {}, actionDeadline());
+}
 
+// One statement's road, the same for every statement:
+//
+//   execute --(probe step)--> queue --> statementTask --> travel --> DbConnection::runSteps
+//     --> runStepsOn (step_runner) --> the worker's job (connection_worker) --> the answers
+//     back through the hand-over and the event loop --> travel --> statementTask --> caller
+//
+// The probe step runs outside the queue, so it may reset a service whose
+// queued statement hangs: a statement asked for after a reset does not wait
+// behind it. When nothing is queued it has nothing to overtake, and the road
+// is travelled whole in the queue: the same commands in the same order, the
+// probe step's included, go to the worker as one run.
 QCoro::Task<QueryResult> MySQLService::execute(QString sql, Params params) {
     checkParameters(sql, params); // a missing name fails here, before anything is sent
     // The time counts from when the statement's turn comes: a wait behind the
     // program's own earlier statements is theirs.
-    if (canRunAtOnce())
-        co_return co_await _queue.run<QueryResult>(
-            [this, sql, params] { return quickStatementTask(sql, params, actionDeadline()); });
-    co_await checkConnection(actionDeadline()); // outside the queue; its failure is not reported
-    co_return co_await _queue.run<QueryResult>(
-        [this, sql, params] { return statementTask(sql, params, actionDeadline()); });
-}
-
-bool MySQLService::canRunAtOnce() const {
-    return _queue.isIdle() && _connection && !_pending && !_connection->isSpoiled() && !_connection->isBusy() &&
-           !(_lastUse && now() - *_lastUse > _limits.idleMicros);
-}
-
-// The same commands in the same order as the ordinary road (the probe inside
-// the probe step's getConnection, the probe step's own probe, the probe inside
-// the statement task's getConnection, the statement), handed to the worker as
-// one job. When a probe fails, the road goes on from there as usual.
-//
-// The probes go to the server together, and so does a statement that only
-// reads: its answer counts only after all three probes have answered, and a
-// read that went out on a failing connection is simply read again on the new
-// one, as any failed read is. Anything else is sent only after the probes'
-// answers, as before.
-QCoro::Task<QueryResult> MySQLService::quickStatementTask(QString sql, Params params, qint64 deadline) {
-    auto c = _connection;
-    const QString probeSql = QStringLiteral("SELECT 1");
-    // The first step's limit counts from now, the others from their start:
-    // each is bounded by what is left of the action.
-    const int probeMs = left(_limits.probeMs, deadline);
-    std::vector<CommandOutcome> out =
-        co_await DbConnection::runSteps(c, {{probeSql, {}, probeMs},
-                                            {probeSql, {}, probeMs, true},
-                                            {probeSql, {}, probeMs, true},
-                                            {sql, params, left(_limits.statementMs, deadline), isReadOnly(sql)}});
-    if (out.size() == 4) {
-        if (out[3].ok) {
-            _lastUse = now();
-            co_return std::move(out[3].result);
-        }
-        if (out[3].timedOut && out[3].mayHaveReachedServer) // as runEnding does
-            co_await endThreadOf(c, deadline);
-        co_return co_await statementTask(sql, params, deadline, std::move(out[3]));
+    Stop from = Stop::ProbeStepConnection;
+    if (!_queue.isIdle()) {
+        co_await travel(Stop::ProbeStepConnection, Stop::TaskConnection, {}, {}, actionDeadline());
+        from = Stop::TaskConnection;
     }
-    // A probe failed: the connection is replaced, as the ordinary road does.
-    if (!out.empty() && out.back().timedOut && out.back().mayHaveReachedServer) // as probe does, in the background
-        endServerThread(c->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs, c->threadId(),
-                        c->serverIdentity());
-    if (_connection == c)
-        resetConnection();
-    if (out.size() <= 1) // the first probe: the probe step still checks the new connection
-        co_await checkConnection(deadline);
-    co_return co_await statementTask(sql, params, deadline);
+    co_return co_await _queue.run<QueryResult>(
+        [this, sql, params, from] { return statementTask(sql, params, actionDeadline(), from); });
 }
 
-QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params, qint64 deadline,
-                                                     std::optional<CommandOutcome> given) {
-    CommandOutcome first;
-    if (given) {
-        first = std::move(*given);
-    } else {
+QCoro::Task<CommandOutcome> MySQLService::travel(Stop from, Stop until, QString sql, Params params, qint64 deadline) {
+    auto after = [](Stop stop) { return Stop(int(stop) + 1); };
+    const bool toStatement = until > Stop::Statement;
+    Stop next = from;
+    while (next < until) {
+        Reached at;
         try {
-            auto c = co_await getConnection(deadline);
-            first = co_await runEnding(c, sql, params, deadline);
-        } catch (const DbError &e) {
-            first.ok = false;
-            first.error = e.message();
-            first.errorNumber = e.errorNumber();
-            first.mayHaveReachedServer = false;
+            at = co_await reach(deadline);
+        } catch (const DbError &) {
+            if (next >= Stop::TaskConnection)
+                throw;
+            resetConnection(); // the probe step's failure is not reported
+            next = Stop::TaskConnection;
+            continue;
         }
+        // A connection stop that made its connection does not probe it.
+        if (at.made && (next == Stop::ProbeStepConnection || next == Stop::TaskConnection))
+            next = after(next);
+        if (next >= until)
+            break;
+        std::vector<DbConnection::Step> steps;
+        // The first step's limit counts from now, the others from their start:
+        // each is bounded by what is left of the action.
+        const int probeMs = left(_limits.probeMs, deadline);
+        const Stop lastProbe = std::min(until, Stop::Statement);
+        for (Stop s = next; s < lastProbe; s = after(s))
+            steps.push_back({QStringLiteral("SELECT 1"), {}, probeMs, !steps.empty()});
+        const size_t probes = steps.size();
+        // The probes go to the server together, and so does a statement that
+        // only reads: its answer counts only after every probe has answered,
+        // and a read that went out on a failing connection is simply read
+        // again on the new one. Anything else is sent only after the probes'
+        // answers.
+        if (toStatement)
+            steps.push_back({sql, params, left(_limits.statementMs, deadline), isReadOnly(sql)});
+        std::vector<CommandOutcome> out = co_await DbConnection::runSteps(at.connection, std::move(steps));
+        if (out.size() > probes) {
+            if (out.back().timedOut && out.back().mayHaveReachedServer)
+                co_await endThreadOf(at.connection, deadline); // so it keeps no lock
+            co_return std::move(out.back());
+        }
+        if (out.back().ok)
+            break; // every probe answered, and the road stops before the statement
+        // A probe failed: the connection is replaced, and the road goes on
+        // past the stop that failed, as the probe step and the statement task
+        // each go on after their own failures.
+        const Stop failed = Stop(int(next) + int(out.size()) - 1);
+        endProbeInBackground(at.connection, out.back());
+        if (_connection == at.connection)
+            resetConnection();
+        next = failed == Stop::ProbeStepConnection ? Stop::ProbeStepProbe : Stop::Statement;
+    }
+    CommandOutcome passed;
+    passed.ok = true;
+    co_return passed;
+}
+
+QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params, qint64 deadline, Stop from) {
+    CommandOutcome first;
+    try {
+        first = co_await travel(from, Stop::End, sql, params, deadline);
+    } catch (const DbError &e) {
+        first.ok = false;
+        first.error = e.message();
+        first.errorNumber = e.errorNumber();
+        first.mayHaveReachedServer = false;
     }
     if (first.ok) {
         _lastUse = now();
@@ -314,9 +317,9 @@ QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params,
         resetConnection();
         throw DbError(first.error, first.errorNumber);
     }
+    // Once more, on a new connection: the task's connection stop makes it.
     resetConnection();
-    auto c = co_await getConnection(deadline);
-    CommandOutcome second = co_await runEnding(c, sql, params, deadline);
+    CommandOutcome second = co_await travel(Stop::TaskConnection, Stop::End, sql, params, deadline);
     if (!second.ok) {
         if (isConnectionError(second.error, second.errorNumber))
             resetConnection();

@@ -71,8 +71,14 @@ public:
     MySQLService(const MySQLService &) = delete;
     MySQLService &operator=(const MySQLService &) = delete;
 
-    // Runs one statement whose parameters are written as ":name". Fails with a
-    // DbError carrying the message of the last attempt.
+    // Runs one statement whose parameters are written as ":name": the probe
+    // step (a connection, probed or made, and "SELECT 1" on it; outside the
+    // queue, its failure resets the service and is not reported), then in the
+    // queue the statement task (a connection, probed or made, and the
+    // statement; once more on a new connection when it failed in a way that
+    // looks like a broken connection, unless it writes and may have reached
+    // the server). So a statement follows three probes on a connection in
+    // use. Fails with a DbError carrying the message of the last attempt.
     QCoro::Task<QueryResult> execute(QString sql, Params params = {});
 
     // Checks the connection; never fails.
@@ -123,17 +129,42 @@ public:
 
 private:
     friend class Transaction;
+
+    // The road of one statement of `execute`, as the commands it sends, in
+    // their order. A connection stop probes the connection when there is one,
+    // and makes one (without a probe) when there is none or it is spoiled or
+    // has been idle too long.
+    enum class Stop : int {
+        ProbeStepConnection, // the probe step: a connection...
+        ProbeStepProbe,      // ... and "SELECT 1" on it; failures reset, unreported
+        TaskConnection,      // the statement task, in the queue: a connection...
+        Statement,           // ... and the statement
+        End
+    };
+    // Sends the road's commands from `from` up to `until` (not included) as
+    // runs of steps on the worker: the probes owed, and the statement when the
+    // road reaches it. A failed probe resets the service and the road goes on
+    // on a new connection, as its stops say; a statement that ran out of time
+    // after reaching the server is ended there. Returns the statement's
+    // outcome, or an ok one when the road stops before it; throws the DbError
+    // of a connection that could not be made for the statement task.
+    QCoro::Task<CommandOutcome> travel(Stop from, Stop until, QString sql, Params params, qint64 deadline);
+    // The statement task: the road from `from` to its end, and once more on a
+    // new connection after a failure that looks like a broken connection.
+    QCoro::Task<QueryResult> statementTask(QString sql, Params params, qint64 deadline, Stop from);
+
+    // The current connection as it is (`made` false), or one made or waited
+    // for; fails with the error of a failed connection attempt.
+    struct Reached {
+        std::shared_ptr<DbConnection> connection;
+        bool made = false;
+    };
+    QCoro::Task<Reached> reach(qint64 deadline);
     // `deadline`: real time in microseconds, the last moment of the caller's action.
+    // A live connection for a unit: reach, and probe one that was not just made.
     QCoro::Task<std::shared_ptr<DbConnection>> getConnection(qint64 deadline);
     std::shared_ptr<Completion<DbConnection::OpenOutcome>> createConnection(qint64 deadline);
     void resetConnection();
-    // `first` is the outcome of a first try made already (by the quick path).
-    QCoro::Task<QueryResult> statementTask(QString sql, Params params, qint64 deadline,
-                                           std::optional<CommandOutcome> first = std::nullopt);
-    // The probes and the statement of `execute` as one job on the worker, when
-    // nothing else is queued and the connection is fresh and idle.
-    bool canRunAtOnce() const;
-    QCoro::Task<QueryResult> quickStatementTask(QString sql, Params params, qint64 deadline);
     // One run of a unit, holding the queue.
     struct UnitRun {
         bool committed = false;
@@ -141,17 +172,13 @@ private:
         std::exception_ptr error;
     };
     QCoro::Task<UnitRun> runUnitOnce(std::function<QCoro::Task<void>(Transaction &)> unit, qint64 deadline);
-    QCoro::Task<bool> probe(std::shared_ptr<DbConnection> connection, qint64 deadline);
-    // Runs one command; one that ran out of time after reaching the server is
-    // ended there, so it keeps no lock.
-    QCoro::Task<CommandOutcome> runEnding(std::shared_ptr<DbConnection> connection, QString sql, Params params,
-                                          qint64 deadline);
+    // Ends the server thread of a probe given up on after it reached the
+    // server, in the background: the caller goes on at once.
+    void endProbeInBackground(const std::shared_ptr<DbConnection> &connection, const CommandOutcome &out);
     enum class CommitState { Committed, NotCommitted, Unknown };
     QCoro::Task<CommitState> settleCommit(std::shared_ptr<DbConnection> connection, QString token, qint64 deadline);
     // Ends the server thread of a connection given up on (see endServerThread).
     QCoro::Task<bool> endThreadOf(std::shared_ptr<DbConnection> connection, qint64 deadline);
-    // Gets a connection and probes it; resets the service when either fails.
-    QCoro::Task<void> checkConnection(qint64 deadline);
     // What is left of `deadline` for a wait of at most `limitMs`, at least `floorMs`.
     static int left(int limitMs, qint64 deadline, int floorMs = 1);
     qint64 actionDeadline() const;

@@ -60,7 +60,7 @@ qsizetype skipQuotedOrComment(const QString &sql, qsizetype i) {
 
 // Every ":name" of the statement itself: none inside a quoted text, a quoted
 // name or a comment.
-std::vector<Occurrence> findOccurrences(const QString &sql) {
+std::vector<Occurrence> scanOccurrences(const QString &sql) {
     std::vector<Occurrence> out;
     qsizetype i = 0;
     while (i < sql.size()) {
@@ -82,6 +82,20 @@ std::vector<Occurrence> findOccurrences(const QString &sql) {
         ++i;
     }
     return out;
+}
+
+// The names of the statement last asked for on this thread: a screen sends
+// the same text again and again (the next page, a new search), and each is
+// looked at twice, before it goes to the connection's thread and there. The
+// answer holds until the next call on the same thread.
+const std::vector<Occurrence> &findOccurrences(const QString &sql) {
+    thread_local QString lastSql;
+    thread_local std::vector<Occurrence> last;
+    if (sql != lastSql) {
+        last = scanOccurrences(sql);
+        lastSql = sql;
+    }
+    return last;
 }
 
 bool isAbsent(const QVariant &v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
@@ -166,14 +180,19 @@ void checkParameters(const QString &sql, const Params &params) {
         if (!params.contains(o.name))
             throw DbError(QStringLiteral("There is no parameter with name: ") + o.name);
     }
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        renderValue(it.value(), doublingEscaper); // refuses what cannot be sent
+    // Of the values, only a real number can be refused (one that is not
+    // finite); the others are rendered when the statement is sent.
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const int type = it.value().typeId();
+        if (type == QMetaType::Double || type == QMetaType::Float)
+            renderValue(it.value(), doublingEscaper);
+    }
 }
 
 QByteArray renderStatement(const QString &sql, const Params &params, const Escaper &escape) {
     if (params.isEmpty())
         return sql.toUtf8();
-    const std::vector<Occurrence> occurrences = findOccurrences(sql);
+    const std::vector<Occurrence> &occurrences = findOccurrences(sql);
     QByteArray out;
     out.reserve(sql.size() + 64);
     qsizetype pos = 0;

@@ -105,17 +105,6 @@ bool sendOnHandle(MYSQL *m, const QString &sql, const Params &params, CommandOut
     return true;
 }
 
-// Renders and runs one statement.
-CommandOutcome runOnHandle(MYSQL *m, const QString &sql, const Params &params) {
-    CommandOutcome out;
-    const std::optional<QByteArray> statement = renderOnHandle(m, sql, params, out);
-    if (!statement)
-        return out;
-    if (mysql_real_query(m, statement->constData(), (unsigned long)statement->size()))
-        return connectorFailure(m);
-    return storedAnswer(m);
-}
-
 // Waits for the answer to the oldest statement sent and not yet answered.
 CommandOutcome answerOnHandle(MYSQL *m) {
     if (mysql_read_query_result(m))
@@ -196,13 +185,16 @@ struct StepRun : HandoverPhase {
 };
 
 using Outcomes = std::vector<CommandOutcome>;
+// Handed over by a pointer: an awaiter hands out a copy of a completion's
+// value, and a copy of the outcomes would copy every row's handle.
+using Done = Completion<std::shared_ptr<Outcomes>>;
 
 // The time limits on the UI side: one limit, moved on from step to step as the
 // worker goes. When the step running (or the first, not yet started) is past
 // its limit, the worker is kept from going on and the run ends timed out.
 class StepLimit {
 public:
-    StepLimit(std::shared_ptr<StepRun> run, std::shared_ptr<Completion<Outcomes>> done, qint64 postedNs)
+    StepLimit(std::shared_ptr<StepRun> run, std::shared_ptr<Done> done, qint64 postedNs)
         : _run(std::move(run)), _done(std::move(done)), _postedNs(postedNs) {}
 
     static void start(const std::shared_ptr<StepLimit> &self) {
@@ -269,71 +261,31 @@ private:
             t.error = QStringLiteral("Statement timeout: no answer from the database server within %1 ms")
                           .arg(run.steps[k].timeoutMs);
             out.push_back(std::move(t));
-            _done->complete(std::move(out));
+            _done->complete(std::make_shared<Outcomes>(std::move(out)));
             return;
         }
     }
 
     std::shared_ptr<StepRun> _run;
-    std::shared_ptr<Completion<Outcomes>> _done;
+    std::shared_ptr<Done> _done;
     qint64 _postedNs;
     std::optional<Deadlines::Id> _limit;
 };
 
 // Hands the outcomes the worker left in `run` to the waiter, unless the time
 // limit has ended it already.
-void handBack(const std::shared_ptr<Completion<Outcomes>> &done, const std::shared_ptr<StepRun> &run) {
+void handBack(const std::shared_ptr<Done> &done, const std::shared_ptr<StepRun> &run) {
     if (!done->isDone())
-        done->complete(run->takeOutcomes(run->ran.load(std::memory_order_acquire)));
+        done->complete(std::make_shared<Outcomes>(run->takeOutcomes(run->ran.load(std::memory_order_acquire))));
 }
-
-struct Handover : HandoverPhase {
-    CommandOutcome outcome;
-};
 
 } // namespace
-
-QCoro::Task<CommandOutcome> runOneOn(std::shared_ptr<ConnectionWorker> worker, QString sql, Params params,
-                                     int timeoutMs) {
-    auto done = std::make_shared<Completion<CommandOutcome>>();
-    auto state = std::make_shared<std::atomic<int>>(Queued);
-    auto handover = std::make_shared<Handover>();
-    auto handBackOne = [done, handover] {
-        if (!done->isDone())
-            done->complete(std::move(handover->outcome));
-    };
-    worker->post([state, handover, handBackOne, sql, params](MYSQL *&m) {
-        int expected = Queued;
-        if (!state->compare_exchange_strong(expected, Started))
-            return; // given up before it started: never sent
-        handover->outcome = runOnHandle(m, sql, params);
-        if (handover->markReady())
-            return; // the UI thread is waiting and takes it
-        postToUi(handBackOne);
-    });
-    // A quick answer is taken here, without a trip through the event loop,
-    // and still reaches the caller from it.
-    if (handover->takeAwake())
-        postToUi(handBackOne);
-    CommandOutcome out = co_await CompletionAwaiter<CommandOutcome>(done, timeoutMs, [timeoutMs] {
-        CommandOutcome t;
-        t.timedOut = true;
-        t.error = QStringLiteral("Statement timeout: no answer from the database server within %1 ms").arg(timeoutMs);
-        return t;
-    });
-    if (out.timedOut) {
-        int expected = Queued;
-        // Given up before it started: it is never sent.
-        out.mayHaveReachedServer = !state->compare_exchange_strong(expected, Abandoned);
-    }
-    co_return out;
-}
 
 QCoro::Task<Outcomes> runStepsOn(std::shared_ptr<ConnectionWorker> worker, std::vector<DbConnection::Step> steps) {
     if (steps.empty())
         co_return {};
     auto run = std::make_shared<StepRun>(std::move(steps));
-    auto done = std::make_shared<Completion<Outcomes>>();
+    auto done = std::make_shared<Done>();
     const qint64 postedNs = steadyNanos();
     worker->post([run, done](MYSQL *&m) {
         run->runOn(m);
@@ -348,7 +300,8 @@ QCoro::Task<Outcomes> runStepsOn(std::shared_ptr<ConnectionWorker> worker, std::
     // and still reaches the caller from it.
     if (run->takeAwake())
         postToUi([done, run] { handBack(done, run); });
-    co_return co_await CompletionAwaiter<Outcomes>(done);
+    std::shared_ptr<Outcomes> out = co_await CompletionAwaiter<std::shared_ptr<Outcomes>>(done);
+    co_return std::move(*out);
 }
 
 } // namespace velmora

@@ -25,10 +25,4 @@ class ConnectionWorker;
 QCoro::Task<std::vector<CommandOutcome>> runStepsOn(std::shared_ptr<ConnectionWorker> worker,
                                                     std::vector<DbConnection::Step> steps);
 
-// One command on its own, run as runStepsOn runs a step, with a hand-over of
-// its own and its own time limit (zero or less: none), counted from the wait
-// for its answer.
-QCoro::Task<CommandOutcome> runOneOn(std::shared_ptr<ConnectionWorker> worker, QString sql, Params params,
-                                     int timeoutMs);
-
 } // namespace velmora

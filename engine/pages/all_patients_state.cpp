@@ -198,11 +198,20 @@ std::optional<QString> AllPatientsState::branchFilter() const {
     return _selectedBranch;
 }
 
-QString AllPatientsState::currentQuery() const { return pageQuery(dental(), branchFilter(), _lastId, _searchText).sql; }
-
-Params AllPatientsState::currentParams() const {
-    return pageQuery(dental(), branchFilter(), _lastId, _searchText).params;
+AllPatientsState::PageQuery AllPatientsState::nextPageQuery() const {
+    PageKey key{dental(), branchFilter(), _lastId.has_value(), _searchText};
+    if (_queryKey != key) {
+        _query = pageQuery(key.dental, key.branch, _lastId, key.search);
+        _queryKey = std::move(key);
+    } else if (_lastId) {
+        _query.params.insert(QStringLiteral("lastId"), *_lastId);
+    }
+    return _query;
 }
+
+QString AllPatientsState::currentQuery() const { return nextPageQuery().sql; }
+
+Params AllPatientsState::currentParams() const { return nextPageQuery().params; }
 
 QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     if (reset) {
@@ -233,7 +242,7 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     _isFetching = true;
     _loadFailed = false;
     ++_requestsMade;
-    const PageQuery query = pageQuery(dental(), branchFilter(), _lastId, _searchText);
+    const PageQuery query = nextPageQuery();
     const QString &sql = query.sql;
     const Params &params = query.params;
     QueryResult result;

@@ -100,6 +100,18 @@ signals:
 private:
     // The branch a page is limited to; absent: every branch.
     std::optional<QString> branchFilter() const;
+    // The statement of the next page: made once for a department, branch,
+    // search and first or later page; a later page moves only its lastId.
+    PageQuery nextPageQuery() const;
+    struct PageKey {
+        bool dental = false;
+        std::optional<QString> branch;
+        bool later = false;
+        std::optional<QString> search;
+        bool operator==(const PageKey &) const = default;
+    };
+    mutable std::optional<PageKey> _queryKey;
+    mutable PageQuery _query;
 
     Department _department = Department::Optical;
     Role _role = Role::None;

@@ -3,6 +3,7 @@
 #include "infra/deadlines.h"
 
 #include <QTest>
+#include <optional>
 #include <vector>
 
 using namespace velmora;
@@ -27,6 +28,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(came.size(), size_t(3), 30'000);
         QCOMPARE(came, (std::vector<int>{2, 3, 4}));
         deadlines.clear(farOff);
+    }
+
+    // A due one that sets a far-off limit (a run moving on to a long
+    // statement) does not hold back a nearer one set before it (another
+    // run's probe).
+    void farLimitSetWhenDueKeepsNearerOnes() {
+        using std::chrono::milliseconds;
+        Deadlines &deadlines = Deadlines::here();
+        std::vector<int> came;
+        std::optional<Deadlines::Id> far;
+        deadlines.setIn(milliseconds(10), [&] {
+            came.push_back(1);
+            far = deadlines.setIn(milliseconds(600'000), [&] { came.push_back(0); });
+        });
+        deadlines.setIn(milliseconds(60), [&] { came.push_back(2); });
+        QTRY_COMPARE_WITH_TIMEOUT(came.size(), size_t(2), 30'000);
+        QCOMPARE(came, (std::vector<int>{1, 2}));
+        QVERIFY(far);
+        deadlines.clear(*far);
     }
 };
 

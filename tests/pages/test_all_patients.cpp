@@ -429,9 +429,16 @@ private slots:
                  QString("nick70  |  36 y.o.  |  091770  |  Main"));
         QCOMPARE(page->model()->index(1).data(PatientListModel::TrailingRole).toString(), QString("N-O"));
 
+        // Twenty years on before the next page: a row shows the age of the
+        // build that added it, whenever it is first drawn.
+        patient_tables::setClock([] { return QDateTime(QDate(2046, 1, 1), QTime(10, 0)); });
         page->listView()->scrollToBottom();
         QTRY_COMPARE(page->model()->patientCount(), 71);
         QCOMPARE(s.requestsMade(), 2); // the next page waits until the loader row shows
+        QCOMPARE(page->model()->index(49).data(PatientListModel::SubtitleRole).toString(),
+                 QString("nick22  |  36 y.o.  |  091722  |  Main"));
+        QCOMPARE(page->model()->index(50).data(PatientListModel::SubtitleRole).toString(),
+                 QString("nick21  |  56 y.o.  |  091721  |  Main"));
         page->listView()->scrollToBottom();
         QTRY_VERIFY(!s.hasMore());
         QCOMPARE(s.requestsMade(), 3);
