@@ -116,11 +116,12 @@ private slots:
         db.admin(QString::fromLatin1(kScratch));
         MySQLService holder(db.settings()), desk(db.settings());
         desk.limits().connection.lockWaitSeconds = 1;
-        desk.limits().rerun.runs = 3;
+        desk.limits().rerun.runs = 5;
         desk.limits().rerun.budgetMs = 60000;
         desk.limits().actionMs = 60000;
         await(desk.execute(QStringLiteral("SELECT 1")));
-        auto held = holdRow(holder, 6000);
+        // Held past every run of the unit (five lock waits of 1 s and their pauses).
+        auto held = holdRow(holder, 10000);
         QVERIFY(waitFor([&] { return holding(db); }));
         auto runs = std::make_shared<int>(0);
         QString text = QStringLiteral("(running)");
@@ -138,12 +139,16 @@ private slots:
         QVERIFY(waitFor([&] { return waitingForLock(db); }));
         // Another screen's read, asked while the first run waits for the lock.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the held unit: .*Lock wait timeout"));
-        QCOMPARE(*await(desk.execute(QStringLiteral("SELECT 7"))).first().at(0), QStringLiteral("7"));
-        QVERIFY2(!*unitDone && *runs < 3, "the read waited for every run of the unit");
+        const QString read = *await(desk.execute(QStringLiteral("SELECT 7"))).first().at(0);
+        const bool readBetweenRuns = !*unitDone && *runs < 5;
+        // The unit and the holder end before anything is judged: a check that
+        // left early would drop the database under the holder's lock.
         QVERIFY(waitFor([&] { return *unitDone; }));
-        QCOMPARE(*runs, 3);
-        QCOMPARE(text, QStringLiteral("Held at another desk."));
         QVERIFY(waitFor([&] { return *held; }));
+        QCOMPARE(read, QStringLiteral("7"));
+        QVERIFY2(readBetweenRuns, "the read waited for every run of the unit");
+        QCOMPARE(*runs, 5);
+        QCOMPARE(text, QStringLiteral("Held at another desk."));
         QCOMPARE(db.adminValue(QStringLiteral("SELECT i FROM scratch WHERE id = 1")), QStringLiteral("100"));
     }
 

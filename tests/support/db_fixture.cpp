@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 
@@ -127,13 +128,18 @@ TestDatabase::TestDatabase(const QString &tag, const QString &schemaFile) {
 // hold a file of the database for a moment, and the drop then fails with
 // "Directory not empty": try again for a while, and leave the database to
 // the run's server, which is thrown away whole, rather than fail the test.
+// A drop that waits for a lock still held (by a connection a failed test left
+// in a transaction) gives up after a while too: waiting for it without end
+// would hold up every other test whose statements queue behind the drop.
 TestDatabase::~TestDatabase() {
     MYSQL *m = adminConnect(QString());
+    const char *bounded = "SET SESSION lock_wait_timeout = 20";
+    mysql_real_query(m, bounded, (unsigned long)std::strlen(bounded));
     const QByteArray drop = QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(_name).toUtf8();
     for (int attempt = 0;; ++attempt) {
         if (!mysql_real_query(m, drop.constData(), (unsigned long)drop.size()))
             break;
-        if (attempt == 50) {
+        if (attempt == 50 || mysql_errno(m) == 1205) {
             std::fprintf(stderr, "test database: %s left behind: %s\n", drop.constData(), mysql_error(m));
             break;
         }
