@@ -177,8 +177,6 @@ void Expenses::build() {
 
     _addButton = kit::floatingAddButton(this, QStringLiteral("addExpenseButton"));
     connect(_addButton, &QPushButton::clicked, this, &Expenses::showAlertDialogAddExpenses);
-    // The button moves above the message bar while one shows, as on the list pages.
-    watchMessageBar(this, [this] { kit::placeFloating(_addButton); });
 }
 
 void Expenses::rebuild() {

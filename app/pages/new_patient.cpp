@@ -253,8 +253,8 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     connect(_state, &NewPatientState::message, this, [this](const QString &text) { showMessageBar(this, text); });
     connect(_state, &NewPatientState::created, this, &NewPatient::showAlertDialogSuccess);
     connect(_state, &NewPatientState::repeatAsked, this, &NewPatient::showAlertDialogRepeat);
-    // SUBMIT stays above the message bar that tells the outcome.
-    keepAboveMessageBar(formPage);
+    // The bar that tells the outcome rests above SUBMIT, which stays in place.
+    keepFreeOfMessageBar(_submit);
 
     rebuild();
     if (start)

@@ -258,8 +258,8 @@ private slots:
     }
 
     // While a message shows at the bottom of the window, the round add button
-    // stands above it (a click on it is never lost under the bar), and it goes
-    // back down when the bar has gone.
+    // keeps its place and the bar leaves it free: a second add clicks where
+    // the first did.
     void addButtonClearOfTheMessageBar() {
         QWidget window;
         auto *page = showInWindow<Branches>(window);
@@ -270,8 +270,12 @@ private slots:
         showMessageBar(page, QStringLiteral("New branch added."), nullptr, 600);
         auto *bar = window.findChild<QWidget *>(QStringLiteral("messageBar"));
         QVERIFY(bar);
-        QTRY_VERIFY(add->mapTo(&window, QPoint(0, add->height())).y() <= bar->geometry().top());
-        QTRY_COMPARE(add->pos(), resting);
+        QCoreApplication::processEvents();
+        QCOMPARE(add->pos(), resting);
+        QVERIFY(!QRect(add->mapTo(&window, QPoint(0, 0)), add->size()).intersects(bar->geometry()));
+        QCOMPARE(window.childAt(add->mapTo(&window, add->rect().center())), add);
+        QTRY_COMPARE(currentMessageBarText(&window), QString());
+        QCOMPARE(add->pos(), resting);
     }
 
     // The controls: who sees the add and delete buttons, and that they do what

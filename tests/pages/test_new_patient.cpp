@@ -391,10 +391,11 @@ private slots:
         QCOMPARE(s.selectedBranch.value_or("-"), QString("Main"));
 
         // Refused entries: the fields at fault are marked, and the message
-        // bar leaves SUBMIT in sight.
+        // bar leaves SUBMIT in sight and in place.
         resolveAs(true);
         auto *submit = page->findChild<QPushButton *>("submitButton");
         page->findChild<QLineEdit *>("nicknameField")->setText("x");
+        const QPoint submitAt = submit->mapTo(&nav, QPoint(0, 0));
         submit->click();
         QTRY_VERIFY(!s.isLoading());
         QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::Invalid);
@@ -405,6 +406,7 @@ private slots:
         QWidget *bar = nav.findChild<QWidget *>("messageBar");
         QVERIFY(bar);
         QTRY_VERIFY(!QRect(submit->mapTo(&nav, QPoint(0, 0)), submit->size()).intersects(bar->geometry()));
+        QCOMPARE(submit->mapTo(&nav, QPoint(0, 0)), submitAt); // it never moves under the pointer
         page->findChild<QLineEdit *>("nicknameField")->clear();
 
         auto type = [&](const char *name, const QString &text) {

@@ -3,6 +3,7 @@
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/icons.h"
+#include "utils/ui/layout_kit.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/popup_inside.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -204,9 +207,10 @@ private slots:
         delete child;
     }
 
-    // The bar leaves a side panel free (its Logout stays in sight and in
-    // place), and a page's foot rises above the bar and comes back down.
-    void messageBarLeavesPanelsAndFeetFree() {
+    // The bar leaves a side panel and a round button low at the right free:
+    // nothing moves while it shows, a click at the button's place clicks the
+    // button, and a long text wraps in the narrower bar and shows whole.
+    void messageBarLeavesRoundButtonsInPlace() {
         QWidget w;
         w.resize(800, 600);
         auto *panel = new QWidget(&w);
@@ -214,24 +218,75 @@ private slots:
         keepBesideMessageBar(panel);
         auto *page = new QWidget(&w);
         page->setGeometry(200, 0, 600, 600);
-        auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 0, 0, 12);
-        column->addStretch(1);
-        auto *submit = new QPushButton(QStringLiteral("SUBMIT"), page);
-        column->addWidget(submit);
-        keepAboveMessageBar(page);
+        QPushButton *add = kit::floatingAddButton(page, QStringLiteral("addButton"));
+        kit::placeFloating(add);
+        QSignalSpy clicks(add, &QPushButton::clicked);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QRect rest = submit->geometry();
-        showMessageBar(page, QStringLiteral("Error, please review your entries!"), nullptr, 300);
+        const QRect rest(add->mapTo(&w, QPoint(0, 0)), add->size());
+        const QString text = QStringLiteral("The branch could not be added because the server did not answer in "
+                                            "time; please check the connection and try again.");
+        showMessageBar(page, text, nullptr, 500);
         QCoreApplication::processEvents();
-        QWidget *bar = w.findChild<QWidget *>(QStringLiteral("messageBar"));
+        auto *bar = w.findChild<QWidget *>(QStringLiteral("messageBar"));
         QVERIFY(bar);
         QCOMPARE(bar->geometry().left(), 200);
-        QCOMPARE(bar->geometry().right(), w.rect().right());
-        QTRY_VERIFY(!QRect(submit->mapTo(&w, QPoint(0, 0)), submit->size()).intersects(bar->geometry()));
+        QCOMPARE(bar->geometry().bottom(), w.rect().bottom());
+        QCOMPARE(bar->geometry().right(), rest.left() - 13); // 12 px clear of the button
+        QCOMPARE(QRect(add->mapTo(&w, QPoint(0, 0)), add->size()), rest);
+        auto *label = bar->findChild<QLabel *>(QStringLiteral("messageBarText"));
+        QVERIFY(QFontMetrics(label->font()).horizontalAdvance(text) > label->width()); // it wraps
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(label->heightForWidth(label->width())).arg(label->height())));
+        QVERIFY(bar->rect().contains(label->geometry()));
+        // Through the window, as a pointer would: the button is on top there.
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, rest.center());
+        QTRY_COMPARE(clicks.count(), 1);
+        QVERIFY(bar->isVisible());
         QTRY_COMPARE(currentMessageBarText(&w), QString());
-        QTRY_COMPARE(submit->geometry(), rest);
+        QCOMPARE(QRect(add->mapTo(&w, QPoint(0, 0)), add->size()), rest);
+    }
+
+    // A button across the page's foot keeps its place, and the bar rests
+    // above it; a button at the end of a scroll area is left free once it is
+    // scrolled into sight.
+    void messageBarRestsAboveFootAndMindsScrolling() {
+        QWidget w;
+        w.resize(600, 500);
+        auto *column = new QVBoxLayout(&w);
+        column->setContentsMargins(0, 0, 0, 12);
+        auto *scroll = new QScrollArea(&w);
+        scroll->setWidgetResizable(true);
+        auto *inner = new QWidget;
+        auto *body = new QVBoxLayout(inner);
+        body->addSpacing(1000);
+        auto *save = new QPushButton(QStringLiteral("SAVE"), inner);
+        body->addWidget(save, 0, Qt::AlignRight);
+        scroll->setWidget(inner);
+        keepFreeOfMessageBar(save);
+        column->addWidget(scroll, 1);
+        auto *submit = new QPushButton(QStringLiteral("SUBMIT"), &w);
+        submit->setMinimumHeight(48);
+        column->addWidget(submit);
+        keepFreeOfMessageBar(submit);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect footRest = submit->geometry();
+        showMessageBar(&w, QStringLiteral("Error, please review your entries!"), nullptr, 500);
+        QCoreApplication::processEvents();
+        auto *bar = w.findChild<QWidget *>(QStringLiteral("messageBar"));
+        QVERIFY(bar);
+        QCOMPARE(submit->geometry(), footRest);
+        QCOMPARE(bar->geometry().bottom(), footRest.top() - 13);
+        QCOMPARE(bar->width(), w.width()); // SAVE is out of sight
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const QRect saveShown(save->mapTo(&w, QPoint(0, 0)), save->size());
+        QVERIFY(QRect(scroll->mapTo(&w, QPoint(0, 0)), scroll->size()).contains(saveShown));
+        QTRY_COMPARE(bar->geometry().right(), saveShown.left() - 13);
+        QVERIFY(!saveShown.intersects(bar->geometry()));
+        QVERIFY(!footRest.intersects(bar->geometry()));
+        QTRY_COMPARE(currentMessageBarText(&w), QString());
+        QCOMPARE(submit->geometry(), footRest);
     }
 
     // A drop-down with a long choice, at the right edge of its window, opens

@@ -125,7 +125,7 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
         placeActionButton();
     });
 
-    watchMessageBar(this, [this] { placeActionButton(); });
+    keepFreeOfMessageBar(_actionButton); // a message never moves or covers it
 
     refresh();
     // Started here and not awaited: the state reports its own failures.
@@ -411,9 +411,7 @@ void ViewRecord::placeActionButton() {
     _actionButton->adjustSize();
     const QSize size = _actionButton->sizeHint();
     _actionButton->resize(size);
-    const int bottom = height() - 24;
-    // Above the message bar while one shows: the bar never covers the button.
-    _actionButton->move(width() - size.width() - 24, bottom - size.height() - messageBarLift(_actionButton, bottom));
+    _actionButton->move(width() - size.width() - 24, height() - 24 - size.height());
     _actionButton->raise();
 }
 

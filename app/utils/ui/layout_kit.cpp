@@ -52,22 +52,15 @@ QPushButton *floatingAddButton(QWidget *parent, const QString &objectName) {
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: 28px; }"
                                          "QPushButton:pressed { background-color: #E65100; }")
                               .arg(AppColors::mainColor().name()));
-    // It rises above a message bar and comes back down when the bar goes, on
-    // every page that has one, so a click at its place never misses.
-    QPointer<QPushButton> watched(button);
-    watchMessageBar(button, [watched] {
-        if (watched)
-            placeFloating(watched);
-    });
+    // A message bar leaves it free: it stays in place, so a click at its
+    // place never misses, on every page that has one.
+    keepFreeOfMessageBar(button);
     return button;
 }
 
 void placeFloating(QPushButton *button) {
     QWidget *parent = button->parentWidget();
-    const int bottom = parent->height() - 20;
-    // Above the message bar while one shows: the bar never covers the button.
-    const int lift = messageBarLift(button, bottom);
-    button->move(parent->width() - button->width() - 20, bottom - button->height() - lift);
+    button->move(parent->width() - button->width() - 20, parent->height() - 20 - button->height());
     button->raise();
 }
 
@@ -201,7 +194,6 @@ ListPage::ListPage(QWidget *parent, const QString &objectName, const QString &li
     _stack->setContent(scroll);
 
     _addButton = floatingAddButton(this, addButtonName);
-    watchMessageBar(this, [this] { placeAddButton(); });
 }
 
 void ListPage::resizeEvent(QResizeEvent *event) {

@@ -3,15 +3,14 @@
 #include "infra/log.h"
 #include "utils/ui/fonts.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
-#include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
-#include <algorithm>
 #include <vector>
 
 namespace velmora {
@@ -22,32 +21,19 @@ const QString kBarName = QStringLiteral("messageBar");
 const char *const kBesideProperty = "velmoraBesideMessageBar";
 const QString kTextName = QStringLiteral("messageBarText");
 
-struct Watcher {
-    QPointer<QObject> receiver;
-    std::function<void()> onChange;
-};
+const char *const kFreeProperty = "velmoraFreeOfMessageBar";
+constexpr int kGap = 12;           // between the bar and a control it leaves free
+constexpr int kNarrowestBar = 240; // beside a control; narrower, it rests above it
 
-std::vector<Watcher> &watchers() {
-    static std::vector<Watcher> list;
-    return list;
-}
-
-// Forgets the watchers whose receiver is gone.
-void pruneWatchers() {
-    auto &list = watchers();
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Watcher &w) { return !w.receiver; }), list.end());
-}
-
-// Deferred: the bar's own geometry is settled by then, and a watcher may
-// safely re-lay its page.
-void notifyWatchers() {
-    QTimer::singleShot(0, [] {
-        pruneWatchers();
-        const std::vector<Watcher> now = watchers();
-        for (const Watcher &w : now)
-            if (w.receiver)
-                w.onChange();
-    });
+// The part of `widget` that shows on screen, in `window`'s coordinates: cut
+// by each parent (a scroll area's viewport), empty while it is hidden.
+QRect shownRect(const QWidget *widget, const QWidget *window) {
+    if (!widget->isVisible())
+        return {};
+    QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget *p = widget->parentWidget(); p && p != window; p = p->parentWidget())
+        r &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    return r & window->rect();
 }
 
 // The bar lies over the bottom of its window and follows the window's size.
@@ -81,7 +67,51 @@ public:
         _label->setObjectName(QString());
         hide();
         deleteLater();
-        notifyWatchers();
+    }
+
+    void place() {
+        QWidget *window = parentWidget();
+        // A panel along the left edge that the bar leaves free.
+        int left = 0;
+        std::vector<QRect> controls;
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->property(kBesideProperty).toBool() && w->isVisible()) {
+                const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+                if (r.left() <= 0 && r.right() < window->width() / 2)
+                    left = qMax(left, r.right() + 1);
+            }
+            if (w->property(kFreeProperty).toBool()) {
+                const QRect r = shownRect(w, window);
+                if (!r.isEmpty())
+                    controls.push_back(r);
+            }
+        }
+        // The controls it would cover make it end short of them, or rest above
+        // one that leaves too little beside it. Narrower, the text may wrap and
+        // the bar grow up over another control: again until none is covered.
+        int right = window->width();
+        int bottom = window->height();
+        const int narrowest = qMin(kNarrowestBar, (right - left) / 2);
+        QRect bar;
+        for (int round = 0; round < 8; ++round) {
+            const int width = qMax(0, right - left);
+            const int forWidth = heightForWidth(width);
+            const int height = qMax(48, forWidth > 0 ? forWidth : sizeHint().height());
+            bar = QRect(left, bottom - height, width, height);
+            bool moved = false;
+            for (const QRect &c : controls) {
+                if (!c.intersects(bar))
+                    continue;
+                if (c.left() - kGap - left >= narrowest)
+                    right = qMin(right, c.left() - kGap);
+                else
+                    bottom = qMin(bottom, c.top() - kGap);
+                moved = true;
+            }
+            if (!moved)
+                break;
+        }
+        setGeometry(bar);
     }
 
 protected:
@@ -92,33 +122,49 @@ protected:
     }
 
 private:
-    void place() {
-        QWidget *window = parentWidget();
-        // A panel along the left edge that the bar leaves free.
-        int left = 0;
-        for (QWidget *panel : window->findChildren<QWidget *>())
-            if (panel->property(kBesideProperty).toBool() && panel->isVisible()) {
-                const QRect r(panel->mapTo(window, QPoint(0, 0)), panel->size());
-                if (r.left() <= 0 && r.right() < window->width() / 2)
-                    left = qMax(left, r.right() + 1);
-            }
-        const int width = window->width() - left;
-        const int height = qMax(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
-        const QRect before = geometry();
-        setGeometry(left, window->height() - height, width, height);
-        if (geometry().height() != before.height() || !_placed)
-            notifyWatchers();
-        _placed = true;
-    }
-
-    bool _placed = false;
-
     QLabel *_label = nullptr;
 };
 
 MessageBar *currentBar(QWidget *window) {
     return dynamic_cast<MessageBar *>(window->findChild<QWidget *>(kBarName, Qt::FindDirectChildrenOnly));
 }
+
+// Re-places the bar of the watched control's window when the control moves,
+// is resized, shown or hidden.
+class ControlFilter : public QObject {
+public:
+    explicit ControlFilter(QWidget *control) : QObject(control), _control(control) {}
+
+    void replace() {
+        if (MessageBar *bar = currentBar(_control->window()))
+            bar->place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            // Once the event is through: a widget being hidden still counts as visible.
+            if (watched == _control && !_pending) {
+                _pending = true;
+                QTimer::singleShot(0, this, [this] {
+                    _pending = false;
+                    replace();
+                });
+            }
+            break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *_control;
+    bool _pending = false;
+};
 
 } // namespace
 
@@ -134,36 +180,19 @@ void showMessageBar(QWidget *context, const QString &text, const QFont *font, in
     new MessageBar(window, text, font ? *font : fonts::montserrat(14), durationMs);
 }
 
-int messageBarLift(const QWidget *widget, int bottom, int gap) {
-    if (!widget || !widget->parentWidget())
-        return 0;
-    QWidget *window = widget->window();
-    MessageBar *bar = currentBar(window);
-    if (!bar || !bar->isVisible())
-        return 0;
-    const int bottomInWindow = widget->parentWidget()->mapTo(window, QPoint(0, bottom)).y();
-    return qMax(0, bottomInWindow + gap - bar->geometry().top());
-}
-
-void watchMessageBar(QObject *receiver, std::function<void()> onChange) {
-    pruneWatchers(); // screens come and go without a message in between
-    watchers().push_back({receiver, std::move(onChange)});
-}
-
-void keepAboveMessageBar(QWidget *area) {
-    if (!area || !area->layout())
+void keepFreeOfMessageBar(QWidget *control) {
+    if (!control)
         return;
-    const QMargins base = area->layout()->contentsMargins();
-    QPointer<QWidget> watched(area);
-    watchMessageBar(area, [watched, base] {
-        if (!watched || !watched->layout())
-            return;
-        const int cover = messageBarLift(watched, watched->geometry().bottom() + 1, 0);
-        QMargins m = base;
-        m.setBottom(base.bottom() + cover);
-        if (watched->layout()->contentsMargins() != m)
-            watched->layout()->setContentsMargins(m);
-    });
+    control->setProperty(kFreeProperty, true);
+    // The bar makes room again whenever the control moves, shows or goes,
+    // and when a scroll area it lies in scrolls it into sight or out.
+    auto *filter = new ControlFilter(control);
+    control->installEventFilter(filter);
+    for (QWidget *p = control->parentWidget(); p; p = p->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(p)) {
+            QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, filter, &ControlFilter::replace);
+            QObject::connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, filter, &ControlFilter::replace);
+        }
 }
 
 void keepBesideMessageBar(QWidget *panel) {

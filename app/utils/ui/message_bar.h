@@ -2,9 +2,6 @@
 
 #include <QFont>
 #include <QString>
-#include <functional>
-
-class QObject;
 
 class QWidget;
 
@@ -18,18 +15,12 @@ void showMessageBar(QWidget *context, const QString &text, const QFont *font = n
 // The text of the bar shown now in the window of `context`, empty when none.
 QString currentMessageBarText(QWidget *context);
 
-// How far `widget`, whose bottom edge is `bottom` in its parent's coordinates,
-// must rise to stay `gap` pixels clear of the bar shown in its window (0 when
-// none shows). Round buttons low in a page use it so that the bar never covers
-// them and a click meant for them is never lost.
-int messageBarLift(const QWidget *widget, int bottom, int gap = 12);
-// Calls `onChange` whenever a bar appears, changes its height or goes, for as
-// long as `receiver` lives.
-void watchMessageBar(QObject *receiver, std::function<void()> onChange);
-// Keeps the bottom of `area` (which has a layout) clear of the bar while one
-// shows: its layout's bottom margin grows by what the bar would cover, so that
-// a button at its foot (SUBMIT, Logout) stays in sight and reachable.
-void keepAboveMessageBar(QWidget *area);
+// Makes `control`, a button low in a page (the round add button, SAVE,
+// SUBMIT), a place the bar never covers, so that it never has to move: a
+// click at its place hits it while a bar shows as well as before. The bar
+// ends 12 pixels left of it; where that would leave the bar too narrow
+// (a button across the page's foot), the bar rests 12 pixels above it.
+void keepFreeOfMessageBar(QWidget *control);
 // Makes `panel`, a strip along the left edge of its window (the side menu),
 // a place the bar never covers: the bar starts at the panel's right edge, so
 // nothing in the panel (Logout) is hidden or has to move.

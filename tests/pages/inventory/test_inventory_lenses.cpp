@@ -513,11 +513,15 @@ private slots:
         QCOMPARE(table->model()->index(0, 3).data().toString(), QStringLiteral("450.00"));
         QVERIFY(add->isVisible());
 
-        // "+" rises above a message bar and comes back down when it goes.
+        // A message bar leaves "+" free and in place.
         const QPoint rest = add->pos();
         showMessageBar(page, QStringLiteral("Added to inventory."), nullptr, 400);
-        QTRY_VERIFY(add->pos().y() < rest.y());
-        QTRY_COMPARE(add->pos(), rest);
+        QCoreApplication::processEvents();
+        auto *bar = window.findChild<QWidget *>(QStringLiteral("messageBar"));
+        QVERIFY(bar);
+        QVERIFY(!QRect(add->mapTo(&window, QPoint(0, 0)), add->size()).intersects(bar->geometry()));
+        QCOMPARE(add->pos(), rest);
+        QTRY_COMPARE(currentMessageBarText(&window), QString());
 
         // A long press is not a supervisor's, and does not end as a tap either.
         const QPoint cell = table->visualRect(table->model()->index(0, 0)).center();

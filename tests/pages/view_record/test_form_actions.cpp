@@ -288,7 +288,7 @@ private slots:
         QVERIFY(!child<QToolButton>("clearDentistPad"));
     }
 
-    // The message bar never covers the chart's SAVE.
+    // The message bar never covers the chart's SAVE, which keeps its place.
     void chartSaveAboveTheBar() {
         _db->admin(
             QStringLiteral(
@@ -305,14 +305,15 @@ private slots:
         QVERIFY(save);
         auto *scroll = child<QScrollArea>("chartScroll");
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QPoint rest = save->mapTo(chart, QPoint(0, 0));
         showMessageBar(chart, QStringLiteral("No changes were made."));
         QApplication::processEvents();
         QPointer<QWidget> messageBar = chart->findChild<QWidget *>(QStringLiteral("messageBar"));
         QVERIFY(messageBar && messageBar->isVisible());
-        const auto clear = [&] {
-            return messageBar && save->mapTo(chart, QPoint(0, save->height())).y() <= messageBar->geometry().top();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(clear(), 2000); // the bar shows for 4 seconds
+        QCOMPARE(save->mapTo(chart, QPoint(0, 0)), rest);
+        QVERIFY(!QRect(rest, save->size()).intersects(messageBar->geometry()));
+        QCOMPARE(chart->childAt(rest + QPoint(4, 4)), save);
     }
 
     // The history's signature stands where its pad stood once it is signed.

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -30,7 +29,7 @@ namespace velmora {
 
 namespace {
 
-constexpr int kSaveRoom = 16; // under SAVE while no message bar shows
+constexpr int kSaveRoom = 16; // under SAVE
 
 void whiteBackground(QWidget *w) {
     QPalette palette = w->palette();
@@ -100,7 +99,6 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
         showMessageBar(this, text, &font);
     });
     rebuild();
-    watchMessageBar(this, [this] { keepSaveAboveBar(); });
     if (start)
         _state->startLoad();
     // The chart is made and styled while the load waits for the server; the
@@ -110,23 +108,6 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
         buildChart();
         _chartPage->ensurePolished();
     }
-}
-
-void DentalChart::keepSaveAboveBar() {
-    QScrollArea *scroll = _scroll;
-    if (!scroll || !scroll->widget() || !scroll->widget()->layout())
-        return;
-    // The room under SAVE grows by what the bar covers of the chart, so that
-    // SAVE stands clear above it; a chart scrolled to its end stays there.
-    QScrollBar *bar = scroll->verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
-    const int lift = messageBarLift(scroll, scroll->geometry().bottom());
-    QMargins margins = scroll->widget()->layout()->contentsMargins();
-    margins.setBottom(kSaveRoom + lift);
-    scroll->widget()->layout()->setContentsMargins(margins);
-    scroll->widget()->layout()->activate();
-    if (atEnd)
-        bar->setValue(bar->maximum());
 }
 
 void DentalChart::rebuild() {
@@ -147,8 +128,6 @@ void DentalChart::rebuild() {
         cells->update();
     placeEditor();
     _pages->setCurrentWidget(_chartPage);
-    // A bar may already show: once the chart is laid out.
-    QMetaObject::invokeMethod(this, &DentalChart::keepSaveAboveBar, Qt::QueuedConnection);
 }
 
 DentalChart::~DentalChart() = default;
@@ -211,6 +190,7 @@ void DentalChart::buildChart() {
     save->setObjectName(QStringLiteral("saveButton"));
     save->setCursor(Qt::PointingHandCursor);
     connect(save, &QPushButton::clicked, this, &DentalChart::onSave);
+    keepFreeOfMessageBar(save); // a message never moves or covers it
     body->addWidget(save, 0, Qt::AlignRight);
     _chartPage = scroll;
     _scroll = scroll;

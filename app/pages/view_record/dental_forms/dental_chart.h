@@ -61,8 +61,6 @@ private:
     QWidget *buildError();
     void onSave();
     void close();
-    // Keeps SAVE above the message bar while one shows.
-    void keepSaveAboveBar();
     QLayout *buildHeader(QWidget *parent);
     QWidget *buildGroup(QWidget *parent, const ToothGroupInfo &group);
     // Puts the editor over a cell of `cells` and gives it the focus; `reason`
