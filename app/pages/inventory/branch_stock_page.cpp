@@ -63,8 +63,10 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
 
     _addButton = kit::floatingAddButton(this, QStringLiteral("addStockButton"));
 
-    connect(_branchPicker, &QComboBox::activated, this,
-            [this](int index) { stock_parts::start(this, _state->chooseBranch(_branchPicker->itemText(index))); });
+    connect(_branchPicker, &QComboBox::activated, this, [this](int index) {
+        // The first row is the placeholder, whatever a branch is named.
+        stock_parts::start(this, _state->chooseBranch(index > 0 ? _branchPicker->itemText(index) : QString()));
+    });
     connect(_search, &QLineEdit::textEdited, _state, &BranchStockState::setSearchText);
     connect(_search, &QLineEdit::returnPressed, this, [this] { stock_parts::start(this, runSearch()); });
     connect(searchButton, &QToolButton::clicked, this, [this] { stock_parts::start(this, runSearch()); });
@@ -118,8 +120,7 @@ void BranchStockPage::resizeEvent(QResizeEvent *event) {
 
 void BranchStockPage::rebuild() {
     page_parts::showChoices(_branchPicker, _state->branchOptions(),
-                            _state->branchOptions().isEmpty() ? std::nullopt
-                                                              : std::optional<QString>(_state->selectedBranch()));
+                            _state->branchOptions().isEmpty() ? -1 : _state->selectedIndex());
     if (_search->text() != _state->searchText())
         _search->setText(_state->searchText());
     if (!_state->branchChosen()) {

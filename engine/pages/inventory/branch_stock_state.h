@@ -39,7 +39,11 @@ public:
     const std::optional<Department> &department() const { return _department; }
     const QStringList &branchOptions() const { return _branchOptions; }
     const QString &selectedBranch() const { return _selectedBranch; }
-    bool branchChosen() const { return _selectedBranch != stock::kSelect; }
+    // Empty while the placeholder is chosen: a real branch named "Select" is
+    // still a branch, told from the placeholder by its place in the picker.
+    bool branchChosen() const { return !_selectedBranch.isEmpty(); }
+    // The picker's row of the choice: 0, the placeholder, when none is chosen.
+    int selectedIndex() const { return branchChosen() ? int(_branchOptions.indexOf(_selectedBranch, 1)) : 0; }
     const QList<stock::Row> &rows() const { return _rows; }
     bool isLoading() const { return _isLoading; }
     bool isSaving() const { return _isSaving; }
@@ -61,7 +65,7 @@ public:
     // Fills the branch picker: every branch for an administrator, else the permissions
     // of the current department; "Select" first.
     QCoro::Task<void> getBranches();
-    // A choice in the picker: shows that branch's lines ("Select": none).
+    // A choice in the picker: shows that branch's lines (empty, the placeholder: none).
     QCoro::Task<void> chooseBranch(QString branch);
     // Loads the lines of the chosen branch; a failure ends the spinner and says so.
     QCoro::Task<void> getLines();
@@ -106,7 +110,7 @@ private:
     bool _isAdmin = false;
     std::optional<Department> _department;
     QStringList _branchOptions;
-    QString _selectedBranch = stock::kSelect;
+    QString _selectedBranch; // empty: the placeholder
     QList<stock::Row> _rows;
     bool _isLoading = true;
     bool _isSaving = false;

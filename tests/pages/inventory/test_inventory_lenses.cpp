@@ -147,7 +147,41 @@ private slots:
         InventoryLensesState s;
         await(s.getBranches());
         QCOMPARE(s.branchOptions(), options);
-        QCOMPARE(s.selectedBranch(), QStringLiteral("Select"));
+        QVERIFY(!s.branchChosen());
+        QCOMPARE(s.selectedIndex(), 0);
+    }
+
+    // A real branch named like the placeholder is a branch: chosen by its
+    // place in the picker it shows its lines and takes adds, and stays chosen.
+    void branchNamedLikeThePlaceholder() {
+        _db->admin(QStringLiteral("INSERT INTO branches(branch) VALUES('Select')"));
+        signInAs("Admin", "Optical");
+        seedLine(kProgressive, 5, "450", "Select");
+        QWidget window;
+        window.resize(825, 750);
+        auto *page = new InventoryLenses(&window);
+        page->resize(window.size());
+        window.show();
+        auto *picker = page->findChild<QComboBox *>("branchPicker");
+        QTRY_COMPARE(picker->count(), 5);
+        QCOMPARE(picker->itemText(0), QStringLiteral("Select")); // the placeholder
+        const int real = int(page->state()->branchOptions().indexOf(QStringLiteral("Select"), 1));
+        QVERIFY(real > 0);
+        picker->setCurrentIndex(real);
+        emit picker->activated(real);
+        auto *table = page->findChild<QTableView *>("stockTable");
+        QTRY_VERIFY(table->isVisible());
+        QCOMPARE(table->model()->rowCount(), 1);
+        QVERIFY(page->state()->branchChosen());
+        QCOMPARE(page->state()->selectedBranch(), QStringLiteral("Select"));
+        QCOMPARE(picker->currentIndex(), real);
+        QVERIFY(page->findChild<QWidget *>("addStockButton")->isVisible());
+        // The placeholder itself still chooses nothing.
+        picker->setCurrentIndex(0);
+        emit picker->activated(0);
+        QTRY_VERIFY(!table->isVisible());
+        QVERIFY(!page->state()->branchChosen());
+        QCOMPARE(picker->currentIndex(), 0);
     }
 
     void add_data() {
