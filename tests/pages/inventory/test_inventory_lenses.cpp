@@ -88,6 +88,20 @@ class TestInventoryLenses : public QObject {
                        .arg(price, branch));
     }
 
+    // The lens page in `window`, at the window's size, shown.
+    static InventoryLenses *shownPage(QWidget &window) {
+        window.resize(825, 750);
+        auto *page = new InventoryLenses(&window);
+        page->resize(window.size());
+        window.show();
+        return page;
+    }
+    // A choice in the branch picker, as a click makes it.
+    static void pick(QComboBox *picker, int index) {
+        picker->setCurrentIndex(index);
+        emit picker->activated(index);
+    }
+
 private slots:
     void initTestCase() {
         _db = useTestDatabase(QStringLiteral("lenses"));
@@ -158,17 +172,13 @@ private slots:
         signInAs("Admin", "Optical");
         seedLine(kProgressive, 5, "450", "Select");
         QWidget window;
-        window.resize(825, 750);
-        auto *page = new InventoryLenses(&window);
-        page->resize(window.size());
-        window.show();
+        InventoryLenses *page = shownPage(window);
         auto *picker = page->findChild<QComboBox *>("branchPicker");
         QTRY_COMPARE(picker->count(), 5);
         QCOMPARE(picker->itemText(0), QStringLiteral("Select")); // the placeholder
         const int real = int(page->state()->branchOptions().indexOf(QStringLiteral("Select"), 1));
         QVERIFY(real > 0);
-        picker->setCurrentIndex(real);
-        emit picker->activated(real);
+        pick(picker, real);
         auto *table = page->findChild<QTableView *>("stockTable");
         QTRY_VERIFY(table->isVisible());
         QCOMPARE(table->model()->rowCount(), 1);
@@ -177,8 +187,7 @@ private slots:
         QCOMPARE(picker->currentIndex(), real);
         QVERIFY(page->findChild<QWidget *>("addStockButton")->isVisible());
         // The placeholder itself still chooses nothing.
-        picker->setCurrentIndex(0);
-        emit picker->activated(0);
+        pick(picker, 0);
         QTRY_VERIFY(!table->isVisible());
         QVERIFY(!page->state()->branchChosen());
         QCOMPARE(picker->currentIndex(), 0);
@@ -524,10 +533,7 @@ private slots:
         signInAs("Supervisor", "Optical", {"North", "South"});
         seedLine(kProgressive, 5, "450");
         QWidget window;
-        window.resize(825, 750);
-        auto *page = new InventoryLenses(&window);
-        page->resize(window.size());
-        window.show();
+        InventoryLenses *page = shownPage(window);
         auto *picker = page->findChild<QComboBox *>("branchPicker");
         auto *table = page->findChild<QTableView *>("stockTable");
         auto *add = page->findChild<QPushButton *>("addStockButton");
@@ -535,8 +541,7 @@ private slots:
         QVERIFY(!table->isVisible());
         QVERIFY(!add->isVisible());
 
-        picker->setCurrentIndex(1);
-        emit picker->activated(1);
+        pick(picker, 1);
         QTRY_VERIFY(table->isVisible());
         QCOMPARE(table->model()->rowCount(), 1);
         QStringList headers;
@@ -585,8 +590,7 @@ private slots:
         dialog->close();
 
         // "Select" hides the table and the add button.
-        picker->setCurrentIndex(0);
-        emit picker->activated(0);
+        pick(picker, 0);
         QTRY_VERIFY(!table->isVisible());
         QVERIFY(!add->isVisible());
     }
@@ -597,15 +601,11 @@ private slots:
         seedLine(kProgressive, 5, "450");
         seedLine(kProgressive, 1, "450", "South");
         QWidget window;
-        window.resize(825, 750);
-        auto *page = new InventoryLenses(&window);
-        page->resize(window.size());
-        window.show();
+        InventoryLenses *page = shownPage(window);
         auto *picker = page->findChild<QComboBox *>("branchPicker");
         QTRY_COMPARE(picker->count(), 4);
         const int south = picker->findText("South");
-        picker->setCurrentIndex(south);
-        emit picker->activated(south);
+        pick(picker, south);
         auto *table = page->findChild<QTableView *>("stockTable");
         QTRY_VERIFY(table->isVisible());
         const QPoint cell = table->visualRect(table->model()->index(0, 0)).center();
