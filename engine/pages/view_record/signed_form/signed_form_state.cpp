@@ -271,7 +271,6 @@ QCoro::Task<void> SignedFormState::save(QByteArray patientPicture, std::optional
     if (failure) {
         _saving = false;
         isLoading = false;
-        emit padsCleared();
         emit changed();
         if (_form.messages.saveFailure)
             fail(*_form.messages.saveFailure, _form.messages.saveFailureFont);

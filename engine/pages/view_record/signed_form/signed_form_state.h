@@ -81,8 +81,6 @@ public:
 signals:
     void changed();
     void message(const QString &text, signed_form::MessageFont font);
-    // The pads lost their strokes (a failed save): the screen gives fresh pads.
-    void padsCleared();
     void sendingChanged(bool sending);
 
 private:
