@@ -16,6 +16,7 @@ namespace {
 // local statement's few round trips.
 constexpr auto kUiStaysAwake = std::chrono::microseconds(1000);
 std::atomic<qint64> uiWaitAwakeMicros{kUiStaysAwake.count()};
+thread_local int answerLaterDepth = 0;
 
 // Every worker thread of the process. Threads are joined, never detached:
 // one still closing its TLS session while the process ends would race the TLS
@@ -62,6 +63,12 @@ void setUiWaitAwakeMicros(qint64 micros) {
     uiWaitAwakeMicros.store(std::max<qint64>(0, micros), std::memory_order_relaxed);
 }
 
+AnswerLater::AnswerLater() { ++answerLaterDepth; }
+
+AnswerLater::~AnswerLater() { --answerLaterDepth; }
+
+bool AnswerLater::active() { return answerLaterDepth > 0; }
+
 bool HandoverPhase::markReady() {
     {
         std::lock_guard lock(mutex);
@@ -74,7 +81,9 @@ bool HandoverPhase::markReady() {
 }
 
 bool HandoverPhase::takeAwake() {
-    const auto awake = std::chrono::microseconds(uiWaitAwakeMicros.load(std::memory_order_relaxed));
+    const auto awake = AnswerLater::active()
+                           ? std::chrono::microseconds(0)
+                           : std::chrono::microseconds(uiWaitAwakeMicros.load(std::memory_order_relaxed));
     auto ready = [this] { return phase.load(std::memory_order_acquire) != Waiting; };
     if (awake.count() > 0 && !spinBriefly(ready)) {
         std::unique_lock lock(mutex);

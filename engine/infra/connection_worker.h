@@ -50,6 +50,20 @@ bool spinBriefly(Ready ready) {
 // be posted (see DbConnection::setUiWaitAwake).
 void setUiWaitAwakeMicros(qint64 micros);
 
+// While one lives on the UI thread, the commands it hands over do not keep
+// that thread waiting for their answers: each answer is posted to its event
+// loop. For a screen that starts its load and then builds itself, so that the
+// two go on at once instead of one after the other. Scopes nest.
+class AnswerLater {
+public:
+    AnswerLater();
+    ~AnswerLater();
+    AnswerLater(const AnswerLater &) = delete;
+    AnswerLater &operator=(const AnswerLater &) = delete;
+    // A scope lives on this thread.
+    static bool active();
+};
+
 // An outcome handed from the worker to the UI thread. While the UI thread still
 // waits for it, the worker only marks it ready and wakes it; once the UI thread
 // has gone back to its event loop, the worker posts it as an event instead.

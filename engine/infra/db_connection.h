@@ -97,7 +97,8 @@ public:
     // answer to be posted to its event loop (1 ms by default). Either way the
     // caller suspends first and resumes from the event loop; with zero the
     // answer is never taken awake, so a request stays in flight until the
-    // loop runs, which tests use to hold one deterministically.
+    // loop runs, which tests use to hold one deterministically. Inside an
+    // AnswerLater scope (infra/connection_worker.h) it counts as zero.
     static void setUiWaitAwake(std::chrono::microseconds wait);
 
     // A command is queued or running.

@@ -1,6 +1,7 @@
 #include "pages/view_record/dental_forms/dental_chart.h"
 
 #include "pages/view_record/dental_forms/dental_chart_cells.h"
+#include "infra/connection_worker.h"
 
 #include "utils/ui/title_bar.h"
 #include "utils/app_colors.h"
@@ -99,8 +100,12 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
         showMessageBar(this, text, &font);
     });
     rebuild();
-    if (start)
+    if (start) {
+        // The load's answer comes through the event loop, so that this
+        // thread builds the chart while the server works on the load.
+        AnswerLater buildMeanwhile;
         _state->startLoad();
+    }
     // The chart is made and styled while the load waits for the server; the
     // cells paint the state's values, so the load and each save only show
     // and repaint them.
