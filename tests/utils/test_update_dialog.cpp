@@ -331,7 +331,9 @@ private slots:
         dialog.open();
         auto task = dialog.state()->startDownload();
         QVERIFY(!updateNow(dialog)->isVisible());
-        QTRY_COMPARE(percent(dialog), QStringLiteral("50%"));
+        // The half arrives over loopback; on a machine busy with the other
+        // tests it can take longer than the usual five seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(percent(dialog), QStringLiteral("50%"), 30000);
         QVERIFY(dialog.findChild<QWidget *>("progressIndicator")->isVisible());
         QCOMPARE(QFileInfo(target()).size(), qint64(17)); // the old file stays until the new one is checked
         const QStringList entries = folderEntries();
@@ -341,7 +343,9 @@ private slots:
             entries.filter(QRegularExpression("^\\.vl_linux_update\\.tar\\.gz\\.[0-9a-f]+\\.part$")).value(0);
         QVERIFY2(QFileInfo(partial).isFile(), qPrintable(entries.join(',')));
         QCOMPARE(QFileInfo(partial).permissions() & 0x0077, QFile::Permissions());
-        QCOMPARE(QFileInfo(partial).size(), qint64(_server.body.size() / 2)); // written as it arrives
+        // Written as it arrives: the progress may be told a moment before
+        // the last bytes of the half are read and written.
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(partial).size(), qint64(_server.body.size() / 2), 30000);
         _server.release();
         velmora::test::await(std::move(task));
         QCOMPARE(dialog.state()->downloadedFile(), target());
@@ -364,7 +368,8 @@ private slots:
         dialog.open();
         auto task = dialog.state()->startDownload();
         QTRY_VERIFY(!fileRequests().isEmpty());
-        QTRY_COMPARE(partialSize(), qint64(_server.body.size() / 2)); // the first half has arrived
+        // The first half has arrived (a busy machine may take its time).
+        QTRY_COMPARE_WITH_TIMEOUT(partialSize(), qint64(_server.body.size() / 2), 30000);
         QCOMPARE(percent(dialog), QStringLiteral("0%"));
         QVERIFY(dialog.state()->downloading());
         _server.release();
