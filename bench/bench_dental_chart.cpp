@@ -160,6 +160,7 @@ void closeChart(Navigator *navigator, std::unique_ptr<DentalChart> &owned) {
 } // namespace
 
 int main(int argc, char **argv) {
+    keepFreedMemoryForReuse(); // the program's own heap settings, set first as it sets them
     QTemporaryDir prefs;
     bench::offscreenWithOwnPreferences(prefs);
     QApplication app(argc, argv);

@@ -167,6 +167,7 @@ QCoro::Task<void> run(QString envPath, int rounds) {
 } // namespace
 
 int main(int argc, char **argv) {
+    keepFreedMemoryForReuse(); // the program's own heap settings, set first as it sets them
     QCoreApplication app(argc, argv);
     const QString envPath =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMORA_SOURCE_DIR "/.localdb/env");

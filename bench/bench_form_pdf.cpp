@@ -44,6 +44,7 @@ QByteArray barePage() {
 } // namespace
 
 int main(int argc, char **argv) {
+    keepFreedMemoryForReuse(); // the program's own heap settings, set first as it sets them
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     fonts::load();

@@ -342,6 +342,7 @@ void explain(MYSQL *root, const QByteArray &statement) {
 } // namespace
 
 int main(int argc, char **argv) {
+    keepFreedMemoryForReuse(); // the program's own heap settings, set first as it sets them
     QTemporaryDir prefs;
     bench::offscreenWithOwnPreferences(prefs);
     QApplication app(argc, argv);

@@ -90,6 +90,7 @@ double keptPerReopen(const std::function<void()> &reopen, int warm, int n, qint6
 } // namespace
 
 int main(int argc, char **argv) {
+    keepFreedMemoryForReuse(); // the program's own heap settings, set first as it sets them
     QTemporaryDir prefs;
     bench::offscreenWithOwnPreferences(prefs);
     QApplication app(argc, argv);

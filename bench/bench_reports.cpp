@@ -183,6 +183,7 @@ void measure(MYSQL *bare, const std::vector<Case> &cases, int rounds, const char
 } // namespace
 
 int main(int argc, char **argv) {
+    keepFreedMemoryForReuse(); // the program's own heap settings, set first as it sets them
     QTemporaryDir prefs;
     bench::offscreenWithOwnPreferences(prefs);
     QApplication app(argc, argv);

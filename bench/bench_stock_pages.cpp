@@ -88,6 +88,7 @@ double timeBare(MYSQL *bare, const QByteArray &statement, int *rows) {
 } // namespace
 
 int main(int argc, char **argv) {
+    keepFreedMemoryForReuse(); // the program's own heap settings, set first as it sets them
     QTemporaryDir prefs;
     bench::offscreenWithOwnPreferences(prefs);
     QApplication app(argc, argv);

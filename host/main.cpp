@@ -2,6 +2,7 @@
 // registers the platform roles with the application library and runs it.
 #include "main_window.h"
 
+#include "infra/heap.h"
 #include "main.h"
 #include "platform/linux_platform.h"
 #include "platform/platform.h"
@@ -32,6 +33,7 @@ private:
 } // namespace
 
 int main(int argc, char *argv[]) {
+    velmora::keepFreedMemoryForReuse();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     // The desktop entry velmora.desktop and its icon, as installed.
