@@ -4,6 +4,7 @@
 // program's TLS settings, root's connection over the socket for making data,
 // running a batch of statements, and the median of a set of timings.
 
+#include "infra/heap.h"
 #include "infra/settings.h"
 
 #include <QByteArray>
