@@ -196,12 +196,15 @@ QCoro::Task<QString> downloadFile(QUrl url, QString target, QByteArray sha256, Q
                                   std::function<void(qint64, qint64)> onProgress) {
     const QFileInfo info(target);
     // A new file of mode 0600 under a name no other download uses; it is
-    // removed again unless it becomes the target.
+    // removed again unless it becomes the target. Unbuffered: each piece goes
+    // to the file as it arrives, not into a buffer that holds the last pieces
+    // back until more come.
     const QString partial =
         info.dir().filePath(QStringLiteral(".%1.%2.part")
                                 .arg(info.fileName(), QString::number(QRandomGenerator::system()->generate64(), 16)));
     QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                   QFile::ReadOwner | QFile::WriteOwner))
         co_return QStringLiteral("%1 could not be written: %2").arg(partial, file.errorString());
     bool keep = false;
     const auto removeUnlessKept = qScopeGuard([&] {
