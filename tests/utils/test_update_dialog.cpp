@@ -23,6 +23,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace velmora;
@@ -35,7 +36,9 @@ namespace {
 
 // Answers each request by its file name (the last part of the path, after a
 // "/" or an encoded "%2F"): any "*.sig" gets `statement` (404 when empty);
-// "full", "nolength" (no Content-Length, ends by closing), "held" (half, then the rest on release()), "short" (closes
+// "full", "nolength" (no Content-Length, ends by closing), "held" (half, then
+// the rest on release(); the half goes out in small pieces, one per turn of the
+// event loop, so that the client gets its last piece on its own), "short" (closes
 // after half of the announced length), "missing" (404), "flaky" (404 once,
 // then the file), "stall" (half, then nothing until the transfer times out),
 // "tohttp" (a redirect to plain http), "tohttps" (a redirect to "missing" on
@@ -53,7 +56,9 @@ public:
     void release() {
         for (const QPointer<QSslSocket> &socket : std::as_const(_held))
             if (socket) {
-                socket->write(body.mid(body.size() / 2));
+                // Whatever of the half is still unsent goes first.
+                delete socket->findChild<QTimer *>(QStringLiteral("trickle"));
+                socket->write(body.mid(socket->property("sent").toLongLong()));
                 socket->flush();
                 socket->disconnectFromHost();
             }
@@ -72,6 +77,28 @@ protected:
     }
 
 private:
+    // Sends the first half of the body in pieces of 1,000 bytes, each flushed
+    // on a later turn of the event loop; "sent" tells release() where it got to.
+    void trickleHalf(QSslSocket *socket) {
+        socket->setProperty("sent", qint64(0));
+        auto *timer = new QTimer(socket);
+        timer->setObjectName(QStringLiteral("trickle"));
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer] {
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                delete timer; // the client went away (a refused download)
+                return;
+            }
+            const qint64 sent = socket->property("sent").toLongLong();
+            const qint64 piece = qMin<qint64>(1000, body.size() / 2 - sent);
+            socket->write(body.mid(sent, piece));
+            socket->flush();
+            socket->setProperty("sent", sent + piece);
+            if (sent + piece == body.size() / 2)
+                delete timer;
+        });
+        timer->start(2);
+    }
+
     void onRead(QSslSocket *socket) {
         QByteArray &buffer = _buffers[socket];
         buffer += socket->readAll();
@@ -107,7 +134,7 @@ private:
             socket->disconnectFromHost();
         } else if (name == "nolength") {
             header(200, "OK", std::nullopt);
-            socket->write(body.left(body.size() / 2));
+            trickleHalf(socket);
             _held << socket;
         } else if (name == "stall") {
             header(200, "OK", body.size());
@@ -123,7 +150,7 @@ private:
             socket->disconnectFromHost();
         } else if (name == "held") {
             header(200, "OK", body.size());
-            socket->write(body.left(body.size() / 2));
+            trickleHalf(socket);
             _held << socket;
         } else if (name == "short") {
             header(200, "OK", body.size());
@@ -333,7 +360,8 @@ private slots:
         QVERIFY(!updateNow(dialog)->isVisible());
         // The half arrives over loopback; on a machine busy with the other
         // tests it can take longer than the usual five seconds.
-        QTRY_COMPARE_WITH_TIMEOUT(percent(dialog), QStringLiteral("50%"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.state()->progress(), 0.5, 30000);
+        QCOMPARE(percent(dialog), QStringLiteral("50%"));
         QVERIFY(dialog.findChild<QWidget *>("progressIndicator")->isVisible());
         QCOMPARE(QFileInfo(target()).size(), qint64(17)); // the old file stays until the new one is checked
         const QStringList entries = folderEntries();
@@ -343,9 +371,9 @@ private slots:
             entries.filter(QRegularExpression("^\\.vl_linux_update\\.tar\\.gz\\.[0-9a-f]+\\.part$")).value(0);
         QVERIFY2(QFileInfo(partial).isFile(), qPrintable(entries.join(',')));
         QCOMPARE(QFileInfo(partial).permissions() & 0x0077, QFile::Permissions());
-        // Written as it arrives: the progress may be told a moment before
-        // the last bytes of the half are read and written.
-        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(partial).size(), qint64(_server.body.size() / 2), 30000);
+        // Written as it arrives: by the time the progress tells of a byte, the
+        // private file holds it, the last small piece of the half included.
+        QCOMPARE(QFileInfo(partial).size(), qint64(_server.body.size() / 2));
         _server.release();
         velmora::test::await(std::move(task));
         QCOMPARE(dialog.state()->downloadedFile(), target());
