@@ -60,7 +60,7 @@ public:
     ~AnswerLater();
     AnswerLater(const AnswerLater &) = delete;
     AnswerLater &operator=(const AnswerLater &) = delete;
-    // A scope lives on this thread.
+    // True while a scope lives on the calling thread.
     static bool active();
 };
 
