@@ -72,12 +72,12 @@ AmountCheck checkAmount(const QString &text) {
     const QString digits = text.startsWith(u'-') ? text.mid(1) : text;
     const qsizetype point = digits.indexOf(u'.');
     QString whole = point < 0 ? digits : digits.left(point);
-    QString fraction = point < 0 ? QString() : digits.mid(point + 1);
+    const qsizetype decimals = point < 0 ? 0 : digits.size() - point - 1;
     while (whole.startsWith(u'0'))
         whole.remove(0, 1);
-    while (fraction.endsWith(u'0'))
-        fraction.chop(1);
-    return whole.size() > 10 || fraction.size() > 2 ? AmountCheck::BreaksRule : AmountCheck::Fits;
+    // Every digit written after the point counts, zeros too: "3000.03000" is
+    // what "3000.0" becomes when "3000" is typed after it, never 3000.03.
+    return whole.size() > 10 || decimals > 2 ? AmountCheck::BreaksRule : AmountCheck::Fits;
 }
 
 QString amountRuleText() {

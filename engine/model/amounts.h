@@ -28,9 +28,9 @@ constexpr qint64 kMaxCents = 999'999'999'999;
 std::optional<qint64> amountCents(const QString &text);
 inline double centsValue(qint64 cents) { return double(cents) / 100.0; }
 
-// The one rule of every typed amount and price: at most two decimals (zeros
-// after them aside) and at most ten digits before the point, as the money
-// columns hold them. A field keeps what was typed and never drops a digit;
+// The one rule of every typed amount and price: at most two digits written
+// after the point (whatever they are: "12.500" breaks it) and at most ten
+// before it (leading zeros aside), as the money columns hold them. A field keeps what was typed and never drops a digit;
 // SUBMIT checks the text and refuses one that breaks the rule with
 // amountRuleText(), so nothing is rounded or cut on the way to the database.
 enum class AmountCheck { Fits, NotANumber, BreaksRule };

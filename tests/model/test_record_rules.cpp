@@ -96,13 +96,17 @@ private slots:
     }
 
     // The one rule of every typed amount: ten digits before the point and two
-    // after it at most; zeros around them do not count.
+    // after it at most; leading zeros do not count, every digit written after
+    // the point does (what typing over a prefilled "3000.0" gives).
     void amountRule_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<AmountCheck>("check");
         QTest::newRow("largest") << "9999999999.99" << AmountCheck::Fits;
         QTest::newRow("negative largest") << "-9999999999.99" << AmountCheck::Fits;
-        QTest::newRow("zeros around") << "00012.500" << AmountCheck::Fits;
+        QTest::newRow("leading zeros") << "00012.50" << AmountCheck::Fits;
+        QTest::newRow("typed after a prefilled frame amount") << "3000.03000" << AmountCheck::BreaksRule;
+        QTest::newRow("typed after a prefilled lens amount") << "900.0900" << AmountCheck::BreaksRule;
+        QTest::newRow("zeros after the cents") << "12.500" << AmountCheck::BreaksRule;
         QTest::newRow("trailing point") << "12." << AmountCheck::Fits;
         QTest::newRow("eleven digits") << "99999999999" << AmountCheck::BreaksRule;
         QTest::newRow("three decimals") << "12.345" << AmountCheck::BreaksRule;

@@ -81,9 +81,7 @@ std::optional<QString> readMoney(const QString &text) {
     QString fraction = m.captured(3);
     if (whole.isEmpty() && fraction.isEmpty())
         return std::nullopt; // "", ".", "-"
-    while (fraction.endsWith(u'0'))
-        fraction.chop(1);
-    if (fraction.size() > 2)
+    if (fraction.size() > 2) // zeros too: the amount rule counts every digit written
         return std::nullopt;
     while (whole.size() > 1 && whole.startsWith(u'0'))
         whole.remove(0, 1);

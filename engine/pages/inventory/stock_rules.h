@@ -49,10 +49,10 @@ QList<Row> rowsOf(QueryResult &&result);
 std::optional<int> readQuantity(const QString &text);
 
 // A price or an amount in plain decimal notation, blanks around it ignored, with
-// at most two decimals (trailing zeros aside) and at most ten digits before the
-// point, as the money columns hold it; written back as "12.50". A text ending
-// in the point reads as the number before it. Absent for anything else:
-// "1,000", "1e3", "inf", "1.005".
+// at most two digits written after the point (zeros count: "1.500" is none)
+// and at most ten before it, as the money columns hold it; written back as
+// "12.50". A text ending in the point reads as the number before it. Absent
+// for anything else: "1,000", "1e3", "inf", "1.005".
 std::optional<QString> readMoney(const QString &text);
 // Why SUBMIT refuses a typed price that is a number beyond the amount rule
 // (blanks around it ignored): the rule's text, shown while the dialog keeps

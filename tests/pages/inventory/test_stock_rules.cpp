@@ -52,7 +52,7 @@ private slots:
         QTest::newRow("point first") << ".5"
                                      << "0.50";
         QTest::newRow("trailing zeros beyond two") << "1.500"
-                                                   << "1.50";
+                                                   << "";
         QTest::newRow("blanks around") << " 99.99 "
                                        << "99.99";
         QTest::newRow("leading zeros") << "0007"
