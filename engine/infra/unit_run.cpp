@@ -14,6 +14,8 @@ bool isValueRefused(unsigned int errorNumber) {
     }
 }
 
+bool isOutOfRange(unsigned int errorNumber) { return errorNumber == 1264 || errorNumber == 1690; }
+
 namespace {
 
 // The text for a unit's failure, logged as runUnit says.
@@ -30,6 +32,8 @@ QString failureText(std::exception_ptr failure, const UnitTexts &texts, const QL
         qCWarning(category, "%s: %s", qPrintable(what), e.what());
         if (RerunPolicy::isHeldElsewhere(e.errorNumber()) && !texts.heldElsewhere.isEmpty())
             return texts.heldElsewhere;
+        if (isOutOfRange(e.errorNumber()) && !texts.outOfRange.isEmpty())
+            return texts.outOfRange;
         if (isValueRefused(e.errorNumber()) && !texts.refusedValue.isEmpty())
             return texts.refusedValue;
         return texts.failed;

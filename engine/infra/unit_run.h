@@ -29,11 +29,16 @@ struct UnitTexts {
     QString heldElsewhere = QStringLiteral("This is being changed at another desk. Please try again.");
     // The server refused a value that does not fit its column; empty: `failed`.
     QString refusedValue = {};
+    // The server refused a number beyond its column's range; empty: as any
+    // other refused value.
+    QString outOfRange = {};
 };
 
 // The server refused a value that does not fit its column (a number beyond its
 // range, a text too long).
 bool isValueRefused(unsigned int errorNumber);
+// The server refused a number beyond its column's range.
+bool isOutOfRange(unsigned int errorNumber);
 
 // Runs `unit` as one transaction on `db`. Absent when it committed; otherwise
 // the text to show: the refusal's own (UnitRefused), `texts.unconfirmed` when

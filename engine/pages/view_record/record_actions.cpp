@@ -15,7 +15,9 @@ namespace {
 QCoro::Task<void> entryUnit(Transaction &tx, EntryInput in, qint64 charged, qint64 paid, qint64 subtotal) {
     const DepartmentTables &t = tablesOf(in.department);
     co_await lockPatient(tx, t, in.patientID, msg::patientGone);
-    const bool first = co_await lockBalance(tx, t, in.patientID);
+    const std::optional<qint64> balance = co_await lockBalance(tx, t, in.patientID);
+    checkBalanceRoom(balance, subtotal);
+    const bool first = !balance;
     const QString date = in.isAdmin ? isoDay(in.day) : in.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     co_await writeEntry(tx, in.department, in.patientID, first, date, in.encoder, in.procedure, charged, paid, subtotal,
                         in.branch);
@@ -27,7 +29,7 @@ QCoro::Task<Outcome> addEntry(EntryInput in, MySQLService &db) {
     const auto paid = amountCents(in.paid);
     const bool signOk = in.isAdmin || ((charged && *charged >= 0) && (paid && *paid >= 0));
     if (in.procedure.isEmpty() || in.procedure.size() > 255 || !charged || !paid || !signOk || in.branch.isEmpty() ||
-        in.branch.isEmpty() || (in.isAdmin && !in.day.isValid()) || (!in.isAdmin && !in.now.isValid()))
+        (in.isAdmin && !in.day.isValid()) || (!in.isAdmin && !in.now.isValid()))
         co_return Outcome::failure(msg::reviewEntries);
     // Only a sale writes a sale text: a typed one would move stock when deleted.
     if (isSaleText(in.procedure))
@@ -40,8 +42,7 @@ QCoro::Task<Outcome> addEntry(EntryInput in, MySQLService &db) {
         co_return Outcome::failure(msg::amountOutOfRange);
     const std::optional<QString> failure = co_await runUnit(
         db, [in, c = *charged, p = *paid, subtotal](Transaction &tx) { return entryUnit(tx, in, c, p, subtotal); },
-        {messages::rolledBack(), messages::saveUnconfirmed(), messages::patientHeldElsewhere()}, logs::record(),
-        QStringLiteral("an entry was not saved"));
+        recordedTexts(), logs::record(), QStringLiteral("an entry was not saved"));
     co_return failure ? Outcome::failure(*failure) : Outcome::success();
 }
 
@@ -140,7 +141,8 @@ QCoro::Task<Outcome> deleteEntry(Department department, int patientID, QString t
         co_return Outcome::failure(msg::occuredError);
     const std::optional<QString> failure = co_await runUnit(
         db, [department, patientID, id](Transaction &tx) { return deleteEntryUnit(tx, department, patientID, id); },
-        {msg::occuredError, {}}, logs::record(), QStringLiteral("an entry was not deleted"));
+        {.failed = msg::occuredError, .unconfirmed = {}, .outOfRange = msg::balanceTooLarge}, logs::record(),
+        QStringLiteral("an entry was not deleted"));
     co_return failure ? Outcome::failure(*failure) : Outcome::success(msg::recordDeleted);
 }
 

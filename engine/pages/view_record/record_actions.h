@@ -43,6 +43,9 @@ inline const QString branchRemoved = QStringLiteral("Branch successfully removed
 inline const QString patientExists = QStringLiteral("Patient already exists.");
 inline const QString duplicated = QStringLiteral("Successfully duplicated patient's information.");
 inline const QString amountOutOfRange = amountRuleText(); // the one amount rule
+// The balance column holds as much as an amount column, either way.
+inline const QString balanceTooLarge =
+    QStringLiteral("The patient's balance would exceed its largest amount, 9,999,999,999.99. Nothing was saved.");
 // An entry or sale for a patient deleted at another desk meanwhile.
 inline const QString patientGone = QStringLiteral("This patient no longer exists.");
 inline const QString saleTextRefused =

@@ -118,9 +118,11 @@ template <typename SaleInput>
 QCoro::Task<void> saleUnit(Transaction &tx, SaleInput in, SaleKind kind) {
     const DepartmentTables &t = tablesOf(Department::Optical);
     co_await lockPatient(tx, t, in.patientID, msg::patientGone);
-    const bool first = co_await lockBalance(tx, t, in.patientID);
+    const std::optional<qint64> balance = co_await lockBalance(tx, t, in.patientID);
+    const bool first = !balance;
     const QueryResult stock = co_await tx.execute(kind.lockStock, kind.stockKey);
     const CheckedSale sale = checkSale(stock, in.quantity, in.amountCharged, kind.refusals);
+    checkBalanceRoom(balance, sale.amount);
     Params taking = kind.rowKey(stock.rows.back());
     taking.insert(QStringLiteral("quantity"), sale.quantity);
     const QueryResult taken = co_await tx.execute(kind.take, taking);
@@ -165,9 +167,8 @@ QCoro::Task<void> lensUnit(Transaction &tx, LensSaleInput in, LensKey key) {
 // Runs a sale's unit as one transaction: a refusal's text, or the rollback
 // message for any other failure.
 QCoro::Task<Outcome> runSale(MySQLService &db, std::function<QCoro::Task<void>(Transaction &)> unit) {
-    const std::optional<QString> failure = co_await runUnit(
-        db, std::move(unit), {messages::rolledBack(), messages::saveUnconfirmed(), messages::patientHeldElsewhere()},
-        logs::record(), QStringLiteral("a sale was not saved"));
+    const std::optional<QString> failure =
+        co_await runUnit(db, std::move(unit), recordedTexts(), logs::record(), QStringLiteral("a sale was not saved"));
     co_return failure ? Outcome::failure(*failure) : Outcome::success();
 }
 

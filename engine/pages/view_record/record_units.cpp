@@ -4,6 +4,9 @@
 #include "infra/unit_run.h"
 #include "texts/messages.h"
 #include "model/amounts.h"
+#include "pages/view_record/record_actions.h"
+
+#include <cstdlib>
 
 namespace velmora::record_actions::units {
 
@@ -31,6 +34,13 @@ UnitTexts writeTexts() {
                      .heldElsewhere = messages::patientHeldElsewhere()};
 }
 
+UnitTexts recordedTexts() {
+    return UnitTexts{.failed = messages::rolledBack(),
+                     .unconfirmed = messages::saveUnconfirmed(),
+                     .heldElsewhere = messages::patientHeldElsewhere(),
+                     .outOfRange = msg::balanceTooLarge};
+}
+
 QVariant param(const SqlText &value) { return value ? QVariant(*value) : QVariant(); }
 
 QString encoderColumn(Department department) {
@@ -45,16 +55,25 @@ QCoro::Task<void> lockPatient(Transaction &tx, DepartmentTables t, int patientID
         throw UnitRefused(refusal);
 }
 
-QCoro::Task<bool> lockBalance(Transaction &tx, DepartmentTables t, int patientID) {
+QCoro::Task<std::optional<qint64>> lockBalance(Transaction &tx, DepartmentTables t, int patientID) {
     const qint64 count = co_await countEntries(tx, t, patientID);
     if (count == 0)
-        co_return true; // no row to lock: none can appear while the patient is locked
+        co_return std::nullopt; // no row to lock: none can appear while the patient is locked
     const QueryResult b =
         co_await tx.execute(QStringLiteral("SELECT balance FROM %1 WHERE PatientID = :id FOR UPDATE;").arg(t.balances),
                             {{QStringLiteral("id"), patientID}});
     if (b.isEmpty())
         throw DbError(QStringLiteral("The patient has entries but no balance row"));
-    co_return false;
+    const auto cents = amountCents(b.first().at(0).value_or(QString()));
+    if (!cents)
+        throw DbError(QStringLiteral("The balance could not be read"));
+    co_return *cents;
+}
+
+void checkBalanceRoom(const std::optional<qint64> &balance, qint64 subtotal) {
+    // Both within the columns' range, so the sum cannot overflow.
+    if (std::llabs(balance.value_or(0) + subtotal) > kMaxCents)
+        throw UnitRefused(msg::balanceTooLarge);
 }
 
 QCoro::Task<void> writeEntry(Transaction &tx, Department department, int patientID, bool first, QString date,

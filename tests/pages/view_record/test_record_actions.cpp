@@ -207,8 +207,6 @@ private slots:
         QTest::addColumn<QStringList>("stored"); // charged, paid, subtotal
         QTest::newRow("cents") << "1500"
                                << "499.88" << QStringList{"1500.00", "499.88", "1000.12"};
-        QTest::newRow("zeros after the cents") << "2.6800"
-                                               << "1.0" << QStringList{"2.68", "1.00", "1.68"};
         QTest::newRow("negative payment") << "0"
                                           << "-0.13" << QStringList{"0.00", "-0.13", "0.13"};
         QTest::newRow("largest amounts") << "9999999999.99"
@@ -291,6 +289,10 @@ private slots:
                                                      << "1234.567"
                                                      << "0"
                                                      << "Main" << true << amountRule;
+        QTest::newRow("zeros after the cents") << "X"
+                                               << "2.6800"
+                                               << "1.0"
+                                               << "Main" << false << amountRule;
         QTest::newRow("paid with a tie in the third decimal") << "X"
                                                               << "1500"
                                                               << "499.875"
@@ -323,6 +325,35 @@ private slots:
         QCOMPARE(out.message, message);
         QCOMPARE(count("SELECT COUNT(*) FROM TreatmentRecord"), 0);
         checkBalance(Department::Dental, 1);
+    }
+
+    // A charge that would take the balance beyond its column is refused with
+    // the balance's own text, nothing written: an entry and a sale, read
+    // against the stored balance; a deletion, where the server finds it.
+    void balanceBeyondItsLargestAmount() {
+        const QString beyond = QStringLiteral(
+            "The patient's balance would exceed its largest amount, 9,999,999,999.99. Nothing was saved.");
+        QVERIFY(await(addEntry(entry(Department::Optical, 1, "12", "0"))).ok);
+        Outcome out = await(addEntry(entry(Department::Optical, 1, "9999999999.99", "0")));
+        QCOMPARE(out.message, beyond);
+        FrameSaleInput sale = frameSale(1, "AB 104", "1");
+        sale.amountCharged = "9999999999.99";
+        out = await(sellFrame(sale));
+        QCOMPARE(out.message, beyond);
+        QCOMPARE(frameStock(), "3");
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 1);
+        QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "12.00");
+        // Up to the largest amount exactly is no overflow.
+        QVERIFY(await(addEntry(entry(Department::Optical, 1, "9999999987.99", "0"))).ok);
+        QCOMPARE(value("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "9999999999.99");
+        // Deleting a payment would raise the balance past it.
+        QVERIFY(await(addEntry(entry(Department::Optical, 1, "0", "0.01"))).ok);
+        QVERIFY(await(addEntry(entry(Department::Optical, 1, "0.01", "0"))).ok);
+        out = await(deleteEntry(Department::Optical, 1,
+                                value("SELECT TreatmentID FROM opticalTreatmentRecord WHERE subtotaltobal < 0")));
+        QCOMPARE(out.message, beyond);
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 4);
+        checkBalance(Department::Optical, 1);
     }
 
     // The entry insert fails after the balance row of the first entry was made:
