@@ -23,6 +23,7 @@ DayPatientsPolicy DayPatientsPolicy::salesOfDay() {
     DayPatientsPolicy p;
     p.withIncome = true;
     p.handedOver = true;
+    p.noBranch = QStringLiteral("null");
     p.reportsEmpty = true;
     return p;
 }
@@ -39,7 +40,7 @@ DayPatientsState::DayPatientsState(DayPatientsPolicy rules, std::optional<QStrin
     role = AccInfo::role();
     // None stored shows none chosen and lists the optical patients.
     department = departmentFromText(AccInfo::get().textOrNull(QStringLiteral("department")));
-    selectedBranch = branch ? *branch : BranchFilter::branch().value_or(QString());
+    selectedBranch = branch ? *branch : BranchFilter::branch().value_or(policy.noBranch);
     if (start)
         runDetached(getPatients(), logs::reports(), this);
 }

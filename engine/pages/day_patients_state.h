@@ -23,9 +23,13 @@ struct DayPatientsPolicy {
         Calendar,  // calendar years, one less before the birthday
     };
 
-    bool serverToday = false;  // the day is the database server's today, whatever `date` says
-    bool withIncome = false;   // also loads the branch's income of the day
-    bool handedOver = false;   // the branch came in `bFilter`, which is cleared after the load
+    bool serverToday = false; // the day is the database server's today, whatever `date` says
+    bool withIncome = false;  // also loads the branch's income of the day
+    bool handedOver = false;  // the branch came in `bFilter`, which is cleared after the load
+    // The branch filtered on when `bFilter` holds none: "null" (the store's
+    // text for a key never written) for the day's sales, "" for the patients
+    // of today; either finds no one.
+    QString noBranch;
     bool reportsEmpty = false; // emits empty() after a load that found no one
     Age age = Age::WholeDays;
     QString noAge = QStringLiteral("-"); // the age shown for a birth date that is no date

@@ -240,6 +240,26 @@ private slots:
                  std::optional<int>(25));
     }
 
+    // Without a handed-over branch the day's sales filter on the text "null",
+    // the patients of today on "": entries at a branch of either name show it.
+    void missingHandOver() {
+        _f.branches({"null"});
+        const int ana = _f.patient(true, "Ana", "null");
+        const int ben = _f.patient(true, "Ben", "null");
+        _f.entry(true, ana, "'2026-03-04 10:00:00'", "5", "null");
+        _f.entry(true, ben, "NOW()", "5", "");
+        signIn("Admin", "Dental");
+        Preferences::store().remove("bFilter");
+        SalesTodayBranch sales(QDateTime(QDate(2026, 3, 4), QTime(12, 0)));
+        PxTodayBranch today;
+        QCOMPARE(sales.state()->selectedBranch, QString("null"));
+        QCOMPARE(today.state()->selectedBranch, QString(""));
+        QVERIFY(waitFor([&] { return !sales.state()->isLoading && !today.state()->isLoading; }));
+        QCOMPARE(names(sales.state()->patientRows), QStringList{"Ana"});
+        QCOMPARE(names(today.state()->patientRows), QStringList{"Ben"});
+        closeAllDialogs();
+    }
+
     // A failed load ends with the message and TRY AGAIN, the back arrow shown.
     void salesFailures() {
         seedMarch4();
