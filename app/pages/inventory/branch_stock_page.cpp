@@ -8,6 +8,7 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/page_parts.h"
+#include "utils/ui/proposed_value.h"
 #include "utils/ui/screen_stack.h"
 #include "utils/ui/spinner.h"
 
@@ -170,6 +171,7 @@ void BranchStockPage::showEditDialog() {
         stock_parts::addInfoLine(dialog, label, value);
     QLineEdit *field = stock_parts::addQuantityLine(dialog, QStringLiteral("editQuantityField"));
     field->setText(_state->editQuantityText());
+    selectProposedOnFocus(field); // the line's quantity: typing over it replaces it
     connect(field, &QLineEdit::textEdited, _state, &BranchStockState::setEditQuantityText);
     dialog->addAction(QStringLiteral("CANCEL"));
     kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"), [this, dialog] {

@@ -8,6 +8,7 @@
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
 #include "utils/ui/page_parts.h"
+#include "utils/ui/proposed_value.h"
 #include "utils/ui/screen_stack.h"
 #include "utils/ui/spinner.h"
 
@@ -140,6 +141,9 @@ void InventoryDental::showItemDialog(bool editing) {
         else if (def.kind == FieldKind::Money)
             field->setValidator(new QRegularExpressionValidator(money, field));
         field->setText(s->*def.field);
+        // A row's stored amounts: typing over one replaces it.
+        if (def.kind != FieldKind::Letters)
+            selectProposedOnFocus(field);
         connect(field, &QLineEdit::textEdited, dialog, [s, f = def.field](const QString &t) { s->*f = t; });
         if (editing && def.field == &InventoryDentalState::item)
             field->setReadOnly(true);

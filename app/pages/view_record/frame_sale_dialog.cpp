@@ -47,7 +47,7 @@ public:
         }
         addNotFound(QStringLiteral("Frame not found"), QStringLiteral("frameNotFound"));
 
-        addQuantityAndAmount(QStringLiteral("frame"), _drafts->frameQuantity, _drafts->frameAmount);
+        addQuantityAndAmount(QStringLiteral("frame"), _drafts->frameQuantity, _drafts->frameAmount, true);
         _quantity->setInputMethodHints(Qt::ImhDigitsOnly);
 
         connect(_number, &QLineEdit::textChanged, this, [this](const QString &t) {
@@ -96,6 +96,7 @@ private:
         for (QLabel *l : {_type, _price, _available})
             l->setVisible(found);
         showLookup(current, found, _drafts->frameMissShown);
+        fitHeight();
     }
 
     QCoro::Task<void> lookUp() override {

@@ -65,7 +65,9 @@ public:
         }
         addNotFound(QStringLiteral("Lens not found"), QStringLiteral("lensNotFound"));
 
-        addQuantityAndAmount(QStringLiteral("lens"), _drafts->lensQuantity, _drafts->lensAmount);
+        // The lens's amount takes any text: one that is no amount is refused
+        // at SUBMIT with "Invalid amount charged.", never cut down to digits.
+        addQuantityAndAmount(QStringLiteral("lens"), _drafts->lensQuantity, _drafts->lensAmount, false);
 
         connect(_branch, &QComboBox::currentIndexChanged, this, [this] {
             _drafts->entryBranch = chosenBranch(_branch);
@@ -136,6 +138,7 @@ private:
         const bool withAdd = LensKey::needsAdd(_drafts->lensType);
         _addLabel->setVisible(withAdd);
         _add->setVisible(withAdd);
+        fitHeight();
     }
 
     // Every choice starts again after a sale.
@@ -148,9 +151,6 @@ private:
         _quantity->clear();
         _amount->clear();
         refresh();
-        // The lookup's lines went: the dialog takes its height before them again.
-        layout()->activate();
-        resize(width(), sizeHint().height());
     }
 
     QCoro::Task<void> lookUp() override {

@@ -80,11 +80,15 @@ protected:
     QToolButton *makeSearchButton(const QString &objectName);
     // The "not found" line, added to the body.
     void addNotFound(const QString &text, const QString &objectName);
-    // Quantity and Amount Charged, named `prefix` + "QuantityField" / "AmountField".
-    void addQuantityAndAmount(const QString &prefix, const QString &quantity, const QString &amount);
+    // Quantity and Amount Charged, named `prefix` + "QuantityField" / "AmountField";
+    // the amount keeps to the amount filter only with `filterAmount`.
+    void addQuantityAndAmount(const QString &prefix, const QString &quantity, const QString &amount, bool filterAmount);
     // The "not found" line while the current lookup found nothing (its colour
     // alternating with `missShown`), the amount while it found the item.
     void showLookup(bool current, bool found, bool missShown);
+    // After lines went (a lookup's, the amount): the dialog takes the height
+    // its content asks for again, leaving no stretched gaps.
+    void fitHeight();
     // A whole `quantity` times `unitPrice` into the amount field; nothing
     // without a quantity or a price.
     void fillAmount(const QString &quantity, std::optional<double> unitPrice);

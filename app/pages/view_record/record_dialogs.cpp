@@ -12,6 +12,7 @@
 #include "utils/ui/icons.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/notice.h"
+#include "utils/ui/proposed_value.h"
 #include "utils/ui/spinner.h"
 
 #include <QComboBox>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QValidator>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <limits>
 
 namespace velmora {
 
@@ -242,14 +245,19 @@ void SaleDialog::addNotFound(const QString &text, const QString &objectName) {
     body()->addWidget(_notFound);
 }
 
-void SaleDialog::addQuantityAndAmount(const QString &prefix, const QString &quantity, const QString &amount) {
+void SaleDialog::addQuantityAndAmount(const QString &prefix, const QString &quantity, const QString &amount,
+                                      bool filterAmount) {
     const QFont labelFont = fonts::montserrat(14);
+    // Quantity keeps whatever is typed: the sale reads it and says when it is
+    // no quantity, so no digit goes unnoticed.
     _quantity =
         addField(this, QStringLiteral("Quantity"), prefix + QStringLiteral("QuantityField"), quantity, labelFont);
-    _quantity->setMaxLength(9); // the stock columns are INT: nine digits always fit
     _amount =
         addField(this, QStringLiteral("Amount Charged"), prefix + QStringLiteral("AmountField"), amount, labelFont);
-    installAmountFilter(_amount, _context.isAdmin);
+    if (filterAmount)
+        installAmountFilter(_amount, _context.isAdmin);
+    // The amount is filled in from the quantity: typing over it replaces it.
+    selectProposedOnFocus(_amount);
     _amountLabel = findChild<QLabel *>(prefix + QStringLiteral("AmountFieldLabel"));
 }
 
@@ -262,11 +270,28 @@ void SaleDialog::showLookup(bool current, bool found, bool missShown) {
         _amountLabel->setVisible(found);
 }
 
+void SaleDialog::fitHeight() {
+    layout()->activate();
+    const int wanted = sizeHint().height();
+    if (height() > wanted)
+        resize(width(), wanted);
+}
+
 void SaleDialog::fillAmount(const QString &quantity, std::optional<double> unitPrice) {
     if (quantity.isEmpty() || !unitPrice)
         return;
-    if (const auto q = parseQuantity(quantity))
+    const auto q = parseQuantity(quantity);
+    if (!q)
+        return;
+    // In whole cents, as the sale charges it: 5 at 19.99 is 99.95, where the
+    // product of the doubles would read 99.94999999999999 and break the
+    // amount rule. A product beyond any amount is left to the rule to refuse.
+    const qint64 cents = amountCents(shortestDecimal(*unitPrice)).value_or(0);
+    if (cents != 0 && std::llabs(qint64(*q)) > std::numeric_limits<qint64>::max() / std::llabs(cents)) {
         _amount->setText(shortestDecimal(double(*q) * *unitPrice));
+        return;
+    }
+    _amount->setText(shortestDecimal(centsValue(qint64(*q) * cents)));
 }
 
 QCoro::Task<void> SaleDialog::refuseBlanks() { co_await showNotice(this, record_actions::msg::fillUpBlanks); }

@@ -299,6 +299,51 @@ private slots:
         QTRY_VERIFY(!shownDialog("addItemDialog"));
         QCOMPARE(items()[1], QStringLiteral("Bond|syringe|16|900.50|1200.00"));
     }
+
+    // The edit dialog's stored amounts are replaced by what is typed after a
+    // click or Tab into them; after the edit the table keeps its columns.
+    void editTypedOverStoredAmounts() {
+        QWidget window;
+        window.resize(825, 750);
+        auto *page = new InventoryDental(&window);
+        page->resize(window.size());
+        window.show();
+        auto *table = page->findChild<QTableView *>("stockTable");
+        QTRY_VERIFY(table->isVisible());
+        auto widths = [table] {
+            QList<int> out;
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                out << table->columnWidth(c);
+            return out;
+        };
+        QTRY_COMPARE(table->model()->rowCount(), 3);
+        QCoreApplication::processEvents();
+        const QList<int> before = widths();
+
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(1, 0)).center());
+        QTRY_VERIFY(shownDialog("editItemDialog"));
+        QDialog *edit = shownDialog("editItemDialog");
+        edit->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(edit));
+        auto *srp = edit->findChild<QLineEdit *>("srpField");
+        QTest::mouseClick(srp, Qt::LeftButton);
+        QTest::keyClicks(srp, "1500");
+        QCOMPARE(srp->text(), QStringLiteral("1500"));
+        auto *capital = edit->findChild<QLineEdit *>("capitalField");
+        capital->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(capital, Qt::Key_Backtab); // back to Quantity
+        auto *quantity = edit->findChild<QLineEdit *>("quantityField");
+        QVERIFY(quantity->hasFocus());
+        QTest::keyClicks(quantity, "6");
+        QCOMPARE(quantity->text(), QStringLiteral("6"));
+        edit->findChild<QPushButton *>("action_EDIT")->click();
+        QTRY_COMPARE(currentMessageBarText(page), QStringLiteral("Item updated."));
+        QCOMPARE(items()[1], QStringLiteral("Bond|syringe|6|900.50|1500.00"));
+        QTRY_COMPARE(table->model()->index(1, 4).data().toString(), QStringLiteral("1500.00"));
+        QCoreApplication::processEvents();
+        QCOMPARE(widths(), before);
+    }
 };
 
 QTEST_MAIN(TestInventoryDental)

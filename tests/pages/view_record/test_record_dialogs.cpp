@@ -91,6 +91,7 @@ private slots:
             "TRUNCATE TABLE patientinfo; TRUNCATE TABLE opticalPatientInfo; TRUNCATE TABLE TreatmentRecord;"
             "TRUNCATE TABLE opticalTreatmentRecord; TRUNCATE TABLE PatientBalances;"
             "TRUNCATE TABLE opticalPatientBalances; TRUNCATE TABLE opticalInventoryFrame; TRUNCATE TABLE branches;"
+            "TRUNCATE TABLE opticalInventoryLens;"
             "INSERT INTO branches(branch) VALUES('Main'),('North'),('South');"
             "INSERT INTO patientinfo(name, nickname, sex, birthdate, age, nationality, occupation, homeaddress,"
             " mobilenumber, telephonenumber, emailaddress, chiefcomplaint, remarks, package, ortho, branch)"
@@ -184,33 +185,182 @@ private slots:
         QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM TreatmentRecord"), "0");
     }
 
-    // After "Not enough lenses." the lens sale dialog is reset and takes back
-    // the height it had before the lookup showed the lens's price and stock.
-    void lensSaleDialogShrinksBackAfterARefusal() {
+    // A sale dialog that looked its item up: the lens's or frame's values and
+    // Amount Charged shown, for one in stock at South. Null when the lookup
+    // did not show.
+    QDialog *saleDialogAfterLookup(bool lens) {
         _db->admin(QStringLiteral("DELETE FROM opticalInventoryLens;"
                                   "INSERT INTO opticalInventoryLens(type, grade, quantity, price, branch) VALUES"
-                                  " ('Single Vision Uncoated', '-1.25 Dsph = -0.50 Dcyl', 1, 150, 'South');"));
-        setNoticeDurationMs(300);
-        showLensSaleDialog(_record.get(), context(Department::Optical, true));
-        QDialog *dialog = shownDialog("lensSaleDialog");
-        QVERIFY(dialog);
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        const int before = dialog->height();
-        child<QComboBox>(dialog, "lensType")->setCurrentText("Single Vision");
-        child<QComboBox>(dialog, "lensCoating")->setCurrentText("Uncoated");
-        child<QComboBox>(dialog, "lensSphere")->setCurrentText("-1.25");
-        child<QComboBox>(dialog, "lensCylinder")->setCurrentText("-0.50");
+                                  " ('Single Vision Uncoated', '-1.25 Dsph = -0.50 Dcyl', 9, 150, 'South');"));
+        if (lens)
+            showLensSaleDialog(_record.get(), context(Department::Optical, false));
+        else
+            showFrameSaleDialog(_record.get(), context(Department::Optical, false));
+        QDialog *dialog = shownDialog(lens ? "lensSaleDialog" : "frameSaleDialog");
+        if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+            return nullptr;
+        dialog->activateWindow(); // clicks and Tab move the focus as on a desk
+        if (!QTest::qWaitForWindowActive(dialog))
+            return nullptr;
         child<QComboBox>(dialog, "branchChoice")->setCurrentText("South");
-        QTest::mouseClick(child<QToolButton>(dialog, "lensSearch"), Qt::LeftButton);
-        QTRY_VERIFY(child<QLabel>(dialog, "lensPrice")->isVisible());
+        if (lens) {
+            child<QComboBox>(dialog, "lensType")->setCurrentText("Single Vision");
+            child<QComboBox>(dialog, "lensCoating")->setCurrentText("Uncoated");
+            child<QComboBox>(dialog, "lensSphere")->setCurrentText("-1.25");
+            child<QComboBox>(dialog, "lensCylinder")->setCurrentText("-0.50");
+            QTest::mouseClick(child<QToolButton>(dialog, "lensSearch"), Qt::LeftButton);
+        } else {
+            child<QLineEdit>(dialog, "frameNumberField")->setText("AB 104");
+            QTest::mouseClick(child<QToolButton>(dialog, "frameSearch"), Qt::LeftButton);
+        }
+        const auto amount = child<QLineEdit>(dialog, lens ? "lensAmountField" : "frameAmountField");
+        if (!QTest::qWaitFor([&] { return amount->isVisible(); }, 10000))
+            return nullptr;
+        return dialog;
+    }
+
+    // After a refusal the sale dialog is reset and takes back the height it
+    // had before the lookup showed the item's price and stock: no stretched
+    // gaps where those lines stood.
+    void saleDialogShrinksBackAfterARefusal_data() {
+        QTest::addColumn<bool>("lens");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("lens") << true << "Not enough lenses.";
+        QTest::newRow("frame") << false << "Not enough frame/s";
+    }
+    void saleDialogShrinksBackAfterARefusal() {
+        QFETCH(bool, lens);
+        QFETCH(QString, refusal);
+        setNoticeDurationMs(300);
+        if (lens)
+            showLensSaleDialog(_record.get(), context(Department::Optical, false));
+        else
+            showFrameSaleDialog(_record.get(), context(Department::Optical, false));
+        QDialog *first = shownDialog(lens ? "lensSaleDialog" : "frameSaleDialog");
+        QVERIFY(first && QTest::qWaitForWindowExposed(first));
+        const int before = first->height();
+        first->close();
+        QTRY_VERIFY(!shownDialog(lens ? "lensSaleDialog" : "frameSaleDialog"));
+        QDialog *dialog = saleDialogAfterLookup(lens);
+        QVERIFY(dialog);
         QTRY_VERIFY(dialog->height() > before);
-        child<QLineEdit>(dialog, "lensQuantityField")->setText("5");
+        child<QLineEdit>(dialog, lens ? "lensQuantityField" : "frameQuantityField")->setText("50");
         QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
-        QTRY_COMPARE(currentNoticeText(dialog), QStringLiteral("Not enough lenses."));
-        QVERIFY(!child<QLabel>(dialog, "lensPrice")->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), refusal, 10000);
+        QVERIFY(!child<QLineEdit>(dialog, lens ? "lensAmountField" : "frameAmountField")->isVisible());
         QTRY_COMPARE(dialog->height(), before);
         QTRY_COMPARE(currentNoticeText(dialog), QString());
         setNoticeDurationMs(800);
+    }
+
+    // Amount Charged, filled in from the quantity, is replaced by what is
+    // typed after a click or a Tab into it, not joined by it; a later click
+    // places the cursor as in any field.
+    void prefilledAmountIsReplacedByTyping_data() {
+        QTest::addColumn<bool>("lens");
+        QTest::addColumn<bool>("byTab");
+        QTest::addColumn<QString>("prefilled");
+        QTest::newRow("frame, click") << false << false << "300.0";
+        QTest::newRow("frame, Tab") << false << true << "300.0";
+        QTest::newRow("lens, click") << true << false << "300.0";
+        QTest::newRow("lens, Tab") << true << true << "300.0";
+    }
+    void prefilledAmountIsReplacedByTyping() {
+        QFETCH(bool, lens);
+        QFETCH(bool, byTab);
+        QFETCH(QString, prefilled);
+        QDialog *dialog = saleDialogAfterLookup(lens);
+        QVERIFY(dialog);
+        auto *quantity = child<QLineEdit>(dialog, lens ? "lensQuantityField" : "frameQuantityField");
+        auto *amount = child<QLineEdit>(dialog, lens ? "lensAmountField" : "frameAmountField");
+        QTest::mouseClick(quantity, Qt::LeftButton);
+        QTest::keyClicks(quantity, "2");
+        QCOMPARE(amount->text(), prefilled);
+        if (byTab)
+            QTest::keyClick(quantity, Qt::Key_Tab);
+        else
+            QTest::mouseClick(amount, Qt::LeftButton);
+        QVERIFY(amount->hasFocus());
+        QTest::keyClicks(amount, "250");
+        QCOMPARE(amount->text(), QStringLiteral("250"));
+        // Typed now, no longer proposed: a click places the cursor.
+        amount->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(amount, Qt::LeftButton);
+        QTest::keyClicks(amount, "0");
+        QCOMPARE(amount->text().size(), 4);
+        amount->setText("250");
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog(lens ? "lensSaleDialog" : "frameSaleDialog"), 10000);
+        QCOMPARE(_db->admin("SELECT amountcharged, subtotaltobal FROM opticalTreatmentRecord"),
+                 (QList<QList<std::optional<QString>>>{{"250.00", "250.00"}}));
+        QCOMPARE(_db->adminValue("SELECT balance FROM opticalPatientBalances WHERE PatientID = 1"), "250.00");
+    }
+
+    // What Amount Charged holds at SUBMIT, against what is stored: the lens's
+    // field keeps every character and refuses what is no amount; the frame's
+    // keeps to the amount filter; neither reads more than two decimals.
+    void typedAmountsStoredOrRefused_data() {
+        QTest::addColumn<bool>("lens");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");  // the field after typing
+        QTest::addColumn<QString>("stored"); // amountcharged, or the refusal
+        const QString rule = QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.");
+        QTest::newRow("lens, letters O") << true << "3OO"
+                                         << "3OO"
+                                         << "Invalid amount charged.";
+        QTest::newRow("lens, typed after the prefill") << true << "900.0900"
+                                                       << "900.0900" << rule;
+        QTest::newRow("lens, blank inside") << true << "4 50"
+                                            << "4 50"
+                                            << "Invalid amount charged.";
+        QTest::newRow("lens, plain") << true << "450"
+                                     << "450"
+                                     << "450.00";
+        QTest::newRow("frame, typed after the prefill") << false << "3000.03000"
+                                                        << "3000.03000" << rule;
+        QTest::newRow("frame, letters dropped by the filter") << false << "3OO"
+                                                              << "3"
+                                                              << "3.00";
+        QTest::newRow("frame, two decimals") << false << "120.51"
+                                             << "120.51"
+                                             << "120.51";
+    }
+    void typedAmountsStoredOrRefused() {
+        QFETCH(bool, lens);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QDialog *dialog = saleDialogAfterLookup(lens);
+        QVERIFY(dialog);
+        child<QLineEdit>(dialog, lens ? "lensQuantityField" : "frameQuantityField")->setText("1");
+        auto *amount = child<QLineEdit>(dialog, lens ? "lensAmountField" : "frameAmountField");
+        amount->clear();
+        amount->setFocus();
+        QTest::keyClicks(amount, typed);
+        QCOMPARE(amount->text(), shown);
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        const bool refused = !stored.front().isDigit();
+        if (refused) {
+            QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), stored, 10000);
+            QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM opticalTreatmentRecord"), "0");
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!shownDialog(lens ? "lensSaleDialog" : "frameSaleDialog"), 10000);
+            QCOMPARE(_db->adminValue("SELECT amountcharged FROM opticalTreatmentRecord"), stored);
+        }
+    }
+
+    // The amount filled in is the sale's own in cents: 5 frames at 19.99 are
+    // 99.95 (the doubles' product would read 99.94999999999999 and break the
+    // amount rule at SUBMIT).
+    void filledAmountIsWholeCents() {
+        _db->admin("UPDATE opticalInventoryFrame SET price = 19.99, quantity = 9");
+        QDialog *dialog = saleDialogAfterLookup(false);
+        QVERIFY(dialog);
+        child<QLineEdit>(dialog, "frameQuantityField")->setText("5");
+        QCOMPARE(child<QLineEdit>(dialog, "frameAmountField")->text(), QStringLiteral("99.95"));
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("frameSaleDialog"), 10000);
+        QCOMPARE(_db->adminValue("SELECT amountcharged FROM opticalTreatmentRecord"), "99.95");
     }
 
     // The entry and sale dialogs close on a click outside them, not on one

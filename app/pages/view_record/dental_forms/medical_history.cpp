@@ -11,6 +11,7 @@
 #include "utils/ui/screen_stack.h"
 #include "texts/messages.h"
 #include "utils/ui/fresh_press.h"
+#include "utils/ui/icons.h"
 #include "utils/ui/signature_pad.h"
 #include "utils/ui/spinner.h"
 
@@ -20,12 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -42,26 +42,6 @@ using medical_history::Kind;
 constexpr int kIndent = 20;
 
 QFont labelFont(int size = 16) { return fonts::poppins(size); }
-
-QIcon svgIcon(const QString &path, const QColor &color, int size) {
-    const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
-                                       "<path fill=\"%1\" d=\"%2\"/></svg>")
-                            .arg(color.name(), path);
-    QSvgRenderer renderer(svg.toUtf8());
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, size, size));
-    return QIcon(pixmap);
-}
-
-const QString kMailPath =
-    QStringLiteral("M20 4H4c-1.1 0-1.99.9-1.99 2L2 18c0 1.1.9 2 2 2h16c1.1 0 2-.9 2-2V6c0-1.1-.9-2-2-2zm0 "
-                   "4l-8 5-8-5V6l8 5 8-5v2z");
-const QString kClearPath = QStringLiteral("M19 6.41 17.59 5 12 10.59 6.41 5 5 6.41 10.59 12 5 17.59 6.41 19 12 13.41 "
-                                          "17.59 19 19 17.59 13.41 12z");
 
 QFrame *divider(QWidget *parent, const QColor &color, int thickness) {
     auto *line = new QFrame(parent);
@@ -187,7 +167,9 @@ QWidget *MedicalHistory::buildHeader() {
     _secondarySpinner = spinner20(header);
     _send = new QToolButton(header);
     _send->setObjectName(QStringLiteral("sendButton"));
-    _send->setIcon(svgIcon(kMailPath, AppColors::mainColor(), 28));
+    // The program's own icons, made once: a new picture at every open left its
+    // scaled copies in the pixmap cache each time the screen was shown.
+    _send->setIcon(icons::icon(icons::Figure::Mail, AppColors::mainColor(), 28));
     _send->setIconSize(QSize(28, 28));
     _send->setAutoRaise(true);
     _send->setCursor(Qt::PointingHandCursor);
@@ -439,7 +421,7 @@ QWidget *MedicalHistory::signatureRow(QWidget *parent) {
     auto *clear = new QPushButton(row);
     clear->setObjectName(QStringLiteral("clearButton"));
     clear->setFixedWidth(40);
-    clear->setIcon(svgIcon(kClearPath, AppColors::mainColor(), 20));
+    clear->setIcon(icons::icon(icons::Figure::Close, AppColors::mainColor(), 20));
     clear->setCursor(Qt::PointingHandCursor);
     clear->setToolTip(QStringLiteral("Clear"));
     clear->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 4px;"

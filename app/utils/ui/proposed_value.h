@@ -1,0 +1,17 @@
+#pragma once
+
+class QLineEdit;
+
+namespace velmora {
+
+// A field that holds a value the program proposed (an amount it computed, a
+// stored value an edit dialog opens with) selects the whole text when it
+// takes the focus by a click or by Tab, so that what is typed replaces the
+// value instead of joining it: clicking into "3000.0" and typing 3000 gives
+// 3000, not 3000.03000. The same holds for the first click into such a field
+// that was given the focus when its dialog opened. A text the user typed or
+// changed is not proposed (QLineEdit::isModified), and such a field takes a
+// click as any field does; so do later clicks while the field keeps the focus.
+void selectProposedOnFocus(QLineEdit *field);
+
+} // namespace velmora
