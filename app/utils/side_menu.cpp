@@ -123,7 +123,17 @@ SideMenu::SideMenu(Page selected, ItemSelected onItemSelected, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The bar is drawn in the menu's own colours: a thin light handle on the
+    // dark menu, no arrows.
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                       "QScrollBar:vertical { background: %1; width: 8px; margin: 0; border: none; }"
+                       "QScrollBar::handle:vertical { background: #757575; border-radius: 4px; min-height: 32px; }"
+                       "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed {"
+                       " background: #9e9e9e; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(AppColors::sideMenuBG().name()));
     auto *listWidget = new QWidget(scroll);
     _list = new QVBoxLayout(listWidget);
     _list->setContentsMargins(0, 0, 0, 0);
