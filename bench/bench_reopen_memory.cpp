@@ -1,6 +1,8 @@
-// The heap kept per reopen of the patient record, of the medical history and
-// of a signed form (the informed consent): each is opened, loaded from the
-// database, shown and closed again many times, and the heap in use (malloc's own count) is read
+// The heap kept per reopen of the patient record, of the medical history (on
+// its own, and from the record's menu with the record under it, as the staff
+// open it) and of a signed form (the informed consent): each is opened,
+// loaded from the database, shown and closed again many times, and the heap
+// in use (malloc's own count; the sanitizer's in the checked build) is read
 // after a warm-up and at the end; beside it the same for a bare widget with a
 // label and a button.
 //   bench_reopen_memory [ENV_FILE] [reopens]
@@ -15,7 +17,11 @@
 #include "utils/shared_pref/preferences.h"
 #include "utils/ui/fonts.h"
 
+#include "model/signature_text.h"
+
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -25,9 +31,17 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
+#include <QToolButton>
 #include <malloc.h>
 
 #include <mysql.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_BENCH_ASAN 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
 
 using namespace velmora;
 using namespace velmora::bench;
@@ -49,6 +63,17 @@ void load(MYSQL *root) {
     run(root, "INSERT INTO TreatmentRecord (treatmentdate, dentist, proce, amountcharged, amountpaid, PatientID,"
               " subtotaltobal, branch) SELECT '2025-01-01' + INTERVAL seq DAY, 'Dr', 'Cleaning', 1000, 500, 1, 500,"
               " 'Main' FROM seq_1_to_30");
+    // A signed history, as a patient's is once filled in: the screen shows
+    // the stored signature and the send button.
+    QImage stroke(120, 40, QImage::Format_ARGB32);
+    stroke.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    stroke.save(&buffer, "PNG");
+    run(root, "INSERT INTO medicalHistory (PatientID, signature, goodHealth, physBranch, bloodType, bloodPressure)"
+              " VALUES (1, '" +
+                  encodeSignatureText(png).toLatin1() + "', TRUE, 'Dr Reyes, Main', 'O', '120/80')");
 }
 
 void settle(const std::function<bool()> &done) {
@@ -70,8 +95,12 @@ void drain() {
 }
 
 qint64 heapInUse() {
+#ifdef VELMORA_BENCH_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
     malloc_trim(0);
     return qint64(mallinfo2().uordblks);
+#endif
 }
 
 // Bytes kept per reopen: the heap after `warm` reopens, then after `n` more.
@@ -129,6 +158,24 @@ int main(int argc, char **argv) {
         nav.pop();
         drain();
     };
+    // The record's menu: the action button, then "Medical History"; the
+    // record stays open under every reopen.
+    ViewRecord *under = nullptr;
+    auto historyFromRecord = [&] {
+        if (!under) {
+            under = new ViewRecord;
+            nav.push(under);
+            settle([&] { return !under->state()->isLoading && !under->state()->allBranches.isEmpty(); });
+        }
+        under->findChild<QToolButton *>(QStringLiteral("actionButton"))->click();
+        under->findChild<QToolButton *>(QStringLiteral("action_medicalHistory"))->click();
+        settle([&] {
+            auto *h = qobject_cast<MedicalHistory *>(nav.top());
+            return h && !h->state()->isLoading;
+        });
+        nav.pop();
+        drain();
+    };
     const FormPatient ana{QStringLiteral("Ana Cruz"), QStringLiteral("ana@example.com"), 1, 30};
     auto signedForm = [&](SignedFormPage *f) {
         nav.push(f);
@@ -160,6 +207,12 @@ int main(int argc, char **argv) {
                 (long long)total, MySQLService::instance().connectionsMade() - connections);
     const double h = keptPerReopen(history, 20, reopens, &total);
     std::printf("  medical history       %9.0f per reopen (%+lld in all; target: flat)\n", h, (long long)total);
+    const double hr = keptPerReopen(historyFromRecord, 20, reopens, &total);
+    std::printf("  history from record   %9.0f per reopen (%+lld in all; target: flat)\n", hr, (long long)total);
+    if (under) {
+        nav.pop();
+        drain();
+    }
     const double f = keptPerReopen(form, 20, reopens, &total);
     std::printf("  informed consent      %9.0f per reopen (%+lld in all; target: flat)\n", f, (long long)total);
     const double rf = keptPerReopen(refusal, 20, reopens, &total);
