@@ -14,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -303,6 +304,9 @@ private slots:
     // The edit dialog's stored amounts are replaced by what is typed after a
     // click or Tab into them; after the edit the table keeps its columns.
     void editTypedOverStoredAmounts() {
+        // More items than the page shows: the table scrolls.
+        _db->admin("INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) SELECT CONCAT('Item ', seq),"
+                   " 'note', seq, 10, 20 FROM seq_1_to_30");
         QWidget window;
         window.resize(825, 750);
         auto *page = new InventoryDental(&window);
@@ -316,7 +320,8 @@ private slots:
                 out << table->columnWidth(c);
             return out;
         };
-        QTRY_COMPARE(table->model()->rowCount(), 3);
+        QTRY_COMPARE(table->model()->rowCount(), 33);
+        QTRY_VERIFY(table->verticalScrollBar()->isVisible());
         QCoreApplication::processEvents();
         const QList<int> before = widths();
 
@@ -340,6 +345,7 @@ private slots:
         edit->findChild<QPushButton *>("action_EDIT")->click();
         QTRY_COMPARE(currentMessageBarText(page), QStringLiteral("Item updated."));
         QCOMPARE(items()[1], QStringLiteral("Bond|syringe|6|900.50|1500.00"));
+        QTRY_VERIFY(table->isVisible());
         QTRY_COMPARE(table->model()->index(1, 4).data().toString(), QStringLiteral("1500.00"));
         QCoreApplication::processEvents();
         QCOMPARE(widths(), before);
