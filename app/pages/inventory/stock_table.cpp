@@ -4,6 +4,8 @@
 #include "utils/ui/long_press.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -41,6 +43,13 @@ qsizetype StockModel::textLength(int row, int column) const {
     return line.value(_columns.at(column).column).size();
 }
 
+bool StockModel::isBlank(int row) const {
+    for (int c = 0; c < _columns.size(); ++c)
+        if (textLength(row, c) > 0)
+            return false;
+    return true;
+}
+
 QString StockModel::text(int row, int column) const {
     const stock::Row &line = _rows.at(row);
     if (line.line.data() == _placedFor) {
@@ -72,10 +81,38 @@ Qt::ItemFlags StockModel::flags(const QModelIndex &index) const {
     return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
+namespace {
+
+constexpr QRgb kGridColour = 0xFFE0E0E0;
+
+// The cells' lines, drawn by the cells: a blank row (the dental supplies'
+// filler) stands blank below the last line, without a border.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const auto *model = qobject_cast<const StockModel *>(index.model());
+        if (model && model->isBlank(index.row()))
+            return;
+        painter->save();
+        painter->setPen(QColor::fromRgb(kGridColour));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
+
 StockTable::StockTable(QWidget *parent, const QString &objectName, QList<Column> columns, int rowHeight)
     : QTableView(parent), _model(new StockModel(std::move(columns), this)) {
     setObjectName(objectName);
     setModel(_model);
+    setShowGrid(false);
+    setItemDelegate(new GridDelegate(this));
     horizontalHeader()->setFont(fonts::poppins(15, QFont::Bold));
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setMinimumSectionSize(90);
@@ -92,7 +129,7 @@ StockTable::StockTable(QWidget *parent, const QString &objectName, QList<Column>
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QTableView { background: white; gridline-color: #E0E0E0; color: #212121; }"
+    setStyleSheet(QStringLiteral("QTableView { background: white; color: #212121; }"
                                  "QHeaderView::section { background: white; color: #212121; border: none;"
                                  " border-bottom: 1px solid #424242; padding: 8px; }"));
 
@@ -138,7 +175,7 @@ int StockTable::widestText(int column) const {
     int widest = 0;
     for (const auto &[length, row] : std::as_const(longest))
         widest = qMax(widest, sizeHintForIndex(_model->index(row, column)).width());
-    return widest + (showGrid() ? 1 : 0);
+    return widest + 1; // the cell's line
 }
 
 void StockTable::fitColumns() {

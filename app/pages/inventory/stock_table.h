@@ -33,6 +33,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     qsizetype textLength(int row, int column) const;
+    // Every text of the row is empty (the dental supplies' filler row).
+    bool isBlank(int row) const;
 
 private:
     QString text(int row, int column) const;

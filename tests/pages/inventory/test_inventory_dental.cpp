@@ -12,6 +12,7 @@
 #include "support/sign_in.h"
 #include "stock_test_support.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -259,6 +260,18 @@ private slots:
         QTRY_VERIFY(table->isVisible());
         QCOMPARE(table->model()->rowCount(), 3);
         QCOMPARE(table->rowHeight(0), 70);
+
+        // The filler row stands blank: no cell lines, where an item's row has them.
+        const QImage shot = table->viewport()->grab().toImage();
+        const auto lineBelow = [&](int row) {
+            const QRect r = table->visualRect(table->model()->index(row, 1));
+            for (int y : {r.bottom(), r.bottom() + 1}) // the line is the cell's last pixel or the one after it
+                if (shot.pixelColor((QPointF(r.center().x(), y) * shot.devicePixelRatio()).toPoint()).lightness() < 250)
+                    return true;
+            return false;
+        };
+        QVERIFY(lineBelow(0));
+        QVERIFY(!lineBelow(2));
 
         // The filler row reacts to neither a tap nor a long press.
         const QPoint filler = table->visualRect(table->model()->index(2, 0)).center();
