@@ -13,7 +13,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QImage>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -326,6 +329,25 @@ private slots:
         Navigator bare;
         QVERIFY(!bare.showSignInPage()); // without one nothing changes
         QCOMPARE(bare.count(), 0);
+    }
+
+    // A menu taller than its place scrolls with a bar in the menu's own dark
+    // colours, not the light bar of the platform's style.
+    void menuScrollBarIsDark() {
+        storeAccount({"Admin", "Optical", {}, {}});
+        MainScreen screen;
+        screen.resize(825, 420);
+        screen.show();
+        entry(&screen, "menu_inventory")->click();
+        auto *list = screen.sideMenu()->findChild<QScrollArea *>("sideMenuList");
+        QVERIFY(list);
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(bar->width() <= 10);
+        const QImage shot = bar->grab().toImage();
+        // The groove below the handle, at the bar's foot.
+        const QColor groove = shot.pixelColor(shot.width() / 2, shot.height() - 2);
+        QCOMPARE(groove.rgb(), AppColors::sideMenuBG().rgb());
     }
 
     void welcomeTexts_data() {
