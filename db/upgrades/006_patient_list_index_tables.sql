@@ -86,21 +86,21 @@ CREATE TRIGGER IF NOT EXISTS patientinfo_delete_branches AFTER DELETE ON patient
                  COLLATE utf8mb4_general_nopad_ci AS branch FROM n) AS d ON b.branch = d.branch
     WHERE b.PatientID = OLD.PatientID;
 
--- Filled from the patients already stored when the tables are empty (a
--- database that had them before versions were kept is left as it is).
+-- Filled from the patients already stored, whatever the tables hold: rows
+-- that are there (from triggers of desks that registered patients while an
+-- interrupted step waited to run again, or from before versions were kept)
+-- stay, the missing ones are added.
 INSERT IGNORE INTO patientTrigrams (tri, PatientID)
 SELECT SUBSTRING(p.name, n.i, 3), p.PatientID
 FROM patientinfo AS p
 JOIN (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 253) SELECT i FROM n) AS n
-  ON n.i <= CHAR_LENGTH(p.name) - 2
-WHERE NOT EXISTS (SELECT 1 FROM patientTrigrams);
+  ON n.i <= CHAR_LENGTH(p.name) - 2;
 
 INSERT IGNORE INTO patientBranches (branch, PatientID)
 SELECT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(p.branch, '/', n.k), '/', -1), 255), p.PatientID
 FROM patientinfo AS p
 JOIN (WITH RECURSIVE n (k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 2001) SELECT k FROM n) AS n
-  ON n.k <= CHAR_LENGTH(p.branch) - CHAR_LENGTH(REPLACE(p.branch, '/', '')) + 1
-WHERE NOT EXISTS (SELECT 1 FROM patientBranches);
+  ON n.k <= CHAR_LENGTH(p.branch) - CHAR_LENGTH(REPLACE(p.branch, '/', '')) + 1;
 
 -- Optical patients: opticalPatientBranches and opticalPatientTrigrams, kept by the triggers below.
 CREATE TABLE IF NOT EXISTS opticalPatientBranches (
@@ -183,18 +183,18 @@ CREATE TRIGGER IF NOT EXISTS opticalPatientInfo_delete_branches AFTER DELETE ON 
                  COLLATE utf8mb4_general_nopad_ci AS branch FROM n) AS d ON b.branch = d.branch
     WHERE b.PatientID = OLD.PatientID;
 
--- Filled from the patients already stored when the tables are empty (a
--- database that had them before versions were kept is left as it is).
+-- Filled from the patients already stored, whatever the tables hold: rows
+-- that are there (from triggers of desks that registered patients while an
+-- interrupted step waited to run again, or from before versions were kept)
+-- stay, the missing ones are added.
 INSERT IGNORE INTO opticalPatientTrigrams (tri, PatientID)
 SELECT SUBSTRING(p.name, n.i, 3), p.PatientID
 FROM opticalPatientInfo AS p
 JOIN (WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 253) SELECT i FROM n) AS n
-  ON n.i <= CHAR_LENGTH(p.name) - 2
-WHERE NOT EXISTS (SELECT 1 FROM opticalPatientTrigrams);
+  ON n.i <= CHAR_LENGTH(p.name) - 2;
 
 INSERT IGNORE INTO opticalPatientBranches (branch, PatientID)
 SELECT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(p.branch, '/', n.k), '/', -1), 255), p.PatientID
 FROM opticalPatientInfo AS p
 JOIN (WITH RECURSIVE n (k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 2001) SELECT k FROM n) AS n
-  ON n.k <= CHAR_LENGTH(p.branch) - CHAR_LENGTH(REPLACE(p.branch, '/', '')) + 1
-WHERE NOT EXISTS (SELECT 1 FROM opticalPatientBranches);
+  ON n.k <= CHAR_LENGTH(p.branch) - CHAR_LENGTH(REPLACE(p.branch, '/', '')) + 1;

@@ -23,7 +23,18 @@ QByteArray resource(const QString &path) {
     return f.readAll();
 }
 
-QString connectorError(MYSQL *m) { return QString::fromUtf8(mysql_error(m)); }
+// The server's reason; for the refusal that binary logging brings to an
+// account without SUPER, also what to do about it.
+QString connectorError(MYSQL *m) {
+    const QString reason = QString::fromUtf8(mysql_error(m));
+    if (mysql_errno(m) != 1419) // ER_BINLOG_CREATE_ROUTINE_NEED_SUPER
+        return reason;
+    return QStringLiteral("%1 (error 1419: the server keeps a binary log, as every replicated server and every "
+                          "cluster node does, and then makes triggers for an account without SUPER only while "
+                          "log_bin_trust_function_creators is 1: set it on the server, or upgrade with an account "
+                          "that has SUPER)")
+        .arg(reason);
+}
 
 // The first column of the first row of `sql`, or nullopt for no row; `error`
 // is set when the statement fails.
@@ -44,12 +55,107 @@ std::optional<QString> firstValue(MYSQL *m, const QByteArray &sql, QString *erro
     return value;
 }
 
-QString recordVersion(MYSQL *m, int version) {
-    return runScript(m, "INSERT INTO schemaVersion (id, version) VALUES (1, " + QByteArray::number(version) +
-                            ") ON DUPLICATE KEY UPDATE version = VALUES(version)");
+// The upgrade lock, taken at the start and let go at the end (the server lets
+// it go too when the connection ends, whatever way the tool ends).
+class UpgradeLock {
+public:
+    explicit UpgradeLock(MYSQL *m) : _m(m) {}
+    ~UpgradeLock() {
+        if (_held)
+            runScript(_m, QByteArray("DO RELEASE_LOCK(") + kUpgradeLock + ")");
+    }
+    UpgradeLock(const UpgradeLock &) = delete;
+    UpgradeLock &operator=(const UpgradeLock &) = delete;
+
+    // Empty when the lock is held, or when the server takes no named locks
+    // (`unsupported` is then set); else why the upgrade must not start.
+    QString take(bool *unsupported) {
+        *unsupported = false;
+        QString error;
+        const std::optional<QString> got =
+            firstValue(_m, QByteArray("SELECT GET_LOCK(") + kUpgradeLock + ", 0)", &error);
+        if (!got && mysql_errno(_m) == 1235) { // ER_NOT_SUPPORTED_YET: a cluster node
+            *unsupported = true;
+            return QString();
+        }
+        if (!got)
+            return QStringLiteral("Taking the upgrade lock failed: %1")
+                .arg(error.isEmpty() ? QStringLiteral("no answer") : error);
+        if (*got != QLatin1String("1"))
+            return QStringLiteral("Another upgrade of this database is running (another velmora-tool, or "
+                                  "scripts/localdb): wait for it to end, then run the upgrade again.");
+        _held = true;
+        return QString();
+    }
+
+private:
+    MYSQL *_m;
+    bool _held = false;
+};
+
+// One department's patients and the index tables that its patients give rows.
+struct IndexTables {
+    const char *department;
+    const char *patients;
+    const char *branches;
+    const char *trigrams;
+    const char *shortPieces;
+};
+constexpr IndexTables kIndexTables[] = {
+    {"dental", "patientinfo", "patientBranches", "patientTrigrams", "patientShortPieces"},
+    {"optical", "opticalPatientInfo", "opticalPatientBranches", "opticalPatientTrigrams", "opticalPatientShortPieces"},
+};
+
+// Six numbers: what the branch, three-character and short-piece tables hold,
+// and what the patients give each (every piece once under the tables' key).
+QByteArray indexCounts(const IndexTables &t) {
+    return QStringLiteral(
+               "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2001) "
+               "SELECT CONCAT_WS(',', (SELECT COUNT(*) FROM %2), (SELECT COUNT(*) FROM %3), (SELECT COUNT(*) FROM %4),"
+               " (SELECT COUNT(*) FROM (SELECT DISTINCT LEFT(SUBSTRING_INDEX(SUBSTRING_INDEX(p.branch, '/', n.i), '/', "
+               "-1), 255) COLLATE utf8mb4_general_nopad_ci AS piece, p.PatientID FROM %1 AS p JOIN n"
+               " ON n.i <= CHAR_LENGTH(p.branch) - CHAR_LENGTH(REPLACE(p.branch, '/', '')) + 1) AS b),"
+               " (SELECT COUNT(*) FROM (SELECT DISTINCT SUBSTRING(p.name, n.i, 3) COLLATE utf8mb4_general_nopad_ci "
+               "AS piece, p.PatientID FROM %1 AS p JOIN n ON n.i <= CHAR_LENGTH(p.name) - 2) AS t),"
+               " (SELECT COUNT(*) FROM (SELECT DISTINCT SUBSTRING(p.name, n.i, w.k) COLLATE "
+               "utf8mb4_general_nopad_ci AS piece, p.PatientID FROM %1 AS p JOIN n ON n.i <= CHAR_LENGTH(p.name)"
+               " JOIN (SELECT 1 AS k UNION ALL SELECT 2) AS w ON n.i + w.k - 1 <= CHAR_LENGTH(p.name)) AS s))")
+        .arg(QLatin1String(t.patients), QLatin1String(t.branches), QLatin1String(t.trigrams),
+             QLatin1String(t.shortPieces))
+        .toUtf8();
 }
 
 } // namespace
+
+QString recordVersion(MYSQL *m, int version) {
+    return runScript(m, "INSERT INTO schemaVersion (id, version) VALUES (1, " + QByteArray::number(version) +
+                            ") ON DUPLICATE KEY UPDATE version = GREATEST(version, VALUES(version))");
+}
+
+QString indexTablesDisagreement(MYSQL *m, QString *error) {
+    QStringList found;
+    for (const IndexTables &t : kIndexTables) {
+        error->clear();
+        const std::optional<QString> counts = firstValue(m, indexCounts(t), error);
+        const QStringList n = counts ? counts->split(u',') : QStringList();
+        if (n.size() != 6) {
+            if (error->isEmpty())
+                *error = QStringLiteral("no counts of the %1 index tables").arg(QLatin1String(t.department));
+            return QString();
+        }
+        const char *tables[] = {t.branches, t.trigrams, t.shortPieces};
+        QStringList off;
+        for (int i = 0; i < 3; ++i)
+            if (n[i] != n[i + 3])
+                off << QStringLiteral("%1 holds %2 rows, the patients give it %3")
+                           .arg(QLatin1String(tables[i]), n[i], n[i + 3]);
+        if (!off.isEmpty())
+            found << QStringLiteral("of the %1 patients: %2")
+                         .arg(QLatin1String(t.department), off.join(QStringLiteral(", ")));
+    }
+    error->clear();
+    return found.join(QStringLiteral("; "));
+}
 
 int builtVersion() { return VELMORA_SCHEMA_VERSION; }
 
@@ -130,6 +236,15 @@ UpgradeResult upgrade(MYSQL *m, const std::function<void(const QString &)> &repo
             report(line);
     };
     UpgradeResult result;
+    UpgradeLock lock(m);
+    bool unlocked = false;
+    if (const QString refused = lock.take(&unlocked); !refused.isEmpty()) {
+        result.error = refused;
+        return result;
+    }
+    if (unlocked)
+        say(QStringLiteral("This server takes no named locks (a cluster node): make sure that no other upgrade of "
+                           "this database runs meanwhile."));
     QString error;
     const std::optional<Standing> now = standing(m, &error);
     if (!now) {
@@ -186,6 +301,22 @@ UpgradeResult upgrade(MYSQL *m, const std::function<void(const QString &)> &repo
             continue;
         say(QStringLiteral("  step %1").arg(step.name));
         QString failed = runScript(m, step.sql);
+        if (failed.isEmpty() && step.version == built) {
+            // Desks may have written patients all along: the list must still
+            // find every one of them before the version lets them sign in.
+            const QString disagreement = indexTablesDisagreement(m, &failed);
+            if (failed.isEmpty() && !disagreement.isEmpty()) {
+                result.error =
+                    QStringLiteral("The patient list's index tables do not agree with the patients (%1), so version "
+                                   "%2 is not recorded and the database stays at version %3. They are not left "
+                                   "so by an upgrade: restore the copy made before it, or mend the tables, and run "
+                                   "the upgrade again.")
+                        .arg(disagreement)
+                        .arg(built)
+                        .arg(result.to);
+                return result;
+            }
+        }
         if (failed.isEmpty())
             failed = recordVersion(m, step.version);
         if (!failed.isEmpty()) {

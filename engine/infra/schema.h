@@ -47,6 +47,19 @@ std::optional<Standing> standing(st_mysql *m, QString *error);
 // multiple statements; stops at the first failure and returns its text.
 QString runScript(st_mysql *m, const QByteArray &sql);
 
+// Records `version` as the database's schema version, unless a higher one is
+// stored already: a version never goes down. Returns the failure's text.
+QString recordVersion(st_mysql *m, int version);
+
+// The SQL expression naming the lock that an upgrade of the selected database
+// holds from its first look to its end (GET_LOCK).
+inline constexpr const char *kUpgradeLock = "LEFT(CONCAT('velmora-schema-upgrade:', DATABASE()), 64)";
+
+// Empty when each department's index tables of the patient list hold exactly
+// the rows that its patients give them (one count per table); else which
+// tables disagree and by how much. `error` is set when a count fails.
+QString indexTablesDisagreement(st_mysql *m, QString *error);
+
 struct UpgradeResult {
     bool ok = false;
     int from = 0; // the version found (0: an empty database)
@@ -54,9 +67,12 @@ struct UpgradeResult {
     QString error;
 };
 // Brings the selected database to builtVersion(): schema.sql into an empty
-// one, else each missing step in order, each followed by its version. Refuses
-// a database newer than this build, one without a version row and one that is
-// not this program's. `report` hears one line per thing done.
+// one, else each missing step in order, each followed by its version; the
+// last version is recorded only when the patient list's index tables agree
+// with the patients. Holds the upgrade lock throughout, and refuses to start
+// while another upgrade holds it. Refuses a database newer than this build,
+// one without a version row and one that is not this program's. `report`
+// hears one line per thing done.
 UpgradeResult upgrade(st_mysql *m, const std::function<void(const QString &)> &report = {});
 
 // A connection for schema changes, in the account of `settings`: TLS with the

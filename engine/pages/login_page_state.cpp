@@ -60,6 +60,12 @@ void LoginPageState::togglePasswordHidden() {
     emit changed();
 }
 
+void LoginPageState::refuseSchema(const QString &refusal) {
+    qCWarning(logs::signIn, "sign-in refused: %s", qPrintable(refusal));
+    stop(Outcome::WrongSchema, false);
+    emit schemaRefused(refusal);
+}
+
 void LoginPageState::stop(Outcome outcome, bool emptyFields) {
     _outcome = outcome;
     _busy = false;
@@ -92,15 +98,40 @@ QCoro::Task<void> LoginPageState::internetLogin() {
 QCoro::Task<void> LoginPageState::login(QString username, QString password) {
     QPointer<LoginPageState> self(this);
     try {
+        // The schema's version first, with a statement that every schema since
+        // the first answers: the version gate's own statement reads a column
+        // that an older schema lacks.
+        const std::optional<int> schemaVersion = co_await databaseSchemaVersion();
+        if (!self)
+            co_return;
+        const QString refusal = schema::signInRefusal(schemaVersion);
+        const bool newerSchema = schemaVersion && *schemaVersion > schema::builtVersion();
+        if (!refusal.isEmpty() && !newerSchema) {
+            refuseSchema(refusal);
+            co_return;
+        }
+
         // Version gate: the row recorded last for this platform decides (by its
-        // time: on a cluster a newer row may get a lower key).
-        const QueryResult versions = co_await MySQLService::instance().execute(
-            QStringLiteral("SELECT version, download_url\n"
-                           "FROM app_versions\n"
-                           "WHERE platform = :platform\n"
-                           "ORDER BY recordedAt DESC, id DESC\n"
-                           "LIMIT 1\n"),
-            {{QStringLiteral("platform"), platform::Registry::packageInfo().platformName()}});
+        // time: on a cluster a newer row may get a lower key). Against a newer
+        // schema it offers the program made for it, before the refusal.
+        QueryResult versions;
+        try {
+            versions = co_await MySQLService::instance().execute(
+                QStringLiteral("SELECT version, download_url\n"
+                               "FROM app_versions\n"
+                               "WHERE platform = :platform\n"
+                               "ORDER BY recordedAt DESC, id DESC\n"
+                               "LIMIT 1\n"),
+                {{QStringLiteral("platform"), platform::Registry::packageInfo().platformName()}});
+        } catch (const DbError &e) {
+            // A newer schema may keep its versions otherwise: its refusal stands.
+            if (!newerSchema)
+                throw;
+            qCWarning(logs::signIn, "reading the recorded versions failed: %s", e.what());
+            if (self)
+                refuseSchema(refusal);
+            co_return;
+        }
         if (!self)
             co_return;
         if (versions.isEmpty()) {
@@ -108,23 +139,14 @@ QCoro::Task<void> LoginPageState::login(QString username, QString password) {
             emit message(QStringLiteral("Unknown device."));
             co_return;
         }
-        const QueryRow &newest = versions.first();
-        if (newest.text(QStringLiteral("version")) != _appVersion) {
-            const QString url = newest.text(QStringLiteral("download_url"));
+        if (versions.first().text(QStringLiteral("version")) != _appVersion) {
+            const QueryRow &newest = versions.first();
             stop(Outcome::UpdateRequired, true);
-            emit updateRequired(url, newest.text(QStringLiteral("version")));
+            emit updateRequired(newest.text(QStringLiteral("download_url")), newest.text(QStringLiteral("version")));
             co_return;
         }
-
-        // The database must have the schema this build was made for; a newer
-        // program is offered above, before this refusal.
-        const std::optional<int> schemaVersion = co_await databaseSchemaVersion();
-        if (!self)
-            co_return;
-        if (const QString refusal = schema::signInRefusal(schemaVersion); !refusal.isEmpty()) {
-            qCWarning(logs::signIn, "sign-in refused: %s", qPrintable(refusal));
-            stop(Outcome::WrongSchema, false);
-            emit schemaRefused(refusal);
+        if (newerSchema) {
+            refuseSchema(refusal);
             co_return;
         }
 

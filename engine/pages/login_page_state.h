@@ -9,9 +9,9 @@
 
 namespace velmora {
 
-// What signing in does, apart from pixels: the gates (connectivity, version,
-// the database's schema version, credentials, permissions), the preference
-// keys and the outcome.
+// What signing in does, apart from pixels: the gates (connectivity, the
+// database's schema version, version, credentials, permissions), the
+// preference keys and the outcome.
 class LoginPageState : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +65,7 @@ private:
     QCoro::Task<void> login(QString username, QString password);
     QCoro::Task<bool> credentialsMatch(QString username, QString password, QString *name, QString *role);
     void stop(Outcome outcome, bool emptyFields);
+    void refuseSchema(const QString &refusal);
 
     QString _username;
     QString _password;

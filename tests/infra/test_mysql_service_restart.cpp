@@ -76,7 +76,9 @@ private slots:
     void laxServerStillStrict() {
         QVERIFY(
             admin(QStringLiteral("SET GLOBAL sql_mode = ''; CREATE TABLE IF NOT EXISTS velmoradb.narrow (t VARCHAR(3), "
-                                 "n TINYINT) ENGINE=InnoDB;")));
+                                 "n TINYINT) ENGINE=InnoDB;"
+                                 // The program's account has rights table by table.
+                                 "GRANT SELECT, INSERT ON velmoradb.narrow TO 'velmora_app'@'127.0.0.1';")));
         MySQLService service(settingsFrom(_dir + QStringLiteral("/env")));
         for (const QString &sql : {QStringLiteral("INSERT INTO narrow (t) VALUES ('abcdef')"),
                                    QStringLiteral("INSERT INTO narrow (n) VALUES (1000)")}) {

@@ -1,9 +1,14 @@
 // The schema's upgrade: a database of the first schema, and one made before
 // versions were kept, upgraded step by step (by velmora-tool itself, over TLS,
-// in an account of its own) end with every table, column, index, collation,
-// check and trigger of a database made from db/schema.sql, and with the same
-// rows; a failed step leaves the version before it and can be run again; a
-// database that is newer, half made or not the program's is refused.
+// in an account with the rights the README lists) end with every table,
+// column, index, collation, check and trigger of a database made from
+// db/schema.sql, and with the same rows; so does one interrupted at any
+// statement while a desk goes on registering patients; a failed step leaves
+// the version before it and can be run again; one upgrade runs at a time, a
+// version never goes down, and index tables that disagree with the patients
+// keep the last version from being recorded; a database that is newer, half
+// made or not the program's is refused. Run once more against a server with
+// a binary log, where the account's rights meet error 1419.
 #include "infra/schema.h"
 #include "support/db_fixture.h"
 
@@ -101,18 +106,55 @@ struct Account {
     QString password;
 };
 
+// The statements of one step file in order: each ends a line with ';' (a
+// comment line never ends one).
+QList<QByteArray> statementsOf(const QByteArray &sql) {
+    QList<QByteArray> out;
+    QByteArray current;
+    for (const QByteArray &line : sql.split('\n')) {
+        current += line + '\n';
+        const QByteArray text = line.trimmed();
+        if (text.endsWith(';') && !text.startsWith("--")) {
+            out << current;
+            current.clear();
+        }
+    }
+    return out;
+}
+
+// Takes a database of the first schema to `version` as the upgrade does,
+// step by step, each step's version recorded after it.
+bool stepTo(RootSession &root, int version, QString *error) {
+    for (const schema::Step &step : schema::steps()) {
+        if (step.version > version)
+            break;
+        *error = schema::runScript(root.handle(), step.sql);
+        if (error->isEmpty())
+            *error = schema::recordVersion(root.handle(), step.version);
+        if (!error->isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// A desk that is still signed in registers a patient in each department.
+const QString kDeskWrites =
+    QStringLiteral("INSERT INTO patientinfo (name, branch, ortho) VALUES ('Rosa Lim', 'North/Main', 'N-O');"
+                   "INSERT INTO opticalPatientInfo (name, branch) VALUES ('Ben Uy', 'Main');");
+
 } // namespace
 
 class TestSchemaUpgrade : public QObject {
     Q_OBJECT
 
-    // An account over TLS with every right on `db` alone, as an administrator
-    // upgrades with; dropped by the caller.
+    // An account over TLS with the rights the README lists on `db` alone, as
+    // an administrator upgrades with; dropped by the caller.
     static Account upgrader(const TestDatabase &db) {
         const Account a{QStringLiteral("vtest_upgrader_%1").arg(QCoreApplication::applicationPid()),
                         QString::number(QRandomGenerator::system()->generate64(), 16)};
         adminQuery(QStringLiteral("CREATE USER %1@'127.0.0.1' IDENTIFIED BY %2 REQUIRE SSL;"
-                                  "GRANT ALL PRIVILEGES ON `%3`.* TO %1@'127.0.0.1';")
+                                  "GRANT CREATE, ALTER, INDEX, DROP, TRIGGER, SELECT, INSERT, UPDATE, DELETE ON `%3`.* "
+                                  "TO %1@'127.0.0.1';")
                        .arg(sqlText(a.user), sqlText(a.password), db.name()));
         return a;
     }
@@ -210,6 +252,152 @@ private slots:
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.from, 3);
         COMPARE_LINES(structure(old), structure(fresh));
+    }
+
+    // An upgrade cut off after any statement of any step, while a desk goes on
+    // registering patients through the triggers already made, ends on its next
+    // run where a fresh database with the same rows stands: no patient is
+    // missing from the list's index tables.
+    void interruptedAtEveryStatement() {
+        TestDatabase fresh(QStringLiteral("fresh"));
+        fresh.admin(kRows + kDeskWrites);
+        const QStringList expectedStructure = structure(fresh);
+        const QStringList expectedRows = contents(fresh);
+        for (const schema::Step &step : schema::steps()) {
+            const QList<QByteArray> statements = statementsOf(step.sql);
+            for (int done = 1; done <= statements.size(); ++done) {
+                if (statements[done - 1].trimmed().startsWith("SET NAMES"))
+                    continue; // nothing done yet
+                const QString cut = QStringLiteral("%1 cut after statement %2").arg(step.name).arg(done);
+                TestDatabase old(QStringLiteral("cut"), kSchemas + QStringLiteral("first.sql"));
+                old.admin(kRows);
+                {
+                    RootSession root(old.name());
+                    QString error;
+                    QVERIFY2(stepTo(root, step.version - 1, &error), qPrintable(error));
+                    for (int i = 0; i < done; ++i) {
+                        error = schema::runScript(root.handle(), statements[i]);
+                        QVERIFY2(error.isEmpty(), qPrintable(cut + QStringLiteral(": ") + error));
+                    }
+                }
+                old.admin(kDeskWrites);
+                const schema::UpgradeResult result = upgrade(old);
+                QVERIFY2(result.ok, qPrintable(cut + QStringLiteral(": ") + result.error));
+                const QString diff =
+                    difference(structure(old), expectedStructure) + u'\n' + difference(contents(old), expectedRows);
+                QVERIFY2(diff.trimmed().isEmpty(), qPrintable(cut + QStringLiteral(":\n") + diff));
+            }
+        }
+    }
+
+    // While one upgrade holds the lock, a second one starts nothing and says
+    // why; once it is free, the upgrade runs.
+    void oneUpgradeAtATime() {
+        TestDatabase old(QStringLiteral("locked"), kSchemas + QStringLiteral("first.sql"));
+        old.admin(kRows);
+        const QStringList before = structure(old);
+        const Account account = upgrader(old);
+        auto other = std::make_unique<RootSession>(old.name());
+        other->run(QStringLiteral("SELECT GET_LOCK(%1, 0)").arg(QLatin1String(schema::kUpgradeLock)));
+        QString refused;
+        const int refusedCode = runTool(old, account, &refused);
+        const QStringList during = structure(old);
+        other.reset(); // its connection ends: the lock is free
+        QString output;
+        const int code = runTool(old, account, &output);
+        adminQuery(QStringLiteral("DROP USER %1@'127.0.0.1'").arg(sqlText(account.user)));
+
+        QVERIFY2(refusedCode == 1 && refused.contains(QStringLiteral("Another upgrade of this database is running")),
+                 qPrintable(refused));
+        COMPARE_LINES(during, before);
+        QVERIFY2(code == 0, qPrintable(output));
+        QCOMPARE(old.adminValue(QStringLiteral("SELECT version FROM schemaVersion")),
+                 QString::number(schema::builtVersion()));
+    }
+
+    // A slower upgrade that records an older step after a newer one has
+    // finished leaves the newer version.
+    void versionNeverGoesDown() {
+        TestDatabase db(QStringLiteral("down"));
+        RootSession root(db.name());
+        QCOMPARE(schema::recordVersion(root.handle(), 3), QString());
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT version FROM schemaVersion")),
+                 QString::number(schema::builtVersion()));
+    }
+
+    // Index rows that no patient gives (a patient table emptied by TRUNCATE,
+    // which fires no trigger) keep the last version from being recorded; once
+    // they are gone, the upgrade finishes.
+    void indexTablesMustAgree() {
+        TestDatabase old(QStringLiteral("astray"), kSchemas + QStringLiteral("before_versions.sql"));
+        old.admin(kRows);
+        old.admin(QStringLiteral("INSERT INTO opticalPatientTrigrams (tri, PatientID) VALUES ('Zed', 99)"));
+        const schema::UpgradeResult refused = upgrade(old);
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.to, schema::builtVersion() - 1);
+        QVERIFY2(refused.error.contains(QStringLiteral("of the optical patients: opticalPatientTrigrams holds 8 "
+                                                       "rows, the patients give it 7")),
+                 qPrintable(refused.error));
+        QCOMPARE(old.adminValue(QStringLiteral("SELECT version FROM schemaVersion")),
+                 QString::number(schema::builtVersion() - 1));
+
+        old.admin(QStringLiteral("DELETE FROM opticalPatientTrigrams WHERE PatientID = 99"));
+        const schema::UpgradeResult result = upgrade(old);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.to, schema::builtVersion());
+    }
+
+    // The program's own account on the server's database reads the schema's
+    // version and may not change it; the other tables it reads and writes.
+    void programAccountOnlyReadsTheVersion() {
+        const TestServer &server = TestServer::get();
+        QString error;
+        const auto app =
+            schema::AdminConnection::open(server.appSettings(server.value(QStringLiteral("VELMORA_DB_NAME"))), &error);
+        QVERIFY2(app, qPrintable(error));
+        QCOMPARE(schema::runScript(app->handle(), "SELECT version FROM schemaVersion"), QString());
+        QCOMPARE(schema::runScript(app->handle(), "UPDATE users SET name = name WHERE 1 = 0"), QString());
+        for (const char *write : {"UPDATE schemaVersion SET version = version WHERE id = 1",
+                                  "INSERT INTO schemaVersion (id, version) VALUES (1, 999) ON DUPLICATE KEY UPDATE "
+                                  "version = version",
+                                  "DELETE FROM schemaVersion WHERE 1 = 0"}) {
+            const QString refused = schema::runScript(app->handle(), write);
+            QVERIFY2(refused.contains(QStringLiteral("command denied")), qPrintable(write + (": " + refused)));
+        }
+    }
+
+    // With a binary log on, the README's rights make no trigger until the
+    // server trusts their creators: the tool says so, naming the error and the
+    // setting, and no trigger is made; with the setting on it runs.
+    void binaryLogNeedsTrustedCreators() {
+        if (adminQuery(QStringLiteral("SELECT @@log_bin")).value(0).value(0) != QStringLiteral("1"))
+            QSKIP("this server keeps no binary log (test_schema_upgrade_binlog runs against one)");
+        const QString trusted =
+            *adminQuery(QStringLiteral("SELECT @@log_bin_trust_function_creators")).value(0).value(0);
+        TestDatabase db(QStringLiteral("binlog"), QString());
+        const Account account = upgrader(db);
+        adminQuery(QStringLiteral("SET GLOBAL log_bin_trust_function_creators = 0"));
+        QString refused;
+        const int refusedCode = runTool(db, account, &refused);
+        const QString triggers =
+            db.adminValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1")
+                              .arg(sqlText(db.name())));
+        adminQuery(QStringLiteral("SET GLOBAL log_bin_trust_function_creators = 1"));
+        db.admin(QStringLiteral("DROP DATABASE `%1`; CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE "
+                                "utf8mb4_general_ci")
+                     .arg(db.name()));
+        QString output;
+        const int code = runTool(db, account, &output);
+        adminQuery(QStringLiteral("SET GLOBAL log_bin_trust_function_creators = %1").arg(trusted));
+        adminQuery(QStringLiteral("DROP USER %1@'127.0.0.1'").arg(sqlText(account.user)));
+
+        QVERIFY2(refusedCode == 1 && refused.contains(QStringLiteral("error 1419")) &&
+                     refused.contains(QStringLiteral("log_bin_trust_function_creators")),
+                 qPrintable(refused));
+        QCOMPARE(triggers, QStringLiteral("0"));
+        QVERIFY2(code == 0, qPrintable(output));
+        TestDatabase fresh(QStringLiteral("fresh"));
+        COMPARE_LINES(structure(db), structure(fresh));
     }
 
     // What the upgrade does with a database that is not an older one of its own.

@@ -197,9 +197,10 @@ private slots:
         QVERIFY(!prefs().text("role"));
     }
 
-    // The database's schema version comes after the version gate and before the
-    // password: an older or newer schema stops the sign-in with what an
-    // administrator must do, the fields kept.
+    // The database's schema version comes first, and for a newer schema after
+    // the version gate (which may offer the program made for it); always
+    // before the password: an older or newer schema stops the sign-in with
+    // what an administrator must do, the fields kept.
     void schemaVersionGate_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("undo");
@@ -264,6 +265,51 @@ private slots:
             // The password was never looked at: the legacy value is still there.
             QCOMPARE(storedPassword(db, "Admin"), QStringLiteral("legacy-pw"));
         }
+    }
+
+    // A database of each schema before this build's (one made before versions
+    // were kept, the first schema, and the first taken step by step to each
+    // later version) gets its refusal at sign-in, never the generic failure:
+    // the schema's version is read before anything that an older schema lacks.
+    void olderSchemasRefused_data() {
+        QTest::addColumn<QString>("schemaFile");
+        QTest::addColumn<int>("version");
+        const QString schemas = QStringLiteral(VELMORA_SOURCE_DIR "/tests/infra/schemas/");
+        QTest::newRow("made before versions") << schemas + QStringLiteral("before_versions.sql") << 1;
+        for (int version = 1; version < schema::builtVersion(); ++version)
+            QTest::addRow("version %d", version) << schemas + QStringLiteral("first.sql") << version;
+    }
+    void olderSchemasRefused() {
+        QFETCH(QString, schemaFile);
+        QFETCH(int, version);
+        TestDatabase db(QStringLiteral("older"), schemaFile);
+        {
+            RootSession root(db.name());
+            for (const schema::Step &step : schema::steps()) {
+                if (step.version > version)
+                    break;
+                QString error = schema::runScript(root.handle(), step.sql);
+                if (error.isEmpty())
+                    error = schema::recordVersion(root.handle(), step.version);
+                QVERIFY2(error.isEmpty(), qPrintable(step.name + QStringLiteral(": ") + error));
+            }
+        }
+        addVersion(db, "linux", kVersion, "https://dl/x");
+        addUser(db, QStringLiteral("Admin"), QStringLiteral("Admin"), QStringLiteral("legacy-pw"));
+        MySQLService::instance().setSettings(db.settings());
+        LoginPageState state;
+        state.setUsername(QStringLiteral("Admin"));
+        state.setPassword(QStringLiteral("legacy-pw"));
+        QSignalSpy refusals(&state, &LoginPageState::schemaRefused);
+        QSignalSpy messages(&state, &LoginPageState::message);
+        await(state.internetLogin());
+        MySQLService::instance().setSettings(_db->settings());
+
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).value(0).toString()));
+        QCOMPARE(state.lastOutcome(), Outcome::WrongSchema);
+        QCOMPARE(refusals.count(), 1);
+        QCOMPARE(refusals.first().first().toString(), schema::signInRefusal(version));
+        QCOMPARE(storedPassword(db, "Admin"), QStringLiteral("legacy-pw"));
     }
 
     // The page shows the refusal in a dialog that stays until it is closed.
