@@ -102,15 +102,19 @@ Handshake handshake(MYSQL *m, ConnectionWorker &worker, const Address &a, const 
     worker.setSocket(int(fd));
     // The character set, strict values (no server mode clamps or cuts
     // a value silently), a lock wait shorter than the client's own
-    // statement limit, and an idle limit that ends an abandoned
-    // connection and its locks.
-    const QByteArray setup =
+    // statement limit, and idle limits that end an abandoned
+    // connection, and sooner an abandoned transaction, with its locks
+    // (MariaDB 10.3 and later know the second; other servers go without).
+    QByteArray setup =
         QByteArrayLiteral("SET @@collation_connection=utf8mb4_general_ci, @@character_set_client=utf8mb4, "
                           "@@character_set_connection=utf8mb4, @@character_set_results=utf8mb4, "
                           "@@session.sql_mode=CONCAT_WS(',', NULLIF(@@session.sql_mode, ''), 'STRICT_TRANS_TABLES'), "
                           "@@session.innodb_lock_wait_timeout=") +
         QByteArray::number(qMax(1, limits.lockWaitSeconds)) + QByteArrayLiteral(", @@session.wait_timeout=") +
         QByteArray::number(qMax(1, limits.idleSeconds));
+    if (mariadb_connection(m) && mysql_get_server_version(m) >= 100300)
+        setup += QByteArrayLiteral(", @@session.idle_transaction_timeout=") +
+                 QByteArray::number(qMax(1, limits.idleTransactionSeconds));
     if (mysql_real_query(m, setup.constData(), (unsigned long)setup.size())) {
         return failed(QStringLiteral("Connection setup failed: ") + connectorError(m), mysql_errno(m));
     }
