@@ -55,6 +55,11 @@ struct Handshake {
 
 Handshake failed(const QString &text, unsigned int number) { return {false, text, number, 0, QString()}; }
 
+const QLatin1StringView kRefused("Connection refused: nothing answers at the database server's address: ");
+
+// The connector's errors for a TCP connection that could not be made.
+bool isTcpFailure(unsigned int number) { return number == 2002 || number == 2003; }
+
 // On the worker thread: the options, TCP with no-delay, verified TLS,
 // authentication, the database, the session's settings and the server's name
 // for itself, on the handle `m` that mysql_init made.
@@ -89,9 +94,18 @@ Handshake handshake(MYSQL *m, ConnectionWorker &worker, const Address &a, const 
                           0);
         }
     }
+    const auto began = std::chrono::steady_clock::now();
     if (!mysql_real_connect(m, a.host.constData(), a.user.constData(), a.password.constData(), a.database.constData(),
                             a.port, nullptr, 0)) {
-        return failed(QStringLiteral("Connection to the database server failed: ") + connectorError(m), mysql_errno(m));
+        // The connector names the same system error for a TCP connection
+        // refused and for one that ran out of its time; the time tells: a
+        // refusal comes back at once.
+        const unsigned int number = mysql_errno(m);
+        const bool refused = isTcpFailure(number) && std::chrono::steady_clock::now() - began <
+                                                         std::chrono::seconds(limits.connectTimeoutSeconds) / 2;
+        return failed((refused ? QString(kRefused) : QStringLiteral("Connection to the database server failed: ")) +
+                          connectorError(m),
+                      number);
     }
     if (!mysql_get_ssl_cipher(m)) {
         return failed(QStringLiteral("Connection refused: the database server did not offer TLS"), 0);
@@ -134,6 +148,10 @@ Handshake handshake(MYSQL *m, ConnectionWorker &worker, const Address &a, const 
 }
 
 } // namespace
+
+bool DbConnection::isRefusal(const QString &message, unsigned int errorNumber) {
+    return isTcpFailure(errorNumber) && message.startsWith(kRefused);
+}
 
 int DbConnection::shutDownAll(int waitMs) { return ConnectionWorker::shutDownAll(waitMs); }
 

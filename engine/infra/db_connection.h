@@ -65,6 +65,10 @@ public:
     // that arrives later is closed.
     static std::shared_ptr<Completion<OpenOutcome>> open(const DbSettings &settings, const Limits &limits,
                                                          int handshakeMs);
+    // The failure of an attempt whose TCP connection the server's machine
+    // refused at once (nothing listens on the port, or no route to it): a
+    // certain answer, unlike one that ran out of time.
+    static bool isRefusal(const QString &message, unsigned int errorNumber);
 
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QUuid>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <exception>
 
@@ -124,12 +123,6 @@ bool MySQLService::isConnectionError(const QString &message, unsigned int errorN
     return t.contains(QLatin1String("connection")) || t.contains(QLatin1String("socket")) ||
            t.contains(QLatin1String("closed")) || t.contains(QLatin1String("timeout")) ||
            t.contains(QLatin1String("broken pipe")) || t.contains(QLatin1String("gone away"));
-}
-
-bool MySQLService::isConnectionRefused(const QString &message, unsigned int errorNumber) {
-    // The connector names the system's error after the message: "(111)".
-    return (errorNumber == 2002 || errorNumber == 2003) &&
-           message.contains(QLatin1Char('(') + QString::number(ECONNREFUSED) + QLatin1Char(')'));
 }
 
 int MySQLService::left(int limitMs, qint64 deadline, int floorMs) {
@@ -416,7 +409,7 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
         run.failure.errorNumber = e.errorNumber();
         run.failure.lostBeforeCommit = isConnectionError(e.message(), e.errorNumber());
         run.failure.noConnection = true;
-        run.failure.refusedInARow = isConnectionRefused(e.message(), e.errorNumber()) ? 1 : 0;
+        run.failure.refusedInARow = DbConnection::isRefusal(e.message(), e.errorNumber()) ? 1 : 0;
         run.error = std::current_exception();
         co_return run;
     }

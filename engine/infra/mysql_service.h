@@ -136,9 +136,6 @@ public:
     // A failure that says the connection is broken or gone: by the connector's
     // and server's error numbers, else by the words of the message.
     static bool isConnectionError(const QString &message, unsigned int errorNumber = 0);
-    // A connection attempt that the server's machine refused: nothing listens
-    // on the port.
-    static bool isConnectionRefused(const QString &message, unsigned int errorNumber);
 
 private:
     friend class Transaction;
