@@ -235,14 +235,19 @@ private slots:
         proxy.delayNewConnections(std::chrono::milliseconds(3000));
         // Each takes over a second of statements, more than the handshake leaves.
         if (unit) {
-            await(service.transaction([](Transaction &tx) -> QCoro::Task<void> {
+            const QString error = errorOf(service.transaction([](Transaction &tx) -> QCoro::Task<void> {
                 for (int k = 0; k < 4; ++k)
                     co_await tx.execute(QStringLiteral("UPDATE scratch SET i = i + 1 + SLEEP(0.3) WHERE id = 1"));
             }));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
             QCOMPARE(db.adminValue(QStringLiteral("SELECT i FROM scratch WHERE id = 1")), QStringLiteral("4"));
         } else {
-            QCOMPARE(*await(service.execute(QStringLiteral("SELECT SLEEP(1.2) + 7"))).first().at(0),
-                     QStringLiteral("7"));
+            auto result = std::make_shared<QueryResult>();
+            const QString error = errorOf([](MySQLService &s, std::shared_ptr<QueryResult> out) -> QCoro::Task<void> {
+                *out = co_await s.execute(QStringLiteral("SELECT SLEEP(1.2) + 7"));
+            }(service, result));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(*result->first().at(0), QStringLiteral("7"));
         }
         QCOMPARE(service.connectionsMade(), 1);
     }
