@@ -59,14 +59,17 @@ QCoro::Task<std::shared_ptr<DbConnection>> openSide(DbSettings settings, DbConne
 // statement stops and its transaction's locks go. True when the server took
 // the order or the thread was gone already. Behind the one address of a
 // cluster the side connection may reach another node, where the same number
-// is some other connection's: nothing is ended there.
-QCoro::Task<bool> endServerThread(DbSettings settings, DbConnection::Limits limits, int handshakeMs, int commandMs,
-                                  unsigned long threadId, QString server) {
+// is some other connection's: nothing is ended there. The connection is held
+// until the order has been answered: closing it meanwhile would end the
+// thread too, and its number could be reused for a new connection.
+QCoro::Task<bool> endServerThread(std::shared_ptr<DbConnection> connection, DbConnection::Limits limits,
+                                  int handshakeMs, int commandMs) {
+    const unsigned long threadId = connection->threadId();
     if (threadId == 0)
         co_return false;
     try {
-        auto side = co_await openSide(settings, limits, handshakeMs);
-        if (!side || side->serverIdentity() != server)
+        auto side = co_await openSide(connection->settings(), limits, handshakeMs);
+        if (!side || side->serverIdentity() != connection->serverIdentity())
             co_return false;
         const CommandOutcome out = co_await DbConnection::run(
             side, QStringLiteral("KILL :thread"), {{QStringLiteral("thread"), qulonglong(threadId)}}, commandMs);
@@ -163,15 +166,13 @@ void MySQLService::endProbeInBackground(const std::shared_ptr<DbConnection> &con
 QCoro::Task<bool> MySQLService::endThreadOf(std::shared_ptr<DbConnection> connection, qint64 deadline) {
     if (monotonicMicros() + qint64(kStatementFloorMs) * 1000 > deadline)
         co_return false;
-    co_return co_await endServerThread(connection->settings(), _limits.connection, left(_limits.handshakeMs, deadline),
-                                       leftForStatement(_limits.probeMs, deadline), connection->threadId(),
-                                       connection->serverIdentity());
+    co_return co_await endServerThread(connection, _limits.connection, left(_limits.handshakeMs, deadline),
+                                       leftForStatement(_limits.probeMs, deadline));
 }
 
 void MySQLService::endThreadInBackground(const std::shared_ptr<DbConnection> &connection) {
     // The task runs on by itself: it holds copies of what it needs, not the service.
-    endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
-                    connection->threadId(), connection->serverIdentity());
+    endServerThread(connection, _limits.connection, _limits.handshakeMs, _limits.probeMs);
 }
 
 QCoro::Task<MySQLService::Reached> MySQLService::reach(qint64 deadline) {
