@@ -55,6 +55,11 @@ struct Handshake {
 
 Handshake failed(const QString &text, unsigned int number) { return {false, text, number, 0, QString()}; }
 
+const QLatin1StringView kRefused("Connection refused: nothing answers at the database server's address: ");
+
+// The connector's errors for a TCP connection that could not be made.
+bool isTcpFailure(unsigned int number) { return number == 2002 || number == 2003; }
+
 // On the worker thread: the options, TCP with no-delay, verified TLS,
 // authentication, the database, the session's settings and the server's name
 // for itself, on the handle `m` that mysql_init made.
@@ -89,9 +94,18 @@ Handshake handshake(MYSQL *m, ConnectionWorker &worker, const Address &a, const 
                           0);
         }
     }
+    const auto began = std::chrono::steady_clock::now();
     if (!mysql_real_connect(m, a.host.constData(), a.user.constData(), a.password.constData(), a.database.constData(),
                             a.port, nullptr, 0)) {
-        return failed(QStringLiteral("Connection to the database server failed: ") + connectorError(m), mysql_errno(m));
+        // The connector names the same system error for a TCP connection
+        // refused and for one that ran out of its time; the time tells: a
+        // refusal comes back at once.
+        const unsigned int number = mysql_errno(m);
+        const bool refused = isTcpFailure(number) && std::chrono::steady_clock::now() - began <
+                                                         std::chrono::seconds(limits.connectTimeoutSeconds) / 2;
+        return failed((refused ? QString(kRefused) : QStringLiteral("Connection to the database server failed: ")) +
+                          connectorError(m),
+                      number);
     }
     if (!mysql_get_ssl_cipher(m)) {
         return failed(QStringLiteral("Connection refused: the database server did not offer TLS"), 0);
@@ -102,15 +116,19 @@ Handshake handshake(MYSQL *m, ConnectionWorker &worker, const Address &a, const 
     worker.setSocket(int(fd));
     // The character set, strict values (no server mode clamps or cuts
     // a value silently), a lock wait shorter than the client's own
-    // statement limit, and an idle limit that ends an abandoned
-    // connection and its locks.
-    const QByteArray setup =
+    // statement limit, and idle limits that end an abandoned
+    // connection, and sooner an abandoned transaction, with its locks
+    // (MariaDB 10.3 and later know the second; other servers go without).
+    QByteArray setup =
         QByteArrayLiteral("SET @@collation_connection=utf8mb4_general_ci, @@character_set_client=utf8mb4, "
                           "@@character_set_connection=utf8mb4, @@character_set_results=utf8mb4, "
                           "@@session.sql_mode=CONCAT_WS(',', NULLIF(@@session.sql_mode, ''), 'STRICT_TRANS_TABLES'), "
                           "@@session.innodb_lock_wait_timeout=") +
         QByteArray::number(qMax(1, limits.lockWaitSeconds)) + QByteArrayLiteral(", @@session.wait_timeout=") +
         QByteArray::number(qMax(1, limits.idleSeconds));
+    if (mariadb_connection(m) && mysql_get_server_version(m) >= 100300)
+        setup += QByteArrayLiteral(", @@session.idle_transaction_timeout=") +
+                 QByteArray::number(qMax(1, limits.idleTransactionSeconds));
     if (mysql_real_query(m, setup.constData(), (unsigned long)setup.size())) {
         return failed(QStringLiteral("Connection setup failed: ") + connectorError(m), mysql_errno(m));
     }
@@ -130,6 +148,10 @@ Handshake handshake(MYSQL *m, ConnectionWorker &worker, const Address &a, const 
 }
 
 } // namespace
+
+bool DbConnection::isRefusal(const QString &message, unsigned int errorNumber) {
+    return isTcpFailure(errorNumber) && message.startsWith(kRefused);
+}
 
 int DbConnection::shutDownAll(int waitMs) { return ConnectionWorker::shutDownAll(waitMs); }
 

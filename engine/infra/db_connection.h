@@ -46,6 +46,11 @@ public:
         // budget instead of spending it on one wait.
         int lockWaitSeconds = 1;
         int idleSeconds = 600; // the server ends a connection idle this long
+        // ... and a transaction left idle this long (a little more than a
+        // user action's time): a desk whose network stalled in the middle of
+        // a unit cannot end its own server thread through the stalled route,
+        // so the server ends it and frees its rows for the other desks.
+        int idleTransactionSeconds = 7;
     };
 
     struct OpenOutcome {
@@ -60,6 +65,10 @@ public:
     // that arrives later is closed.
     static std::shared_ptr<Completion<OpenOutcome>> open(const DbSettings &settings, const Limits &limits,
                                                          int handshakeMs);
+    // The failure of an attempt whose TCP connection the server's machine
+    // refused at once (nothing listens on the port, or no route to it): a
+    // certain answer, unlike one that ran out of time.
+    static bool isRefusal(const QString &message, unsigned int errorNumber);
 
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;

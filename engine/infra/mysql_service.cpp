@@ -59,14 +59,17 @@ QCoro::Task<std::shared_ptr<DbConnection>> openSide(DbSettings settings, DbConne
 // statement stops and its transaction's locks go. True when the server took
 // the order or the thread was gone already. Behind the one address of a
 // cluster the side connection may reach another node, where the same number
-// is some other connection's: nothing is ended there.
-QCoro::Task<bool> endServerThread(DbSettings settings, DbConnection::Limits limits, int handshakeMs, int commandMs,
-                                  unsigned long threadId, QString server) {
+// is some other connection's: nothing is ended there. The connection is held
+// until the order has been answered: closing it meanwhile would end the
+// thread too, and its number could be reused for a new connection.
+QCoro::Task<bool> endServerThread(std::shared_ptr<DbConnection> connection, DbConnection::Limits limits,
+                                  int handshakeMs, int commandMs) {
+    const unsigned long threadId = connection->threadId();
     if (threadId == 0)
         co_return false;
     try {
-        auto side = co_await openSide(settings, limits, handshakeMs);
-        if (!side || side->serverIdentity() != server)
+        auto side = co_await openSide(connection->settings(), limits, handshakeMs);
+        if (!side || side->serverIdentity() != connection->serverIdentity())
             co_return false;
         const CommandOutcome out = co_await DbConnection::run(
             side, QStringLiteral("KILL :thread"), {{QStringLiteral("thread"), qulonglong(threadId)}}, commandMs);
@@ -87,10 +90,9 @@ QString messageOf(std::exception_ptr error) {
 }
 
 constexpr qint64 kPruneEveryMicros = 3'600'000'000; // an hour
-// Ending a stalled command on the server, and settling a COMMIT, are given at
-// least this long even when the action's time has run out: they decide what
-// the user is told.
-constexpr int kCleanUpFloorMs = 1000;
+// A statement is never sent with less time than this, even when the action's
+// time is nearly out: with less, a sound server could not answer it either.
+constexpr int kStatementFloorMs = 250;
 
 } // namespace
 
@@ -131,17 +133,19 @@ int MySQLService::left(int limitMs, qint64 deadline, int floorMs) {
     return int(std::clamp<qint64>(remaining, qMin(floorMs, limitMs), limitMs));
 }
 
+int MySQLService::leftForStatement(int limitMs, qint64 deadline) { return left(limitMs, deadline, kStatementFloorMs); }
+
+qint64 MySQLService::statementsDeadline(const Reached &at, qint64 deadline) const {
+    if (!at.made)
+        return deadline;
+    return std::max(deadline, monotonicMicros() + qint64(_limits.afterConnectMs) * 1000);
+}
+
 qint64 MySQLService::actionDeadline() const { return monotonicMicros() + qint64(_limits.actionMs) * 1000; }
 
 std::shared_ptr<Completion<DbConnection::OpenOutcome>> MySQLService::createConnection(qint64 deadline) {
     ++_connectionsMade;
     return DbConnection::open(_settings, _limits.connection, left(_limits.handshakeMs, deadline));
-}
-
-QCoro::Task<bool> MySQLService::endThreadOf(std::shared_ptr<DbConnection> connection, qint64 deadline) {
-    const int ms = left(_limits.probeMs, deadline, kCleanUpFloorMs);
-    co_return co_await endServerThread(connection->settings(), _limits.connection, ms, ms, connection->threadId(),
-                                       connection->serverIdentity());
 }
 
 void MySQLService::resetConnection() {
@@ -156,8 +160,19 @@ void MySQLService::resetConnection() {
 
 void MySQLService::endProbeInBackground(const std::shared_ptr<DbConnection> &connection, const CommandOutcome &out) {
     if (out.timedOut && out.mayHaveReachedServer)
-        endServerThread(connection->settings(), _limits.connection, _limits.handshakeMs, _limits.probeMs,
-                        connection->threadId(), connection->serverIdentity());
+        endThreadInBackground(connection);
+}
+
+QCoro::Task<bool> MySQLService::endThreadOf(std::shared_ptr<DbConnection> connection, qint64 deadline) {
+    if (monotonicMicros() + qint64(kStatementFloorMs) * 1000 > deadline)
+        co_return false;
+    co_return co_await endServerThread(connection, _limits.connection, left(_limits.handshakeMs, deadline),
+                                       leftForStatement(_limits.probeMs, deadline));
+}
+
+void MySQLService::endThreadInBackground(const std::shared_ptr<DbConnection> &connection) {
+    // The task runs on by itself: it holds copies of what it needs, not the service.
+    endServerThread(connection, _limits.connection, _limits.handshakeMs, _limits.probeMs);
 }
 
 QCoro::Task<MySQLService::Reached> MySQLService::reach(qint64 deadline) {
@@ -195,20 +210,20 @@ QCoro::Task<MySQLService::Reached> MySQLService::reach(qint64 deadline) {
     co_return Reached{out.connection, true};
 }
 
-QCoro::Task<std::shared_ptr<DbConnection>> MySQLService::getConnection(qint64 deadline) {
+QCoro::Task<MySQLService::Reached> MySQLService::getConnection(qint64 deadline) {
     const Reached first = co_await reach(deadline);
     if (first.made)
-        co_return first.connection;
-    const CommandOutcome out =
-        co_await DbConnection::run(first.connection, QStringLiteral("SELECT 1"), {}, left(_limits.probeMs, deadline));
+        co_return first;
+    const CommandOutcome out = co_await DbConnection::run(first.connection, QStringLiteral("SELECT 1"), {},
+                                                          leftForStatement(_limits.probeMs, deadline));
     if (out.ok && !first.connection->isSpoiled())
-        co_return first.connection;
+        co_return first;
     endProbeInBackground(first.connection, out);
     if (_connection != first.connection && _connection) // somebody replaced it meanwhile
-        co_return _connection;
+        co_return Reached{_connection, false};
     if (_connection == first.connection)
         resetConnection();
-    co_return (co_await reach(deadline)).connection;
+    co_return co_await reach(deadline);
 }
 
 QCoro::Task<void> MySQLService::warmUp() {
@@ -259,10 +274,11 @@ QCoro::Task<CommandOutcome> MySQLService::travel(Stop from, Stop until, QString 
             next = after(next);
         if (next >= until)
             break;
+        const qint64 statementsUntil = statementsDeadline(at, deadline);
         std::vector<DbConnection::Step> steps;
         // The first step's limit counts from now, the others from their start:
         // each is bounded by what is left of the action.
-        const int probeMs = left(_limits.probeMs, deadline);
+        const int probeMs = leftForStatement(_limits.probeMs, statementsUntil);
         const Stop lastProbe = std::min(until, Stop::Statement);
         for (Stop s = next; s < lastProbe; s = after(s))
             steps.push_back({QStringLiteral("SELECT 1"), {}, probeMs, !steps.empty()});
@@ -273,11 +289,11 @@ QCoro::Task<CommandOutcome> MySQLService::travel(Stop from, Stop until, QString 
         // again on the new one. Anything else is sent only after the probes'
         // answers.
         if (toStatement)
-            steps.push_back({sql, params, left(_limits.statementMs, deadline), isReadOnly(sql)});
+            steps.push_back({sql, params, leftForStatement(_limits.statementMs, statementsUntil), isReadOnly(sql)});
         std::vector<CommandOutcome> out = co_await DbConnection::runSteps(at.connection, std::move(steps));
         if (out.size() > probes) {
             if (out.back().timedOut && out.back().mayHaveReachedServer)
-                co_await endThreadOf(at.connection, deadline); // so it keeps no lock
+                endThreadInBackground(at.connection); // so it keeps no lock; the caller is told now
             co_return std::move(out.back());
         }
         if (out.back().ok)
@@ -339,6 +355,7 @@ QCoro::Task<void> MySQLService::transaction(std::function<QCoro::Task<void>(Tran
     };
     auto times = std::make_shared<std::optional<Times>>();
     QHash<unsigned int, int> endedBy; // error number: runs it ended
+    int refusedInARow = 0;
     for (int run = 1;; ++run) {
         UnitRun out = co_await _queue.run<UnitRun>([this, unit, times] {
             if (!*times)
@@ -350,6 +367,8 @@ QCoro::Task<void> MySQLService::transaction(std::function<QCoro::Task<void>(Tran
             co_return;
         out.failure.earlierRunsWithThisError = endedBy.value(out.failure.errorNumber);
         ++endedBy[out.failure.errorNumber];
+        refusedInARow = out.failure.refusedInARow > 0 ? refusedInARow + 1 : 0;
+        out.failure.refusedInARow = refusedInARow;
         const Times &at = **times;
         const qint64 t = now();
         const std::optional<int> pause =
@@ -382,11 +401,16 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
     UnitRun run;
     std::shared_ptr<DbConnection> connection;
     try {
-        connection = co_await getConnection(deadline);
+        const Reached at = co_await getConnection(deadline);
+        connection = at.connection;
+        deadline = statementsDeadline(at, deadline);
     } catch (const DbError &e) {
-        // Nothing was sent: the unit may simply run again.
+        // Nothing was sent: the unit may simply run again, unless nothing
+        // listens where the server should be.
         run.failure.errorNumber = e.errorNumber();
         run.failure.lostBeforeCommit = isConnectionError(e.message(), e.errorNumber());
+        run.failure.noConnection = true;
+        run.failure.refusedInARow = DbConnection::isRefusal(e.message(), e.errorNumber()) ? 1 : 0;
         run.error = std::current_exception();
         co_return run;
     }
@@ -406,8 +430,8 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
         if (tx._broken || tx._serverRolledBack)
             throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
         commitSent = true;
-        commit =
-            co_await DbConnection::run(connection, QStringLiteral("COMMIT"), {}, left(_limits.statementMs, deadline));
+        commit = co_await DbConnection::run(connection, QStringLiteral("COMMIT"), {},
+                                            leftForStatement(_limits.statementMs, deadline));
     } catch (const DbError &e) {
         failure = std::current_exception();
         failureNumber = e.errorNumber();
@@ -423,7 +447,7 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
                 connection,
                 QStringLiteral(
                     "DELETE FROM commitTokens WHERE madeAt < NOW(6) - INTERVAL 1 DAY ORDER BY madeAt LIMIT 1000"),
-                {}, left(_limits.statementMs, deadline));
+                {}, leftForStatement(_limits.statementMs, deadline));
         }
         run.committed = true;
         co_return run;
@@ -459,15 +483,23 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
         failureNumber = commit.errorNumber;
         failure = std::make_exception_ptr(DbError(commit.error, commit.errorNumber));
     }
-    if (!tx._broken) {
+    // Once the action's time is up the user is told at once: the connection
+    // is dropped instead of rolled back, and the server ends what it holds.
+    if (!tx._broken && monotonicMicros() + qint64(kStatementFloorMs) * 1000 <= deadline) {
         const CommandOutcome out = co_await DbConnection::run(connection, QStringLiteral("ROLLBACK"), {},
-                                                              left(_limits.statementMs, deadline, kCleanUpFloorMs));
+                                                              leftForStatement(_limits.statementMs, deadline));
         if (!out.ok)
             tx._broken = true;
+    } else if (!tx._broken) {
+        tx._broken = true;
     }
     if (tx._broken) {
-        // Whatever the server still runs or holds for this unit ends now.
-        co_await endThreadOf(connection, deadline);
+        // Whatever the server still runs or holds for this unit ends: before
+        // a run that may follow, within the action's time, so that it finds
+        // the rows free; otherwise off the user's path.
+        const bool ended = !commitSent && co_await endThreadOf(connection, deadline);
+        if (!ended)
+            endThreadInBackground(connection);
         // Dropping the connection makes the server discard whatever is still open.
         if (_connection == connection)
             resetConnection();
@@ -492,9 +524,10 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
                                                                   QString token, qint64 deadline) {
     const DbSettings settings = connection->settings();
     const unsigned long thread = connection->threadId();
-    // Real time, whatever clock the service was given: what is left of the
-    // action, and a short moment at least.
-    const qint64 until = monotonicMicros() + qint64(left(_limits.settleMs, deadline, kCleanUpFloorMs)) * 1000;
+    // Real time, whatever clock the service was given: its own time after
+    // the action's, so that a COMMIT that timed out at the action's end is
+    // still settled (see Limits::settleMs).
+    const qint64 until = std::max(monotonicMicros(), deadline) + qint64(_limits.settleMs) * 1000;
     auto upTo = [until](int limitMs) {
         return int(std::clamp<qint64>((until - monotonicMicros()) / 1000, 1, qMax(1, limitMs)));
     };
@@ -508,10 +541,14 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
         if (side && side->serverIdentity() != connection->serverIdentity()) {
             // Another node of a cluster: the old thread is not there to end,
             // and its COMMIT may still come. Only a token that has arrived by
-            // replication settles it; otherwise look again, maybe there.
+            // replication settles it; otherwise look again, maybe there. The
+            // read waits until the node has applied what the cluster
+            // committed before it (a server without the setting just reads).
+            co_await DbConnection::run(side, QStringLiteral("SET SESSION wsrep_sync_wait = 1"), {},
+                                       upTo(_limits.probeMs));
             const CommandOutcome found = co_await DbConnection::run(
                 side, QStringLiteral("SELECT COUNT(*) FROM commitTokens WHERE token = :token"),
-                {{QStringLiteral("token"), token}}, upTo(_limits.statementMs));
+                {{QStringLiteral("token"), token}}, upTo(_limits.settleMs));
             if (found.ok && !found.result.isEmpty() && found.result.first().at(0) != QStringLiteral("0"))
                 co_return CommitState::Committed;
         } else if (side) {
@@ -565,8 +602,8 @@ QCoro::Task<QueryResult> Transaction::execute(QString sql, Params params) {
     if (_broken || _serverRolledBack)
         throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
     checkParameters(sql, params);
-    CommandOutcome out = co_await DbConnection::run(_connection, sql, params,
-                                                    MySQLService::left(_service->_limits.statementMs, _deadline));
+    CommandOutcome out = co_await DbConnection::run(
+        _connection, sql, params, MySQLService::leftForStatement(_service->_limits.statementMs, _deadline));
     if (!out.ok) {
         if (out.serverRolledBack() || RerunPolicy::isHeldElsewhere(out.errorNumber)) {
             _serverRolledBack = true; // the connection stays; the unit may run again

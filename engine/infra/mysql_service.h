@@ -50,13 +50,23 @@ public:
         int statementMs = 5000;
         int handshakeMs = 10000;
         qint64 idleMicros = 300'000'000; // more than this since the last use: replace
-        int settleMs = 10000;            // settling a COMMIT whose outcome is unknown
+        // Settling a COMMIT whose outcome is unknown, counted from when the
+        // COMMIT failed, on top of what was left of the action: longer than a
+        // cluster takes to drop a lost node (its survivors hold every commit
+        // back until then), so that only an outcome that truly cannot be read
+        // is told unconfirmed. The screen stays busy meanwhile.
+        int settleMs = 10000;
         // One call (a statement, or a unit with all its runs) waits no longer
         // than this in all before it fails, whatever stalls: every probe,
-        // connection attempt and statement gets what is left of it. Ending a
-        // stalled command on the server and settling a COMMIT still get a
-        // short moment when it has run out.
+        // connection attempt and statement gets what is left of it, but never
+        // less than a statement can use. The user is told when it has run
+        // out; a stalled command is ended on the server afterwards, off the
+        // user's path. Settling a COMMIT is the one wait that goes on longer.
         int actionMs = 6000;
+        // A connection made late in the action still leaves its statements
+        // this long: the handshake (slow on a busy machine) does not eat
+        // their time.
+        int afterConnectMs = 1000;
         RerunPolicy rerun; // when a failed unit runs again
         DbConnection::Limits connection;
     };
@@ -162,7 +172,10 @@ private:
     QCoro::Task<Reached> reach(qint64 deadline);
     // `deadline`: real time in microseconds, the last moment of the caller's action.
     // A live connection for a unit: reach, and probe one that was not just made.
-    QCoro::Task<std::shared_ptr<DbConnection>> getConnection(qint64 deadline);
+    QCoro::Task<Reached> getConnection(qint64 deadline);
+    // The deadline for the statements on a connection `at` reached: a
+    // connection just made leaves them at least afterConnectMs.
+    qint64 statementsDeadline(const Reached &at, qint64 deadline) const;
     std::shared_ptr<Completion<DbConnection::OpenOutcome>> createConnection(qint64 deadline);
     void resetConnection();
     // One run of a unit, holding the queue.
@@ -175,12 +188,18 @@ private:
     // Ends the server thread of a probe given up on after it reached the
     // server, in the background: the caller goes on at once.
     void endProbeInBackground(const std::shared_ptr<DbConnection> &connection, const CommandOutcome &out);
+    // Ends the server thread of a connection given up on, in the background
+    // (see endServerThread), so that what it runs stops and its locks go.
+    void endThreadInBackground(const std::shared_ptr<DbConnection> &connection);
+    // The same within what is left of `deadline`; false when it did not get
+    // there (no time left, or no answer).
+    QCoro::Task<bool> endThreadOf(std::shared_ptr<DbConnection> connection, qint64 deadline);
     enum class CommitState { Committed, NotCommitted, Unknown };
     QCoro::Task<CommitState> settleCommit(std::shared_ptr<DbConnection> connection, QString token, qint64 deadline);
-    // Ends the server thread of a connection given up on (see endServerThread).
-    QCoro::Task<bool> endThreadOf(std::shared_ptr<DbConnection> connection, qint64 deadline);
     // What is left of `deadline` for a wait of at most `limitMs`, at least `floorMs`.
     static int left(int limitMs, qint64 deadline, int floorMs = 1);
+    // The same for a statement: never less than one can use.
+    static int leftForStatement(int limitMs, qint64 deadline);
     qint64 actionDeadline() const;
     qint64 now() const { return _clock(); }
 

@@ -18,6 +18,8 @@ bool RerunPolicy::isHeldElsewhere(unsigned int errorNumber) {
 }
 
 bool RerunPolicy::reruns(const UnitFailure &failure) {
+    if (failure.refusedInARow >= kRefusalsToGiveUp)
+        return false;
     if (isHeldElsewhere(failure.errorNumber) || failure.lostBeforeCommit)
         return true;
     if (failure.errorNumber == kSyntaxError)
@@ -34,7 +36,7 @@ std::optional<int> RerunPolicy::pauseBeforeNext(const UnitFailure &failure, int 
     // on several nodes of a cluster, spread apart instead of colliding again
     // in step. It stays short, so that a desk that lost a few times is not
     // left behind by desks that start afresh.
-    const int step = pauseMs * (1 << qMin(runsDone - 1, 3));
+    const int step = (failure.noConnection ? connectPauseMs : pauseMs) * (1 << qMin(runsDone - 1, 3));
     const int pause = step / 2 + int(QRandomGenerator::global()->bounded(step + 1));
     const qint64 endOfNext = nowMicros + qint64(pause) * 1000 + qMax<qint64>(0, lastRunMicros);
     if (endOfNext - startedMicros > qint64(budgetMs) * 1000)

@@ -17,6 +17,12 @@ struct UnitFailure {
     bool checkedRowArrived = false;
     // Earlier runs of the same unit that ended with the same error number.
     int earlierRunsWithThisError = 0;
+    // The run got no connection at all: nothing was sent.
+    bool noConnection = false;
+    // Runs in a row, this one included, whose connection the server's
+    // machine refused (nothing listens on the port): a certain answer, not a
+    // passing fault.
+    int refusedInARow = 0;
 };
 
 // The one rule that decides, for every unit of the program, whether a failed
@@ -33,6 +39,13 @@ struct RerunPolicy {
     // The n-th pause is 2^(n-1) times this (8 times at most), from half of
     // that to one and a half times it at random.
     int pauseMs = 10;
+    // The same for a run that got no connection: desks that all lost their
+    // connections at once (a cut, a restart) spread their new attempts over
+    // the budget instead of flooding the server with handshakes.
+    int connectPauseMs = 100;
+    // A unit whose connection was refused this many times in a row fails at
+    // once with its message.
+    static constexpr int kRefusalsToGiveUp = 2;
 
     // The failure undid the whole unit, and another run may well succeed: a
     // deadlock (1213, at any statement or at COMMIT), a lock-wait time-out
@@ -47,6 +60,9 @@ struct RerunPolicy {
     // any other. A statement that truly is malformed fails the same way on
     // the second run, and that failure stands. A syntax error of a statement
     // sent outside a unit never runs anything again.
+    //
+    // A connection refused twice in a row does not run the unit again: the
+    // server is not there to answer.
     static bool reruns(const UnitFailure &failure);
 
     // Another desk holds or took what the unit needed (a deadlock, a lock-wait

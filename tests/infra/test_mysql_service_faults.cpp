@@ -4,9 +4,14 @@
 #include "support/db_fixture.h"
 #include "support/fault_proxy.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <arpa/inet.h>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -26,6 +31,19 @@ QCoro::Task<void> lockRowThenStall(Transaction &tx, FaultProxy *proxy) {
     co_await tx.execute(QStringLiteral("UPDATE scratch SET i = i + 1 WHERE id = 1"));
     proxy->stallAll();
     co_await tx.execute(QStringLiteral("SELECT 1"));
+}
+
+// A loopback port on which nothing listens: a connection there is refused.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
 }
 
 bool running(const TestDatabase &db, unsigned long thread) {
@@ -125,6 +143,115 @@ private slots:
         proxy.resume();
     }
 
+    // A desk whose network stalls in the middle of a unit, so that not even
+    // a side connection gets through to end its server thread: it is told
+    // when the action's time is up, not after a clean-up, and the server
+    // ends the transaction it left open, so another desk gets the row within
+    // the idle limit instead of the connection's ten minutes.
+    void vanishedHolderFreesItsRows() {
+        TestDatabase db(QStringLiteral("vanished"));
+        db.admin(QString::fromLatin1(kScratch));
+        FaultProxy proxy(db.settings().port);
+        MySQLService stalled(throughProxy(db.settings(), proxy)), other(db.settings());
+        stalled.limits().actionMs = 2000;
+        stalled.limits().connection.idleTransactionSeconds = 3;
+        await(stalled.execute(QStringLiteral("SELECT 1")));
+        FaultProxy *p = &proxy;
+        QElapsedTimer told;
+        told.start();
+        const QString error = errorOf(stalled.transaction([p](Transaction &tx) -> QCoro::Task<void> {
+            co_await tx.execute(QStringLiteral("UPDATE scratch SET i = i + 1 WHERE id = 1"));
+            p->delayNewConnections(std::chrono::minutes(5));
+            p->stallAll();
+            co_await tx.execute(QStringLiteral("SELECT 1"));
+        }));
+        QVERIFY2(MySQLService::isConnectionError(error), qPrintable(error));
+        QVERIFY2(told.elapsed() < stalled.limits().actionMs + 750, qPrintable(QString::number(told.elapsed())));
+
+        QElapsedTimer freed;
+        freed.start();
+        bool written = false;
+        while (!written && freed.elapsed() < 20000) {
+            try {
+                await(other.write(QStringLiteral("UPDATE scratch SET i = i + 10 WHERE id = 1")));
+                written = true;
+            } catch (const DbError &e) {
+                QVERIFY2(RerunPolicy::isHeldElsewhere(e.errorNumber()), qPrintable(e.message()));
+            }
+        }
+        QVERIFY2(written, "the row stayed locked");
+        QVERIFY2(freed.elapsed() < 12000, qPrintable(QString::number(freed.elapsed())));
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT i FROM scratch WHERE id = 1")), QStringLiteral("10"));
+        proxy.delayNewConnections({});
+        proxy.resume();
+    }
+
+    // A connection that nothing answers (a stopped server, a node that is
+    // down) is a certain answer: reads and writes alike say so at once
+    // instead of trying again for the whole action.
+    void refusedConnectionAnswersAtOnce_data() {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void refusedConnectionAnswersAtOnce() {
+        QFETCH(bool, write);
+        TestDatabase db(QStringLiteral("refused"));
+        DbSettings settings = db.settings();
+        settings.port = closedPort();
+        MySQLService service(settings);
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        try {
+            if (write)
+                await(service.write(QStringLiteral("INSERT INTO commitTokens(token, madeAt) VALUES('x', NOW())")));
+            else
+                await(service.execute(QStringLiteral("SELECT 1")));
+        } catch (const DbError &e) {
+            QVERIFY2(DbConnection::isRefusal(e.message(), e.errorNumber()), qPrintable(e.message()));
+            error = e.message();
+        }
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(service.connectionsMade() <= 3);
+    }
+
+    // The first action of a desk whose handshake took nearly all of the
+    // action's time (a busy machine): its statements still get theirs.
+    void firstActionBehindASlowHandshake_data() {
+        QTest::addColumn<bool>("unit");
+        QTest::newRow("unit") << true;
+        QTest::newRow("read") << false;
+    }
+    void firstActionBehindASlowHandshake() {
+        QFETCH(bool, unit);
+        TestDatabase db(QStringLiteral("slowhandshake"));
+        db.admin(QString::fromLatin1(kScratch));
+        FaultProxy proxy(db.settings().port);
+        MySQLService service(throughProxy(db.settings(), proxy));
+        service.limits().actionMs = 4000;
+        service.limits().afterConnectMs = 2500;
+        proxy.delayNewConnections(std::chrono::milliseconds(3000));
+        // Each takes over a second of statements, more than the handshake leaves.
+        if (unit) {
+            const QString error = errorOf(service.transaction([](Transaction &tx) -> QCoro::Task<void> {
+                for (int k = 0; k < 4; ++k)
+                    co_await tx.execute(QStringLiteral("UPDATE scratch SET i = i + 1 + SLEEP(0.3) WHERE id = 1"));
+            }));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(db.adminValue(QStringLiteral("SELECT i FROM scratch WHERE id = 1")), QStringLiteral("4"));
+        } else {
+            auto result = std::make_shared<QueryResult>();
+            const QString error = errorOf([](MySQLService &s, std::shared_ptr<QueryResult> out) -> QCoro::Task<void> {
+                *out = co_await s.execute(QStringLiteral("SELECT SLEEP(1.2) + 7"));
+            }(service, result));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(*result->first().at(0), QStringLiteral("7"));
+        }
+        QCOMPARE(service.connectionsMade(), 1);
+    }
+
     // Every connection waits for a row lock for less than the client's own
     // statement limit, and ends when abandoned.
     void connectionLimits() {
@@ -138,6 +265,11 @@ private slots:
         QVERIFY(row.value(QStringLiteral("w"))->toInt() * 1000 < service.limits().statementMs);
         QVERIFY(row.value(QStringLiteral("idle"))->toInt() * 1'000'000LL > service.limits().idleMicros);
         QVERIFY(row.value(QStringLiteral("idle"))->toInt() < 28800); // below the server's default
+        // A transaction left idle ends a little after the action's time.
+        const int idleTransaction =
+            await(service.execute(QStringLiteral("SELECT @@session.idle_transaction_timeout"))).first().at(0)->toInt();
+        QVERIFY(idleTransaction * 1000 > service.limits().actionMs);
+        QVERIFY(idleTransaction * 1000 < service.limits().actionMs + 5000);
         QVERIFY(row.value(QStringLiteral("mode"))->contains(QLatin1String("STRICT_TRANS_TABLES")));
     }
 
@@ -183,6 +315,29 @@ private slots:
         // And the service goes on.
         QCOMPARE(*await(service.execute(QStringLiteral("SELECT COUNT(*) FROM scratch"))).first().at(0),
                  QString::fromLatin1(fault == 0 ? "1" : "2"));
+    }
+
+    // A COMMIT whose answer is held until the action's time is up, while
+    // new connections take longer than a moment to get through (a busy
+    // network): settling it has time of its own, finds it stored and says
+    // so, instead of "not confirmed".
+    void commitHeldPastTheActionIsSettled() {
+        TestDatabase db(QStringLiteral("late"));
+        db.admin(QString::fromLatin1(kScratch));
+        FaultProxy proxy(db.settings().port);
+        MySQLService service(throughProxy(db.settings(), proxy));
+        service.limits().actionMs = 2500;
+        await(service.execute(QStringLiteral("SELECT 1")));
+        FaultProxy *p = &proxy;
+        const QString error = errorOf(service.transaction([p](Transaction &tx) -> QCoro::Task<void> {
+            co_await tx.execute(QStringLiteral("INSERT INTO scratch (i) SELECT 42 FROM (SELECT SLEEP(1.5)) AS s"));
+            p->stallRepliesAfterNextRequest();
+            p->delayNewConnections(std::chrono::milliseconds(2000));
+        }));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM scratch WHERE i = 42")), QStringLiteral("1"));
+        proxy.delayNewConnections({});
+        proxy.resume();
     }
 
     // A unit the server rolls back for a deadlock runs again, whole.

@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -55,26 +56,54 @@ private slots:
         QTest::addColumn<bool>("lost");
         QTest::addColumn<bool>("checked");
         QTest::addColumn<int>("earlier"); // runs before that the same number ended
+        QTest::addColumn<int>("refused"); // runs in a row whose connection was refused
         QTest::addColumn<bool>("reruns");
-        QTest::newRow("deadlock") << 1213u << false << false << 0 << true;
-        QTest::newRow("deadlock again") << 1213u << false << false << 3 << true;
-        QTest::newRow("lock wait") << 1205u << false << false << 0 << true;
-        QTest::newRow("cluster conflict abort") << 1317u << false << false << 0 << true;
-        QTest::newRow("lost before COMMIT") << 2013u << true << false << 0 << true;
-        QTest::newRow("duplicate of the checked row") << 1062u << false << true << 0 << true;
-        QTest::newRow("other duplicate") << 1062u << false << false << 0 << false;
-        QTest::newRow("first syntax error") << 1064u << false << false << 0 << true;
-        QTest::newRow("second syntax error") << 1064u << false << false << 1 << false;
-        QTest::newRow("refused value") << 1264u << false << false << 0 << false;
-        QTest::newRow("the unit's own") << 0u << false << false << 0 << false;
+        QTest::newRow("deadlock") << 1213u << false << false << 0 << 0 << true;
+        QTest::newRow("deadlock again") << 1213u << false << false << 3 << 0 << true;
+        QTest::newRow("lock wait") << 1205u << false << false << 0 << 0 << true;
+        QTest::newRow("cluster conflict abort") << 1317u << false << false << 0 << 0 << true;
+        QTest::newRow("lost before COMMIT") << 2013u << true << false << 0 << 0 << true;
+        QTest::newRow("refused once") << 2003u << true << false << 0 << 1 << true;
+        QTest::newRow("refused twice in a row") << 2003u << true << false << 1 << 2 << false;
+        QTest::newRow("duplicate of the checked row") << 1062u << false << true << 0 << 0 << true;
+        QTest::newRow("other duplicate") << 1062u << false << false << 0 << 0 << false;
+        QTest::newRow("first syntax error") << 1064u << false << false << 0 << 0 << true;
+        QTest::newRow("second syntax error") << 1064u << false << false << 1 << 0 << false;
+        QTest::newRow("refused value") << 1264u << false << false << 0 << 0 << false;
+        QTest::newRow("the unit's own") << 0u << false << false << 0 << 0 << false;
     }
     void whichFailuresRerun() {
         QFETCH(uint, number);
         QFETCH(bool, lost);
         QFETCH(bool, checked);
         QFETCH(int, earlier);
+        QFETCH(int, refused);
         QFETCH(bool, reruns);
-        QCOMPARE(RerunPolicy::reruns(UnitFailure{number, lost, checked, earlier}), reruns);
+        UnitFailure failure{number, lost, checked, earlier};
+        failure.noConnection = refused > 0;
+        failure.refusedInARow = refused;
+        QCOMPARE(RerunPolicy::reruns(failure), reruns);
+    }
+
+    // Runs that got no connection wait longer, growing pauses with a random
+    // part, so that desks that lost their connections at once do not all
+    // come back at once; other runs keep their short pauses.
+    void connectionAttemptsArePaced() {
+        const RerunPolicy policy;
+        UnitFailure lost{2013u, true, false, 0};
+        lost.noConnection = true;
+        const UnitFailure deadlock{1213u, false, false, 0};
+        QSet<int> seen;
+        for (int k = 0; k < 50; ++k) {
+            const int first = policy.pauseBeforeNext(lost, 1, 0, 0, 0).value_or(-1);
+            QVERIFY2(first >= policy.connectPauseMs / 2 && first <= policy.connectPauseMs * 3 / 2,
+                     qPrintable(QString::number(first)));
+            seen.insert(first);
+            const int fourth = policy.pauseBeforeNext(lost, 4, 0, 0, 0).value_or(-1);
+            QVERIFY2(fourth >= policy.connectPauseMs * 4, qPrintable(QString::number(fourth)));
+            QVERIFY(policy.pauseBeforeNext(deadlock, 1, 0, 0, 0).value_or(-1) <= policy.pauseMs * 3 / 2);
+        }
+        QVERIFY(seen.size() > 5);
     }
 
     // A syntax error inside a unit (a cluster's conflict abort can show as

@@ -1,5 +1,6 @@
 #include "support/fault_proxy.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -20,6 +21,7 @@ struct FaultProxy::Link {
     bool cut = false;
     bool stallDownAfterNextUp = false;
     int cutAfterUp = 0; // reads upstream still to go through before the cut; 0: none ordered
+    std::chrono::steady_clock::time_point heldUntil{}; // both directions wait until then
 };
 
 namespace {
@@ -112,6 +114,7 @@ void FaultProxy::order(Order o, int count) {
             case Order::Resume:
                 l->stallUp = l->stallDown = l->stallDownAfterNextUp = false;
                 l->cutAfterUp = 0;
+                l->heldUntil = {};
                 break;
             case Order::Cut: l->cut = true; break;
             case Order::StallRepliesAfterNext: l->stallDownAfterNextUp = true; break;
@@ -119,6 +122,11 @@ void FaultProxy::order(Order o, int count) {
             }
         }
     }
+    wake();
+}
+
+void FaultProxy::delayNewConnections(std::chrono::milliseconds delay) {
+    _newDelayMs = delay.count();
     wake();
 }
 
@@ -149,6 +157,8 @@ void FaultProxy::loop() {
     while (!_stop) {
         std::vector<pollfd> fds{{_wake[0], POLLIN, 0}, {_listen, POLLIN, 0}};
         std::vector<std::pair<std::shared_ptr<Link>, bool>> owners; // link, upstream side
+        const auto now = std::chrono::steady_clock::now();
+        int waitMs = 1000;
         {
             std::lock_guard lock(_mutex);
             for (auto it = _links.begin(); it != _links.end();) {
@@ -159,6 +169,12 @@ void FaultProxy::loop() {
                     ::close(l.client);
                     ::close(l.server);
                     it = _links.erase(it);
+                    continue;
+                }
+                if (l.heldUntil > now) {
+                    using namespace std::chrono;
+                    waitMs = int(std::min<long long>(waitMs, ceil<milliseconds>(l.heldUntil - now).count()));
+                    ++it;
                     continue;
                 }
                 // A stalled direction is simply not read: its bytes wait in the kernel.
@@ -173,7 +189,7 @@ void FaultProxy::loop() {
                 ++it;
             }
         }
-        if (::poll(fds.data(), nfds_t(fds.size()), 1000) <= 0)
+        if (::poll(fds.data(), nfds_t(fds.size()), waitMs) <= 0)
             continue;
         if (fds[0].revents) {
             char drain[64];
@@ -194,6 +210,8 @@ void FaultProxy::loop() {
                     auto link = std::make_shared<Link>();
                     link->client = client;
                     link->server = server;
+                    if (const long long delay = _newDelayMs.load(); delay > 0)
+                        link->heldUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
                     std::lock_guard lock(_mutex);
                     _links.push_back(link);
                     ++_accepted;
@@ -206,7 +224,7 @@ void FaultProxy::loop() {
             std::lock_guard lock(_mutex);
             Link &l = *owners[i - 2].first;
             const bool up = owners[i - 2].second;
-            if (l.cut || (up ? l.stallUp : l.stallDown))
+            if (l.cut || (up ? l.stallUp : l.stallDown) || l.heldUntil > std::chrono::steady_clock::now())
                 continue; // ordered while polling
             const ssize_t n = ::recv(up ? l.client : l.server, buffer.data(), buffer.size(), 0);
             if (n <= 0 || !writeAll(up ? l.server : l.client, buffer.data(), n)) {

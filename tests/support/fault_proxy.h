@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -54,6 +55,12 @@ public:
     // sends one request per read, so this cuts after its n-th request.
     void cutAfterRequests(int n);
 
+    // Connections accepted from now on hold both directions for `delay` after
+    // they were accepted, as a slow network or a busy server would hold their
+    // handshake, and then pass (zero: no more delay). resume() lets the open
+    // ones go at once.
+    void delayNewConnections(std::chrono::milliseconds delay);
+
     // Connections accepted so far, and open now.
     int accepted() const { return _accepted.load(); }
     int open() const;
@@ -74,6 +81,7 @@ private:
     int _wake[2] = {-1, -1};
     std::atomic<bool> _stop{false};
     std::atomic<int> _accepted{0};
+    std::atomic<long long> _newDelayMs{0};
     mutable std::mutex _mutex;
     std::vector<std::shared_ptr<Link>> _links; // guarded by _mutex
     std::thread _thread;

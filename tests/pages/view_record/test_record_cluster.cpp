@@ -2,6 +2,8 @@
 // one patient booked on every node at once, sales of one stock line from every
 // node, and a node killed with SIGKILL while they run. Money and stock must
 // stay exact on every node that is left, and every outcome told must be true.
+// The test run's cluster keeps Galera's default failure detection, so the
+// nodes left hold every commit back for seconds after the kill.
 #include "infra/mysql_service.h"
 #include "pages/view_record/record_actions.h"
 #include "support/db_fixture.h"
@@ -261,10 +263,11 @@ private slots:
         // No action is told "not saved" for a conflict: a conflict runs it
         // again. Only one that was running while the nodes left held their
         // commits back may have run out of its time (and then saved nothing,
-        // checked below). A node dying under an action runs it again on
-        // another node, unless its COMMIT was in flight there; that one alone,
-        // on a desk whose connection was to the killed node, may be told the
-        // save was not confirmed.
+        // checked below). A COMMIT held back past the action's time is settled
+        // by its token. A node dying under an action runs it again on another
+        // node, unless its COMMIT was in flight there; that one alone, on a
+        // desk whose connection was to the killed node, may be told the save
+        // was not confirmed, and then it is truly not stored (checked below).
         QHash<int, int> unconfirmedByDesk;
         for (auto it = ledger.cbegin(); it != ledger.cend(); ++it) {
             if (it.value() == Told::Failed) {
@@ -292,9 +295,7 @@ private slots:
                 rows.insert(r.value(0), r.value(1).toInt());
             for (auto it = ledger.cbegin(); it != ledger.cend(); ++it) {
                 const int stored = rows.value(it.key());
-                const bool right = it.value() == Told::Saved    ? stored == 1
-                                   : it.value() == Told::Failed ? stored == 0
-                                                                : stored <= 1;
+                const bool right = it.value() == Told::Saved ? stored == 1 : stored == 0;
                 QVERIFY2(right, qPrintable(QStringLiteral("node %1: %2 was told %3 and has %4 rows")
                                                .arg(n + 1)
                                                .arg(it.key())
