@@ -122,7 +122,8 @@ int signUpdate(const QString &keyFile, const QString &version, const QString &fi
         return 1;
     }
     QString error;
-    const QByteArray statement = update::signStatement({platformName, version, hash.result(), downgrade}, key.readAll(), &error);
+    const QByteArray statement =
+        update::signStatement({platformName, version, hash.result(), downgrade}, key.readAll(), &error);
     if (statement.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

@@ -274,8 +274,8 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
     QString target;
     const char *step = "UpdateDialogState::startDownload: checking the address";
     try {
-        const update::Key key = update::resolveKey(g_builtInKey.value_or(update::builtInKey()),
-                                                   g_keyFile.value_or(update::kSystemKeyFile));
+        const update::Key key =
+            update::resolveKey(g_builtInKey.value_or(update::builtInKey()), g_keyFile.value_or(update::kSystemKeyFile));
         update::Statement statement;
         if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
             error = QStringLiteral("the recorded download address is not an https address; an administrator must "
@@ -299,8 +299,7 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
                             .arg(statement.version.left(40), _version.left(40));
             // Anyone who can write app_versions can announce an older release;
             // only the one who signs releases can let it replace a newer one.
-            else if (error.isEmpty() && update::compareVersions(statement.version, running) < 0 &&
-                     !statement.downgrade)
+            else if (error.isEmpty() && update::compareVersions(statement.version, running) < 0 && !statement.downgrade)
                 error = QStringLiteral("the signed update is version \"%1\", older than this program's version "
                                        "\"%2\", and is not signed as one that may replace newer versions")
                             .arg(statement.version.left(40), running);

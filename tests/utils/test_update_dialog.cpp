@@ -561,7 +561,7 @@ private slots:
         QTest::addRow("signed in the library") << "good"
                                                << "";
         QTest::addRow("signed by velmora-tool over the package file") << "tool"
-                                                                       << "";
+                                                                      << "";
         QTest::addRow("signed by the README's openssl recipe") << "recipe"
                                                                << "";
         QTest::addRow("an older signed release served as the new one") << "older version"
@@ -674,12 +674,18 @@ private slots:
         QTest::addColumn<QString>("announced");
         QTest::addColumn<bool>("downgrade"); // signed with the downgrade line
         QTest::addColumn<bool>("accepted");
-        QTest::addRow("older") << "1.0.0" << "0.9.0" << false << false;
-        QTest::addRow("older, signed as a downgrade") << "1.0.0" << "0.9.0" << true << true;
-        QTest::addRow("equal") << "1.0.0" << "1.0.0" << false << true;
-        QTest::addRow("newer") << "1.0.0" << "1.0.1" << false << true;
-        QTest::addRow("1.10.0 over 1.9.0") << "1.9.0" << "1.10.0" << false << true;
-        QTest::addRow("1.9.0 over 1.10.0") << "1.10.0" << "1.9.0" << false << false;
+        QTest::addRow("older") << "1.0.0"
+                               << "0.9.0" << false << false;
+        QTest::addRow("older, signed as a downgrade") << "1.0.0"
+                                                      << "0.9.0" << true << true;
+        QTest::addRow("equal") << "1.0.0"
+                               << "1.0.0" << false << true;
+        QTest::addRow("newer") << "1.0.0"
+                               << "1.0.1" << false << true;
+        QTest::addRow("1.10.0 over 1.9.0") << "1.9.0"
+                                           << "1.10.0" << false << true;
+        QTest::addRow("1.9.0 over 1.10.0") << "1.10.0"
+                                           << "1.9.0" << false << false;
     }
     void versionGate() {
         QFETCH(QString, running);
@@ -690,10 +696,10 @@ private slots:
         QFile key(_keyPem);
         QVERIFY(key.open(QIODevice::ReadOnly));
         QString error;
-        _server.statement = update::signStatement(
-            {QStringLiteral("linux"), announced, QCryptographicHash::hash(_server.body, QCryptographicHash::Sha256),
-             downgrade},
-            key.readAll(), &error);
+        _server.statement =
+            update::signStatement({QStringLiteral("linux"), announced,
+                                   QCryptographicHash::hash(_server.body, QCryptographicHash::Sha256), downgrade},
+                                  key.readAll(), &error);
         QVERIFY2(!_server.statement.isEmpty(), qPrintable(error));
         QCOMPARE(_server.statement.contains("\ndowngrade=allowed\n"), downgrade);
         UpdateDialog dialog(url("full.deb"), announced, _page.get());
@@ -721,17 +727,26 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("owner");
         QTest::addColumn<QString>("reason"); // empty: the download succeeds
-        QTest::addRow("built-in key") << "test" << "none" << 0 << 0 << "";
-        QTest::addRow("a root-owned file replaces the built-in key") << "other" << "test" << 0644 << 0 << "";
-        QTest::addRow("the file's other key is the one used") << "test" << "other" << 0600 << 0 << "does not match";
-        QTest::addRow("a blank file keeps the built-in key") << "test" << "blank" << 0644 << 0 << "";
-        QTest::addRow("a file others may write") << "other" << "test" << 0646 << 0 << "someone other than root";
-        QTest::addRow("a file the group may write") << "other" << "test" << 0664 << 0 << "someone other than root";
-        QTest::addRow("a file that is not root's") << "other" << "test" << 0644 << 65534 << "someone other than root";
-        QTest::addRow("a malformed file") << "test" << "malformed" << 0644 << 0 << "holds no Ed25519 public key";
-        QTest::addRow("no key at all") << "none" << "none" << 0 << 0 << "this installation has no update key";
-        QTest::addRow("a key in the user's settings and environment") << "other" << "settings" << 0 << 0
-                                                                       << "does not match";
+        QTest::addRow("built-in key") << "test"
+                                      << "none" << 0 << 0 << "";
+        QTest::addRow("a root-owned file replaces the built-in key") << "other"
+                                                                     << "test" << 0644 << 0 << "";
+        QTest::addRow("the file's other key is the one used") << "test"
+                                                              << "other" << 0600 << 0 << "does not match";
+        QTest::addRow("a blank file keeps the built-in key") << "test"
+                                                             << "blank" << 0644 << 0 << "";
+        QTest::addRow("a file others may write") << "other"
+                                                 << "test" << 0646 << 0 << "someone other than root";
+        QTest::addRow("a file the group may write") << "other"
+                                                    << "test" << 0664 << 0 << "someone other than root";
+        QTest::addRow("a file that is not root's") << "other"
+                                                   << "test" << 0644 << 65534 << "someone other than root";
+        QTest::addRow("a malformed file") << "test"
+                                          << "malformed" << 0644 << 0 << "holds no Ed25519 public key";
+        QTest::addRow("no key at all") << "none"
+                                       << "none" << 0 << 0 << "this installation has no update key";
+        QTest::addRow("a key in the user's settings and environment") << "other"
+                                                                      << "settings" << 0 << 0 << "does not match";
     }
     void updateKey() {
         QFETCH(QString, builtIn);
