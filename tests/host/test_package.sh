@@ -25,11 +25,11 @@ fail() {
 
 # Lintian: every error fails; warnings and notes are shown.
 rc=0
-lintian --allow-root --fail-on error --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 || rc=$?
+lintian --allow-root --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || rc=$?
 cat "$work/lintian"
 case $rc in
   0) ;;
-  1) fail "lintian reports $(grep -c '^E: ' "$work/lintian") errors" ;;
+  2) fail "lintian reports $(grep -c '^E: ' "$work/lintian") errors" ;;
   *) fail "lintian could not check the package (exit $rc)" ;;
 esac
 

@@ -723,7 +723,8 @@ private slots:
     // have written; never by the user's settings or environment.
     void updateKey_data() {
         QTest::addColumn<QString>("builtIn"); // "test", "other", "none"
-        QTest::addColumn<QString>("file");    // "none", "test", "other", "blank", "malformed"
+        QTest::addColumn<QString>("file");    // "none", "test", "other", "blank", "malformed"; "settings": none, the
+                                              // key in the user's settings and environment
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("owner");
         QTest::addColumn<QString>("reason"); // empty: the download succeeds
