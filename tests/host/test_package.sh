@@ -61,8 +61,10 @@ if [[ -f $deb.sig ]]; then
   [[ ${lines[0]} == velmora-update-1 && ${lines[1]} == platform=linux && ${lines[2]} == "version=$version" ]] \
     || fail "the statement does not name linux $version: ${lines[*]:0:3}"
   [[ ${lines[3]} == "sha256=$(sha256sum "$deb" | cut -d' ' -f1)" ]] || fail "the statement's hash is not the package's"
-  head -n 4 "$deb.sig" >"$work/signed"
-  printf '%s' "${lines[4]#signature=}" | base64 -d >"$work/signature"
+  # The signed lines are those before the signature, a downgrade line included.
+  head -n -1 "$deb.sig" >"$work/signed"
+  [[ ${lines[-1]} == signature=* ]] || fail "the statement ends in no signature"
+  printf '%s' "${lines[-1]#signature=}" | base64 -d >"$work/signature" || fail "the signature is no base64"
   { printf '\x30\x2a\x30\x05\x06\x03\x2b\x65\x70\x03\x21\x00'; printf '%s' "$key" | base64 -d; } >"$work/key.der"
   openssl pkeyutl -verify -pubin -inkey "$work/key.der" -keyform DER -rawin -in "$work/signed" \
     -sigfile "$work/signature" >/dev/null || fail "the statement's signature does not verify with the build's key"
