@@ -643,7 +643,7 @@ private slots:
         }
 
         writeOldDownload();
-        UpdateDialog dialog(url("full_9.9.9_amd64.deb?token=t"), kAnnounced, _page.get());
+        UpdateDialog dialog(url("full.deb?token=t"), kAnnounced, _page.get());
         dialog.open();
         QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
         velmora::test::await(dialog.state()->startDownload());
@@ -652,7 +652,7 @@ private slots:
             QCOMPARE(dialog.state()->downloadedFile(), target());
             QCOMPARE(folderEntries(), QStringList{"vl_linux_update.deb"});
             QCOMPARE(QFileInfo(target()).size(), qint64(_server.body.size()));
-            QVERIFY(_server.requests.first().startsWith("GET /full_9.9.9_amd64.deb.sig?token=t "));
+            QVERIFY(_server.requests.first().startsWith("GET /full.deb.sig?token=t "));
         } else {
             QCOMPARE(failed.count(), 1);
             const QString error = failed.first().first().toString();
