@@ -394,6 +394,13 @@ UpdateDialog::UpdateDialog(QString downloadUrl, QString version, QWidget *parent
     _percent->setFont(fonts::montserrat(14));
     _percent->setAlignment(Qt::AlignCenter);
     body()->addWidget(_percent);
+    // Their place is kept while they are hidden: the dialog keeps its size and
+    // "UPDATE NOW" its place when a download starts and when it fails.
+    for (QWidget *w : {static_cast<QWidget *>(_ring), static_cast<QWidget *>(_percent)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
 
     _updateNow = addAction(QStringLiteral("UPDATE NOW"), [this] { startDownload(); });
 
