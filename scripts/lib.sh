@@ -57,7 +57,8 @@ vl_ensure_admin() {
   hash="$(printf '%s' "$password" | "$VELMORA_TOOL" hash-password)"
   # A hash is "$argon2id$..." in base64 characters and separators: nothing to quote.
   [[ $hash =~ ^\$argon2id\$[A-Za-z0-9+/=,\$]+$ ]] || vl_die "unexpected password hash"
-  vl_sql -e "INSERT INTO users (username, name, role, password) VALUES ('Admin', 'Administrator', 'Admin', '$hash')"
+  # On standard input, not on the command line, where ps would show it.
+  vl_sql <<<"INSERT INTO users (username, name, role, password) VALUES ('Admin', 'Administrator', 'Admin', '$hash')"
   printf '\n  First sign-in: user name "Admin", password "%s"\n' "$password"
   printf '  (shown only this once; only its hash is stored)\n\n'
 }
@@ -72,7 +73,7 @@ vl_record_version() {
   newest="$(vl_sql -e "SELECT version FROM app_versions WHERE platform = '$platform' ORDER BY recordedAt DESC, id DESC LIMIT 1")"
   [[ $newest == "$version" ]] && return 0
   vl_sql -e "INSERT INTO app_versions (platform, version, download_url) VALUES ('$platform', '$version', \
-'https://updates.example.invalid/velmora/$platform/velmora-$version.tar.gz')"
+'https://updates.example.invalid/velmora/$platform/velmora_${version}_amd64.deb')"
   printf 'recorded version %s for platform %s\n' "$version" "$platform"
 }
 
@@ -103,12 +104,13 @@ vl_prepare() {
 }
 
 # The program's environment: this settings file and this store. Settings
-# variables of the caller's shell would override the file, so they go.
+# variables of the caller's shell would override the file, so they go, and so
+# does an update key (the program takes none from its environment).
 vl_program_env() {
   local v
   while read -r v; do
     case $v in
-      VELMORA_DB_* | VELMORA_CONNECTIVITY_HOST | VELMORA_DRIVE_*) unset "$v" ;;
+      VELMORA_DB_* | VELMORA_CONNECTIVITY_HOST | VELMORA_DRIVE_* | VELMORA_UPDATE_*) unset "$v" ;;
     esac
   done < <(compgen -e)
   export VELMORA_SETTINGS="$VELMORA_SETTINGS_FILE"

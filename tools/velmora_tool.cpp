@@ -11,9 +11,10 @@
 //   velmora-tool screenshots [DIR]    saves PNGs of the real screens (default build/screenshots)
 //   velmora-tool tx-plan-picture JPG [SVG]
 //                                     draws the treatment-plan chart (assets/images/tx_plan.jpg)
-//   velmora-tool sign-update KEY.pem VERSION FILE [PLATFORM]
+//   velmora-tool sign-update [--downgrade] KEY.pem VERSION FILE [PLATFORM]
 //                                     writes FILE.sig, the update's statement signed with the
-//                                     Ed25519 private key KEY.pem (PLATFORM: this build's own)
+//                                     Ed25519 private key KEY.pem (PLATFORM: this build's own);
+//                                     with --downgrade it may replace newer versions
 //
 // The screenshots run against a demo database of their own (vtest_screens),
 // made from db/schema.sql by root over the local server's socket and dropped at
@@ -82,6 +83,7 @@
 #include <QUuid>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -98,14 +100,16 @@ namespace {
 int usage() {
     std::fputs(
         "usage: velmora-tool {upgrade-database [--user NAME] | schema-version | hash-password | version | platform |\n"
-        "                    screenshots [DIR] | tx-plan-picture JPG [SVG] | sign-update KEY.pem VERSION FILE [PLATFORM]}\n",
+        "                    screenshots [DIR] | tx-plan-picture JPG [SVG] | sign-update [--downgrade] KEY.pem VERSION FILE\n"
+        "                    [PLATFORM]}\n",
         stderr);
     return 2;
 }
 
 // The statement of FILE for VERSION on PLATFORM, signed with the key in
 // KEY.pem, as FILE.sig beside it (the address the program asks for).
-int signUpdate(const QString &keyFile, const QString &version, const QString &file, const QString &platformName) {
+int signUpdate(const QString &keyFile, const QString &version, const QString &file, const QString &platformName,
+               bool downgrade) {
     QFile key(keyFile);
     if (!key.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "%s cannot be read: %s\n", qPrintable(keyFile), qPrintable(key.errorString()));
@@ -118,7 +122,8 @@ int signUpdate(const QString &keyFile, const QString &version, const QString &fi
         return 1;
     }
     QString error;
-    const QByteArray statement = update::signStatement({platformName, version, hash.result()}, key.readAll(), &error);
+    const QByteArray statement =
+        update::signStatement({platformName, version, hash.result(), downgrade}, key.readAll(), &error);
     if (statement.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -1217,12 +1222,16 @@ int main(int argc, char **argv) {
         return writeTxPlanPicture(QString::fromLocal8Bit(argv[2]),
                                   argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     }
-    if (command == "sign-update" && (argc == 5 || argc == 6)) {
+    if (command == "sign-update") {
+        const bool downgrade = argc > 2 && std::strcmp(argv[2], "--downgrade") == 0;
+        const int first = downgrade ? 3 : 2; // KEY.pem
+        if (argc != first + 3 && argc != first + 4)
+            return usage();
         QCoreApplication app(argc, argv);
-        const QString platformName =
-            argc == 6 ? QString::fromLocal8Bit(argv[5]) : platform::Registry::packageInfo().platformName();
-        return signUpdate(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                          QString::fromLocal8Bit(argv[4]), platformName);
+        const QString platformName = argc == first + 4 ? QString::fromLocal8Bit(argv[first + 3])
+                                                       : platform::Registry::packageInfo().platformName();
+        return signUpdate(QString::fromLocal8Bit(argv[first]), QString::fromLocal8Bit(argv[first + 1]),
+                          QString::fromLocal8Bit(argv[first + 2]), platformName, downgrade);
     }
     if (command == "screenshots" && argc <= 3) {
         const QString outdir = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("build/screenshots");

@@ -2,7 +2,6 @@
 
 #include "infra/completion.h"
 #include "infra/log.h"
-#include "infra/settings.h"
 #include "infra/update_statement.h"
 #include "platform/platform.h"
 #include "utils/app_colors.h"
@@ -41,6 +40,7 @@ namespace {
 int g_transferTimeoutMs = 0;
 qint64 g_maxDownloadBytes = 0;
 std::optional<QString> g_builtInKey;
+std::optional<QString> g_keyFile;
 
 qint64 maxDownloadBytes() { return g_maxDownloadBytes > 0 ? g_maxDownloadBytes : UpdateDialogState::kMaxDownloadBytes; }
 
@@ -110,6 +110,9 @@ QCoro::Task<QString> fetch(QUrl url, Sink sink, QObject *context, std::function<
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(manager->get(request),
                                                                     [](QNetworkReply *r) { r->deleteLater(); });
     QNetworkReply *raw = reply.get();
+    // Bounded: the toolkit stops reading the socket until the file has taken
+    // what came, so a large download never waits in memory for the disk.
+    raw->setReadBufferSize(UpdateDialogState::kReadBufferBytes);
 
     qint64 written = 0;
     QString refusal;
@@ -251,6 +254,7 @@ UpdateDialogState::UpdateDialogState(QString downloadUrl, QString version, QObje
 void UpdateDialogState::setTransferTimeoutMs(int ms) { g_transferTimeoutMs = ms; }
 void UpdateDialogState::setMaxDownloadBytes(qint64 bytes) { g_maxDownloadBytes = bytes; }
 void UpdateDialogState::setBuiltInKey(std::optional<QString> key) { g_builtInKey = std::move(key); }
+void UpdateDialogState::setKeyFile(std::optional<QString> path) { g_keyFile = std::move(path); }
 
 QString UpdateDialogState::safeAddress(const QUrl &url) {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
@@ -271,7 +275,7 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
     const char *step = "UpdateDialogState::startDownload: checking the address";
     try {
         const update::Key key =
-            update::resolveKey(g_builtInKey.value_or(update::builtInKey()), Settings::current().updatePublicKey);
+            update::resolveKey(g_builtInKey.value_or(update::builtInKey()), g_keyFile.value_or(update::kSystemKeyFile));
         update::Statement statement;
         if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
             error = QStringLiteral("the recorded download address is not an https address; an administrator must "
@@ -284,13 +288,21 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
             error = co_await fetchStatement(signatureAddress(_downloadUrl), key.bytes, &statement, this);
             if (!self)
                 co_return; // nothing fetched that could be opened
-            const QString platform = platform::Registry::packageInfo().platformName();
+            const auto &package = platform::Registry::packageInfo();
+            const QString platform = package.platformName();
+            const QString running = package.version();
             if (error.isEmpty() && statement.platform != platform)
                 error = QStringLiteral("the signed update is for the platform \"%1\", not \"%2\"")
                             .arg(statement.platform.left(40), platform);
             else if (error.isEmpty() && statement.version != _version)
                 error = QStringLiteral("the signed update is version \"%1\", but version \"%2\" was announced")
                             .arg(statement.version.left(40), _version.left(40));
+            // Anyone who can write app_versions can announce an older release;
+            // only the one who signs releases can let it replace a newer one.
+            else if (error.isEmpty() && update::compareVersions(statement.version, running) < 0 && !statement.downgrade)
+                error = QStringLiteral("the signed update is version \"%1\", older than this program's version "
+                                       "\"%2\", and is not signed as one that may replace newer versions")
+                            .arg(statement.version.left(40), running);
         }
         if (error.isEmpty()) {
             step = "UpdateDialogState::startDownload: creating the application-support folder";
@@ -382,6 +394,13 @@ UpdateDialog::UpdateDialog(QString downloadUrl, QString version, QWidget *parent
     _percent->setFont(fonts::montserrat(14));
     _percent->setAlignment(Qt::AlignCenter);
     body()->addWidget(_percent);
+    // Their place is kept while they are hidden: the dialog keeps its size and
+    // "UPDATE NOW" its place when a download starts and when it fails.
+    for (QWidget *w : {static_cast<QWidget *>(_ring), static_cast<QWidget *>(_percent)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
 
     _updateNow = addAction(QStringLiteral("UPDATE NOW"), [this] { startDownload(); });
 

@@ -21,7 +21,8 @@ class ProgressRing;
 // of the download itself: https only, verified certificate, a transfer time-out,
 // status and length checked; first the signed statement (the address with
 // ".sig"), which must be signed with the update key and name this platform and
-// the announced version; then the file, streamed into a private file beside its
+// the announced version, not older than this program's unless it is signed as
+// allowed to replace newer versions; then the file, streamed into a private file beside its
 // final name, hashed as it arrives, and put in place only when its SHA-256 is
 // the signed one, so that a failure leaves no half or unsigned file behind.
 class UpdateDialogState : public QObject {
@@ -31,6 +32,8 @@ public:
     static constexpr int kTransferTimeoutMs = 60000;
     // A download larger than this is stopped (an installer is a few hundred MiB).
     static constexpr qint64 kMaxDownloadBytes = qint64(1) << 30;
+    // At most this much of a download waits in memory for the file.
+    static constexpr qint64 kReadBufferBytes = qint64(2) << 20;
 
     // `version` is the version the database announced for this platform.
     UpdateDialogState(QString downloadUrl, QString version, QObject *parent = nullptr);
@@ -53,6 +56,8 @@ public:
     static void setMaxDownloadBytes(qint64 bytes);
     // The key taken as this build's own (tests); nothing: the compiled one.
     static void setBuiltInKey(std::optional<QString> key);
+    // The replacement key's file (tests); nothing: /etc/velmora/update-key.
+    static void setKeyFile(std::optional<QString> path);
 
 signals:
     void changed();

@@ -79,7 +79,9 @@ QString folderPath() {
         return customFolder();
     QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (base.isEmpty())
-        base = QDir::tempPath() + QStringLiteral("/velmora-") + qEnvironmentVariable("USER", QStringLiteral("user"));
+        base = fallbackFolder();
+    if (base.isEmpty())
+        throw MailError(QStringLiteral("No private folder could be made in %1").arg(QDir::tempPath()));
     return base + QStringLiteral("/documents");
 }
 
@@ -109,6 +111,16 @@ QString writePrivately(const QByteArray &pdf, const QString &fileName) {
 }
 
 } // namespace
+
+QString fallbackFolder() {
+    // Made once a run: a name known in advance could be taken first by
+    // another user of the shared folder.
+    static const QString folder = [] {
+        QByteArray name = QFile::encodeName(QDir::tempPath() + QStringLiteral("/velmora-XXXXXX"));
+        return ::mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
+    }();
+    return folder;
+}
 
 void setLauncher(Launcher launcher) { customLauncher() = std::move(launcher); }
 void setDocumentFolder(const QString &folder) { customFolder() = folder; }

@@ -41,6 +41,10 @@ void setLauncher(Launcher launcher); // an empty one restores the default
 // The folder documents are written to; by default "documents" under the
 // user's cache folder. For tests.
 void setDocumentFolder(const QString &folder); // empty: the default
+// Where documents go when the user has no cache folder: a folder of the
+// temporary folder with a random name, mode 0700, made at the first call
+// of the run. Empty when it cannot be made.
+QString fallbackFolder();
 
 // "<title> - <patient name>.pdf" with every character that is not a letter,
 // digit, blank, "-", "_", "." or "," replaced by "_", blanks collapsed, no

@@ -1,6 +1,7 @@
 #include "infra/settings.h"
 
 #include "infra/log.h"
+#include "infra/update_statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,19 @@ struct Key {
 };
 
 constexpr const char *kPasswordKey = "db_password";
+// Once a setting: whoever can write a desk account's settings or environment
+// must not choose the key its updates are checked with.
+constexpr const char *kUpdateKeyFile = "update_public_key";
+constexpr const char *kUpdateKeyEnv = "VELMORA_UPDATE_PUBLIC_KEY";
+
+void warnOfIgnoredUpdateKey(const QString &where) {
+    static bool told = false;
+    if (told)
+        return;
+    told = true;
+    qCWarning(logs::settings, "%s sets an update key; it is ignored: a replacement update key is read only from %s",
+              qPrintable(where), qPrintable(update::kSystemKeyFile));
+}
 
 const Key kAll[] = {
     {"db_host", "VELMORA_DB_HOST", &DbSettings::host},
@@ -42,7 +56,6 @@ const Key kAll[] = {
     {"drive_credentials", "VELMORA_DRIVE_CREDENTIALS", &Settings::credentialsFile},
     {"drive_api_root", "VELMORA_DRIVE_API_ROOT", &Settings::driveApiRoot},
     {"drive_token_uri", "VELMORA_DRIVE_TOKEN_URI", &Settings::driveTokenUri},
-    {"update_public_key", "VELMORA_UPDATE_PUBLIC_KEY", &Settings::updatePublicKey},
 };
 
 template <class... F>
@@ -137,10 +150,15 @@ Settings Settings::load(const QString &path) {
         if (!s.fileProblem.isEmpty()) {
             qCWarning(logs::settings, "%s", qPrintable(s.fileProblem));
         } else {
-            for (const auto &[key, value] : lines)
+            for (const auto &[key, value] : lines) {
+                if (key == QLatin1String(kUpdateKeyFile))
+                    warnOfIgnoredUpdateKey(QStringLiteral("The settings file %1").arg(path));
                 assign(s, key, value);
+            }
         }
     }
+    if (qEnvironmentVariableIsSet(kUpdateKeyEnv))
+        warnOfIgnoredUpdateKey(QLatin1String(kUpdateKeyEnv));
     for (const Key &k : kAll) {
         if (qEnvironmentVariableIsSet(k.env))
             assign(s, k, qEnvironmentVariable(k.env));

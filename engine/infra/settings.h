@@ -25,9 +25,6 @@ struct Settings {
     // (the API root of the service, the token address named in the credentials).
     QString driveApiRoot;
     QString driveTokenUri;
-    // An Ed25519 public key (base64 or hex) that replaces the build's own
-    // update key; empty keeps the built-in one (it never switches the check off).
-    QString updatePublicKey;
     // Why the settings file was not used (it names the file); empty when it was
     // used or there is none.
     QString fileProblem;
@@ -37,7 +34,9 @@ struct Settings {
     // Reads `path` (missing is fine) and then the environment. The file is used
     // only when it belongs to this user and neither group nor others may write
     // it, nor read it when it holds the password; otherwise it is refused as a
-    // whole, `fileProblem` says why and a warning names the file.
+    // whole, `fileProblem` says why and a warning names the file. An update key
+    // in the file or the environment is ignored (the update key is root's to
+    // change, not the desk account's) and said so once in the log.
     static Settings load(const QString &path = defaultPath());
     // Writes the file with mode 0600. Returns false with `error` set on failure.
     bool save(const QString &path, QString *error = nullptr) const;

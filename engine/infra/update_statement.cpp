@@ -1,10 +1,18 @@
 #include "infra/update_statement.h"
 #include "infra/openssl_handles.h"
 
+#include <QFile>
 #include <QList>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sodium.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -20,6 +28,7 @@ namespace velmora::update {
 namespace {
 
 const QByteArray kFormatLine = QByteArrayLiteral("velmora-update-1");
+const QByteArray kDowngradeLine = QByteArrayLiteral("downgrade=allowed");
 
 void initSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -60,13 +69,44 @@ QByteArray decodePublicKey(const QString &text) {
     return key.size() == crypto_sign_PUBLICKEYBYTES ? key : QByteArray();
 }
 
-Key resolveKey(const QString &builtIn, const QString &setting) {
+Key resolveKey(const QString &builtIn, const QString &keyFile) {
     Key out;
-    if (!setting.trimmed().isEmpty()) {
-        out.bytes = decodePublicKey(setting);
+    QString fromFile;
+    const QByteArray path = QFile::encodeName(keyFile);
+    const int fd = keyFile.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno != ENOENT && !keyFile.isEmpty()) {
+        out.problem = QStringLiteral("the update key file %1 cannot be read: %2")
+                          .arg(keyFile, QString::fromLocal8Bit(strerror(errno)));
+        return out;
+    }
+    if (fd >= 0) {
+        // Judged on the file that was opened, not on its name a moment before.
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            out.problem = QStringLiteral("the update key file %1 is not a file").arg(keyFile);
+            return out;
+        }
+        if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+            out.problem = QStringLiteral("the update key file %1 could have been written by someone other than "
+                                         "root; it was not used (an administrator must make it root's, mode 644)")
+                              .arg(keyFile);
+            return out;
+        }
+        char buffer[1024];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 || n == ssize_t(sizeof buffer)) {
+            out.problem = QStringLiteral("the update key file %1 holds no Ed25519 public key").arg(keyFile);
+            return out;
+        }
+        fromFile = QString::fromLatin1(buffer, n);
+    }
+    if (!fromFile.trimmed().isEmpty()) {
+        out.bytes = decodePublicKey(fromFile);
         if (out.bytes.isEmpty())
-            out.problem = QStringLiteral("the update signing key in the settings (update_public_key) is not an "
-                                         "Ed25519 public key; an administrator must correct it");
+            out.problem = QStringLiteral("the update key file %1 holds no Ed25519 public key; an administrator "
+                                         "must correct it")
+                              .arg(keyFile);
         return out;
     }
     if (builtIn.trimmed().isEmpty()) {
@@ -81,9 +121,32 @@ Key resolveKey(const QString &builtIn, const QString &setting) {
     return out;
 }
 
+int compareVersions(const QString &a, const QString &b) {
+    const QStringList left = a.split(u'.');
+    const QStringList right = b.split(u'.');
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    for (qsizetype i = 0; i < qMax(left.size(), right.size()); ++i) {
+        QString x = left.value(i, QStringLiteral("0"));
+        QString y = right.value(i, QStringLiteral("0"));
+        if (digits.match(x).hasMatch() && digits.match(y).hasMatch()) {
+            // As numbers of any length: without leading zeros, the longer is the larger.
+            while (x.size() > 1 && x.startsWith(u'0'))
+                x.remove(0, 1);
+            while (y.size() > 1 && y.startsWith(u'0'))
+                y.remove(0, 1);
+            if (x.size() != y.size())
+                return x.size() < y.size() ? -1 : 1;
+        }
+        if (const int c = x.compare(y); c != 0)
+            return c < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
 QByteArray signedLines(const Statement &statement) {
     return kFormatLine + '\n' + "platform=" + statement.platform.toUtf8() + '\n' +
-           "version=" + statement.version.toUtf8() + '\n' + "sha256=" + statement.sha256.toHex() + '\n';
+           "version=" + statement.version.toUtf8() + '\n' + "sha256=" + statement.sha256.toHex() + '\n' +
+           (statement.downgrade ? kDowngradeLine + '\n' : QByteArray());
 }
 
 std::optional<Statement> readStatement(const QByteArray &file, const QByteArray &publicKey, QString *error) {
@@ -93,15 +156,17 @@ std::optional<Statement> readStatement(const QByteArray &file, const QByteArray 
         return std::nullopt;
     }
     QList<QByteArray> lines = file.split('\n');
-    // Five lines, each ended by "\n": the split leaves one empty piece after them.
-    if (lines.size() != 6 || !lines.last().isEmpty() || lines[0] != kFormatLine) {
+    // Five lines, or six with the downgrade line, each ended by "\n": the
+    // split leaves one empty piece after them.
+    const bool downgrade = lines.size() == 7 && lines[4] == kDowngradeLine;
+    if ((lines.size() != 6 && !downgrade) || !lines.last().isEmpty() || lines[0] != kFormatLine) {
         *error = notAStatement;
         return std::nullopt;
     }
     const auto platform = valueOf(lines[1], "platform");
     const auto version = valueOf(lines[2], "version");
     const auto sha = valueOf(lines[3], "sha256");
-    const auto signature = valueOf(lines[4], "signature");
+    const auto signature = valueOf(lines[lines.size() - 2], "signature");
     if (!platform || !version || !sha || !signature || sha->size() != 64 || !isHex(*sha)) {
         *error = notAStatement;
         return std::nullopt;
@@ -116,7 +181,9 @@ std::optional<Statement> readStatement(const QByteArray &file, const QByteArray 
         return std::nullopt;
     }
     // The signed bytes are the file up to the signature line, exactly as sent.
-    const qsizetype signedLength = lines[0].size() + lines[1].size() + lines[2].size() + lines[3].size() + 4;
+    qsizetype signedLength = 0;
+    for (qsizetype i = 0; i < lines.size() - 2; ++i)
+        signedLength += lines[i].size() + 1;
     initSodium();
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(decoded.decoded.constData()),
                                     reinterpret_cast<const unsigned char *>(file.constData()),
@@ -129,6 +196,7 @@ std::optional<Statement> readStatement(const QByteArray &file, const QByteArray 
     out.platform = QString::fromUtf8(*platform);
     out.version = QString::fromUtf8(*version);
     out.sha256 = QByteArray::fromHex(*sha);
+    out.downgrade = downgrade;
     return out;
 }
 

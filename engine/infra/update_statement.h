@@ -13,23 +13,32 @@
 //   platform=linux
 //   version=1.4.2
 //   sha256=<64 hex digits>
-//   signature=<base64 of the 64 signature bytes over the first four lines>
+//   signature=<base64 of the 64 signature bytes over the lines above it>
 //
-// The first four lines, each ended by "\n", are the signed bytes; the first
-// line keeps a signature made for anything else from passing as a statement.
+// A release that may replace newer versions (the way back from a faulty one)
+// carries the line "downgrade=allowed" before the signature, signed with the
+// rest. The lines before the signature, each ended by "\n", are the signed
+// bytes; the first line keeps a signature made for anything else from passing
+// as a statement.
 namespace velmora::update {
 
 // The update key compiled into this build (the CMake cache value
 // VELMORA_UPDATE_PUBLIC_KEY); empty when the build has none.
 QString builtInKey();
 
-// The key downloads are checked with: the settings' key when it holds more than
-// blanks, else the built-in one. An empty setting never switches the check off.
+// The file an administrator may put a replacement key in. It counts only when
+// root owns it and no one else may write it: a desk account's own settings or
+// environment can never choose the key its downloads are checked with.
+inline const QString kSystemKeyFile = QStringLiteral("/etc/velmora/update-key");
+
+// The key downloads are checked with: the key file's when it exists and holds
+// more than blanks, else the built-in one. An empty file never switches the
+// check off; a file that others could have written is refused.
 struct Key {
     QByteArray bytes; // the 32 bytes of the Ed25519 public key; empty on a problem
     QString problem;  // why there is no usable key; empty when there is one
 };
-Key resolveKey(const QString &builtIn, const QString &setting);
+Key resolveKey(const QString &builtIn, const QString &keyFile = kSystemKeyFile);
 
 // Decodes a public key written as base64 or hex of its 32 bytes; empty when it is none.
 QByteArray decodePublicKey(const QString &text);
@@ -40,10 +49,16 @@ constexpr qsizetype kMaxStatementBytes = 4096;
 struct Statement {
     QString platform;
     QString version;
-    QByteArray sha256; // 32 bytes
+    QByteArray sha256;      // 32 bytes
+    bool downgrade = false; // signed as allowed to replace newer versions
 };
 
-// The four signed lines of `statement`, each ended by "\n".
+// Compares two version texts part by part at each ".", numbers as numbers
+// ("1.10.0" is above "1.9.0"), a missing part as 0, a part that is not a
+// number as text. Negative, zero or positive, as a is below, equal to or above b.
+int compareVersions(const QString &a, const QString &b);
+
+// The signed lines of `statement`, each ended by "\n".
 QByteArray signedLines(const Statement &statement);
 
 // Reads a statement file and checks its signature with `publicKey` (32 bytes).

@@ -31,7 +31,7 @@ QString LinuxPackageInfo::version() const { return QStringLiteral(VELMORA_VERSIO
 
 QString LinuxPackageInfo::platformName() const { return QStringLiteral("linux"); }
 
-QString LinuxPackageInfo::updateFileName() const { return QStringLiteral("vl_linux_update.tar.gz"); }
+QString LinuxPackageInfo::updateFileName() const { return QStringLiteral("vl_linux_update.deb"); }
 
 // --- paths ------------------------------------------------------------------------
 

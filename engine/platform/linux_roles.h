@@ -17,8 +17,8 @@ public:
     // (tests register a package information of their own).
     QString version() const override;
     QString platformName() const override;
-    // "vl_linux_update.tar.gz": the release archive, which the desktop's opener
-    // shows in an archive tool rather than running it.
+    // "vl_linux_update.deb": the Debian package, which the desktop's opener
+    // hands to the package installer (it asks for an administrator's password).
     QString updateFileName() const override;
 };
 

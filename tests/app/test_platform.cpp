@@ -41,7 +41,7 @@ private slots:
     void packageInfoIsFixedByTheBuild() {
         LinuxPackageInfo info;
         QCOMPARE(info.platformName(), QStringLiteral("linux"));
-        QCOMPARE(info.updateFileName(), QStringLiteral("vl_linux_update.tar.gz"));
+        QCOMPARE(info.updateFileName(), QStringLiteral("vl_linux_update.deb"));
         const QString built = info.version();
         QVERIFY(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(built).hasMatch());
         qputenv("VELMORA_APP_VERSION", "0.0.1");

@@ -24,6 +24,8 @@ expected=(
   usr/lib/velmora/libvelmora-engine.so
   usr/share/applications/velmora.desktop
   usr/share/doc/velmora/README.md
+  usr/share/doc/velmora/changelog.gz
+  usr/share/doc/velmora/copyright
   usr/share/icons/hicolor/scalable/apps/velmora.svg
   usr/share/velmora/schema.sql
   usr/share/velmora/upgrades/README.md

@@ -3,9 +3,13 @@
 #include "infra/mail_handoff.h"
 #include "support/db_fixture.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::mail;
@@ -57,6 +61,22 @@ private slots:
         QCOMPARE(_calls.size(), 1);
         QCOMPARE(_calls[0].program, QStringLiteral("xdg-email"));
         QCOMPARE(_calls[0].arguments, (QStringList{QStringLiteral("--attach"), path, QStringLiteral("ana@mail.com")}));
+    }
+
+    // Without a cache folder, the shared temporary folder gets a folder whose
+    // name no one can know in advance, the user's alone, the same for the run.
+    void fallbackFolderIsPrivateAndUnpredictable() {
+        const QString fallback = fallbackFolder();
+        QVERIFY(!fallback.isEmpty());
+        const auto removeIt = qScopeGuard([&] { QDir(fallback).removeRecursively(); });
+        QCOMPARE(fallbackFolder(), fallback);
+        QCOMPARE(QFileInfo(fallback).absolutePath(), QDir::tempPath());
+        QVERIFY2(QRegularExpression("^velmora-[A-Za-z0-9]{6}$").match(QFileInfo(fallback).fileName()).hasMatch(),
+                 qPrintable(fallback));
+        QVERIFY(!fallback.endsWith(qEnvironmentVariable("USER", "user")));
+        QCOMPARE(QFileInfo(fallback).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QCOMPARE(QFileInfo(fallback).ownerId(), ::getuid());
     }
 
     // Two patients of one name, or one document sent twice: each send keeps its

@@ -10,6 +10,14 @@
 
 using namespace velmora;
 
+namespace {
+QStringList g_warnings;
+void recordWarning(QtMsgType type, const QMessageLogContext &, const QString &text) {
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+} // namespace
+
 class TestSettings : public QObject {
     Q_OBJECT
     QTemporaryDir _dir;
@@ -42,7 +50,7 @@ private slots:
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("db_host=db.example\ndb_ca=/etc/ca.pem\nupdate_public_key=KEY\n");
+            f.write("db_host=db.example\ndb_ca=/etc/ca.pem\n");
             if (withPassword)
                 f.write("db_password=s3cret\n");
         }
@@ -55,17 +63,44 @@ private slots:
             QVERIFY2(s.fileProblem.isEmpty(), qPrintable(s.fileProblem));
             QCOMPARE(s.db.host, QStringLiteral("db.example"));
             QCOMPARE(s.db.caFile, QStringLiteral("/etc/ca.pem"));
-            QCOMPARE(s.updatePublicKey, QStringLiteral("KEY"));
             QCOMPARE(s.db.password, withPassword ? QStringLiteral("s3cret") : QString());
         } else {
             QVERIFY2(s.fileProblem.contains(problem), qPrintable(s.fileProblem));
             QVERIFY(s.fileProblem.contains(path));
-            // Nothing of a refused file is used: not the host, not the CA, not the key.
+            // Nothing of a refused file is used: not the host, not the CA, not the password.
             QCOMPARE(s.db.host, Settings().db.host);
             QVERIFY(s.db.caFile.isEmpty());
             QVERIFY(s.db.password.isEmpty());
-            QVERIFY(s.updatePublicKey.isEmpty());
         }
+    }
+
+    // An update key in the user's own settings or environment changes nothing
+    // and is told of once, however often the settings are read.
+    void updateKeyIsIgnoredAndToldOnce() {
+        const QString path = _dir.filePath("key.conf");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("db_host=db.example\nupdate_public_key=KEY\n");
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        qputenv("VELMORA_UPDATE_PUBLIC_KEY", "KEY");
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+        const Settings first = Settings::load(path);
+        const Settings second = Settings::load(path);
+        qInstallMessageHandler(previous);
+        qunsetenv("VELMORA_UPDATE_PUBLIC_KEY");
+        QCOMPARE(first.db.host, QStringLiteral("db.example")); // the rest of the file counts
+        QVERIFY(first.fileProblem.isEmpty());
+        QCOMPARE(g_warnings.size(), 1);
+        QVERIFY2(g_warnings.first().contains("ignored") && g_warnings.first().contains("/etc/velmora/update-key"),
+                 qPrintable(g_warnings.first()));
+        // The saved file holds no key either.
+        QVERIFY(first.save(path));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(!saved.readAll().contains("update_public_key"));
     }
 
     void missingFileIsNoProblem() {
@@ -91,7 +126,6 @@ private slots:
             {"VELMORA_DRIVE_CREDENTIALS", [](Settings &s) -> QString & { return s.credentialsFile; }},
             {"VELMORA_DRIVE_API_ROOT", [](Settings &s) -> QString & { return s.driveApiRoot; }},
             {"VELMORA_DRIVE_TOKEN_URI", [](Settings &s) -> QString & { return s.driveTokenUri; }},
-            {"VELMORA_UPDATE_PUBLIC_KEY", [](Settings &s) -> QString & { return s.updatePublicKey; }},
         };
         const QString path = _dir.filePath("all.conf");
         Settings written;

@@ -26,11 +26,19 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace velmora;
 
 // Freed memory is overwritten, so that a network reply used after it was
 // deleted fails here at once instead of reading stale bytes.
-extern "C" const char *__asan_default_options() { return "max_free_fill_size=4096:free_fill_byte=255"; }
+// The quarantine of freed memory is kept small, so that the memory a large
+// download uses is what the download holds, not what waits to be reused.
+extern "C" const char *__asan_default_options() {
+    return "max_free_fill_size=4096:free_fill_byte=255:quarantine_size_mb=4";
+}
 
 namespace {
 
@@ -42,7 +50,9 @@ namespace {
 // after half of the announced length), "missing" (404), "flaky" (404 once,
 // then the file), "stall" (half, then nothing until the transfer times out),
 // "tohttp" (a redirect to plain http), "tohttps" (a redirect to "missing" on
-// this server, with a query of its own).
+// this server, with a query of its own), "big" (`bigSize` bytes of bigPiece(),
+// written only as fast as the client takes them, so that the server itself
+// holds little).
 class HttpsServer : public QTcpServer {
 public:
     QSslCertificate certificate;
@@ -52,6 +62,14 @@ public:
     QStringList requests; // request lines as received
     int flakyCalls = 0;
     quint16 plainPort = 0; // where "tohttp" sends the client
+    qint64 bigSize = 0;
+
+    // The piece at `offset` of the "big" body: 64 KiB, each one different.
+    static QByteArray bigPiece(qint64 offset) {
+        QByteArray piece(64 * 1024, char(offset / (64 * 1024)));
+        std::memcpy(piece.data(), &offset, sizeof offset);
+        return piece;
+    }
 
     void release() {
         for (const QPointer<QSslSocket> &socket : std::as_const(_held))
@@ -148,6 +166,21 @@ private:
             socket->write("HTTP/1.1 302 Found\r\nLocation: " + location +
                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
+        } else if (name == "big") {
+            header(200, "OK", bigSize);
+            socket->setProperty("sent", qint64(0));
+            auto more = [this, socket] {
+                qint64 sent = socket->property("sent").toLongLong();
+                while (sent < bigSize && socket->bytesToWrite() + socket->encryptedBytesToWrite() < 256 * 1024) {
+                    socket->write(bigPiece(sent).left(bigSize - sent));
+                    sent = qMin(bigSize, sent + 64 * 1024);
+                }
+                socket->setProperty("sent", sent);
+                if (sent == bigSize && socket->bytesToWrite() + socket->encryptedBytesToWrite() == 0)
+                    socket->disconnectFromHost();
+            };
+            QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, more);
+            more();
         } else if (name == "held") {
             header(200, "OK", body.size());
             trickleHalf(socket);
@@ -165,6 +198,28 @@ private:
     QList<QPointer<QSslSocket>> _held;
     QList<QPointer<QSslSocket>> _stalled;
 };
+
+// The Linux package information with the running version of the case.
+class RunningVersion : public platform::LinuxPackageInfo {
+public:
+    QString running = QStringLiteral("1.0.0");
+    QString version() const override { return running; }
+};
+
+// The memory this process has taken at most since resetPeakMemory(), in KiB.
+qint64 statusKib(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+bool resetPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
 
 class FolderPaths : public platform::Paths {
 public:
@@ -193,6 +248,7 @@ class TestUpdateDialog : public QObject {
     HttpsServer _server;
     QTcpServer _plain; // a plain http port: no download may ever reach it
     std::shared_ptr<FolderPaths> _paths = std::make_shared<FolderPaths>();
+    std::shared_ptr<RunningVersion> _package = std::make_shared<RunningVersion>();
     std::unique_ptr<QWidget> _page;
     QString _keyPem, _otherPem; // private keys made for the run
     QString _publicKey, _otherPublicKey;
@@ -201,7 +257,7 @@ class TestUpdateDialog : public QObject {
     QString url(const QString &path) const {
         return QStringLiteral("https://127.0.0.1:%1/%2").arg(_server.serverPort()).arg(path);
     }
-    QString target() const { return _paths->dir + QStringLiteral("/vl_linux_update.tar.gz"); }
+    QString target() const { return _paths->dir + QStringLiteral("/vl_linux_update.deb"); }
     static QByteArray run(const QStringList &args, const QByteArray &input = {}) {
         QProcess p;
         p.start("openssl", args);
@@ -226,10 +282,19 @@ class TestUpdateDialog : public QObject {
             qFatal("%s", qPrintable(error));
         return out;
     }
-    static void useUpdateKey(const QString &key) {
-        Settings s = Settings::current();
-        s.updatePublicKey = key;
-        Settings::setCurrent(s);
+    // A replacement key file holding `text`, of `mode`, made root's or, with
+    // `owner` set, that user's. Empty when this run cannot make such a file.
+    QString keyFile(const QByteArray &text, int mode, uid_t owner = 0) const {
+        const QString path = _tmp.filePath(QStringLiteral("update-key"));
+        QFile::remove(path);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            qFatal("no key file");
+        f.close();
+        if (::chmod(QFile::encodeName(path).constData(), mode_t(mode)) != 0 ||
+            ::chown(QFile::encodeName(path).constData(), owner, gid_t(owner)) != 0)
+            return {};
+        return path;
     }
     QStringList folderEntries() const {
         return QDir(_paths->dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -298,7 +363,7 @@ private slots:
         // A support folder that does not exist yet: the download makes it.
         _paths->dir = _tmp.filePath("support/velmora");
         platform::Registry::registerPaths(_paths);
-        platform::Registry::registerPackageInfo(std::make_shared<platform::LinuxPackageInfo>());
+        platform::Registry::registerPackageInfo(_package);
         _page = std::make_unique<QWidget>();
         _page->resize(825, 750);
         _page->show();
@@ -308,15 +373,16 @@ private slots:
     // none in the settings, and a server that holds the good statement.
     void init() {
         UpdateDialogState::setBuiltInKey(_publicKey);
-        useUpdateKey({});
+        UpdateDialogState::setKeyFile(_tmp.filePath("no-update-key"));
         _server.statement = _goodStatement;
+        _package->running = QStringLiteral("1.0.0");
     }
     void cleanup() {
         QDir(_paths->dir).removeRecursively();
         _server.requests.clear();
         UpdateDialogState::setBuiltInKey(std::nullopt);
+        UpdateDialogState::setKeyFile(std::nullopt);
         UpdateDialogState::setMaxDownloadBytes(0);
-        useUpdateKey({});
     }
     void cleanupTestCase() { velmora::test::finishPendingWork(); }
 
@@ -368,7 +434,7 @@ private slots:
         QCOMPARE(entries.size(), 2);
         const QString partial =
             _paths->dir + '/' +
-            entries.filter(QRegularExpression("^\\.vl_linux_update\\.tar\\.gz\\.[0-9a-f]+\\.part$")).value(0);
+            entries.filter(QRegularExpression("^\\.vl_linux_update\\.deb\\.[0-9a-f]+\\.part$")).value(0);
         QVERIFY2(QFileInfo(partial).isFile(), qPrintable(entries.join(',')));
         QCOMPARE(QFileInfo(partial).permissions() & 0x0077, QFile::Permissions());
         // Written as it arrives: by the time the progress tells of a byte, the
@@ -384,7 +450,7 @@ private slots:
         QVERIFY(dialog.downloadedDialog());
         QTRY_VERIFY(dialog.downloadedDialog()->isVisible());
         QVERIFY(!updateNow(dialog)->isVisible());
-        QCOMPARE(folderEntries(), QStringList{"vl_linux_update.tar.gz"});
+        QCOMPARE(folderEntries(), QStringList{"vl_linux_update.deb"});
         // The statement was asked for first, at the same address plus ".sig".
         QVERIFY2(_server.requests.first().startsWith("GET /held.AppImage.sig?token=abc "),
                  qPrintable(_server.requests.first()));
@@ -472,7 +538,7 @@ private slots:
             UpdateDialog dialog(url(path), kAnnounced, _page.get());
             velmora::test::await(dialog.state()->startDownload());
             QCOMPARE(dialog.state()->downloadedFile(), target());
-            QCOMPARE(folderEntries(), QStringList{"vl_linux_update.tar.gz"});
+            QCOMPARE(folderEntries(), QStringList{"vl_linux_update.deb"});
         }
     }
 
@@ -492,8 +558,10 @@ private slots:
     void signedStatements_data() {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("reason"); // empty: the download succeeds
-        QTest::addRow("signed by the tool") << "good"
-                                            << "";
+        QTest::addRow("signed in the library") << "good"
+                                               << "";
+        QTest::addRow("signed by velmora-tool over the package file") << "tool"
+                                                                      << "";
         QTest::addRow("signed by the README's openssl recipe") << "recipe"
                                                                << "";
         QTest::addRow("an older signed release served as the new one") << "older version"
@@ -526,6 +594,18 @@ private slots:
         }
         if (statement == "good") {
             _server.statement = _goodStatement;
+        } else if (statement == "tool") {
+            const QString package = _tmp.filePath("velmora_9.9.9_amd64.deb");
+            QFile::remove(package + ".sig");
+            QVERIFY(QFile::copy(bodyFile, package) || QFile::exists(package));
+            QProcess tool;
+            tool.start(QStringLiteral(VELMORA_BINARY_DIR "/tools/velmora-tool"),
+                       {"sign-update", _keyPem, kAnnounced, package});
+            QVERIFY(tool.waitForFinished(60000));
+            QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+            QFile sig(package + ".sig");
+            QVERIFY(sig.open(QIODevice::ReadOnly));
+            _server.statement = sig.readAll();
         } else if (statement == "recipe") {
             QFile::copy(_keyPem, _tmp.filePath("update-key.pem"));
             QProcess sh;
@@ -563,20 +643,22 @@ private slots:
         }
 
         writeOldDownload();
-        UpdateDialog dialog(url("full.tar.gz?token=t"), kAnnounced, _page.get());
+        UpdateDialog dialog(url("full.deb?token=t"), kAnnounced, _page.get());
         dialog.open();
         QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
         velmora::test::await(dialog.state()->startDownload());
         if (reason.isEmpty()) {
             QCOMPARE(failed.count(), 0);
+            QCOMPARE(dialog.state()->downloadedFile(), target());
+            QCOMPARE(folderEntries(), QStringList{"vl_linux_update.deb"});
             QCOMPARE(QFileInfo(target()).size(), qint64(_server.body.size()));
-            QVERIFY(_server.requests.first().startsWith("GET /full.tar.gz.sig?token=t "));
+            QVERIFY(_server.requests.first().startsWith("GET /full.deb.sig?token=t "));
         } else {
             QCOMPARE(failed.count(), 1);
             const QString error = failed.first().first().toString();
             QVERIFY2(error.contains(reason), qPrintable(error));
             QCOMPARE(QFileInfo(target()).size(), qint64(17)); // never opened, never replaced
-            QCOMPARE(folderEntries(), QStringList{"vl_linux_update.tar.gz"});
+            QCOMPARE(folderEntries(), QStringList{"vl_linux_update.deb"});
             QVERIFY(!dialog.downloadedDialog());
             QVERIFY(updateNow(dialog)->isVisible());
             // A statement that does not hold stops before the file is fetched.
@@ -585,57 +667,123 @@ private slots:
         }
     }
 
-    // The key: built in, replaced (never removed) by the settings. With none
-    // at all, or an empty one in the environment, nothing is downloaded.
-    void updateKey_data() {
-        QTest::addColumn<QString>("builtIn"); // "test", "other", "none"
-        QTest::addColumn<QString>("setting"); // "none", "test", "other", "blank", "empty env", "malformed"
-        QTest::addColumn<QString>("reason");  // empty: the download succeeds
-        QTest::addRow("built-in key") << "test"
-                                      << "none"
-                                      << "";
-        QTest::addRow("the settings' key replaces the built-in one") << "other"
-                                                                     << "test"
-                                                                     << "";
-        QTest::addRow("the settings' other key is the one used") << "test"
-                                                                 << "other"
-                                                                 << "does not match";
-        QTest::addRow("a blank setting keeps the built-in key") << "test"
-                                                                << "blank"
-                                                                << "";
-        QTest::addRow("no key at all") << "none"
-                                       << "none"
-                                       << "this installation has no update key";
-        QTest::addRow("an empty key in the environment") << "none"
-                                                         << "empty env"
-                                                         << "this installation has no update key";
-        QTest::addRow("an empty key in the environment over a built-in one") << "other"
-                                                                             << "empty env"
-                                                                             << "does not match";
-        QTest::addRow("a malformed setting") << "test"
-                                             << "malformed"
-                                             << "update_public_key";
+    // An older release than the running one is taken only when its signed
+    // lines say it may replace newer versions; versions compare as numbers.
+    void versionGate_data() {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<bool>("downgrade"); // signed with the downgrade line
+        QTest::addColumn<bool>("accepted");
+        QTest::addRow("older") << "1.0.0"
+                               << "0.9.0" << false << false;
+        QTest::addRow("older, signed as a downgrade") << "1.0.0"
+                                                      << "0.9.0" << true << true;
+        QTest::addRow("equal") << "1.0.0"
+                               << "1.0.0" << false << true;
+        QTest::addRow("newer") << "1.0.0"
+                               << "1.0.1" << false << true;
+        QTest::addRow("1.10.0 over 1.9.0") << "1.9.0"
+                                           << "1.10.0" << false << true;
+        QTest::addRow("1.9.0 over 1.10.0") << "1.10.0"
+                                           << "1.9.0" << false << false;
     }
-    void updateKey() {
-        QFETCH(QString, builtIn);
-        QFETCH(QString, setting);
-        QFETCH(QString, reason);
-        UpdateDialogState::setBuiltInKey(builtIn == "test" ? _publicKey : builtIn == "other" ? _otherPublicKey : "");
-        if (setting == "empty env") {
-            qputenv("VELMORA_UPDATE_PUBLIC_KEY", "");
-            Settings::setCurrent(Settings::load(_tmp.filePath("no-settings.conf")));
-            qunsetenv("VELMORA_UPDATE_PUBLIC_KEY");
-        } else {
-            useUpdateKey(setting == "test"        ? _publicKey
-                         : setting == "other"     ? _otherPublicKey
-                         : setting == "blank"     ? QStringLiteral("   ")
-                         : setting == "malformed" ? QStringLiteral("abc")
-                                                  : QString());
-        }
-        UpdateDialog dialog(url("full.tar.gz"), kAnnounced, _page.get());
+    void versionGate() {
+        QFETCH(QString, running);
+        QFETCH(QString, announced);
+        QFETCH(bool, downgrade);
+        QFETCH(bool, accepted);
+        _package->running = running;
+        QFile key(_keyPem);
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        QString error;
+        _server.statement =
+            update::signStatement({QStringLiteral("linux"), announced,
+                                   QCryptographicHash::hash(_server.body, QCryptographicHash::Sha256), downgrade},
+                                  key.readAll(), &error);
+        QVERIFY2(!_server.statement.isEmpty(), qPrintable(error));
+        QCOMPARE(_server.statement.contains("\ndowngrade=allowed\n"), downgrade);
+        UpdateDialog dialog(url("full.deb"), announced, _page.get());
         dialog.open();
         QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
         velmora::test::await(dialog.state()->startDownload());
+        if (accepted) {
+            QCOMPARE(failed.count(), 0);
+            QCOMPARE(dialog.state()->downloadedFile(), target());
+            return;
+        }
+        QCOMPARE(failed.count(), 1);
+        const QString text = failed.first().first().toString();
+        QVERIFY2(text.contains("older than this program's version"), qPrintable(text));
+        QVERIFY2(currentNoticeText(&dialog).startsWith("Download failed: "), qPrintable(currentNoticeText(&dialog)));
+        QVERIFY(fileRequests().isEmpty());
+        QVERIFY(!QFile::exists(target()));
+    }
+
+    // The key: built in, replaced (never removed) by a file that only root can
+    // have written; never by the user's settings or environment.
+    void updateKey_data() {
+        QTest::addColumn<QString>("builtIn"); // "test", "other", "none"
+        QTest::addColumn<QString>("file");    // "none", "test", "other", "blank", "malformed"; "settings": none, the
+                                              // key in the user's settings and environment
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<QString>("reason"); // empty: the download succeeds
+        QTest::addRow("built-in key") << "test"
+                                      << "none" << 0 << 0 << "";
+        QTest::addRow("a root-owned file replaces the built-in key") << "other"
+                                                                     << "test" << 0644 << 0 << "";
+        QTest::addRow("the file's other key is the one used") << "test"
+                                                              << "other" << 0600 << 0 << "does not match";
+        QTest::addRow("a blank file keeps the built-in key") << "test"
+                                                             << "blank" << 0644 << 0 << "";
+        QTest::addRow("a file others may write") << "other"
+                                                 << "test" << 0646 << 0 << "someone other than root";
+        QTest::addRow("a file the group may write") << "other"
+                                                    << "test" << 0664 << 0 << "someone other than root";
+        QTest::addRow("a file that is not root's") << "other"
+                                                   << "test" << 0644 << 65534 << "someone other than root";
+        QTest::addRow("a malformed file") << "test"
+                                          << "malformed" << 0644 << 0 << "holds no Ed25519 public key";
+        QTest::addRow("no key at all") << "none"
+                                       << "none" << 0 << 0 << "this installation has no update key";
+        QTest::addRow("a key in the user's settings and environment") << "other"
+                                                                      << "settings" << 0 << 0 << "does not match";
+    }
+    void updateKey() {
+        QFETCH(QString, builtIn);
+        QFETCH(QString, file);
+        QFETCH(int, mode);
+        QFETCH(int, owner);
+        QFETCH(QString, reason);
+        UpdateDialogState::setBuiltInKey(builtIn == "test" ? _publicKey : builtIn == "other" ? _otherPublicKey : "");
+        const QByteArray text = file == "test"        ? _publicKey.toLatin1() + '\n'
+                                : file == "other"     ? _otherPublicKey.toLatin1()
+                                : file == "blank"     ? QByteArray(" \n")
+                                : file == "malformed" ? QByteArray("abc\n")
+                                                      : QByteArray();
+        if (mode != 0) {
+            const QString path = keyFile(text, mode, uid_t(owner));
+            if (path.isEmpty())
+                QSKIP("only root can make a file root's");
+            UpdateDialogState::setKeyFile(path);
+        }
+        if (file == "settings") {
+            // The statement is signed with the key the user's own settings name.
+            const QString settings = _tmp.filePath("user-settings.conf");
+            QFile f(settings);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("update_public_key=" + _publicKey.toLatin1() + '\n');
+            f.close();
+            QFile::setPermissions(settings, ownerOnly());
+            qputenv("VELMORA_UPDATE_PUBLIC_KEY", _publicKey.toLatin1());
+            Settings::setCurrent(Settings::load(settings));
+        }
+        UpdateDialog dialog(url("full.deb"), kAnnounced, _page.get());
+        dialog.open();
+        QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
+        velmora::test::await(dialog.state()->startDownload());
+        qunsetenv("VELMORA_UPDATE_PUBLIC_KEY");
+        Settings::setCurrent(Settings());
         if (reason.isEmpty()) {
             QCOMPARE(failed.count(), 0);
             QCOMPARE(QFileInfo(target()).size(), qint64(_server.body.size()));
@@ -650,11 +798,43 @@ private slots:
                      qPrintable(currentNoticeText(&dialog)));
     }
 
+    // A large download goes to the file as fast as the disk takes it: the
+    // process holds no more than a few MiB of it at any time.
+    void largeDownloadHoldsLittleMemory() {
+        constexpr qint64 kBig = qint64(256) << 20;
+        _server.bigSize = kBig;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (qint64 offset = 0; offset < kBig; offset += 64 * 1024)
+            hash.addData(HttpsServer::bigPiece(offset));
+        {
+            // What a download sets up once (TLS, the network thread) is there before the peak is taken.
+            UpdateDialog warmUp(url("full.deb"), kAnnounced, _page.get());
+            velmora::test::await(warmUp.state()->startDownload());
+            QVERIFY(!warmUp.state()->downloadedFile().isEmpty());
+        }
+        QFile key(_keyPem);
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        QString error;
+        _server.statement =
+            update::signStatement({QStringLiteral("linux"), kAnnounced, hash.result()}, key.readAll(), &error);
+        QVERIFY2(!_server.statement.isEmpty(), qPrintable(error));
+        UpdateDialog dialog(url("big.deb"), kAnnounced, _page.get());
+        QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
+        QVERIFY(resetPeakMemory());
+        const qint64 before = statusKib("VmRSS:");
+        velmora::test::await(dialog.state()->startDownload(), 300000);
+        const qint64 peak = statusKib("VmHWM:");
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(QFileInfo(target()).size(), kBig);
+        qInfo("peak memory rose by %lld KiB during the download of %lld MiB", peak - before, kBig >> 20);
+        QVERIFY2(peak - before < 16 * 1024, qPrintable(QString::number(peak - before)));
+    }
+
     // A download above the size limit stops as soon as it passes it, with or
     // without an announced length, and leaves nothing behind.
     void sizeLimit() {
         UpdateDialogState::setMaxDownloadBytes(100000);
-        for (const QString &path : {"full.tar.gz", "nolength.tar.gz"}) {
+        for (const QString &path : {"full.deb", "nolength.deb"}) {
             UpdateDialog dialog(url(path), kAnnounced, _page.get());
             QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
             auto task = dialog.state()->startDownload();
