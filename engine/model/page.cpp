@@ -75,8 +75,6 @@ std::optional<Page> pageFromIndex(int index) {
     return std::nullopt;
 }
 
-QString pageText(Page page) { return pageRow(page).text; }
-
 QString pageKeyPrefix(Page page) { return pageRow(page).keyPrefix; }
 
 } // namespace velmora

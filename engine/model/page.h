@@ -70,8 +70,6 @@ QList<PageRow> pagesInMenu();
 constexpr int pageIndex(Page page) { return static_cast<int>(page); }
 // The page a remembered number stands for; absent for a number that names none.
 std::optional<Page> pageFromIndex(int index);
-// The side menu's text of the page ("All Patients").
-QString pageText(Page page);
 // The prefix of the key each built page carries ("allpx_").
 QString pageKeyPrefix(Page page);
 
