@@ -5,10 +5,10 @@
 #include "infra/mysql_service.h"
 #include "infra/sql_render.h"
 #include "model/report_rules.h"
-#include "pages/financials/financials_state.h"
-#include "pages/patients_today/patients_today_state.h"
-#include "pages/day_patients_state.h"
-#include "pages/sales_today/sales_today_state.h"
+#include "pages/reports/financials/financials_state.h"
+#include "pages/reports/patients_today/patients_today_state.h"
+#include "pages/reports/day_patients_state.h"
+#include "pages/reports/sales_today/sales_today_state.h"
 #include "utils/shared_pref/preferences.h"
 
 #include <QApplication>

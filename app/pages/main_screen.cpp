@@ -3,10 +3,10 @@
 #include "pages/all_patients.h"
 #include "pages/app_users.h"
 #include "pages/branches.h"
-#include "pages/expenses.h"
-#include "pages/financials/financials.h"
-#include "pages/patients_today/patients_today.h"
-#include "pages/sales_today/sales_today.h"
+#include "pages/reports/expenses.h"
+#include "pages/reports/financials/financials.h"
+#include "pages/reports/patients_today/patients_today.h"
+#include "pages/reports/sales_today/sales_today.h"
 #include "pages/home_page.h"
 #include "pages/inventory/inventory_dental.h"
 #include "pages/inventory/inventory_frames.h"
@@ -33,8 +33,11 @@ MainScreen::MainScreen(QWidget *parent, Page page) : QWidget(parent) {
 }
 
 QWidget *MainScreen::buildPage(Page page, const QString &key) {
+    // The screen of each page of the registry (model/page.h); the switch names
+    // every page, so a page added there without its screen draws a warning.
     QWidget *built = nullptr;
     switch (page) {
+    case Page::Home: built = new HomePage; break;
     case Page::AllPatients: built = new AllPatients; break;
     case Page::PatientsToday: built = new PatientsToday; break;
     case Page::NewPatient: built = new NewPatient; break;
@@ -46,9 +49,8 @@ QWidget *MainScreen::buildPage(Page page, const QString &key) {
     case Page::Expenses: built = new Expenses; break;
     case Page::Financials: built = new Financials; break;
     case Page::Users: built = new AppUsers; break;
-    case Page::Home: break;
     }
-    if (!built) // the welcome page, also for a number that names no page
+    if (!built) // a number that names no page: the welcome page
         built = new HomePage;
     built->setProperty("pageKey", key);
     return built;

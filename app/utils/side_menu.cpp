@@ -141,20 +141,14 @@ SideMenu::SideMenu(Page selected, ItemSelected onItemSelected, QWidget *parent)
     scroll->setWidget(listWidget);
     column->addWidget(scroll, 1);
 
-    addPageEntry(Page::Home, QStringLiteral("home"));
-    addPageEntry(Page::AllPatients, QStringLiteral("group"));
-    addPageEntry(Page::PatientsToday, QStringLiteral("group"));
-    addPageEntry(Page::NewPatient, QStringLiteral("person_add"));
-    addPageEntry(Page::InventoryDental, QStringLiteral("inventory"));
-    addEntry(QStringLiteral("menu_inventory"), QStringLiteral("Inventory"), QStringLiteral("inventory"), std::nullopt);
-    addPageEntry(Page::Frames, QStringLiteral("arrow"), 15, 20);
-    addPageEntry(Page::Lenses, QStringLiteral("arrow"), 15, 20);
-    addPageEntry(Page::Branches, QStringLiteral("village"));
-    addPageEntry(Page::Sales, QStringLiteral("money"));
-    addPageEntry(Page::Expenses, QStringLiteral("wallet"));
-    addPageEntry(Page::Financials, QStringLiteral("chart"));
-    addPageEntry(Page::Users, QStringLiteral("account"));
-    addEntry(QStringLiteral("menu_switch"), QString(), QStringLiteral("switch"), std::nullopt);
+    for (const SideMenuEntry &e : SideMenuRules::entries()) {
+        if (e.page)
+            addPageEntry(pageRow(*e.page));
+        else if (e.name == QLatin1String("menu_inventory"))
+            addEntry(e.name, QStringLiteral("Inventory"), QStringLiteral("inventory"), std::nullopt);
+        else
+            addEntry(e.name, QString(), QStringLiteral("switch"), std::nullopt); // its text follows the department
+    }
     _list->addStretch(1);
 
     // Logout, at the bottom.
@@ -193,8 +187,12 @@ QWidget *SideMenu::buildHeader() {
     return header;
 }
 
-void SideMenu::addPageEntry(Page page, const QString &icon, int indent, int iconSize) {
-    addEntry(SideMenuRules::pageEntry(page), pageText(page), icon, page);
+void SideMenu::addPageEntry(const PageRow &row) {
+    // The pages of the optical inventory group stand indented, with a smaller picture.
+    const bool inGroup = row.group == MenuGroup::OpticalInventory;
+    const int indent = inGroup ? 15 : 0;
+    const int iconSize = inGroup ? 20 : 24;
+    addEntry(SideMenuRules::pageEntry(row.page), row.text, row.icon, row.page);
     Entry &e = _entries[_order.last()];
     e.iconSize = iconSize;
     e.button->setIconSize(QSize(iconSize, iconSize));

@@ -18,31 +18,34 @@ Department SideMenuRules::switchTarget(std::optional<Department> department) {
     return department == Department::Dental ? Department::Optical : Department::Dental;
 }
 
+QList<SideMenuEntry> SideMenuRules::entries() {
+    QList<SideMenuEntry> out;
+    bool group = false;
+    for (const PageRow &r : pagesInMenu()) {
+        if (r.group == MenuGroup::OpticalInventory && !group) {
+            out << SideMenuEntry{QStringLiteral("menu_inventory"), std::nullopt};
+            group = true;
+        }
+        out << SideMenuEntry{pageEntry(r.page), r.page};
+    }
+    out << SideMenuEntry{QStringLiteral("menu_switch"), std::nullopt};
+    return out;
+}
+
 QStringList SideMenuRules::visibleEntries(Role role, std::optional<Department> department, bool hasAccess,
                                           bool canSwitch, bool inventoryExpanded) {
-    const bool admin = role == Role::Admin;
-    const bool branchHead = role == Role::BranchHead;
-    QStringList out{pageEntry(Page::Home)};
-    if (hasAccess)
-        out << pageEntry(Page::AllPatients) << pageEntry(Page::PatientsToday) << pageEntry(Page::NewPatient);
-    if (department == Department::Dental && (admin || role == Role::Supervisor))
-        out << pageEntry(Page::InventoryDental);
-    if (department == Department::Optical && hasAccess)
-        out << QStringLiteral("menu_inventory");
-    if (inventoryExpanded && hasAccess)
-        out << pageEntry(Page::Frames) << pageEntry(Page::Lenses);
-    if (admin && hasAccess)
-        out << pageEntry(Page::Branches);
-    if ((admin || branchHead) && hasAccess)
-        out << pageEntry(Page::Sales);
-    if (hasAccess && (admin || role == Role::Receptionist || role == Role::Supervisor || branchHead))
-        out << pageEntry(Page::Expenses);
-    if ((admin || branchHead) && hasAccess)
-        out << pageEntry(Page::Financials);
-    if (hasAccess)
-        out << pageEntry(Page::Users);
-    if (canSwitch)
-        out << QStringLiteral("menu_switch");
+    QStringList out;
+    for (const SideMenuEntry &e : entries()) {
+        bool shown = false;
+        if (e.page)
+            shown = pageRow(*e.page).shownTo(role, department, hasAccess, inventoryExpanded);
+        else if (e.name == QLatin1String("menu_inventory"))
+            shown = department == Department::Optical && hasAccess;
+        else
+            shown = canSwitch;
+        if (shown)
+            out << e.name;
+    }
     return out;
 }
 

@@ -10,11 +10,21 @@
 
 namespace velmora {
 
+// An entry of the side menu: one opens a page, the others are the optical
+// inventory group and the department switch.
+struct SideMenuEntry {
+    QString name;             // its object name
+    std::optional<Page> page; // the page it opens; absent for the group and the switch
+};
+
 // What the side menu may offer a user, as names of its entries in menu order.
-// Entries that open a page are "menu_<page number>"; the optical inventory group
-// is "menu_inventory", the department switch "menu_switch". "Logout" is always
-// there and not part of the list.
+// Entries that open a page are "menu_<page number>", in the pages' menu places;
+// the optical inventory group "menu_inventory" stands before the first page of
+// the group, the department switch "menu_switch" last. "Logout" is always there
+// and not part of the list.
 struct SideMenuRules {
+    // Every entry, shown or not, in menu order.
+    static QList<SideMenuEntry> entries();
     // Administrators, and users with a branch in either department.
     static bool hasAccess(Role role, const QStringList &dental, const QStringList &optical);
     // Administrators, and users with branches in both departments.

@@ -3,7 +3,7 @@
 // outcome a desk was told must be true of the rows, nothing may be stored
 // twice, and money and stock must come out exact.
 #include "infra/mysql_service.h"
-#include "pages/expenses_state.h"
+#include "pages/reports/expenses_state.h"
 #include "pages/inventory/inventory_dental_state.h"
 #include "pages/inventory/inventory_frames_state.h"
 #include "pages/new_patient_state.h"

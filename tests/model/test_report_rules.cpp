@@ -1,8 +1,8 @@
 // The calendar and money rules of the reports, the month picker's bounds, and
 // the line chart's points, tooltip and tap (no database).
 #include "model/report_rules.h"
-#include "pages/expenses_state.h"
-#include "pages/sales_today/sales_today_state.h"
+#include "pages/reports/expenses_state.h"
+#include "pages/reports/sales_today/sales_today_state.h"
 #include "utils/app_colors.h"
 #include "utils/line_chart.h"
 #include "utils/ui/month_picker.h"

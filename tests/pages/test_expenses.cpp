@@ -2,8 +2,8 @@
 // role sees of a month, the month bounds, adding (amounts, dates, branch) and
 // deleting by the pressed row's key, and failed statements.
 #include "model/report_rules.h"
-#include "pages/expenses.h"
-#include "pages/expenses_state.h"
+#include "pages/reports/expenses.h"
+#include "pages/reports/expenses_state.h"
 #include "model/patient_tables.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/message_bar.h"

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using namespace velmora;
@@ -242,6 +243,78 @@ private slots:
         QVERIFY(!pageFromIndex(12));
         QVERIFY(!pageFromIndex(-1));
         QVERIFY(pageFromIndex(7) == Page::Branches);
+    }
+
+    // Every page of the registry: its remembered number, its entry's text and
+    // place, and the screen that the main screen builds for it with its key.
+    void everyPage_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("iconSize");
+        struct Row {
+            int number;
+            const char *text, *prefix, *screen;
+            int iconSize;
+        };
+        const Row rows[] = {
+            {0, "Home", "home_", "velmora::HomePage", 24},
+            {1, "All Patients", "allpx_", "velmora::AllPatients", 24},
+            {2, "Patients Today", "pxtoday_", "velmora::PatientsToday", 24},
+            {3, "New Patient", "newpx_", "velmora::NewPatient", 24},
+            {4, "Inventory", "invD_", "velmora::InventoryDental", 24},
+            {5, "Frames", "frames_", "velmora::InventoryFrames", 20},
+            {6, "Lenses", "lenses_", "velmora::InventoryLenses", 20},
+            {7, "Branches", "branches_", "velmora::Branches", 24},
+            {8, "Sales", "sales_", "velmora::SalesToday", 24},
+            {9, "Expenses", "expenses_", "velmora::Expenses", 24},
+            {10, "Financials", "financials_", "velmora::Financials", 24},
+            {11, "Users", "users_", "velmora::AppUsers", 24},
+        };
+        for (const Row &r : rows)
+            QTest::newRow(r.text) << r.number << QString(r.text) << QString(r.prefix) << QString(r.screen)
+                                  << r.iconSize;
+    }
+    void everyPage() {
+        QFETCH(int, number);
+        QFETCH(QString, text);
+        QFETCH(QString, prefix);
+        QFETCH(QString, screen);
+        QFETCH(int, iconSize);
+        const std::optional<Page> page = pageFromIndex(number);
+        QVERIFY(page);
+        QCOMPARE(pageIndex(*page), number);
+        QCOMPARE(pageKeyPrefix(*page), prefix);
+
+        storeAccount({"Admin", "Optical", {}, {}});
+        MainScreen menuScreen;
+        QPushButton *button = entry(&menuScreen, QStringLiteral("menu_%1").arg(number));
+        QVERIFY(button);
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->iconSize(), QSize(iconSize, iconSize));
+
+        std::unique_ptr<QWidget> built(MainScreen::buildPage(*page, prefix + "4"));
+        QCOMPARE(built->metaObject()->className(), qPrintable(screen));
+        QCOMPARE(pageKey(built.get()), prefix + "4");
+    }
+
+    // The entries stand in the pages' menu places, the optical group before its
+    // pages and the switch last, whatever order the registry lists the pages in.
+    void menuOrder() {
+        storeAccount({"Admin", "Optical", {}, {}});
+        MainScreen screen;
+        QStringList all;
+        for (QPushButton *b : screen.sideMenu()->findChildren<QPushButton *>())
+            if (b->objectName() != "menu_logout" && b->objectName().startsWith("menu_"))
+                all << b->objectName();
+        QCOMPARE(all, pages({0, 1, 2, 3, 4}) + QStringList{"menu_inventory"} + pages({5, 6, 7, 8, 9, 10, 11}) +
+                          QStringList{"menu_switch"});
+        QList<int> numbers; // one row a page, each number once
+        for (const PageRow &r : pageRows())
+            numbers << pageIndex(r.page);
+        std::sort(numbers.begin(), numbers.end());
+        QCOMPARE(numbers, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     }
 
     void departmentSwitch() {

@@ -2,10 +2,10 @@
 // day totals and what follows from them, month edges, branch lists, the
 // latest choice winning, failed loads) and the patients behind a day's sales.
 #include "model/report_rules.h"
-#include "pages/financials/financials.h"
-#include "pages/financials/financials_state.h"
-#include "pages/financials/patients_from_sales.h"
-#include "pages/day_patients_state.h"
+#include "pages/reports/financials/financials.h"
+#include "pages/reports/financials/financials_state.h"
+#include "pages/reports/financials/patients_from_sales.h"
+#include "pages/reports/day_patients_state.h"
 #include "pages/main_screen.h"
 #include "model/patient_tables.h"
 #include "pages/view_record/view_record.h"

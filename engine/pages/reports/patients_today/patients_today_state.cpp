@@ -1,0 +1,71 @@
+#include "pages/reports/patients_today/patients_today_state.h"
+
+#include "infra/log.h"
+#include "infra/mysql_service.h"
+#include "model/report_rules.h"
+#include "model/patient_tables.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/detached_task.h"
+
+#include <QPointer>
+
+namespace velmora {
+
+PatientsTodayState::PatientsTodayState(QObject *parent, bool start) : QObject(parent) {
+    role = AccInfo::role();
+    department = AccInfo::department();
+    if (start)
+        runDetached(getBranches(), logs::reports(), this);
+}
+
+QCoro::Task<void> PatientsTodayState::getBranches() {
+    const quint64 generation = ++_generation;
+    QPointer<PatientsTodayState> self(this);
+    isLoading = true;
+    loadFailed = false;
+    branchRows.clear();
+    emit changed();
+    QList<ReportRow> rows;
+    bool failed = false;
+    try {
+        const QueryResult result = co_await MySQLService::instance().execute(
+            QStringLiteral("SELECT b.branch, IFNULL(SUM(t.amountpaid),0) AS total\n"
+                           "FROM branches b\n"
+                           "LEFT JOIN %1 t\n"
+                           "ON b.branch = t.branch\n"
+                           "AND t.treatmentdate >= CURDATE()\n"
+                           "AND t.treatmentdate < CURDATE() + INTERVAL 1 DAY\n"
+                           "GROUP BY b.branch")
+                .arg(tablesOf(department).entries));
+        if (!self || generation != _generation)
+            co_return;
+        const QStringList permitted = AccInfo::permittedBranches(department);
+        for (const QueryRow &row : result.rows) {
+            ReportRow map = rowAsMap(row);
+            if (role != Role::Admin && !permitted.contains(shownText(map, QStringLiteral("branch"))))
+                continue;
+            rows.append(map);
+        }
+    } catch (const std::exception &e) {
+        qCWarning(logs::reports, "the branches of today could not be loaded: %s", e.what());
+        failed = true;
+    }
+    if (!self || generation != _generation)
+        co_return;
+    branchRows = rows;
+    loadFailed = failed;
+    isLoading = false;
+    emit changed();
+    if (!failed && branchRows.isEmpty())
+        emit empty();
+}
+
+QString PatientsTodayState::selectBranch(int index) {
+    if (index < 0 || index >= branchRows.size())
+        return {};
+    const QString branch = shownText(branchRows.at(index), QStringLiteral("branch"));
+    BranchFilter::setBranch(branch);
+    return branch;
+}
+
+} // namespace velmora

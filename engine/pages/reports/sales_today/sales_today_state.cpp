@@ -1,0 +1,127 @@
+#include "pages/reports/sales_today/sales_today_state.h"
+
+#include "infra/log.h"
+#include "infra/mysql_service.h"
+#include "model/report_rules.h"
+#include "model/patient_tables.h"
+#include "utils/shared_pref/preferences.h"
+#include "utils/detached_task.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <cmath>
+
+namespace velmora {
+
+SalesTodayState::SalesTodayState(QObject *parent, bool start) : QObject(parent) {
+    role = AccInfo::role();
+    department = AccInfo::department();
+    dateText = report_rules::longDate(patient_tables::now().date());
+    if (start) {
+        if (!isAdmin())
+            getBranchPermissions(); // complete before the rows are filtered
+        runDetached(getBranches(), logs::reports(), this);
+    }
+}
+
+void SalesTodayState::getBranchPermissions() {
+    permittedBranches = report_rules::withoutRepeats(AccInfo::permittedBranches(Department::Dental) +
+                                                     AccInfo::permittedBranches(Department::Optical));
+}
+
+QCoro::Task<void> SalesTodayState::getBranches(std::optional<QDateTime> date) {
+    const quint64 generation = ++_generation;
+    QPointer<SalesTodayState> self(this);
+    isLoading = true;
+    loadFailed = false;
+    branchRows.clear();
+    emit changed();
+
+    const QString table = tablesOf(department).entries;
+    const Params params = dayParams(date);
+    QList<ReportRow> rows;
+    QString total;
+    bool failed = false;
+    try {
+        const QueryResult result =
+            co_await MySQLService::instance().execute(QStringLiteral("SELECT b.branch, IFNULL(t.total,0) AS total\n"
+                                                                     "FROM branches b\n"
+                                                                     "LEFT JOIN (\n"
+                                                                     "SELECT branch, SUM(amountpaid) AS total\n"
+                                                                     "FROM %1\n"
+                                                                     "WHERE treatmentdate >= :start\n"
+                                                                     "AND treatmentdate < :end\n"
+                                                                     "GROUP BY branch\n"
+                                                                     ") t ON b.branch = t.branch")
+                                                          .arg(table),
+                                                      params);
+        if (!self || generation != _generation)
+            co_return;
+        for (const QueryRow &row : result.rows) {
+            ReportRow map = rowAsMap(row);
+            if (isBranchHead() && !permittedBranches.contains(shownText(map, QStringLiteral("branch"))))
+                continue;
+            rows.append(map);
+        }
+        if (!isBranchHead()) {
+            const QueryResult sum =
+                co_await MySQLService::instance().execute(QStringLiteral("SELECT SUM(amountpaid) AS sum\n"
+                                                                         "FROM %1\n"
+                                                                         "WHERE treatmentdate >= :start\n"
+                                                                         "AND treatmentdate < :end")
+                                                              .arg(table),
+                                                          params);
+            total = sumText(sum.isEmpty() ? SqlText() : sum.first().value(QStringLiteral("sum")));
+        }
+    } catch (const std::exception &e) {
+        qCWarning(logs::reports, "the day's sales could not be loaded: %s", e.what());
+        failed = true;
+    }
+    if (!self || generation != _generation)
+        co_return;
+    branchRows = rows;
+    loadFailed = failed;
+    if (!failed)
+        totalText = total;
+    isLoading = false;
+    emit changed();
+    if (!failed && branchRows.isEmpty())
+        emit empty();
+}
+
+void SalesTodayState::pickDay(const QDate &day) {
+    if (!day.isValid())
+        return;
+    pickedDate = day.startOfDay();
+    dateText = report_rules::shortDate(day);
+    runDetached(getBranches(pickedDate), logs::reports(), this);
+}
+
+QString SalesTodayState::selectBranch(int index) {
+    if (index < 0 || index >= branchRows.size())
+        return {};
+    const QString branch = shownText(branchRows.at(index), QStringLiteral("branch"));
+    BranchFilter::setBranch(branch);
+    return branch;
+}
+
+void SalesTodayState::branchPageClosed(const std::optional<QDateTime> &date) {
+    if (date)
+        runDetached(getBranches(date), logs::reports(), this);
+}
+
+Params SalesTodayState::dayParams(const std::optional<QDateTime> &date) {
+    const report_rules::DayBounds b =
+        report_rules::dayBounds(date ? date->toLocalTime().date() : patient_tables::now().date());
+    return {{QStringLiteral("start"), b.start}, {QStringLiteral("end"), b.end}};
+}
+
+QString SalesTodayState::sumText(const SqlText &sum) {
+    if (!sum)
+        return QStringLiteral("0");
+    bool ok = false;
+    const double value = QLocale::c().toDouble(sum->trimmed(), &ok);
+    return report_rules::decimalText(ok && std::isfinite(value) ? value : 0);
+}
+
+} // namespace velmora
