@@ -138,7 +138,9 @@ class TestMedicalHistory : public QObject {
         explicit Busy(MedicalHistoryState *s) : _s(s) {
             QObject::connect(s, &MedicalHistoryState::changed, &_watch, [this] { _began = _began || _s->isLoading; });
         }
-        bool ended() const { return _began && QTest::qWaitFor([this] { return !_s->isLoading; }, 20000); }
+        bool ended() const {
+            return _began && QTest::qWaitFor([this] { return !_s->isLoading; }, 20000);
+        }
 
     private:
         MedicalHistoryState *_s;
