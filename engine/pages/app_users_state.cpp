@@ -115,8 +115,8 @@ QCoro::Task<QString> AppUsersState::addNewUser() {
         outcome = Outcome::Unconfirmed;
     } catch (const DbError &e) {
         outcome = e.errorNumber() == kDuplicateKeyError ? Outcome::Taken
-                  : insertFailedForSpace(e)        ? Outcome::Full
-                                                   : Outcome::Failed;
+                  : insertFailedForSpace(e)             ? Outcome::Full
+                                                        : Outcome::Failed;
         if (outcome != Outcome::Taken)
             qCWarning(logs::admin, "a user could not be added: %s", qPrintable(e.message()));
     } catch (const std::exception &e) {

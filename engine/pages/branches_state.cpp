@@ -89,8 +89,8 @@ QCoro::Task<QString> BranchesState::addBranch() {
         outcome = Outcome::Unconfirmed;
     } catch (const DbError &e) {
         outcome = e.errorNumber() == kDuplicateKeyError ? Outcome::Exists
-                  : insertFailedForSpace(e)        ? Outcome::Full
-                                                   : Outcome::Failed;
+                  : insertFailedForSpace(e)             ? Outcome::Full
+                                                        : Outcome::Failed;
         if (outcome != Outcome::Exists)
             qCWarning(logs::admin, "a branch could not be added: %s", qPrintable(e.message()));
     } catch (const std::exception &e) {

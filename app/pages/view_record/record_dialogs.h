@@ -32,7 +32,7 @@ struct RecordContext {
     bool isAdmin = false;
     QStringList branchChoices{kNoBranchChoice}; // the placeholder, then the patient's branches
     QPointer<RecordDrafts> drafts;              // the record's, kept from one dialog to the next
-    std::function<void()> reload; // starts the record's reload (patient, balance, entries, branches)
+    std::function<void()> reload;               // starts the record's reload (patient, balance, entries, branches)
 };
 
 // Keeps `field` to the amount filter after every edit, typed or pasted.

@@ -2,6 +2,8 @@
 
 #include "infra/log.h"
 #include "infra/unit_run.h"
+#include "pages/view_record/dental_forms/medical_history_answers.h"
+#include "pages/view_record/record_forms.h"
 #include "pages/view_record/record_units.h"
 #include "texts/messages.h"
 
@@ -147,16 +149,15 @@ QCoro::Task<Outcome> deleteEntry(Department department, int patientID, QString t
 }
 
 QStringList patientTables(Department department) {
-    if (department == Department::Dental)
-        return {
-            QStringLiteral("patientinfo"),    QStringLiteral("TreatmentRecord"),   QStringLiteral("PatientBalances"),
-            QStringLiteral("medicalHistory"), QStringLiteral("consent"),           QStringLiteral("orthoContract"),
-            QStringLiteral("surgeryForm"),    QStringLiteral("bracesRemovalForm"), QStringLiteral("endodonticsForm"),
-            QStringLiteral("refusalForm"),    QStringLiteral("cosmeticForm"),      QStringLiteral("oldOrthoPxConsent"),
-            QStringLiteral("prosthesisForm")};
-    return {QStringLiteral("opticalPatientInfo"), QStringLiteral("opticalTreatmentRecord"),
-            QStringLiteral("opticalPatientBalances"), QStringLiteral("opticalReplacementForm"),
-            QStringLiteral("opticalWarrantyForm")};
+    const DepartmentTables &t = tablesOf(department);
+    QStringList tables{t.patients, t.entries, t.balances};
+    const bool dental = department == Department::Dental;
+    if (dental)
+        tables << medical_history::kTable;
+    for (const FormRow &form : recordForms())
+        if (form.dental == dental)
+            tables << form.describe().table;
+    return tables;
 }
 
 QCoro::Task<Outcome> deletePatient(Department department, int patientID, MySQLService &db) {

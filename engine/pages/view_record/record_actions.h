@@ -149,7 +149,10 @@ QCoro::Task<Outcome> sellLens(LensSaleInput input, MySQLService &db = MySQLServi
 // "Record deleted." or "An error has occured.".
 QCoro::Task<Outcome> deleteEntry(Department department, int patientID, QString treatmentID,
                                  MySQLService &db = MySQLService::instance());
-// The tables a patient deletion empties, in order.
+// The tables a patient deletion empties, in order: the patient's row, entries
+// and balance, the medical history (dental), then the table of every signed
+// form the department offers. The search and branch indexes are the
+// triggers' to empty.
 QStringList patientTables(Department department);
 // "Patient deleted." or "An error has occured.".
 QCoro::Task<Outcome> deletePatient(Department department, int patientID, MySQLService &db = MySQLService::instance());

@@ -18,7 +18,7 @@ public:
     explicit RecordDrafts(QObject *parent) : QObject(parent) {}
 
     QDate day = QDate::currentDate(); // the Date field, shared by the three dialogs
-    QString entryBranch; // empty while no branch is chosen
+    QString entryBranch;              // empty while no branch is chosen
     QString procedure, charged, paid;
 
     QString frameNumber, frameQuantity, frameAmount;

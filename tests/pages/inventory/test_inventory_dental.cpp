@@ -67,7 +67,7 @@ private slots:
     void cleanup() { closeAllDialogs(); }
     void cleanupTestCase() {
         finishPendingWork(); // a notice still counting down ends first
-        finishStatements(); // a reload after the last case's write may still run
+        finishStatements();  // a reload after the last case's write may still run
         _db.reset();
     }
 

@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -114,6 +115,7 @@ class TestMedicalHistory : public QObject {
     std::unique_ptr<TestDatabase> _db;
     std::unique_ptr<MedicalHistory> _screen;
     QList<QStringList> _mailCalls;
+    int _mailAnswered = 0; // sends that have read the mail program's answer
     mail::LaunchOutcome _mailOutcome;
 
     MedicalHistoryState::Patient patient(int id, const QString &sex, bool isAdmin,
@@ -129,9 +131,28 @@ class TestMedicalHistory : public QObject {
             qWarning("the history did not load");
         return _screen.get();
     }
-    bool waitIdle(MedicalHistoryState *s) {
-        QTest::qWait(20);
-        return QTest::qWaitFor([s] { return !s->isLoading; }, 20000);
+    // Watches a state from before an action: ended() waits for the load or
+    // save the action began to end, and is false when it began none.
+    class Busy {
+    public:
+        explicit Busy(MedicalHistoryState *s) : _s(s) {
+            QObject::connect(s, &MedicalHistoryState::changed, &_watch, [this] { _began = _began || _s->isLoading; });
+        }
+        bool ended() const {
+            return _began && QTest::qWaitFor([this] { return !_s->isLoading; }, 20000);
+        }
+
+    private:
+        MedicalHistoryState *_s;
+        QObject _watch;
+        bool _began = false;
+    };
+    // Runs `action` and waits for the load or save it begins to end.
+    template <typename Action>
+    bool ran(MedicalHistoryState *s, Action action) {
+        Busy busy(s);
+        action();
+        return busy.ended();
     }
     std::optional<QString> column(const QString &name, int id = 1) {
         const auto rows =
@@ -153,6 +174,9 @@ private slots:
         mail::setDocumentFolder(_docs.path());
         mail::setLauncher([this](QString program, QStringList arguments) -> QCoro::Task<mail::LaunchOutcome> {
             _mailCalls.append(QStringList{program} + arguments);
+            // Nothing of the send is left to wait for once this answer is read:
+            // the next turn of the event loop comes after its end.
+            QTimer::singleShot(0, this, [this] { ++_mailAnswered; });
             co_return _mailOutcome;
         });
     }
@@ -169,6 +193,7 @@ private slots:
             " branch) VALUES('Maria Clara Dela Cruz', 'Female', '1990-05-02', 36, 'maria@example.com', 'None', 'None',"
             " 'None', 'O', 'Main'), ('Juan Luna', 'Male', '1980-01-01', 46, NULL, 'None', 'None', 'None', 'O', 'Main');"));
         _mailCalls.clear();
+        _mailAnswered = 0;
         _mailOutcome = mail::LaunchOutcome{true, 0, false, {}};
     }
     void cleanup() {
@@ -367,8 +392,7 @@ private slots:
         QVERIFY(shown<QLabel>(_screen.get(), "historyError"));
         QVERIFY(!shown<QWidget>(_screen.get(), "historyForm"));
         _db->admin("UPDATE medicalHistory SET signature = NULL;");
-        s->startLoad();
-        QVERIFY(waitIdle(s));
+        QVERIFY(ran(s, [&] { s->startLoad(); }));
         QVERIFY(!s->loadFailed);
         QVERIFY(!shown<QLabel>(_screen.get(), "historyError"));
         QVERIFY(shown<QWidget>(_screen.get(), "historyForm"));
@@ -408,6 +432,7 @@ private slots:
         QCOMPARE(bar(), QStringLiteral("Form is not signed"));
         sign(*_screen->signaturePad());
         QSignalSpy messages(s, &MedicalHistoryState::message);
+        Busy busy(s);
         QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
         s->save(); // a second press while the first runs
         QVERIFY(s->isLoading);
@@ -418,7 +443,7 @@ private slots:
         for (Spinner *w : _screen->findChildren<Spinner *>())
             spinners += w->isVisibleTo(_screen.get());
         QCOMPARE(spinners, 3);
-        QVERIFY(waitIdle(s));
+        QVERIFY(busy.ended());
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Save successful!"));
         QVERIFY(s->isSigned);
@@ -470,20 +495,17 @@ private slots:
         QCOMPARE(s->answer("stroke"), Answer::Unanswered);
         click("no_medTreatment");
         QCOMPARE(s->text("treatmentText"), QString());
-        QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
-        QVERIFY(waitIdle(s));
+        QVERIFY(ran(s, [&] { QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton); }));
         QCOMPARE(bar(), QStringLiteral("Update successful!"));
         QCOMPARE(column("medTreatment"), std::optional<QString>("0"));
         QCOMPARE(column("treatmentText"), std::optional<QString>(""));
         QCOMPARE(column("signature"), std::optional<QString>(signature));
         // Unchanged values are still a success.
-        QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
-        QVERIFY(waitIdle(s));
+        QVERIFY(ran(s, [&] { QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton); }));
         QCOMPARE(bar(), QStringLiteral("Update successful!"));
 
         _db->admin("DELETE FROM medicalHistory;");
-        QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton);
-        QVERIFY(waitIdle(s));
+        QVERIFY(ran(s, [&] { QTest::mouseClick(shown<QPushButton>(_screen.get(), "saveButton"), Qt::LeftButton); }));
         QCOMPARE(bar(), QStringLiteral("This medical history no longer exists; nothing was updated."));
         QCOMPARE(rowCount(), 0);
     }
@@ -501,8 +523,7 @@ private slots:
         QCOMPARE(s->text("bloodType"), QString());
         fillValid(*s);
         sign(*_screen->signaturePad());
-        s->save();
-        QVERIFY(waitIdle(s));
+        QVERIFY(ran(s, [&] { s->save(); }));
         QCOMPARE(bar(), QStringLiteral("Save successful!"));
         QVERIFY(s->isSigned);
         QCOMPARE(rowCount(), 1);
@@ -532,8 +553,7 @@ private slots:
         s->setTextValue("bloodType", QString(70000, 'A')); // more than the column takes
         sign(*_screen->signaturePad());
         _db->admin("ALTER TABLE medicalHistory MODIFY bloodType VARCHAR(10) NULL;");
-        s->save();
-        QVERIFY(waitIdle(s));
+        QVERIFY(ran(s, [&] { s->save(); }));
         _db->admin("ALTER TABLE medicalHistory MODIFY bloodType TEXT NULL;");
         QCOMPARE(bar(), QStringLiteral("An error has occurred"));
         QVERIFY(!s->isSigned);
@@ -546,8 +566,7 @@ private slots:
         _db->admin(
             QStringLiteral("INSERT INTO medicalHistory (PatientID, signature, bloodType) VALUES (1, '%1', 'AB');")
                 .arg(theirs));
-        s->save();
-        QVERIFY(waitIdle(s));
+        QVERIFY(ran(s, [&] { s->save(); }));
         QCOMPARE(bar(),
                  QStringLiteral("This medical history was signed at another desk meanwhile; yours was not saved."));
         QCOMPARE(rowCount(), 1);
@@ -648,7 +667,7 @@ private slots:
             QCOMPARE(_mailCalls[0].mid(0, 2), (QStringList{"xdg-email", "--attach"}));
             QCOMPARE(_mailCalls[0].last(), email);
             QCOMPARE(PdfReader(_mailCalls[0].at(2)).fontNames(), QStringList{"Poppins-Regular"});
-            QTest::qWait(50);
+            QTRY_COMPARE(_mailAnswered, launched);
             QCOMPARE(messages.size(), 0);
         } else {
             QTRY_COMPARE(messages.size(), 1);

@@ -726,6 +726,14 @@ private slots:
         checkBalance(Department::Dental, 1);
     }
 
+    // The search and branch indexes of a department's patients, which its
+    // patient table's triggers keep.
+    static QStringList indexTables(Department department) {
+        if (department == Department::Dental)
+            return {"patientBranches", "patientTrigrams", "patientShortPieces"};
+        return {"opticalPatientBranches", "opticalPatientTrigrams", "opticalPatientShortPieces"};
+    }
+
     void patientDeletion_data() {
         QTest::addColumn<QString>("stored");
         QTest::newRow("dental") << "Dental";
@@ -735,7 +743,6 @@ private slots:
         QFETCH(QString, stored);
         const Department department = *departmentFromText(stored);
         const QStringList tables = patientTables(department);
-        QCOMPARE(tables.size(), department == Department::Dental ? 13 : 5);
         QVERIFY(await(addEntry(entry(department, 1, "10", "0"))).ok);
         QVERIFY(await(addEntry(entry(department, 2, "20", "0"))).ok);
         for (const QString &t : tables.mid(3))
@@ -749,9 +756,36 @@ private slots:
             QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = 2").arg(t)), 1);
         }
         QCOMPARE(count("SELECT COUNT(*) FROM " + other + " WHERE PatientID = 1"), 1);
+        for (const QString &t : indexTables(department)) {
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = 1").arg(t)), 0);
+            QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PatientID = 2").arg(t)) > 0);
+        }
         checkBalance(department, 2);
         // Gone already: nothing to delete.
         QCOMPARE(await(deletePatient(department, 1)).message, QStringLiteral("An error has occured."));
+    }
+
+    // Every table with a PatientID column is emptied by one department's
+    // deletion, or is an index that a delete trigger of that department's
+    // patient table empties; no table is left to keep a deleted patient's rows.
+    void everyPatientTableDeleted() {
+        QStringList stored;
+        for (const auto &row : _db->admin("SELECT TABLE_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                          "DATABASE() AND COLUMN_NAME = 'PatientID'"))
+            stored << *row.first();
+        QStringList covered;
+        for (const Department d : {Department::Dental, Department::Optical}) {
+            covered << patientTables(d) << indexTables(d);
+            for (const QString &index : indexTables(d))
+                QVERIFY2(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA"
+                                              " = DATABASE() AND EVENT_MANIPULATION = 'DELETE' AND "
+                                              "EVENT_OBJECT_TABLE = '%1' AND ACTION_STATEMENT LIKE '%DELETE%%2%'")
+                                   .arg(tablesOf(d).patients, index)) == 1,
+                         qPrintable(index + " is emptied by no delete trigger"));
+        }
+        stored.sort();
+        covered.sort();
+        QCOMPARE(covered, stored);
     }
 
     // ------------------------------------------------------------------

@@ -186,18 +186,18 @@ QString insertStatement() {
     QStringList values{QStringLiteral(":pxID"), QStringLiteral(":image")};
     for (const QString &c : answerColumns() + textColumns())
         values << QStringLiteral(":") + c;
-    return QStringLiteral("INSERT INTO medicalHistory (%1) VALUES (%2);").arg(joined(columns), joined(values));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);").arg(kTable, joined(columns), joined(values));
 }
 
 QString updateStatement() {
-    return QStringLiteral("UPDATE medicalHistory SET %1 WHERE PatientID = :pxID;")
-        .arg(setList(answerColumns() + textColumns()));
+    return QStringLiteral("UPDATE %1 SET %2 WHERE PatientID = :pxID;")
+        .arg(kTable, setList(answerColumns() + textColumns()));
 }
 
 QString signRowStatement() {
-    return QStringLiteral("UPDATE medicalHistory SET signature = :image, %1 WHERE PatientID = :pxID"
+    return QStringLiteral("UPDATE %1 SET signature = :image, %2 WHERE PatientID = :pxID"
                           " AND signature IS NULL;")
-        .arg(setList(answerColumns() + textColumns()));
+        .arg(kTable, setList(answerColumns() + textColumns()));
 }
 
 } // namespace velmora::medical_history

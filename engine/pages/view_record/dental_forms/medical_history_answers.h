@@ -9,6 +9,9 @@
 // statements and the document all read it from here.
 namespace velmora::medical_history {
 
+// The table of the answers, one row a dental patient.
+inline const QString kTable = QStringLiteral("medicalHistory");
+
 enum class Answer { Unanswered, Yes, No }; // stored as NULL, TRUE, FALSE
 
 enum class Kind {

@@ -63,7 +63,7 @@ void MedicalHistoryState::launch(QCoro::Task<void> task) {
 }
 
 QString MedicalHistoryState::loadStatement() {
-    return QStringLiteral("SELECT * FROM medicalHistory WHERE PatientID = :pxID;");
+    return QStringLiteral("SELECT * FROM %1 WHERE PatientID = :pxID;").arg(medical_history::kTable);
 }
 
 // --- the answer handlers -----------------------------------------------------------

@@ -14,8 +14,8 @@ using drive::DriveClient;
 using drive::DriveError;
 
 ImagePaintState::ImagePaintState(QString name, int patientId, QObject *parent)
-    : QObject(parent), pxName(std::move(name)), pxID(patientId),
-      paintController(new PaintController(this)), driveScopes{drive::kDriveFileScope} {}
+    : QObject(parent), pxName(std::move(name)), pxID(patientId), paintController(new PaintController(this)),
+      driveScopes{drive::kDriveFileScope} {}
 
 QString ImagePaintState::fileNameFor(const QString &pxName) {
     QString name = pxName;

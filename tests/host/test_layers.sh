@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The layers' check (cmake/layers.cmake) on a small tree of its own: each kind
+# of include across a layer is named, in either spelling, and so is a folder
+# without a row; the files a row lets off and what a layer may include pass.
+#   tests/host/test_layers.sh SOURCE_DIR WIDGETS_HEADERS
+set -euo pipefail
+source=$1
+widgets=$2
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+put() { # file lines...
+  mkdir -p "$(dirname "$tree/$1")"
+  local f=$1
+  shift
+  printf '%s\n' "$@" >"$tree/$f"
+}
+put engine/infra/a.h '#include <QLabel>' '#include <QtWidgets/QWidget>' ' #  include "pages/x_state.h"' \
+  '#include <QString>' '#include "infra/log.h"'
+put engine/utils/b.cpp '#include <QtWidgets>'
+put engine/model/c.h '#include "infra/log.h"' '#include "model/d.h"' '#include <vector>'
+put engine/pages/d.cpp '#include "pages/x_state.h"' '#include "utils/b.h"'
+put engine/fresh/e.cpp '#include <QString>'
+put app/utils/f.cpp '#include "pages/home_page.h"' '#include <QLabel>'
+put app/pages/g.cpp '#include "pages/login_page.h"' '#include "pages/main_screen.h"' '#include "pages/home_page.h"'
+put app/pages/login_page.cpp '#include "pages/login_page.h"' '#include "pages/main_screen.h"'
+put host/h.cpp '#include "pages/main_screen.h"'
+put tools/i.cpp '#include "pages/main_screen.h"'
+
+status=0
+out=$(cmake -DSOURCE_DIR="$tree" -DWIDGETS_HEADERS="$widgets" -P "$source/cmake/layers.cmake" 2>&1) || status=$?
+failures=0
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  failures=$((failures + 1))
+}
+((status != 0)) || fail "the check passed a tree with includes across the layers"
+expected=(
+  'engine/infra/a.h includes <QLabel> (engine: no Qt Widgets header)'
+  'engine/infra/a.h includes <QtWidgets/QWidget> (engine: no Qt Widgets header)'
+  'engine/utils/b.cpp includes <QtWidgets> (engine: no Qt Widgets header)'
+  'engine/infra/a.h includes "pages/x_state.h" (engine/infra: not ^pages/)'
+  'engine/model/c.h includes "infra/log.h" (engine/model: only ^model/)'
+  'app/utils/f.cpp includes "pages/home_page.h" (app/utils: not ^pages/)'
+  'app/pages/g.cpp includes "pages/login_page.h"'
+  'app/pages/g.cpp includes "pages/main_screen.h"'
+  'host/h.cpp includes "pages/main_screen.h" (host: not ^pages/)'
+  'engine/fresh/e.cpp: its folder engine/fresh has no row'
+)
+for line in "${expected[@]}"; do
+  grep -qF "$line" <<<"$out" || fail "not named: $line"
+done
+named=$(grep -cE '^ +[a-z]+/[^ ]+( includes |: its folder)' <<<"$out" || true)
+((named == ${#expected[@]})) || fail "named $named faults, not ${#expected[@]}:"$'\n'"$out"
+
+# The sources themselves pass.
+cmake -DSOURCE_DIR="$source" -DWIDGETS_HEADERS="$widgets" -P "$source/cmake/layers.cmake" ||
+  fail "the sources break the layers"
+((failures == 0)) && echo "the layers' check names every include across the layers"
+exit $((failures > 0))
