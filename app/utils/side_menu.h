@@ -47,7 +47,7 @@ private:
     QWidget *buildHeader();
     void addPageEntry(Page page, const QString &icon, int indent = 0, int iconSize = 24);
     void addEntry(const QString &name, const QString &text, const QString &icon, std::optional<Page> page);
-    void rebuild();
+    void showState();
 
     Page _selected = Page::Home;
     ItemSelected _onItemSelected;
