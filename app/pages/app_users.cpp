@@ -30,7 +30,7 @@ AppUsers::AppUsers(QWidget *parent)
     ActionListLook look{.icon = icons::icon(icons::Figure::Person),
                         .iconSize = 28,
                         .buttonIconSize = 24,
-                        .rowHeight = 60,
+                        .rowHeight = 61,
                         .titleFont = fonts::poppins(17, QFont::Medium),
                         .detailFont = fonts::poppins(14)};
     _list = new ActionList(_listPage, QStringLiteral("usersRows"), look);

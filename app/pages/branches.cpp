@@ -22,7 +22,7 @@ Branches::Branches(QWidget *parent)
     ActionListLook look{.icon = icons::icon(icons::Figure::House),
                         .iconSize = 28,
                         .buttonIconSize = 26,
-                        .rowHeight = 56,
+                        .rowHeight = 57,
                         .titleFont = fonts::poppins(20, QFont::Medium)};
     _list = new ActionList(_listPage, QStringLiteral("branchesRows"), look);
     _list->onButton = [this](const QString &branch, const QString &) {
