@@ -112,7 +112,7 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
 
     _state = new AllPatientsState(this, false);
 
-    connect(_state, &AllPatientsState::changed, this, &AllPatients::rebuild);
+    connect(_state, &AllPatientsState::changed, this, &AllPatients::showState);
     connect(_state, &AllPatientsState::message, this, [this](const QString &text) { showMessageBar(this, text); });
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) { _state->setSearchFieldText(text); });
     auto search = [this] {
@@ -141,12 +141,12 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     });
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &AllPatients::maybeLoadMore);
 
-    rebuild();
+    showState();
     if (start)
         runLoad(_state->init());
 }
 
-void AllPatients::rebuild() {
+void AllPatients::showState() {
     if (_shownChoices != _state->branchOptions() || _shownChoice != _state->selectedBranch()) {
         _syncingBranches = true;
         page_parts::showChoices(_branches, _state->branchOptions(), _state->selectedBranch());

@@ -31,7 +31,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void rebuild();
+    void showState();
     void maybeLoadMore();
     void openPatient(int row);
     // Runs one of the state's loads to its end; an escaped failure shows the generic message.
@@ -46,7 +46,7 @@ private:
     QStackedLayout *_stack = nullptr;
     QWidget *_spinner = nullptr;
     bool _syncingBranches = false;
-    // What the dropdown shows, so a rebuild that changes neither leaves it alone.
+    // What the dropdown shows, so a new state that changes neither leaves it alone.
     std::optional<QStringList> _shownChoices;
     std::optional<QString> _shownChoice;
 };

@@ -1,15 +1,13 @@
 #include "pages/app_users.h"
 
 #include "infra/log.h"
-#include "pages/login_page.h"
 #include "pages/user_permissions_dialogs.h"
 #include "pages/user_permissions_state.h"
 #include "utils/detached_task.h"
 #include "utils/navigator.h"
-#include "utils/ui/elided_label.h"
+#include "utils/ui/action_list.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
-#include "utils/ui/long_press.h"
 #include "utils/ui/message_bar.h"
 #include "utils/ui/word_capitals.h"
 
@@ -18,10 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <algorithm>
-#include <functional>
 
 namespace velmora {
 
@@ -33,11 +27,32 @@ AppUsers::AppUsers(QWidget *parent)
     _permissionDialogs = new UserPermissionsDialogs(this, _permissionsState);
     connect(_addButton, &QPushButton::clicked, this, &AppUsers::showAlertDialogAddUser);
 
-    connect(_state, &AppUsersState::changed, this, &AppUsers::rebuild);
+    ActionListLook look{.icon = icons::icon(icons::Figure::Person),
+                        .iconSize = 28,
+                        .buttonIconSize = 24,
+                        .rowHeight = 61,
+                        .titleFont = fonts::poppins(17, QFont::Medium),
+                        .detailFont = fonts::poppins(14)};
+    _list = new ActionList(_listPage, QStringLiteral("usersRows"), look);
+    _list->onButton = [this](const QString &username, const QString &button) { onRowButton(username, button); };
+    _list->onLongPress = [this](const QString &username) {
+        const UserEntry *user = shownUser(username);
+        if (user && _state->beginDelete(*user))
+            showAlertDialogConfirmUserDel();
+    };
+    _listLayout->addWidget(_list);
+    // The list ends in an empty row, so the last account clears the add button.
+    auto *filler = new QWidget(_listPage);
+    filler->setObjectName(QStringLiteral("fillerRow"));
+    filler->setFixedHeight(70);
+    _listLayout->addWidget(filler);
+    _listLayout->addStretch(1);
+
+    connect(_state, &AppUsersState::changed, this, &AppUsers::showState);
     connect(_state, &AppUsersState::message, this, [this](const QString &text) { showMessageBar(this, text); });
     connect(_state, &AppUsersState::dialogDone, this, &AppUsers::closeDialog);
     connect(_state, &AppUsersState::signInAgain, this, &AppUsers::signInAgain);
-    rebuild();
+    showState();
     run(_state->getUsers());
 }
 
@@ -45,145 +60,73 @@ void AppUsers::run(QCoro::Task<void> task) {
     runDetached(std::move(task), logs::admin(), this, [this](const QString &text) { showMessageBar(this, text); });
 }
 
-void AppUsers::rebuild() {
+void AppUsers::showState() {
     const bool loading = _state->isLoading();
     showLoading(loading);
-    if (!loading && (!_listBuilt || _shownUsers != _state->userList()))
-        rebuildList();
+    if (!loading)
+        showRows();
     _addButton->setVisible(_state->showsNewUser() && !loading);
     placeAddButton();
-    rebuildDialogs();
+    showDialogsState();
 }
 
-void AppUsers::rebuildList() {
+void AppUsers::showRows() {
+    QList<ActionListRow> rows;
     _shownUsers = _state->userList();
-    _listBuilt = true;
-    // Rows of accounts still listed stay as they are; only new accounts get a
-    // row, and the rows of accounts gone are deleted. The layout is laid again
-    // in the list's order from the rows it already has.
-    while (QLayoutItem *item = _listLayout->takeAt(0))
-        delete item;
-    QList<UserRow> kept;
     for (const UserEntry &user : std::as_const(_shownUsers)) {
-        const auto old = std::find_if(_userRows.begin(), _userRows.end(),
-                                      [&user](const UserRow &row) { return row.row && row.user == user; });
-        if (old != _userRows.end()) {
-            kept.append(*old);
-            old->row = nullptr;
-        } else {
-            kept.append(userRow(user));
+        ActionListRow row{
+            .key = user.username, .title = user.name, .detail = user.username + QStringLiteral("  |  ") + user.role};
+        if (_state->canDelete(user)) {
+            row.longPress = true;
+            row.toolTip = QStringLiteral("Long-press to delete this user");
         }
-    }
-    for (const UserRow &gone : std::as_const(_userRows)) {
-        if (gone.row) {
-            gone.row->hide();
-            gone.row->deleteLater();
+        if (_state->showsPasswordButton(user))
+            row.buttons << ActionListButton{.name = QStringLiteral("passwordButton"),
+                                            .icon = icons::icon(icons::Figure::Lock),
+                                            .toolTip = QStringLiteral("Change password")};
+        if (_state->showsPermissionButtons(user)) {
+            row.buttons << ActionListButton{.name = QStringLiteral("addPermissionButton"),
+                                            .icon = icons::icon(icons::Figure::AddPermission),
+                                            .toolTip = QStringLiteral("Add permissions")};
+            row.buttons << ActionListButton{.name = QStringLiteral("editPermissionsButton"),
+                                            .icon = icons::icon(icons::Figure::EditPermissions),
+                                            .toolTip = QStringLiteral("Edit permissions")};
         }
+        rows << row;
     }
-    _userRows = kept;
-    while (_dividers.size() > qMax<qsizetype>(0, _userRows.size() - 1)) {
-        QWidget *divider = _dividers.takeLast();
-        divider->hide();
-        divider->deleteLater();
-    }
-    while (_dividers.size() < _userRows.size() - 1)
-        _dividers.append(kit::divider(_listPage));
-    _buttonBoxes.clear();
-    for (qsizetype i = 0; i < _userRows.size(); ++i) {
-        if (i > 0)
-            _listLayout->addWidget(_dividers.at(i - 1));
-        _listLayout->addWidget(_userRows.at(i).row);
-        _buttonBoxes.append(_userRows.at(i).box);
-    }
-    // The list ends in an empty row, so the last account clears the add button.
-    if (!_filler) {
-        _filler = new QWidget(_listPage);
-        _filler->setObjectName(QStringLiteral("fillerRow"));
-        _filler->setFixedHeight(70);
-    }
-    _listLayout->addWidget(_filler);
-    _listLayout->addStretch(1);
-    placeAddButton();
+    _list->showRows(rows);
 }
 
-AppUsers::UserRow AppUsers::userRow(const UserEntry &user) {
-    const QIcon person = icons::icon(icons::Figure::Person);
-    std::function<void()> onLongPress;
-    if (_state->canDelete(user)) {
-        onLongPress = [this, user] {
-            if (_state->beginDelete(user))
-                showAlertDialogConfirmUserDel();
-        };
-    }
-    auto *row = new QWidget(_listPage);
-    if (onLongPress) {
-        new LongPress(row, [onLongPress](QPoint) { onLongPress(); });
-        row->setToolTip(QStringLiteral("Long-press to delete this user"));
-    }
-    row->setObjectName(QStringLiteral("userRow"));
-    row->setProperty("username", user.username);
-    row->setMinimumHeight(60);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 6, 8, 6);
-    line->addWidget(kit::rowIcon(row, person, 28));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    // Long names end in an ellipsis (the whole text is the tool tip), so
-    // the row never grows past the page and the buttons keep their room.
-    auto elided = [row](const QString &objectName, const QString &text, const QFont &font) {
-        auto *label = new ElidedLabel(text, row);
-        label->setObjectName(objectName);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(font);
-        return label;
-    };
-    texts->addWidget(elided(QStringLiteral("userName"), user.name, fonts::poppins(17, QFont::Medium)));
-    const QString detail = user.username + QStringLiteral("  |  ") + user.role;
-    texts->addWidget(elided(QStringLiteral("userDetail"), detail, fonts::poppins(14)));
-    line->addLayout(texts, 1);
+const UserEntry *AppUsers::shownUser(const QString &username) const {
+    for (const UserEntry &user : _shownUsers)
+        if (user.username == username)
+            return &user;
+    return nullptr;
+}
 
-    auto *box = new QWidget(row);
-    box->setObjectName(QStringLiteral("userButtons"));
-    auto *buttons = new QHBoxLayout(box);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(2);
-    buttons->addStretch(1);
+void AppUsers::onRowButton(const QString &username, const QString &button) {
+    const UserEntry *found = shownUser(username);
+    if (!found)
+        return;
+    const UserEntry user = *found;
     // A button opens its dialog when its state lets it begin for this row.
-    auto addButton = [&](const QString &objectName, const QString &tip, icons::Figure glyph,
-                         std::function<bool()> begin, std::function<void()> show) {
-        QToolButton *b = kit::rowButton(box, objectName, icons::icon(glyph), 24);
-        b->setToolTip(tip);
-        b->setProperty("username", user.username);
-        connect(b, &QToolButton::clicked, this, [begin, show] {
-            if (begin())
-                show();
-        });
-        buttons->addWidget(b);
-    };
-    if (_state->showsPasswordButton(user))
-        addButton(
-            QStringLiteral("passwordButton"), QStringLiteral("Change password"), icons::Figure::Lock,
-            [this, user] { return _state->beginEditPassword(user); }, [this] { showAlertDialogEditUserPass(); });
-    if (_state->showsPermissionButtons(user)) {
-        addButton(
-            QStringLiteral("addPermissionButton"), QStringLiteral("Add permissions"), icons::Figure::AddPermission,
-            [this, user] { return _permissionsState->beginAddPermissions(user); },
-            [this] { _permissionDialogs->showAlertDialogAddPermissions(); });
-        addButton(
-            QStringLiteral("editPermissionsButton"), QStringLiteral("Edit permissions"), icons::Figure::EditPermissions,
-            [this, user] { return _permissionsState->beginEditPermissions(user); },
-            [this] { _permissionDialogs->showAlertDialogEditPermissions(); });
+    if (button == QLatin1String("passwordButton")) {
+        if (_state->beginEditPassword(user))
+            showAlertDialogEditUserPass();
+    } else if (button == QLatin1String("addPermissionButton")) {
+        if (_permissionsState->beginAddPermissions(user))
+            _permissionDialogs->showAlertDialogAddPermissions();
+    } else if (button == QLatin1String("editPermissionsButton")) {
+        if (_permissionsState->beginEditPermissions(user))
+            _permissionDialogs->showAlertDialogEditPermissions();
     }
-    line->addWidget(box);
-    return UserRow{user, row, box};
 }
 
 void AppUsers::placeAddButton() {
     ListPage::placeAddButton();
     // The buttons of a row take 15 % of the window's width.
-    const int boxWidth = qMax(120, int(window()->width() * 0.15));
-    for (QWidget *box : std::as_const(_buttonBoxes))
-        box->setFixedWidth(boxWidth);
+    if (_list)
+        _list->setButtonsWidth(qMax(120, int(window()->width() * 0.15)));
 }
 
 void AppUsers::closeDialog(AppUsersState::Dialog which) {
@@ -196,7 +139,7 @@ void AppUsers::closeDialog(AppUsersState::Dialog which) {
         dialog->close();
 }
 
-void AppUsers::rebuildDialogs() {
+void AppUsers::showDialogsState() {
     if (_newUserDialog)
         kit::setBusy(_newUserDialog, _state->addingUser());
     if (_passwordDialog) {
@@ -267,7 +210,7 @@ void AppUsers::showAlertDialogAddUser() {
     kit::tintAction(dialog->addAction(QStringLiteral("SUBMIT"),
                                       [this] { run(kit::noticeOver(_newUserDialog, _state->addNewUser())); }));
     _newUserDialog = dialog;
-    rebuildDialogs();
+    showDialogsState();
     dialog->open();
     name->setFocus();
 }
@@ -312,18 +255,15 @@ void AppUsers::showAlertDialogEditUserPass() {
     _passwordDialog = dialog;
     _passwordField = field;
     _eye = eye;
-    rebuildDialogs();
+    showDialogsState();
     dialog->open();
     field->setFocus();
 }
 
 void AppUsers::signInAgain() {
     Navigator *navigator = Navigator::instance();
-    if (!navigator) {
-        qCWarning(logs::admin, "the password changed, but there is no navigator to show the sign-in page in");
-        return;
-    }
-    navigator->replaceAll(new LoginPage);
+    if (!navigator || !navigator->showSignInPage())
+        qCWarning(logs::admin, "the password changed, but there is no sign-in page to show");
 }
 
 } // namespace velmora

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace velmora {
 
+class ActionList;
 class DarkDialog;
 class UserPermissionsDialogs;
 class UserPermissionsState;
@@ -24,26 +25,22 @@ public:
     explicit AppUsers(QWidget *parent = nullptr);
 
     AppUsersState *state() const { return _state; }
-    UserPermissionsState *permissionsState() const { return _permissionsState; }
 
 protected:
     void placeAddButton() override;
 
 private:
-    void rebuild();
-    void rebuildList();
-    // One account's row, its buttons' box sized with the window.
-    struct UserRow {
-        UserEntry user;
-        QWidget *row = nullptr;
-        QWidget *box = nullptr;
-    };
-    UserRow userRow(const UserEntry &user);
+    // Shows what the state holds, in place.
+    void showState();
+    void showRows();
+    void showDialogsState();
+    // The shown account of `username`, if any.
+    const UserEntry *shownUser(const QString &username) const;
+    void onRowButton(const QString &username, const QString &button);
     void closeDialog(AppUsersState::Dialog which);
     void showAlertDialogAddUser();
     void showAlertDialogConfirmUserDel();
     void showAlertDialogEditUserPass();
-    void rebuildDialogs();
     // Starts an action of the page; a failure it lets out shows in the message bar.
     void run(QCoro::Task<void> task);
     void signInAgain();
@@ -51,12 +48,8 @@ private:
     AppUsersState *_state = nullptr;
     UserPermissionsState *_permissionsState = nullptr;
     UserPermissionsDialogs *_permissionDialogs = nullptr;
-    QList<QWidget *> _buttonBoxes;
+    ActionList *_list = nullptr;
     QList<UserEntry> _shownUsers;
-    bool _listBuilt = false;
-    QList<UserRow> _userRows;
-    QList<QWidget *> _dividers;
-    QWidget *_filler = nullptr;
 
     QPointer<DarkDialog> _newUserDialog;
     QPointer<DarkDialog> _passwordDialog;

@@ -1,16 +1,14 @@
 #include "pages/branches.h"
 
 #include "infra/log.h"
+#include "utils/ui/action_list.h"
 #include "utils/detached_task.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/message_bar.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -21,13 +19,26 @@ Branches::Branches(QWidget *parent)
     _state = new BranchesState(this);
     connect(_addButton, &QPushButton::clicked, this, &Branches::showAlertDialogAddBranch);
 
-    connect(_state, &BranchesState::changed, this, &Branches::rebuild);
+    ActionListLook look{.icon = icons::icon(icons::Figure::House),
+                        .iconSize = 28,
+                        .buttonIconSize = 26,
+                        .rowHeight = 57,
+                        .titleFont = fonts::poppins(20, QFont::Medium)};
+    _list = new ActionList(_listPage, QStringLiteral("branchesRows"), look);
+    _list->onButton = [this](const QString &branch, const QString &) {
+        _state->setSelBranch(branch);
+        showAlertDialogConfirmBranchDel();
+    };
+    _listLayout->addWidget(_list);
+    _listLayout->addStretch(1);
+
+    connect(_state, &BranchesState::changed, this, &Branches::showState);
     connect(_state, &BranchesState::message, this, [this](const QString &text) { showMessageBar(this, text); });
     connect(_state, &BranchesState::dialogDone, this, [this] {
         if (_addDialog)
             _addDialog->close();
     });
-    rebuild();
+    showState();
     run(_state->getBranches());
 }
 
@@ -35,10 +46,10 @@ void Branches::run(QCoro::Task<void> task) {
     runDetached(std::move(task), logs::admin(), this, [this](const QString &text) { showMessageBar(this, text); });
 }
 
-void Branches::rebuild() {
+void Branches::showState() {
     showLoading(_state->isLoading());
-    if (!_state->isLoading() && (!_listBuilt || _shownRows != _state->branchRows()))
-        rebuildList();
+    if (!_state->isLoading())
+        showRows();
     _addButton->setVisible(_state->isAdmin() && !_state->isLoading());
     placeAddButton();
 
@@ -52,65 +63,17 @@ void Branches::rebuild() {
         kit::setBusy(confirm, _state->isDeleting());
 }
 
-void Branches::rebuildList() {
-    _shownRows = _state->branchRows();
-    if (!_listBuilt)
-        _listLayout->addStretch(1); // under the rows, which go in above it
-    _listBuilt = true;
-    // The rows live for the page's life: each keeps its place and takes the
-    // name now at that place; only the count of rows changes.
-    while (_rows.size() > _shownRows.size()) {
-        const ListRow gone = _rows.takeLast();
-        for (QWidget *w : {gone.divider, gone.row}) {
-            if (!w)
-                continue;
-            _listLayout->removeWidget(w);
-            w->hide();
-            w->deleteLater();
-        }
+void Branches::showRows() {
+    QList<ActionListRow> rows;
+    const QIcon bin = icons::icon(icons::Figure::Bin, QColor(0xE5, 0x39, 0x35));
+    for (const QString &branch : _state->branchRows()) {
+        ActionListRow row{.key = branch, .title = branch};
+        if (_state->isAdmin())
+            row.buttons << ActionListButton{
+                .name = QStringLiteral("deleteBranchButton"), .icon = bin, .toolTip = QStringLiteral("Delete branch")};
+        rows << row;
     }
-    while (_rows.size() < _shownRows.size())
-        _rows.append(addRow());
-    for (qsizetype i = 0; i < _rows.size(); ++i) {
-        const ListRow &row = _rows.at(i);
-        const QString &branch = _shownRows.at(i);
-        row.row->setProperty("branch", branch);
-        row.name->setText(branch);
-        if (row.del)
-            row.del->setProperty("branch", branch);
-    }
-}
-
-Branches::ListRow Branches::addRow() {
-    const QIcon house = icons::icon(icons::Figure::House);
-    ListRow entry;
-    int place = _listLayout->count() - 1; // before the stretch
-    if (!_rows.isEmpty()) {
-        entry.divider = kit::divider(_listPage);
-        _listLayout->insertWidget(place++, entry.divider);
-    }
-    auto *row = new QWidget(_listPage);
-    row->setObjectName(QStringLiteral("branchRow"));
-    row->setMinimumHeight(56);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 4, 8, 4);
-    line->addWidget(kit::rowIcon(row, house, 28));
-    entry.name = kit::rowText(row, QStringLiteral("branchName"), QString(), fonts::poppins(20, QFont::Medium));
-    line->addWidget(entry.name, 1);
-    if (_state->isAdmin()) {
-        QToolButton *del = kit::rowButton(row, QStringLiteral("deleteBranchButton"),
-                                          icons::icon(icons::Figure::Bin, QColor(0xE5, 0x39, 0x35)), 26);
-        del->setToolTip(QStringLiteral("Delete branch"));
-        connect(del, &QToolButton::clicked, this, [this, del] {
-            _state->setSelBranch(del->property("branch").toString());
-            showAlertDialogConfirmBranchDel();
-        });
-        line->addWidget(del);
-        entry.del = del;
-    }
-    entry.row = row;
-    _listLayout->insertWidget(place, row);
-    return entry;
+    _list->showRows(rows);
 }
 
 void Branches::showAlertDialogAddBranch() {
@@ -142,7 +105,7 @@ void Branches::showAlertDialogAddBranch() {
 
     _addDialog = dialog;
     _addField = field;
-    rebuild();
+    showState();
     dialog->open();
     field->setFocus();
 }
@@ -153,7 +116,7 @@ void Branches::showAlertDialogConfirmBranchDel() {
                            QStringLiteral("Are you sure you want to delete this branch?"), DarkDialog::Options{},
                            [this] { run(_state->deleteBranch()); });
     kit::dialogSpinner(dialog);
-    rebuild();
+    showState();
     dialog->open();
 }
 

@@ -119,16 +119,16 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
     connect(signIn, &QPushButton::clicked, this, &LoginPage::signIn);
     connect(_eye, &QPushButton::clicked, _state, &LoginPageState::togglePasswordHidden);
 
-    connect(_state, &LoginPageState::changed, this, &LoginPage::rebuild);
+    connect(_state, &LoginPageState::changed, this, &LoginPage::showState);
     connect(_state, &LoginPageState::message, this, [this](const QString &text) { showMessageBar(this, text); });
     connect(_state, &LoginPageState::invalidCredentials, this, &LoginPage::showAlertDialogInvalid);
     connect(_state, &LoginPageState::updateRequired, this, &LoginPage::showUpdateDialog);
     connect(_state, &LoginPageState::schemaRefused, this, &LoginPage::showSchemaDialog);
     connect(_state, &LoginPageState::signedIn, this, &LoginPage::openMainScreen);
-    rebuild();
+    showState();
 }
 
-void LoginPage::rebuild() {
+void LoginPage::showState() {
     _stack->setCurrentWidget(_state->busy() ? _spinnerPage : _formPage);
     if (_username->text() != _state->username())
         _username->setText(_state->username());

@@ -24,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void rebuild();
+    void showState();
     void signIn();
     void showAlertDialogInvalid();
     void showUpdateDialog(const QString &downloadUrl, const QString &version);

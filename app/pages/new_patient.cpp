@@ -249,20 +249,20 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     _stack->addWidget(formPage);
     _stack->addWidget(busy);
 
-    connect(_state, &NewPatientState::changed, this, &NewPatient::rebuild);
+    connect(_state, &NewPatientState::changed, this, &NewPatient::showState);
     connect(_state, &NewPatientState::message, this, [this](const QString &text) { showMessageBar(this, text); });
     connect(_state, &NewPatientState::created, this, &NewPatient::showAlertDialogSuccess);
     connect(_state, &NewPatientState::repeatAsked, this, &NewPatient::showAlertDialogRepeat);
     // The bar that tells the outcome rests above SUBMIT, which stays in place.
     keepFreeOfMessageBar(_submit);
 
-    rebuild();
+    showState();
     if (start)
         runDetached(_state->getBranches(), logs::patients(), this,
                     [this](const QString &text) { showMessageBar(this, text); });
 }
 
-void NewPatient::rebuild() {
+void NewPatient::showState() {
     _syncing = true;
     _birthdateLabel->setText(birthdateText(_state->birthdate));
     page_parts::showChoices(_branches, _state->branchOptions(), _state->selectedBranch);
@@ -282,7 +282,7 @@ void NewPatient::pickBirthdate() {
                                                          QStringLiteral("birthdatePicker"));
     if (picked && self) {
         _state->birthdate = *picked;
-        rebuild();
+        showState();
     }
 }
 

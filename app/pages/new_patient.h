@@ -31,7 +31,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void rebuild();
+    void showState();
     void pickBirthdate();
     void showAlertDialogSuccess();
     void showAlertDialogRepeat();

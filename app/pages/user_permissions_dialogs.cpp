@@ -4,6 +4,7 @@
 #include "infra/log.h"
 #include "utils/app_colors.h"
 #include "utils/detached_task.h"
+#include "utils/ui/action_list.h"
 #include "utils/ui/dark_dialog.h"
 #include "utils/ui/fonts.h"
 #include "utils/ui/layout_kit.h"
@@ -11,12 +12,10 @@
 #include "utils/ui/spinner.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -51,7 +50,7 @@ PermissionDialog permissionDialog(QWidget *page, const QPointer<DarkDialog> &pre
 
 UserPermissionsDialogs::UserPermissionsDialogs(QWidget *page, UserPermissionsState *state)
     : QObject(page), _page(page), _state(state) {
-    connect(_state, &UserPermissionsState::changed, this, &UserPermissionsDialogs::rebuild);
+    connect(_state, &UserPermissionsState::changed, this, &UserPermissionsDialogs::showState);
     connect(_state, &UserPermissionsState::message, this, [this](const QString &text) { showMessageBar(_page, text); });
     connect(_state, &UserPermissionsState::addDone, this, [this] {
         if (_addPermDialog)
@@ -64,9 +63,9 @@ void UserPermissionsDialogs::showNotice(QPointer<DarkDialog> dialog, QCoro::Task
                 [page = QPointer<QWidget>(_page)](const QString &text) { showMessageBar(page, text); });
 }
 
-void UserPermissionsDialogs::rebuild() {
-    rebuildEditPermissions();
-    rebuildAddPermissions();
+void UserPermissionsDialogs::showState() {
+    showEditPermissionsState();
+    showAddPermissionsState();
 }
 
 void UserPermissionsDialogs::showAlertDialogEditPermissions() {
@@ -80,9 +79,25 @@ void UserPermissionsDialogs::showAlertDialogEditPermissions() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *listPage = new QWidget(scroll);
-    auto *list = new QVBoxLayout(listPage);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
+    auto *column = new QVBoxLayout(listPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    ActionListLook look{.icon = icons::icon(icons::Figure::House, Qt::white),
+                        .iconSize = 24,
+                        .buttonIconSize = 24,
+                        .rowHeight = 58,
+                        .titleFont = fonts::poppins(17, QFont::Medium),
+                        .detailFont = fonts::poppins(14),
+                        .titleColor = Qt::white,
+                        .detailColor = AppColors::mainColor(),
+                        .dividerColor = QColor(0x61, 0x61, 0x61),
+                        .sideMargin = 4};
+    auto *list = new ActionList(listPage, QStringLiteral("permissionRows"), look);
+    list->onButton = [this](const QString &id, const QString &) {
+        showNotice(_editPermDialog, _state->deletePermission(id));
+    };
+    column->addWidget(list);
+    column->addStretch(1);
     scroll->setWidget(listPage);
     content->addWidget(scroll);
 
@@ -97,61 +112,31 @@ void UserPermissionsDialogs::showAlertDialogEditPermissions() {
     _editPermDialog = dialog;
     _editPermContent = content;
     _editPermList = list;
-    _permissionsBuilt = false;
-    rebuild();
+    showState();
     dialog->open();
     if (!_state->permissionsLoaded())
         showNotice(_editPermDialog, _state->getPermissions());
 }
 
-void UserPermissionsDialogs::rebuildEditPermissions() {
+void UserPermissionsDialogs::showEditPermissionsState() {
     if (!_editPermContent || !_editPermList)
         return;
     if (_state->loadingPermissions()) {
         _editPermContent->setCurrentIndex(0);
         return;
     }
-    const QList<PermissionEntry> &rows = _state->permissionList();
-    _editPermContent->setCurrentIndex(rows.isEmpty() ? 2 : 1);
-    if (_permissionsBuilt && rows == _shownPermissions)
-        return;
-    _permissionsBuilt = true;
-    _shownPermissions = rows;
-    kit::clearLayout(_editPermList);
-    QWidget *listPage = _editPermList->parentWidget();
-    const QIcon house = icons::icon(icons::Figure::House, Qt::white);
+    const QList<PermissionEntry> &entries = _state->permissionList();
+    _editPermContent->setCurrentIndex(entries.isEmpty() ? 2 : 1);
     const QIcon bin = icons::icon(icons::Figure::Bin, QColor(0xE5, 0x39, 0x35));
-    bool first = true;
-    for (const PermissionEntry &entry : rows) {
-        if (!first)
-            _editPermList->addWidget(kit::divider(listPage, QColor(0x61, 0x61, 0x61)));
-        first = false;
-        auto *row = new QWidget(listPage);
-        row->setObjectName(QStringLiteral("permissionRow"));
-        row->setProperty("permissionID", entry.permissionID);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(4, 6, 4, 6);
-        line->addWidget(kit::rowIcon(row, house, 24));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        QLabel *branch =
-            kit::rowText(row, QStringLiteral("permissionBranch"), entry.branch, fonts::poppins(17, QFont::Medium));
-        branch->setStyleSheet(QStringLiteral("color: white;"));
-        texts->addWidget(branch);
-        QLabel *dept = kit::rowText(row, QStringLiteral("permissionDepartment"), entry.department, fonts::poppins(14));
-        dept->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
-        texts->addWidget(dept);
-        line->addLayout(texts, 1);
-        QToolButton *del = kit::rowButton(row, QStringLiteral("deletePermissionButton"), bin, 24);
-        del->setToolTip(QStringLiteral("Delete permission"));
-        del->setProperty("permissionID", entry.permissionID);
-        const QString id = entry.permissionID;
-        connect(del, &QToolButton::clicked, this,
-                [this, id] { showNotice(_editPermDialog, _state->deletePermission(id)); });
-        line->addWidget(del);
-        _editPermList->addWidget(row);
-    }
-    _editPermList->addStretch(1);
+    QList<ActionListRow> rows;
+    for (const PermissionEntry &entry : entries)
+        rows << ActionListRow{.key = entry.permissionID,
+                              .title = entry.branch,
+                              .detail = entry.department,
+                              .buttons = {ActionListButton{.name = QStringLiteral("deletePermissionButton"),
+                                                           .icon = bin,
+                                                           .toolTip = QStringLiteral("Delete permission")}}};
+    _editPermList->showRows(rows);
 }
 
 void UserPermissionsDialogs::showAlertDialogAddPermissions() {
@@ -207,13 +192,13 @@ void UserPermissionsDialogs::showAlertDialogAddPermissions() {
     _branchCombo = branch;
     _branchSlot = slot;
     _shownBranchOptions.clear();
-    rebuild();
+    showState();
     dialog->open();
     if (!_state->branchesLoaded())
         showNotice(_addPermDialog, _state->getBranches());
 }
 
-void UserPermissionsDialogs::rebuildAddPermissions() {
+void UserPermissionsDialogs::showAddPermissionsState() {
     if (!_addPermContent)
         return;
     _addPermContent->setCurrentIndex(_state->savingPermission() ? 0 : 1);

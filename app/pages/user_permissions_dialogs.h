@@ -9,11 +9,11 @@
 
 class QComboBox;
 class QStackedWidget;
-class QVBoxLayout;
 class QWidget;
 
 namespace velmora {
 
+class ActionList;
 class DarkDialog;
 
 // The two permission dialogs of the users page over `page`: Edit Permissions
@@ -29,9 +29,10 @@ public:
     void showAlertDialogAddPermissions();
 
 private:
-    void rebuild();
-    void rebuildEditPermissions();
-    void rebuildAddPermissions();
+    // Shows what the state holds in the open dialogs, in place.
+    void showState();
+    void showEditPermissionsState();
+    void showAddPermissionsState();
     void showNotice(QPointer<DarkDialog> dialog, QCoro::Task<QString> action);
 
     QWidget *_page;
@@ -40,14 +41,12 @@ private:
     QPointer<DarkDialog> _addPermDialog;
     // The parts of the open dialogs that follow the state.
     QPointer<QStackedWidget> _editPermContent;
-    QPointer<QVBoxLayout> _editPermList;
+    QPointer<ActionList> _editPermList;
     QPointer<QStackedWidget> _addPermContent;
     QPointer<QComboBox> _deptCombo;
     QPointer<QComboBox> _branchCombo;
     QPointer<QStackedWidget> _branchSlot;
     QStringList _shownBranchOptions;
-    QList<PermissionEntry> _shownPermissions;
-    bool _permissionsBuilt = false;
 };
 
 } // namespace velmora

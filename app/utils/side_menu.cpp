@@ -167,7 +167,7 @@ SideMenu::SideMenu(Page selected, ItemSelected onItemSelected, QWidget *parent)
     connect(_entries[QStringLiteral("menu_inventory")].button, &QPushButton::clicked, this, &SideMenu::toggleInventory);
     connect(_entries[QStringLiteral("menu_switch")].button, &QPushButton::clicked, this, &SideMenu::switchDepartment);
 
-    rebuild();
+    showState();
 }
 
 QWidget *SideMenu::buildHeader() {
@@ -226,10 +226,10 @@ QFont SideMenu::textStyle(Page page) const {
 
 void SideMenu::setSelected(Page page) {
     _selected = page;
-    rebuild();
+    showState();
 }
 
-void SideMenu::rebuild() {
+void SideMenu::showState() {
     const bool canSwitch = SideMenuState::canSwitchNow(_state.role);
     const QStringList visible = SideMenuRules::visibleEntries(_state.role, _state.department, _state.hasAccess,
                                                               canSwitch, _state.inventoryExpanded);
@@ -248,7 +248,7 @@ void SideMenu::rebuild() {
 
 void SideMenu::toggleInventory() {
     _state.inventoryExpanded = !_state.inventoryExpanded;
-    rebuild();
+    showState();
 }
 
 void SideMenu::switchDepartment() {
@@ -256,7 +256,7 @@ void SideMenu::switchDepartment() {
     Preferences::store().setText(QStringLiteral("department"), departmentText(next));
     _state.department = next;
     _state.inventoryExpanded = false;
-    rebuild();
+    showState();
     if (_onItemSelected)
         _onItemSelected(Page::Home);
 }

@@ -47,7 +47,7 @@ private:
     QWidget *buildHeader();
     void addPageEntry(const PageRow &row);
     void addEntry(const QString &name, const QString &text, const QString &icon, std::optional<Page> page);
-    void rebuild();
+    void showState();
 
     Page _selected = Page::Home;
     ItemSelected _onItemSelected;

@@ -93,19 +93,19 @@ UpdateDialog::UpdateDialog(QString downloadUrl, QString version, QWidget *parent
 
     _updateNow = addAction(QStringLiteral("UPDATE NOW"), [this] { startDownload(); });
 
-    connect(_state, &UpdateDialogState::changed, this, &UpdateDialog::rebuild);
+    connect(_state, &UpdateDialogState::changed, this, &UpdateDialog::showState);
     connect(_state, &UpdateDialogState::failed, this, [this](const QString &error) {
         // Four seconds, not waited for: the button is back at once.
         showNotice(this, QStringLiteral("Download failed: ") + error, 4000);
     });
     connect(_state, &UpdateDialogState::downloaded, this, [this] { showMacUpdateDialog(); });
     setMinimumWidth(380);
-    rebuild();
+    showState();
 }
 
 void UpdateDialog::startDownload() { runDetached(_state->startDownload(), logs::update()); }
 
-void UpdateDialog::rebuild() {
+void UpdateDialog::showState() {
     const bool downloading = _state->downloading();
     _ring->setVisible(downloading);
     _percent->setVisible(downloading);

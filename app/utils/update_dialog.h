@@ -40,7 +40,7 @@ public:
     static void setExitHandler(std::function<void(int)> handler);
 
 private:
-    void rebuild();
+    void showState();
     void showMacUpdateDialog();
     QCoro::Task<void> closeAndExit(QString file);
 

@@ -54,9 +54,6 @@ public:
     // refused for its token (401) is sent once more with a fresh token.
     QCoro::Task<QString> createFile(ServiceAccount account, QStringList scopes, NewFile file);
 
-    // Forgets the access token kept.
-    void dropToken() { _token.reset(); }
-
     // The client of the program, made from the settings at first use.
     static DriveClient &shared();
     // Replaces it (tests; null makes it anew from the settings at next use).

@@ -209,10 +209,6 @@ AllPatientsState::PageQuery AllPatientsState::nextPageQuery() const {
     return _query;
 }
 
-QString AllPatientsState::currentQuery() const { return nextPageQuery().sql; }
-
-Params AllPatientsState::currentParams() const { return nextPageQuery().params; }
-
 QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     if (reset) {
         // Whatever is in flight belongs to the old list now.

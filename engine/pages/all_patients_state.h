@@ -87,8 +87,6 @@ public:
     // `branch` absent: all branches.
     static PageQuery pageQuery(bool dental, const std::optional<QString> &branch, std::optional<qint64> lastId,
                                const std::optional<QString> &search);
-    QString currentQuery() const;
-    Params currentParams() const;
 
     static RowTexts rowTexts(const Row &row, bool dental, const QDateTime &at);
     static RowTexts rowTexts(const Row &row, bool dental, const patient_tables::AgeAt &age);

@@ -81,7 +81,6 @@ public:
     QCoro::Task<QString> addNewUser();
 
     // --- delete ---
-    const QString &selUsername() const { return _selUsername; }
     bool beginDelete(const UserEntry &row); // an Admin's long press; false when not allowed
     // The account and all its permission rows, in one transaction; then reloads.
     QCoro::Task<void> deleteUser();

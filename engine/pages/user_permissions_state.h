@@ -30,7 +30,6 @@ public:
     explicit UserPermissionsState(QObject *parent = nullptr);
 
     const QString &name() const { return _name; } // the account's, for the title
-    const QString &selUsername() const { return _selUsername; }
     const QList<PermissionEntry> &permissionList() const { return _permissionList; }
     bool permissionsLoaded() const { return _permissionsLoaded; }
     bool loadingPermissions() const { return _loadingPermissions; }

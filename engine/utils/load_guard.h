@@ -24,8 +24,6 @@ public:
         // The owner lives and no later load began.
         bool current() const { return _owner && _guard->_generation == _generation; }
         explicit operator bool() const { return current(); }
-        // The owner lives, whether or not a later load began.
-        bool ownerAlive() const { return !_owner.isNull(); }
         quint64 generation() const { return _generation; }
 
     private:

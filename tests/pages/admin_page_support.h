@@ -3,12 +3,11 @@
 // rows they seed and read back, and the page shown in a window of the main
 // screen's size.
 
+#include "support/action_lists.h"
 #include "support/db_fixture.h"
 
-#include <QLayout>
 #include <QStringList>
 #include <QWidget>
-#include <algorithm>
 
 namespace velmora::test {
 
@@ -37,25 +36,6 @@ Page *showInWindow(QWidget &window) {
     page->resize(window.size());
     window.show();
     return page;
-}
-
-// The `property` of each row named `rowName` that shows, in list order.
-// The order is the list's layout's, which need not be the order the rows were
-// made in: a page keeps the rows of entries it still lists.
-inline QStringList shownRows(QWidget *page, const QString &rowName, const char *property) {
-    QList<QWidget *> rows;
-    for (QWidget *row : page->findChildren<QWidget *>(rowName))
-        if (row->isVisibleTo(page))
-            rows << row;
-    const auto place = [](QWidget *row) {
-        QLayout *list = row->parentWidget() ? row->parentWidget()->layout() : nullptr;
-        return list ? list->indexOf(row) : -1;
-    };
-    std::stable_sort(rows.begin(), rows.end(), [&](QWidget *a, QWidget *b) { return place(a) < place(b); });
-    QStringList out;
-    for (QWidget *row : std::as_const(rows))
-        out << row->property(property).toString();
-    return out;
 }
 
 } // namespace velmora::test

@@ -27,7 +27,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 
@@ -69,14 +69,9 @@ DarkDialog *openDialog(QWidget *page, const QString &name) {
     return nullptr;
 }
 
-QWidget *shownRow(QWidget *page, const QString &username) {
-    for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("userRow")))
-        if (row->isVisibleTo(page) && row->property("username").toString() == username)
-            return row;
-    return nullptr;
-}
+ActionList *usersList(QWidget *page) { return rowList(page, QStringLiteral("usersRows")); }
 
-QStringList shownUsers(QWidget *page) { return shownRows(page, QStringLiteral("userRow"), "username"); }
+QStringList shownUsers(QWidget *page) { return shownRows(page, QStringLiteral("usersRows")); }
 
 // The New User dialog's entries; no role for none chosen.
 void enterNewUser(AppUsersState &state, const QString &name, const QString &username, const QString &pass,
@@ -198,12 +193,9 @@ private slots:
 
         QStringList seen;
         for (const UserEntry &u : state->userList()) {
-            QWidget *row = shownRow(page, u.username);
-            QVERIFY2(row, qPrintable(u.username));
-            auto has = [&](const QString &name) {
-                auto *b = row->findChild<QToolButton *>(name);
-                return b && b->isVisibleTo(page);
-            };
+            ActionList *list = usersList(page);
+            QVERIFY2(rowOf(list, u.username) >= 0, qPrintable(u.username));
+            auto has = [&](const QString &name) { return showsRowButton(list, u.username, name); };
             const bool perms = has("addPermissionButton");
             QCOMPARE(has("editPermissionsButton"), perms);
             QCOMPARE(state->showsPasswordButton(u), has("passwordButton"));
@@ -595,7 +587,7 @@ private slots:
         auto *page = showInWindow<AppUsers>(window);
         QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc"}));
         // The row of an account still listed is the same row after each reload.
-        const QPointer<QWidget> docRow = shownRow(page, "doc");
+        const QPersistentModelIndex docRow = usersList(page)->listModel()->index(1);
 
         // New User
         page->findChild<QPushButton *>(QStringLiteral("addUserButton"))->click();
@@ -618,7 +610,7 @@ private slots:
         QTRY_VERIFY(!dialog);
 
         // Add Permissions for doc
-        shownRow(page, "doc")->findChild<QToolButton *>("addPermissionButton")->click();
+        QVERIFY(clickRowButton(usersList(page), "doc", "addPermissionButton"));
         dialog = openDialog(page, "addPermissionsDialog");
         QVERIFY(dialog);
         auto *branch = dialog->findChild<QComboBox *>("branchCombo");
@@ -635,27 +627,32 @@ private slots:
         QTRY_COMPARE(currentMessageBarText(page), QString("New permission added"));
 
         // Edit Permissions for doc: the row, then its deletion.
-        shownRow(page, "doc")->findChild<QToolButton *>("editPermissionsButton")->click();
+        QVERIFY(clickRowButton(usersList(page), "doc", "editPermissionsButton"));
         dialog = openDialog(page, "editPermissionsDialog");
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QString("Edit Permissions  |  doc Name"));
-        QTRY_VERIFY(dialog->findChild<QToolButton *>("deletePermissionButton"));
-        QTRY_COMPARE(dialog->findChild<QLabel *>("permissionBranch")->text(), QString("South"));
-        dialog->findChild<QToolButton *>("deletePermissionButton")->click();
+        ActionList *permissions = rowList(dialog, QStringLiteral("permissionRows"));
+        QVERIFY(permissions);
+        QTRY_COMPARE(permissions->shownRows().size(), 1);
+        QCOMPARE(permissions->shownRows().first().title, QString("South"));
+        QCOMPARE(permissions->shownRows().first().detail, QString("Optical"));
+        QTRY_VERIFY(showsRowButton(permissions, permissions->shownRows().first().key, "deletePermissionButton"));
+        QVERIFY(clickRowButton(permissions, permissions->shownRows().first().key, "deletePermissionButton"));
         QTRY_VERIFY(dialog->findChild<QLabel *>("noPermissionsText")->isVisibleTo(dialog));
         QCOMPARE(storedPermissions(), QStringList{});
         dialog->findChild<QPushButton *>("action_CLOSE")->click();
 
         // Long press on a row asks, YES deletes.
-        QWidget *row = shownRow(page, "lu");
-        QTest::mousePress(row, Qt::LeftButton, {}, QPoint(5, 5));
+        ActionList *list = usersList(page);
+        const QPoint lu = list->visualRect(list->listModel()->index(rowOf(list, "lu"))).topLeft() + QPoint(5, 5);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, lu);
         QTRY_VERIFY(openDialog(page, "confirmUserDeleteDialog"));
-        QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, lu);
         openDialog(page, "confirmUserDeleteDialog")->findChild<QPushButton *>("action_YES")->click();
         QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc"}));
         QCOMPARE(storedUsers(), (QStringList{"root", "doc"}));
-        QVERIFY(docRow);
-        QCOMPARE(shownRow(page, "doc"), docRow.data());
+        QVERIFY(docRow.isValid());
+        QCOMPARE(docRow.data(ActionListModel::KeyRole).toString(), QString("doc"));
     }
 
     // A long name ends in an ellipsis: no row grows past the page, every row
@@ -671,28 +668,43 @@ private slots:
         auto *scroll = page->findChild<QScrollArea *>();
         QVERIFY(scroll);
         QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
-        QWidget *row = shownRow(page, longName);
-        auto *box = row->findChild<QWidget *>("userButtons");
-        QVERIFY(scroll->viewport()->rect().contains(QRect(box->mapTo(scroll->viewport(), QPoint()), box->size())));
-        QVERIFY(row->findChild<QToolButton *>("addPermissionButton")->isVisible());
-        auto *name = row->findChild<QLabel *>("userName");
-        QVERIFY(name->text().endsWith(QChar(0x2026)));
-        QCOMPARE(name->toolTip(), longName);
+        ActionList *list = usersList(page);
+        const int row = rowOf(list, longName);
+        for (const QString &button : {"addPermissionButton", "editPermissionsButton"}) {
+            const QRect at = list->buttonRect(row, button);
+            QVERIFY(scroll->viewport()->rect().contains(
+                QRect(list->viewport()->mapTo(scroll->viewport(), at.topLeft()), at.size())));
+        }
+        QVERIFY(list->shownTitle(row).endsWith(QChar(0x2026)));
+        // The whole name is the tool tip of the shortened text, a button's its own.
+        const QPoint overName = list->textRect(row).topLeft() + QPoint(10, 8);
+        QHelpEvent nameTip(QEvent::ToolTip, overName, list->viewport()->mapToGlobal(overName));
+        QApplication::sendEvent(list->viewport(), &nameTip);
+        QTRY_COMPARE(QToolTip::text(), longName);
+        const QPoint overButton = list->buttonRect(row, "addPermissionButton").center();
+        QHelpEvent buttonTip(QEvent::ToolTip, overButton, list->viewport()->mapToGlobal(overButton));
+        QApplication::sendEvent(list->viewport(), &buttonTip);
+        QTRY_COMPARE(QToolTip::text(), QString("Add permissions"));
     }
 
     // A Receptionist's own password: the eye, CANCEL empties the field, and a
-    // change ends on the sign-in page.
+    // change ends on the sign-in page the navigator makes.
     void ownPasswordWiring() {
         addUser("rec", "Receptionist", await(password::hash("old")));
         viewAs("Receptionist", "rec");
         Navigator navigator;
+        navigator.setSignInPage([] {
+            auto *login = new LoginPage;
+            login->setProperty("madeByNavigator", true);
+            return login;
+        });
         navigator.resize(825, 750);
         auto *page = new AppUsers;
         navigator.push(page);
         navigator.show();
         QTRY_COMPARE(shownUsers(page), QStringList{"rec"});
 
-        shownRow(page, "rec")->findChild<QToolButton *>("passwordButton")->click();
+        QVERIFY(clickRowButton(usersList(page), "rec", "passwordButton"));
         QPointer<DarkDialog> dialog = openDialog(page, "editPasswordDialog");
         QVERIFY(dialog);
         auto *field = dialog->findChild<QLineEdit *>("editPasswordField");
@@ -704,7 +716,7 @@ private slots:
         QVERIFY(!dialog || !dialog->isVisible());
         QCOMPARE(page->state()->editPass(), QString());
 
-        shownRow(page, "rec")->findChild<QToolButton *>("passwordButton")->click();
+        QVERIFY(clickRowButton(usersList(page), "rec", "passwordButton"));
         dialog = openDialog(page, "editPasswordDialog");
         QVERIFY(dialog);
         field = dialog->findChild<QLineEdit *>("editPasswordField");
@@ -714,6 +726,7 @@ private slots:
         dialog->findChild<QPushButton *>("action_SUBMIT")->click();
         // The new password is hashed (Argon2id) before the page signs out: slow in the checked build.
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginPage *>(navigator.top()), 20000);
+        QVERIFY(navigator.top()->property("madeByNavigator").toBool());
         QCOMPARE(navigator.count(), 1);
         QCOMPARE(Preferences::store().textOrNull("username"), QString("rec")); // the keys stay
         QVERIFY(await(password::verify(storedPassword("rec"), "brand new")));

@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -24,7 +23,7 @@ using namespace velmora::test;
 
 namespace {
 
-QStringList shownBranches(QWidget *page) { return shownRows(page, QStringLiteral("branchRow"), "branch"); }
+QStringList shownBranches(QWidget *page) { return shownRows(page, QStringLiteral("branchesRows")); }
 
 } // namespace
 
@@ -301,10 +300,10 @@ private slots:
         auto *add = page->findChild<QPushButton *>(QStringLiteral("addBranchButton"));
         QVERIFY(add);
         QCOMPARE(add->isVisibleTo(page), controls);
-        int deletes = 0;
-        for (auto *b : page->findChildren<QToolButton *>(QStringLiteral("deleteBranchButton")))
-            deletes += b->isVisibleTo(page) ? 1 : 0;
-        QCOMPARE(deletes, controls ? 2 : 0);
+        ActionList *list = rowList(page, QStringLiteral("branchesRows"));
+        QVERIFY(list);
+        for (const QString &branch : {"North", "South"})
+            QCOMPARE(showsRowButton(list, branch, "deleteBranchButton"), controls);
         if (!controls)
             return;
 
@@ -342,22 +341,18 @@ private slots:
         QTRY_COMPARE(currentMessageBarText(page), QString("New branch added."));
 
         // Delete: the row's button asks, YES deletes.
-        QPointer<QToolButton> deleteSouth;
-        for (auto *b : page->findChildren<QToolButton *>(QStringLiteral("deleteBranchButton")))
-            if (b->property("branch").toString() == QLatin1String("South") && b->isVisibleTo(page))
-                deleteSouth = b;
-        QVERIFY(deleteSouth);
-        deleteSouth->click();
+        const QPersistentModelIndex north = list->listModel()->index(0);
+        QVERIFY(clickRowButton(list, "South", "deleteBranchButton"));
         auto *confirm = page->findChild<DarkDialog *>(QStringLiteral("confirmBranchDeleteDialog"));
         QVERIFY(confirm && confirm->isVisible());
         confirm->findChild<QPushButton *>(QStringLiteral("action_YES"))->click();
         QTRY_COMPARE(shownBranches(page), (QStringList{"North", "East"}));
         QCOMPARE(storedBranches(), (QStringList{"North", "East"}));
 
-        // The rows live on: the button that deleted South now stands for East.
-        QVERIFY(deleteSouth && deleteSouth->isVisibleTo(page));
-        QCOMPARE(deleteSouth->property("branch").toString(), QString("East"));
-        deleteSouth->click();
+        // The list changed in place: North's row lived through the deletion.
+        QVERIFY(north.isValid());
+        QCOMPARE(north.data(ActionListModel::KeyRole).toString(), QString("North"));
+        QVERIFY(clickRowButton(list, "East", "deleteBranchButton"));
         DarkDialog *again = nullptr;
         for (auto *d : page->findChildren<DarkDialog *>(QStringLiteral("confirmBranchDeleteDialog")))
             if (d->isVisible())

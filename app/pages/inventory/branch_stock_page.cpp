@@ -84,7 +84,7 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
         _table->viewport()->setToolTip(QStringLiteral("Long-press a line to delete it"));
 
     _state->setNoticeShower([this](QString text) { return showNotice(noticeHost(), std::move(text)); });
-    connect(_state, &BranchStockState::changed, this, &BranchStockPage::rebuild);
+    connect(_state, &BranchStockState::changed, this, &BranchStockPage::showState);
     connect(_state, &BranchStockState::message, this, [this](const QString &text, bool defaultFont) {
         const QFont plain = QApplication::font();
         showMessageBar(this, text, defaultFont ? &plain : nullptr);
@@ -93,7 +93,7 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
         if (_addDialog)
             _addDialog->close();
     });
-    rebuild();
+    showState();
     stock_parts::start(this, _state->getBranches());
 }
 
@@ -119,7 +119,7 @@ void BranchStockPage::resizeEvent(QResizeEvent *event) {
     kit::placeFloating(_addButton);
 }
 
-void BranchStockPage::rebuild() {
+void BranchStockPage::showState() {
     page_parts::showChoices(_branchPicker, _state->branchOptions(),
                             _state->branchOptions().isEmpty() ? -1 : _state->selectedIndex());
     if (_search->text() != _state->searchText())
@@ -139,7 +139,7 @@ void BranchStockPage::rebuild() {
     kit::placeFloating(_addButton);
     if (_addDialog)
         kit::setBusy(_addDialog, _state->isSaving());
-    rebuildAddDialog();
+    showAddDialogState();
 }
 
 QCoro::Task<void> BranchStockPage::runSearch() {

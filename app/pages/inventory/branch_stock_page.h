@@ -39,7 +39,7 @@ protected:
     // The lines above the edit dialog's quantity: label and text.
     virtual QList<QPair<QString, QString>> editLines(const stock::Row &line) const = 0;
     // Follows the state in the open add dialog.
-    virtual void rebuildAddDialog() {}
+    virtual void showAddDialogState() {}
 
     void resizeEvent(QResizeEvent *event) override;
     // A new add dialog; null when one is open already (it is raised instead).
@@ -47,7 +47,7 @@ protected:
     // The open add dialog, where notices show while it is open.
     QPointer<DarkDialog> _addDialog;
 
-    void rebuild();
+    void showState();
 
 private:
     void showEditDialog();

@@ -67,14 +67,14 @@ InventoryDental::InventoryDental(QWidget *parent) : QWidget(parent), _state(new 
         _table->viewport()->setToolTip(QStringLiteral("Long-press an item to delete it"));
 
     _state->setNoticeShower([this](QString text) { return showNotice(noticeHost(), std::move(text)); });
-    connect(_state, &InventoryDentalState::changed, this, &InventoryDental::rebuild);
+    connect(_state, &InventoryDentalState::changed, this, &InventoryDental::showState);
     connect(_state, &InventoryDentalState::searchDone, this, [this] { setFocus(); });
     connect(_state, &InventoryDentalState::message, this, [this](const QString &t) { showMessageBar(this, t); });
     connect(_state, &InventoryDentalState::dialogDone, this, [this] {
         if (_dialog)
             _dialog->close();
     });
-    rebuild();
+    showState();
     stock_parts::start(this, _state->getInventory());
 }
 
@@ -89,7 +89,7 @@ void InventoryDental::resizeEvent(QResizeEvent *event) {
     kit::placeFloating(_addButton);
 }
 
-void InventoryDental::rebuild() {
+void InventoryDental::showState() {
     const bool nothing = _state->shownItems().isEmpty() && _state->allItems().isEmpty();
     if (nothing)
         _body->showLoading();
@@ -161,7 +161,7 @@ void InventoryDental::showItemDialog(bool editing) {
 
     _dialog = dialog;
     _dialogEdits = editing;
-    rebuild();
+    showState();
     dialog->open();
     if (first)
         first->setFocus();

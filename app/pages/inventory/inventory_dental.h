@@ -27,7 +27,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void rebuild();
+    void showState();
     // The add dialog (`editing` false) or the edit dialog.
     void showItemDialog(bool editing);
     void showDeleteDialog();

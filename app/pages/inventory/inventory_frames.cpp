@@ -77,7 +77,7 @@ void InventoryFrames::showAddDialog() {
         dialog->addAction(QStringLiteral("SUBMIT"), [this] { stock_parts::start(this, _state->addFrame()); }));
 
     _addDialog = dialog;
-    rebuild();
+    showState();
     dialog->open();
     first->setFocus();
 }

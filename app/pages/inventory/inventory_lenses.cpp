@@ -91,7 +91,7 @@ void InventoryLenses::showAddDialog() {
     auto bind = [this, dialog](QComboBox *combo, QString InventoryLensesState::*field) {
         connect(combo, &QComboBox::currentTextChanged, dialog, [this, field](const QString &text) {
             _state->*field = text;
-            rebuildAddDialog();
+            showAddDialogState();
         });
     };
     bind(type, &InventoryLensesState::lensType);
@@ -110,11 +110,11 @@ void InventoryLenses::showAddDialog() {
         dialog->addAction(QStringLiteral("SUBMIT"), [this] { stock_parts::start(this, _state->addLens()); }));
 
     _addDialog = dialog;
-    rebuild();
+    showState();
     dialog->open();
 }
 
-void InventoryLenses::rebuildAddDialog() {
+void InventoryLenses::showAddDialogState() {
     if (!_addDialog)
         return;
     const bool withAdd = _state->showsAddition();

@@ -19,7 +19,7 @@ public:
 protected:
     void showAddDialog() override;
     QList<QPair<QString, QString>> editLines(const stock::Row &line) const override;
-    void rebuildAddDialog() override;
+    void showAddDialogState() override;
 
 private:
     InventoryLensesState *_state;

@@ -110,9 +110,9 @@ Expenses::Expenses(QWidget *parent) : Expenses(parent, true) {}
 Expenses::Expenses(QWidget *parent, bool start) : QWidget(parent) {
     _state = new ExpensesState(this, false);
     build();
-    connect(_state, &ExpensesState::changed, this, &Expenses::rebuild);
+    connect(_state, &ExpensesState::changed, this, &Expenses::showState);
     connect(_state, &ExpensesState::message, this, [this](const QString &text) { showMessageBar(this, text); });
-    rebuild();
+    showState();
     if (start)
         runDetached(_state->getBranches(), logs::reports(), _state);
 }
@@ -179,7 +179,7 @@ void Expenses::build() {
     connect(_addButton, &QPushButton::clicked, this, &Expenses::showAlertDialogAddExpenses);
 }
 
-void Expenses::rebuild() {
+void Expenses::showState() {
     const ExpensesState &s = *_state;
     _month->setText(s.selectedMonth);
     _monthButton->setVisible(s.isAdmin());

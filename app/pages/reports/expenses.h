@@ -38,7 +38,7 @@ protected:
 
 private:
     void build();
-    void rebuild();
+    void showState();
     void showAlertDialogDelExpenses(qint64 expenseId);
     void submitAdd();
 

@@ -88,14 +88,6 @@ void RecordActionButton::addAction(const QString &key, const QString &label, con
     updateLook();
 }
 
-void RecordActionButton::clearActions() {
-    while (QLayoutItem *item = _actionsLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
-
 void RecordActionButton::setOpen(bool open) {
     _open = open;
     updateLook();

@@ -23,10 +23,8 @@ public:
     // for its round button and "actionLabel_" + key for its label (none when
     // `label` is empty).
     void addAction(const QString &key, const QString &label, const QIcon &icon, std::function<void()> onChoose);
-    void clearActions();
 
     void setOpen(bool open);
-    bool isOpen() const { return _open; }
 
 signals:
     void openChanged(bool open); // by the user's tap on the main button

@@ -2,7 +2,7 @@
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
 #include "utils/navigator.h"
-#include "utils/ui/elided_label.h"
+#include "utils/ui/action_list.h"
 #include "utils/ui/word_capitals.h"
 #include "utils/ui/fonts.h"
 #include "texts/messages.h"
@@ -292,94 +292,55 @@ public:
     }
 
 private:
-    // One row of a list: its divider (none on the first), the home icon, the
-    // name and the add or remove button. A row keeps its place and takes the
-    // name now at that place.
-    struct Row {
-        QFrame *divider = nullptr;
-        QWidget *row = nullptr;
-        ElidedLabel *name = nullptr;
-        QPushButton *button = nullptr;
-    };
-    // A list's rows stand in the column in front of `end`, or last without it.
-    struct List {
-        QWidget *end = nullptr;
-        QList<Row> rows;
-        bool remove = false;
-    };
+    // A list of branches, each row with its add or remove button.
+    ActionList *branchList(QWidget *parent, const QString &objectName, bool remove) {
+        ActionListLook look{.icon = icons::icon(icons::Figure::House, Qt::white),
+                            .iconSize = 22,
+                            .buttonIconSize = 16,
+                            .buttonWidth = 38,
+                            .rowHeight = 34,
+                            .titleFont = fonts::montserrat(15),
+                            .titleColor = Qt::white,
+                            .dividerColor = QColor(0x55, 0x55, 0x55),
+                            .sideMargin = 0};
+        auto *list = new ActionList(parent, objectName, look);
+        list->onButton = [this, remove](const QString &name, const QString &) { change(name, remove); };
+        return list;
+    }
 
     QWidget *buildLists() {
         auto *content = new QWidget(_stack);
-        _column = new QVBoxLayout(content);
+        auto *column = new QVBoxLayout(content);
         auto text = [&](const QString &t) {
             auto *l = new QLabel(t, content);
             l->setFont(fonts::montserrat(15));
-            _column->addWidget(l);
+            column->addWidget(l);
             return l;
         };
         text(QStringLiteral("Name:  ") + _pxName);
         text(QStringLiteral("Branches:"));
-        _patientList.remove = true;
-        _patientList.end = text(QStringLiteral("Available Branches:"));
+        _patientList = branchList(content, QStringLiteral("patientBranchRows"), true);
+        column->addWidget(_patientList);
+        text(QStringLiteral("Available Branches:"));
+        _availableList = branchList(content, QStringLiteral("availableBranchRows"), false);
+        column->addWidget(_availableList);
         _none = text(QStringLiteral("None"));
         return content;
     }
 
-    Row addRow(List &list) {
-        QWidget *parent = _stack->content();
-        auto place = [&](QWidget *w) {
-            _column->insertWidget(list.end ? _column->indexOf(list.end) : _column->count(), w);
-        };
-        Row r;
-        if (!list.rows.isEmpty()) {
-            r.divider = new QFrame(parent);
-            r.divider->setFrameShape(QFrame::HLine);
-            r.divider->setStyleSheet(QStringLiteral("color: #555;"));
-            place(r.divider);
-        }
-        r.row = new QWidget(parent);
-        auto *h = new QHBoxLayout(r.row);
-        h->setContentsMargins(0, 0, 0, 0);
-        QLabel *icon = glyphLabel(r.row, icons::Figure::House);
-        auto *label = new ElidedLabel(QString(), r.row); // a long name ends in an ellipsis, never mid-character
-        label->setObjectName(QStringLiteral("branchName"));
-        label->setFont(fonts::montserrat(15));
-        r.name = label;
-        const QString color = list.remove ? QStringLiteral("#e53935") : QStringLiteral("#43a047");
-        r.button = smallButton(r.row, QString(), QString(), color);
-        r.button->setIcon(icons::icon(list.remove ? icons::Figure::Minus : icons::Figure::Plus, QColor(color)));
-        r.button->setIconSize(QSize(16, 16));
-        h->addWidget(icon);
-        h->addWidget(label, 1);
-        h->addWidget(r.button);
-        const bool remove = list.remove;
-        QPushButton *button = r.button;
-        connect(button, &QPushButton::clicked, this,
-                [this, button, remove] { change(button->property("branch").toString(), remove); });
-        place(r.row);
-        return r;
-    }
-
-    void showList(List &list, const QStringList &names) {
-        while (list.rows.size() > names.size()) {
-            const Row gone = list.rows.takeLast();
-            for (QWidget *w : {static_cast<QWidget *>(gone.divider), gone.row}) {
-                if (!w)
-                    continue;
-                _column->removeWidget(w);
-                w->hide();
-                w->deleteLater();
-            }
-        }
-        while (list.rows.size() < names.size())
-            list.rows.append(addRow(list));
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const Row &r = list.rows.at(i);
-            const QString &name = names.at(i);
-            r.name->setFullText(name);
-            r.button->setObjectName((list.remove ? QStringLiteral("remove_") : QStringLiteral("add_")) + name);
-            r.button->setProperty("branch", name);
-        }
+    static void showList(ActionList *list, const QStringList &names, bool remove) {
+        const QString color = remove ? QStringLiteral("#e53935") : QStringLiteral("#43a047");
+        const QIcon icon = icons::icon(remove ? icons::Figure::Minus : icons::Figure::Plus, QColor(color));
+        QList<ActionListRow> rows;
+        for (const QString &name : names)
+            rows << ActionListRow{.key = name,
+                                  .title = name,
+                                  .buttons = {ActionListButton{
+                                      .name = (remove ? QStringLiteral("remove_") : QStringLiteral("add_")) + name,
+                                      .icon = icon,
+                                      .toolTip = QString(),
+                                      .frame = QColor(color)}}};
+        list->showRows(rows);
     }
 
     // The face of the dialog's state: the spinner while a load or a change
@@ -393,8 +354,8 @@ private:
             _stack->showFailed(messages::genericError());
             return;
         }
-        showList(_patientList, _branches.branches);
-        showList(_availableList, _branches.available);
+        showList(_patientList, _branches.branches, true);
+        showList(_availableList, _branches.available, false);
         _none->setVisible(_branches.available.isEmpty());
         _stack->showContent();
     }
@@ -468,10 +429,9 @@ private:
     RecordContext _context;
     QString _pxName;
     ScreenStack *_stack = nullptr;
-    QVBoxLayout *_column = nullptr;
     QLabel *_none = nullptr;
-    List _patientList;
-    List _availableList;
+    ActionList *_patientList = nullptr;
+    ActionList *_availableList = nullptr;
     record_actions::PatientBranches _branches;
     bool _busy = false;
     bool _loaded = false;

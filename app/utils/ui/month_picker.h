@@ -28,8 +28,6 @@ public:
 
     int shownYear() const { return _year; }
     QDate chosen() const { return _chosen; } // first day of the month marked now
-    QDate firstMonth() const { return _first; }
-    QDate lastMonth() const { return _last; }
     bool canChoose(int year, int month) const;
     void showYear(int year); // kept inside the range's years
     void choose(int month);  // in the shown year; ignored outside the range

@@ -98,7 +98,6 @@ signals:
 protected:
     void setSaving(bool saving);
     QCoro::Task<void> notice(QString text);
-    QString idOf(const stock::Row &row) const { return row.value(_kind.idColumn); }
 
 private:
     // False when it failed (and said so) or a later load took over.

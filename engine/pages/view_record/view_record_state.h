@@ -50,7 +50,6 @@ public:
     QCoro::Task<bool> getPatientRecord();
     // Refreshes `allBranches` and `branchChoices`.
     QCoro::Task<bool> getBranches();
-    void clearRecords() { entries.clear(); }
 
     // The entry at `row` of `entries` becomes the chosen one (sel* fields).
     void selectEntry(int row);

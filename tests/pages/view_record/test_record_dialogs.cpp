@@ -4,6 +4,7 @@
 #include "pages/main_screen.h"
 #include "pages/view_record/record_dialogs.h"
 #include "pages/view_record/view_record.h"
+#include "support/action_lists.h"
 #include "support/db_fixture.h"
 #include "support/dialogs.h"
 #include "support/preferences_sandbox.h"
@@ -30,6 +31,9 @@
 #include <memory>
 
 using namespace velmora;
+using velmora::test::clickRowButton;
+using velmora::test::rowList;
+using velmora::test::rowOf;
 using velmora::test::shownDialog;
 using velmora::test::TestDatabase;
 
@@ -660,10 +664,22 @@ private slots:
         QVERIFY(dialog);
         auto shownNames = [&dialog](const QString &prefix) {
             QStringList out;
-            for (QPushButton *b : dialog->findChildren<QPushButton *>())
-                if (b->isVisibleTo(dialog) && b->objectName().startsWith(prefix))
-                    out << b->objectName().mid(prefix.size());
+            for (ActionList *list : dialog->findChildren<ActionList *>())
+                if (list->isVisibleTo(dialog))
+                    for (const ActionListRow &row : list->shownRows())
+                        for (const ActionListButton &b : row.buttons)
+                            if (b.name.startsWith(prefix))
+                                out << b.name.mid(prefix.size());
             return out;
+        };
+        // Clicks the row button `name` with the mouse; false when no list shows it.
+        auto clickButton = [&dialog](const QString &name) {
+            for (ActionList *list : dialog->findChildren<ActionList *>())
+                for (const ActionListRow &row : list->shownRows())
+                    for (const ActionListButton &b : row.buttons)
+                        if (b.name == name && list->isVisibleTo(dialog))
+                            return clickRowButton(list, row.key, name);
+            return false;
         };
         // The texts shown, from the top down.
         auto shownLabels = [&dialog] {
@@ -673,8 +689,12 @@ private slots:
             for (QLabel *l : dialog->findChildren<QLabel *>())
                 if (l->isVisibleTo(dialog) && !l->text().isEmpty() && l->objectName() != QLatin1String("notice") &&
                     l->objectName() != QLatin1String("dialogTitle"))
-                    placed.append({l->mapTo(dialog, QPoint(0, 0)).y(),
-                                   l->objectName() == QLatin1String("branchName") ? l->toolTip() : l->text()});
+                    placed.append({l->mapTo(dialog, QPoint(0, 0)).y(), l->text()});
+            for (ActionList *list : dialog->findChildren<ActionList *>())
+                if (list->isVisibleTo(dialog))
+                    for (int row = 0; row < list->shownRows().size(); ++row)
+                        placed.append({list->viewport()->mapTo(dialog, list->textRect(row).topLeft()).y(),
+                                       list->shownRows().at(row).title});
             std::stable_sort(placed.begin(), placed.end(),
                              [](const auto &a, const auto &b) { return a.first < b.first; });
             QStringList out;
@@ -684,7 +704,9 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(shownNames("remove_"), QStringList{"Main"}, 10000);
         QCOMPARE(shownNames("add_"), (QStringList{"North", "South"}));
-        QPointer<QPushButton> firstRow = child<QPushButton>(dialog, "remove_Main");
+        ActionList *patientRows = rowList(dialog, QStringLiteral("patientBranchRows"));
+        QVERIFY(patientRows);
+        QPersistentModelIndex northRow;
 
         struct Step {
             QString button;
@@ -716,17 +738,17 @@ private slots:
         };
         for (const Step &step : steps) {
             QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), QString(), 5000);
-            QPushButton *button = child<QPushButton>(dialog, step.button);
-            QVERIFY2(button && button->isVisibleTo(dialog), qPrintable(step.button));
-            button->click();
+            QVERIFY2(clickButton(step.button), qPrintable(step.button));
             QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), step.notice, 10000);
             QCOMPARE(_db->adminValue("SELECT branch FROM patientinfo WHERE PatientID = 1"), step.stored);
             QCOMPARE(shownLabels(), step.labels);
+            if (!northRow.isValid())
+                northRow = patientRows->listModel()->index(rowOf(patientRows, QStringLiteral("North")));
         }
         QCOMPARE(_reloads, 4);
-        // The first row stayed and took the name now at its place.
-        QVERIFY(firstRow);
-        QCOMPARE(firstRow->objectName(), QStringLiteral("remove_North"));
+        // The lists changed in place: North's row lived through every change.
+        QVERIFY(northRow.isValid());
+        QCOMPARE(northRow.data(ActionListModel::KeyRole).toString(), QStringLiteral("North"));
 
         RecordContext gone = context(Department::Dental, true);
         gone.patientID = 99;

@@ -58,8 +58,8 @@ Financials::Financials(QWidget *parent) : Financials(parent, true) {}
 Financials::Financials(QWidget *parent, bool start) : QWidget(parent) {
     _state = new FinancialsState(this, false);
     build();
-    connect(_state, &FinancialsState::changed, this, &Financials::rebuild);
-    rebuild();
+    connect(_state, &FinancialsState::changed, this, &Financials::showState);
+    showState();
     if (start)
         runDetached(_state->getBranches(), logs::reports(), _state);
 }
@@ -184,7 +184,7 @@ void Financials::build() {
     layout->addStretch(1);
 }
 
-void Financials::rebuild() {
+void Financials::showState() {
     const FinancialsState &s = *_state;
     _month->setText(s.monthText);
     _branchPicker.show(s.loadingBranches, s.branchesFailed, s.branchList, s.selectedBranch);

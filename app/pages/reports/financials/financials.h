@@ -30,7 +30,7 @@ public:
 
 private:
     void build();
-    void rebuild();
+    void showState();
     void openDay(const QString &branch, const QDateTime &day);
 
     FinancialsState *_state = nullptr;

@@ -19,17 +19,17 @@ PatientsToday::PatientsToday(QWidget *parent, bool start)
     : DayListPage(parent, QStringLiteral("patientsToday"), AppColors::mainColor(), RowKind::Branch) {
     _state = new PatientsTodayState(this, false);
     addHeaderTitle(QStringLiteral("selectBranchTitle"))->setText(QStringLiteral("Select a branch:"));
-    connect(_state, &PatientsTodayState::changed, this, &PatientsToday::rebuild);
+    connect(_state, &PatientsTodayState::changed, this, &PatientsToday::showState);
     connect(_state, &PatientsTodayState::empty, this, [this] { showNoPatientsDialog(); });
     connect(this, &DayListPage::retryRequested, _state,
             [this] { runDetached(_state->getBranches(), logs::reports(), _state); });
     connect(this, &DayListPage::rowClicked, this, &PatientsToday::openBranch);
-    rebuild();
+    showState();
     if (start)
         runDetached(_state->getBranches(), logs::reports(), _state);
 }
 
-void PatientsToday::rebuild() {
+void PatientsToday::showState() {
     showPhase(_state->isLoading, _state->loadFailed);
     if (_state->isLoading)
         return;

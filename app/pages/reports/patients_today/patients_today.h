@@ -16,7 +16,7 @@ public:
     PatientsTodayState *state() const { return _state; }
 
 private:
-    void rebuild();
+    void showState();
     void openBranch(int index);
 
     PatientsTodayState *_state = nullptr;

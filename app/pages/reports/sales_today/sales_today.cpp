@@ -32,12 +32,12 @@ SalesToday::SalesToday(QWidget *parent, bool start)
     connect(_dateButton, &QToolButton::clicked, this, &SalesToday::pickDate);
     _headerLayout->addWidget(_dateButton);
 
-    connect(_state, &SalesTodayState::changed, this, &SalesToday::rebuild);
+    connect(_state, &SalesTodayState::changed, this, &SalesToday::showState);
     connect(_state, &SalesTodayState::empty, this, [this] { showNoPatientsDialog(); });
     connect(this, &DayListPage::retryRequested, _state,
             [this] { runDetached(_state->getBranches(_state->pickedDate), logs::reports(), _state); });
     connect(this, &DayListPage::rowClicked, this, &SalesToday::openBranch);
-    rebuild();
+    showState();
     if (start) {
         if (!_state->isAdmin())
             _state->getBranchPermissions();
@@ -45,7 +45,7 @@ SalesToday::SalesToday(QWidget *parent, bool start)
     }
 }
 
-void SalesToday::rebuild() {
+void SalesToday::showState() {
     const SalesTodayState &s = *_state;
     _total->setVisible(s.isAdmin());
     _total->setText(QStringLiteral("Total income this day: ") + s.totalText);

@@ -24,7 +24,7 @@ public:
     void pickDate();
 
 private:
-    void rebuild();
+    void showState();
     void openBranch(int index);
 
     SalesTodayState *_state = nullptr;

@@ -14,7 +14,6 @@ public:
     // The answer and the lock as they are now; the mark repaints itself.
     void setSelected(bool selected);
     void setLocked(bool locked);
-    bool isSelected() const { return _selected; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

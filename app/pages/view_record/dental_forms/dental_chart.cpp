@@ -94,12 +94,12 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
     spinnerColumn->addStretch(1);
     _pages->addWidget(_spinnerPage);
     _state = new DentalChartState(pxID, this, false);
-    connect(_state, &DentalChartState::changed, this, &DentalChart::rebuild);
+    connect(_state, &DentalChartState::changed, this, &DentalChart::showState);
     connect(_state, &DentalChartState::message, this, [this](const QString &text) {
         const QFont font = fonts::montserrat(14);
         showMessageBar(this, text, &font);
     });
-    rebuild();
+    showState();
     if (start) {
         // The load's answer comes through the event loop, so that this
         // thread builds the chart while the server works on the load.
@@ -115,7 +115,7 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
     }
 }
 
-void DentalChart::rebuild() {
+void DentalChart::showState() {
     if (_state->isLoading) {
         _pages->setCurrentWidget(_spinnerPage);
         return;

@@ -55,7 +55,7 @@ private:
     // Shows the spinner, the error or the cells, as the state says. The cells
     // are made once and then only given the state's values; they are made
     // again only when the stored rows order their cells differently.
-    void rebuild();
+    void showState();
     void buildChart();
     void dropChart();
     QWidget *buildError();

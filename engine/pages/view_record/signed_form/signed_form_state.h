@@ -53,8 +53,6 @@ public:
     // "Save" is offered (and pressing it does something).
     bool canSave() const { return !isLoading && !isSigned && !loadFailed && applies && !_saving; }
     bool canSend() const { return !isLoading && isSigned && applies; }
-    // The document is being made or handed to the mail program.
-    bool isSending() const { return _sending; }
 
     // Loads the first row of the form's table for the patient (a signed row first).
     QCoro::Task<void> load();
