@@ -7,13 +7,8 @@
 set -euo pipefail
 build=$1
 source=$2
-dest=$(mktemp -d)
-trap 'rm -rf "$dest"' EXIT
-failures=0
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+dest=$work
 
 DESTDIR=$dest cmake --install "$build" --prefix /usr >/dev/null
 
@@ -71,5 +66,4 @@ for package in xdg-utils fonts-noto-core fonts-noto-cjk; do
   [[ ", $depends," == *", $package,"* ]] || fail "the package does not depend on $package ($depends)"
 done
 
-((failures == 0)) || exit 1
-echo "test_install: passed"
+finish test_install

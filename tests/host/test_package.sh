@@ -15,13 +15,7 @@ if [[ ! -f $deb ]]; then
   echo "test_package: no $deb (scripts/package makes it); skipped"
   exit 77
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # Lintian: every error fails; warnings and notes are shown.
 rc=0
@@ -70,5 +64,4 @@ if [[ -f $deb.sig ]]; then
     -sigfile "$work/signature" >/dev/null || fail "the statement's signature does not verify with the build's key"
 fi
 
-((failures == 0)) || exit 1
-echo "test_package: passed"
+finish test_package

@@ -7,13 +7,7 @@
 #   tests/host/test_scripts.sh SOURCE_DIR
 set -euo pipefail
 source=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 for secret in .localcluster/ca-key.pem .localcluster/env .localcluster/app-password .localdb/env; do
   git -C "$source" check-ignore -q --no-index "$secret" || fail "$secret is not ignored by git"
@@ -59,5 +53,4 @@ grep -q '@expo-google-fonts/poppins@0.4.1 could not be fetched' "$work/setup.err
   || fail "setup does not name the font package: $(cat "$work/setup.err")"
 grep -q '404 Not Found' "$work/setup.err" || fail "setup does not give npm's reason: $(cat "$work/setup.err")"
 
-((failures == 0)) || exit 1
-echo "test_scripts: passed"
+finish test_scripts
