@@ -51,6 +51,14 @@ class TestInventoryDental : public QObject {
         s.capital = f[3];
         s.srp = f[4];
     }
+    // The page at the window's smallest size, made and shown in `window`.
+    static InventoryDental *showPage(QWidget &window) {
+        window.resize(825, 750);
+        auto *page = new InventoryDental(&window);
+        page->resize(window.size());
+        window.show();
+        return page;
+    }
 
 private slots:
     void initTestCase() {
@@ -252,10 +260,7 @@ private slots:
     void pageControls() {
         signInAs("Admin", "Dental");
         QWidget window;
-        window.resize(825, 750);
-        auto *page = new InventoryDental(&window);
-        page->resize(window.size());
-        window.show();
+        InventoryDental *page = showPage(window);
         auto *table = page->findChild<QTableView *>("stockTable");
         QTRY_VERIFY(table->isVisible());
         QCOMPARE(table->model()->rowCount(), 3);
@@ -321,10 +326,7 @@ private slots:
         _db->admin("INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) SELECT CONCAT('Item ', seq),"
                    " 'note', seq, 10, 20 FROM seq_1_to_30");
         QWidget window;
-        window.resize(825, 750);
-        auto *page = new InventoryDental(&window);
-        page->resize(window.size());
-        window.show();
+        InventoryDental *page = showPage(window);
         auto *table = page->findChild<QTableView *>("stockTable");
         QTRY_VERIFY(table->isVisible());
         auto widths = [table] {
