@@ -1,9 +1,9 @@
-#include "app.h"
+#include "app/app.h"
 
-#include "pages/login_page.h"
-#include "pages/main_screen.h"
-#include "utils/app_colors.h"
-#include "utils/navigator.h"
+#include "app/pages/login_page.h"
+#include "app/pages/main_screen.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/navigator.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/app_lifecycle_manager.h"
+#include "app/utils/app_lifecycle_manager.h"
 
 #include <QWidget>
 #include <memory>

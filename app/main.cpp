@@ -1,11 +1,11 @@
-#include "main.h"
+#include "app/main.h"
 
-#include "infra/log.h"
-#include "utils/detached_task.h"
+#include "engine/infra/log.h"
+#include "engine/utils/detached_task.h"
 
-#include "app.h"
-#include "utils/shared_pref/preferences.h"
-#include "utils/ui/fonts.h"
+#include "app/app.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QApplication>
 #include <QtMath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform.h"
+#include "engine/platform/platform.h"
 
 #include <QCoro/QCoroTask>
 #include <QPoint>

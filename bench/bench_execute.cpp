@@ -1,8 +1,8 @@
 // The cost of one MySQLService::execute in the steady state against bare round
 // trips of the connector, measured side by side on the local TLS server.
 //   bench_execute [ENV_FILE] [ROUNDS]
-#include "bench_support.h"
-#include "infra/mysql_service.h"
+#include "bench/bench_support.h"
+#include "engine/infra/mysql_service.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>

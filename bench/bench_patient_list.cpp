@@ -2,12 +2,12 @@
 // the request to the rows being in the list's model, against the same statement
 // sent bare on the connector, side by side on the local TLS server.
 //   bench_patient_list [ENV_FILE] [PATIENTS_PER_DEPARTMENT] [ROUNDS]
-#include "bench_support.h"
-#include "infra/mysql_service.h"
-#include "infra/sql_render.h"
-#include "pages/all_patients.h"
-#include "model/patient_tables.h"
-#include "utils/shared_pref/preferences.h"
+#include "bench/bench_support.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/sql_render.h"
+#include "app/pages/all_patients.h"
+#include "engine/model/patient_tables.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

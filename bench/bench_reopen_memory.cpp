@@ -6,18 +6,18 @@
 // after a warm-up and at the end; beside it the same for a bare widget with a
 // label and a button.
 //   bench_reopen_memory [ENV_FILE] [reopens]
-#include "bench_support.h"
-#include "infra/mysql_service.h"
-#include "pages/view_record/dental_forms/medical_history.h"
-#include "pages/view_record/record_form_screen.h"
-#include "pages/view_record/signed_form/signed_form_page.h"
-#include "pages/view_record/view_record.h"
-#include "pages/view_record/view_record_state.h"
-#include "utils/navigator.h"
-#include "utils/shared_pref/preferences.h"
-#include "utils/ui/fonts.h"
+#include "bench/bench_support.h"
+#include "engine/infra/mysql_service.h"
+#include "app/pages/view_record/dental_forms/medical_history.h"
+#include "app/pages/view_record/record_form_screen.h"
+#include "app/pages/view_record/signed_form/signed_form_page.h"
+#include "app/pages/view_record/view_record.h"
+#include "engine/pages/view_record/view_record_state.h"
+#include "app/utils/navigator.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "engine/utils/ui/fonts.h"
 
-#include "model/signature_text.h"
+#include "engine/model/signature_text.h"
 
 #include <QApplication>
 #include <QBuffer>

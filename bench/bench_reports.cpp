@@ -1,15 +1,15 @@
 // The financial summary and the day pages against a year of entries: each
 // page's load through its state against its bare statements on the connector,
 // with and without the (branch, date) indexes. See bench/README.md.
-#include "bench_support.h"
-#include "infra/mysql_service.h"
-#include "infra/sql_render.h"
-#include "model/report_rules.h"
-#include "pages/reports/financials/financials_state.h"
-#include "pages/reports/patients_today/patients_today_state.h"
-#include "pages/reports/day_patients_state.h"
-#include "pages/reports/sales_today/sales_today_state.h"
-#include "utils/shared_pref/preferences.h"
+#include "bench/bench_support.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/sql_render.h"
+#include "engine/model/report_rules.h"
+#include "engine/pages/reports/financials/financials_state.h"
+#include "engine/pages/reports/patients_today/patients_today_state.h"
+#include "engine/pages/reports/day_patients_state.h"
+#include "engine/pages/reports/sales_today/sales_today_state.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 // program's TLS settings, root's connection over the socket for making data,
 // running a batch of statements, and the median of a set of timings.
 
-#include "infra/heap.h"
-#include "infra/settings.h"
+#include "engine/infra/heap.h"
+#include "engine/infra/settings.h"
 
 #include <QByteArray>
 #include <QHash>

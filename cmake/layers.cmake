@@ -1,7 +1,8 @@
-# Which folder may include what, beyond what the include paths already keep
-# apart (the rules' library does not see the screens' headers at all). Run by
-# the build (the target velmora-layers) with -DSOURCE_DIR=<the sources> and
-# -DWIDGETS_HEADERS=<the folder of Qt Widgets' headers>; an include across a
+# Which folder may include what. Every target includes the project's headers
+# from the sources' root, so an include names its library ("engine/infra/log.h",
+# "app/pages/home_page.h") and the rules below read it off the include line.
+# Run by the build (the target velmora-layers) with -DSOURCE_DIR=<the sources>
+# and -DWIDGETS_HEADERS=<the folder of Qt Widgets' headers>; an include across a
 # layer fails it, naming the file, what it includes and the rule.
 #
 # Every folder of engine/ and app/, and host/ and tools/, has its row; a
@@ -9,29 +10,32 @@
 # layer when it is made. A row applies to its folder and every folder under
 # it; more than one row may apply to a file. The tests may include anything.
 #
-#   folder          quoted includes only of    never includes (either spelling)
-#   engine/         -                          a Qt Widgets header: <QtWidgets/...>, or
-#                                              one that is only there (<QLabel>)
-#   engine/model/   model/                     -    the system's own types and rules
-#   engine/texts/   texts/                     -    the shared texts
-#   engine/dto/     -                          pages/, utils/
-#   engine/platform -                          pages/
-#   engine/infra/   -                          pages/ (the states of the screens)
-#   engine/utils/   -                          pages/
-#   engine/pages/   -                          -    the screens' states and units
-#   app/utils/      -                          pages/ (a page is reached through
-#   app/platform/   -                          pages/  the navigator's routes)
-#   app/pages/      -                          the sign-in page and the main screen,
-#                                              but for their own files: the
-#                                              navigator's routes reach those
-#   app/            -                          -    the application that builds them
-#   host/           -                          pages/
-#   tools/          -                          -    the tool and the screenshot driver
+#   folder          includes of the project  never includes (either spelling)
+#                   only from
+#   engine/         engine/                  a Qt Widgets header: <QtWidgets/...>, or
+#                                            one that is only there (<QLabel>)
+#   engine/model/   engine/model/            -    the system's own types and rules
+#   engine/texts/   engine/texts/            -    the shared texts
+#   engine/dto/     -                        engine/pages/, engine/utils/
+#   engine/platform -                        engine/pages/
+#   engine/infra/   -                        engine/pages/ (the states of the screens)
+#   engine/utils/   -                        engine/pages/
+#   engine/pages/   -                        -    the screens' states and units
+#   app/            engine/, app/            -    the screens over the rules
+#   app/utils/      -                        app/pages/ (a page is reached through
+#   app/platform/   -                        app/pages/  the navigator's routes)
+#   app/pages/      -                        the sign-in page and the main screen,
+#                                            but for their own files: the
+#                                            navigator's routes reach those
+#   host/           engine/, app/, host/     app/pages/
+#   tools/          engine/, app/, tools/    -    the tool and the screenshot driver
 #
-# The rows are check_folder(FOLDER ONLY REFUSED [BUT <file>...]): ONLY a
-# pattern every quoted include must match, REFUSED one no include may match
-# (both "..." and <...>), each "" for none; BUT names files (from the sources'
-# root) the row lets off.
+# The rows are check_folder(FOLDER ONLY REFUSED [WIDGETS] [BUT <file>...]):
+# ONLY a pattern every include of the project's headers must match, REFUSED one
+# no include may match, each "" for none; WIDGETS refuses Qt Widgets' headers;
+# BUT names files (from the sources' root) the row lets off. An include of the
+# project's headers is any quoted one, and one in <...> that starts with a
+# folder of the root (<app/...>), since the root is on the include path.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -55,7 +59,11 @@ function(check_folder folder only refused)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)[\">].*" "\\1" quote "${line}")
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)[\">].*" "\\2" header "${line}")
       set(why "")
-      if(only AND quote STREQUAL "\"" AND NOT header MATCHES "${only}")
+      set(own FALSE)
+      if(quote STREQUAL "\"" OR header MATCHES "^(engine|app|host|tools|tests|bench)/")
+        set(own TRUE)
+      endif()
+      if(only AND own AND NOT header MATCHES "${only}")
         set(why "only ${only}")
       elseif(refused AND header MATCHES "${refused}")
         set(why "not ${refused}")
@@ -79,21 +87,21 @@ if(NOT WIDGETS_HEADERS OR NOT IS_DIRECTORY "${WIDGETS_HEADERS}")
   message(FATAL_ERROR "layers.cmake: give -DWIDGETS_HEADERS=<the folder of Qt Widgets' headers>")
 endif()
 
-check_folder(engine "" "" WIDGETS)
-check_folder(engine/model "^model/" "")
-check_folder(engine/texts "^texts/" "")
-check_folder(engine/dto "" "^(pages|utils)/")
-check_folder(engine/platform "" "^pages/")
-check_folder(engine/infra "" "^pages/")
-check_folder(engine/utils "" "^pages/")
+check_folder(engine "^engine/" "" WIDGETS)
+check_folder(engine/model "^engine/model/" "")
+check_folder(engine/texts "^engine/texts/" "")
+check_folder(engine/dto "" "^engine/(pages|utils)/")
+check_folder(engine/platform "" "^engine/pages/")
+check_folder(engine/infra "" "^engine/pages/")
+check_folder(engine/utils "" "^engine/pages/")
 check_folder(engine/pages "" "")
-check_folder(app/utils "" "^pages/")
-check_folder(app/platform "" "^pages/")
-check_folder(app/pages "" "^pages/login_page\\.h$" BUT app/pages/login_page.cpp)
-check_folder(app/pages "" "^pages/main_screen\\.h$" BUT app/pages/main_screen.cpp app/pages/login_page.cpp)
-check_folder(app "" "")
-check_folder(host "" "^pages/")
-check_folder(tools "" "")
+check_folder(app "^(engine|app)/" "")
+check_folder(app/utils "" "^app/pages/")
+check_folder(app/platform "" "^app/pages/")
+check_folder(app/pages "" "^app/pages/login_page\\.h$" BUT app/pages/login_page.cpp)
+check_folder(app/pages "" "^app/pages/main_screen\\.h$" BUT app/pages/main_screen.cpp app/pages/login_page.cpp)
+check_folder(host "^(engine|app|host)/" "^app/pages/")
+check_folder(tools "^(engine|app|tools)/" "")
 
 # Every source folder has a row.
 file(GLOB_RECURSE all_sources ${SOURCE_DIR}/engine/*.cpp ${SOURCE_DIR}/engine/*.h ${SOURCE_DIR}/app/*.cpp

@@ -1,11 +1,11 @@
 // The program "velmora": starts the application loop, makes the main window,
 // registers the platform roles with the application library and runs it.
-#include "main_window.h"
+#include "host/main_window.h"
 
-#include "infra/heap.h"
-#include "main.h"
-#include "platform/linux_platform.h"
-#include "platform/platform.h"
+#include "engine/infra/heap.h"
+#include "app/main.h"
+#include "app/platform/linux_platform.h"
+#include "engine/platform/platform.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,8 +1,8 @@
-#include "demo_database.h"
+#include "tools/demo_database.h"
 
-#include "infra/password.h"
-#include "platform/platform.h"
-#include "tool_commands.h"
+#include "engine/infra/password.h"
+#include "engine/platform/platform.h"
+#include "tools/tool_commands.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "tool_commands.h"
+#include "tools/tool_commands.h"
 
-#include "infra/password.h"
+#include "engine/infra/password.h"
 
 #include <QCoreApplication>
 #include <cstdio>

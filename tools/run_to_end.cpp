@@ -1,4 +1,4 @@
-#include "tool_commands.h"
+#include "tools/tool_commands.h"
 
 #include <QEventLoop>
 #include <exception>

@@ -1,6 +1,6 @@
-#include "tool_commands.h"
+#include "tools/tool_commands.h"
 
-#include "infra/update_statement.h"
+#include "engine/infra/update_statement.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The treatment-plan pad's background: a chart of both jaws with the permanent
 // teeth and their two-digit numbers, written as SVG and rendered to the JPEG
 // that the application compiles in (assets/images/tx_plan.jpg).
-#include "tx_plan_picture.h"
+#include "tools/tx_plan_picture.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "upgrade_database.h"
+#include "tools/upgrade_database.h"
 
-#include "infra/schema.h"
-#include "infra/settings.h"
+#include "engine/infra/schema.h"
+#include "engine/infra/settings.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -23,12 +23,12 @@
 // else <repo>/.localdb/env; the schema $VELMORA_SCREENSHOTS_SCHEMA, else
 // <repo>/db/schema.sql, <repo> being two folders above the tool.
 
-#include "infra/schema.h"
-#include "platform/platform.h"
-#include "tool_commands.h"
-#include "tx_plan_picture.h"
-#include "upgrade_database.h"
-#include "utils/ui/fonts.h"
+#include "engine/infra/schema.h"
+#include "engine/platform/platform.h"
+#include "tools/tool_commands.h"
+#include "tools/tx_plan_picture.h"
+#include "tools/upgrade_database.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

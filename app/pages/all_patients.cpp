@@ -1,16 +1,16 @@
-#include "pages/all_patients.h"
+#include "app/pages/all_patients.h"
 
-#include "infra/log.h"
-#include "pages/patient_row_delegate.h"
-#include "utils/detached_task.h"
-#include "pages/view_record/view_record.h"
-#include "utils/app_colors.h"
-#include "utils/navigator.h"
-#include "utils/ui/popup_inside.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/message_bar.h"
-#include "utils/ui/page_parts.h"
-#include "utils/ui/spinner.h"
+#include "engine/infra/log.h"
+#include "app/pages/patient_row_delegate.h"
+#include "engine/utils/detached_task.h"
+#include "app/pages/view_record/view_record.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/navigator.h"
+#include "app/utils/ui/popup_inside.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/page_parts.h"
+#include "app/utils/ui/spinner.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,15 +1,15 @@
-#include "pages/app_users.h"
+#include "app/pages/app_users.h"
 
-#include "infra/log.h"
-#include "pages/user_permissions_dialogs.h"
-#include "pages/user_permissions_state.h"
-#include "utils/detached_task.h"
-#include "utils/navigator.h"
-#include "utils/ui/action_list.h"
-#include "utils/ui/dark_dialog.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/message_bar.h"
-#include "utils/ui/word_capitals.h"
+#include "engine/infra/log.h"
+#include "app/pages/user_permissions_dialogs.h"
+#include "engine/pages/user_permissions_state.h"
+#include "engine/utils/detached_task.h"
+#include "app/utils/navigator.h"
+#include "app/utils/ui/action_list.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/word_capitals.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

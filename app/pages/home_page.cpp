@@ -1,7 +1,7 @@
-#include "pages/home_page.h"
+#include "app/pages/home_page.h"
 
-#include "utils/app_colors.h"
-#include "utils/ui/fonts.h"
+#include "app/utils/app_colors.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

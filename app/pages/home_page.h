@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/home_page_state.h"
+#include "engine/pages/home_page_state.h"
 
 #include <QPixmap>
 #include <QString>

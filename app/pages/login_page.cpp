@@ -1,15 +1,15 @@
-#include "pages/login_page.h"
+#include "app/pages/login_page.h"
 
-#include "infra/log.h"
-#include "pages/main_screen.h"
-#include "utils/detached_task.h"
-#include "utils/navigator.h"
-#include "utils/ui/dark_dialog.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/icons.h"
-#include "utils/ui/message_bar.h"
-#include "utils/ui/spinner.h"
-#include "utils/update_dialog.h"
+#include "engine/infra/log.h"
+#include "app/pages/main_screen.h"
+#include "engine/utils/detached_task.h"
+#include "app/utils/navigator.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/icons.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/spinner.h"
+#include "app/utils/update_dialog.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/login_page_state.h"
+#include "engine/pages/login_page_state.h"
 
 #include <QString>
 #include <QWidget>

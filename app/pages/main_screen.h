@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/main_screen_state.h"
+#include "engine/pages/main_screen_state.h"
 
 #include <QPointer>
 #include <QString>

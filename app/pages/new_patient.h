@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/new_patient_state.h"
+#include "engine/pages/new_patient_state.h"
 
 #include <QDate>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "pages/patient_list_model.h"
+#include "app/pages/patient_list_model.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/all_patients_state.h"
+#include "engine/pages/all_patients_state.h"
 
 #include <QAbstractListModel>
 #include <memory>

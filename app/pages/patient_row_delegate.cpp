@@ -1,8 +1,8 @@
-#include "pages/patient_row_delegate.h"
+#include "app/pages/patient_row_delegate.h"
 
-#include "pages/patient_list_model.h"
-#include "utils/app_colors.h"
-#include "utils/ui/fonts.h"
+#include "app/pages/patient_list_model.h"
+#include "app/utils/app_colors.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/user_permissions_state.h"
+#include "engine/pages/user_permissions_state.h"
 
 #include <QList>
 #include <QObject>

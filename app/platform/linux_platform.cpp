@@ -1,6 +1,6 @@
-#include "platform/linux_platform.h"
+#include "app/platform/linux_platform.h"
 
-#include "infra/log.h"
+#include "engine/infra/log.h"
 
 #include <QCursor>
 #include <QDir>

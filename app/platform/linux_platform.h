@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux_roles.h"
+#include "engine/platform/linux_roles.h"
 
 #include <QPointer>
 #include <QThreadPool>

@@ -1,7 +1,7 @@
-#include "platform/platform.h"
+#include "engine/platform/platform.h"
 
-#include "platform/linux_platform.h"
-#include "platform/role_slots.h"
+#include "app/platform/linux_platform.h"
+#include "engine/platform/role_slots.h"
 
 namespace velmora::platform {
 

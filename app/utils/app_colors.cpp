@@ -1,4 +1,4 @@
-#include "utils/app_colors.h"
+#include "app/utils/app_colors.h"
 
 namespace velmora {
 

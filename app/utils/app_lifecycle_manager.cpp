@@ -1,8 +1,8 @@
-#include "utils/app_lifecycle_manager.h"
+#include "app/utils/app_lifecycle_manager.h"
 
-#include "infra/log.h"
-#include "infra/mysql_service.h"
-#include "utils/detached_task.h"
+#include "engine/infra/log.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/utils/detached_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QTimer>

@@ -1,8 +1,8 @@
-#include "utils/line_chart.h"
+#include "app/utils/line_chart.h"
 
-#include "model/report_rules.h"
-#include "utils/app_colors.h"
-#include "utils/ui/fonts.h"
+#include "engine/model/report_rules.h"
+#include "app/utils/app_colors.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dto/expenses.h"
-#include "dto/raw_sales.h"
+#include "engine/dto/expenses.h"
+#include "engine/dto/raw_sales.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "utils/navigator.h"
+#include "app/utils/navigator.h"
 
 namespace velmora {
 

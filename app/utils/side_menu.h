@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/side_menu_state.h"
+#include "engine/utils/side_menu_state.h"
 
 #include <QColor>
 #include <QFont>

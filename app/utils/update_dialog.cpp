@@ -1,12 +1,12 @@
-#include "utils/update_dialog.h"
+#include "app/utils/update_dialog.h"
 
-#include "infra/completion.h"
-#include "infra/log.h"
-#include "platform/platform.h"
-#include "utils/app_colors.h"
-#include "utils/detached_task.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/notice.h"
+#include "engine/infra/completion.h"
+#include "engine/infra/log.h"
+#include "engine/platform/platform.h"
+#include "app/utils/app_colors.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/notice.h"
 
 #include <QCoreApplication>
 #include <QLabel>

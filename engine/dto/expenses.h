@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dto/raw_sales.h"
+#include "engine/dto/raw_sales.h"
 
 namespace velmora {
 

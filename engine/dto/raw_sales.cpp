@@ -1,6 +1,6 @@
-#include "dto/raw_sales.h"
+#include "engine/dto/raw_sales.h"
 
-#include "infra/db_error.h"
+#include "engine/infra/db_error.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infra/query_result.h"
+#include "engine/infra/query_result.h"
 
 #include <optional>
 

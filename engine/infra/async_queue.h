@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infra/completion.h"
+#include "engine/infra/completion.h"
 
 #include <QCoro/QCoroTask>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "infra/connection_worker.h"
+#include "engine/infra/connection_worker.h"
 
 #include <QMetaObject>
 #include <sys/socket.h>

@@ -1,7 +1,7 @@
-#include "infra/connectivity.h"
+#include "engine/infra/connectivity.h"
 
-#include "infra/completion.h"
-#include "infra/settings.h"
+#include "engine/infra/completion.h"
+#include "engine/infra/settings.h"
 
 #include <QHostInfo>
 

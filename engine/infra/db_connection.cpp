@@ -1,7 +1,7 @@
-#include "infra/db_connection.h"
+#include "engine/infra/db_connection.h"
 
-#include "infra/connection_worker.h"
-#include "infra/step_runner.h"
+#include "engine/infra/connection_worker.h"
+#include "engine/infra/step_runner.h"
 
 #include <QFile>
 #include <QFileInfo>

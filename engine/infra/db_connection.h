@@ -1,9 +1,9 @@
 #pragma once
 
-#include "infra/completion.h"
-#include "infra/query_result.h"
-#include "infra/settings.h"
-#include "infra/sql_render.h"
+#include "engine/infra/completion.h"
+#include "engine/infra/query_result.h"
+#include "engine/infra/settings.h"
+#include "engine/infra/sql_render.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "infra/drive_client.h"
+#include "engine/infra/drive_client.h"
 
-#include "infra/completion.h"
-#include "infra/log.h"
-#include "infra/settings.h"
+#include "engine/infra/completion.h"
+#include "engine/infra/log.h"
+#include "engine/infra/settings.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "infra/log.h"
-#include "infra/service_account.h"
+#include "engine/infra/log.h"
+#include "engine/infra/service_account.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "infra/heap.h"
+#include "engine/infra/heap.h"
 
 #include <cstdlib> // defines __GLIBC__ with the GNU C library
 

@@ -1,4 +1,4 @@
-#include "infra/log.h"
+#include "engine/infra/log.h"
 
 namespace velmora::logs {
 

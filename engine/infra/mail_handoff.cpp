@@ -1,4 +1,4 @@
-#include "infra/mail_handoff.h"
+#include "engine/infra/mail_handoff.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "infra/mysql_service.h"
+#include "engine/infra/mysql_service.h"
 
-#include "infra/log.h"
+#include "engine/infra/log.h"
 
 #include <QCoro/QCoroTimer>
 #include <QHash>

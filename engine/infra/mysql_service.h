@@ -1,12 +1,12 @@
 #pragma once
 
-#include "infra/async_queue.h"
-#include "infra/db_connection.h"
-#include "infra/db_error.h"
-#include "infra/query_result.h"
-#include "infra/rerun_policy.h"
-#include "infra/settings.h"
-#include "infra/sql_render.h"
+#include "engine/infra/async_queue.h"
+#include "engine/infra/db_connection.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/query_result.h"
+#include "engine/infra/rerun_policy.h"
+#include "engine/infra/settings.h"
+#include "engine/infra/sql_render.h"
 
 #include <QCoro/QCoroTask>
 #include <exception>

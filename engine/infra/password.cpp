@@ -1,6 +1,6 @@
-#include "infra/password.h"
+#include "engine/infra/password.h"
 
-#include "infra/log.h"
+#include "engine/infra/log.h"
 
 #include <QCoro/QCoroFuture>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "infra/query_result.h"
+#include "engine/infra/query_result.h"
 
-#include "infra/db_error.h"
+#include "engine/infra/db_error.h"
 
 namespace velmora {
 

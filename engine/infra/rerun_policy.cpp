@@ -1,6 +1,6 @@
-#include "infra/rerun_policy.h"
+#include "engine/infra/rerun_policy.h"
 
-#include "infra/db_error.h"
+#include "engine/infra/db_error.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "infra/schema.h"
+#include "engine/infra/schema.h"
 
 #include <QDir>
 #include <QFile>

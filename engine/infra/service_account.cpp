@@ -1,5 +1,5 @@
-#include "infra/service_account.h"
-#include "infra/openssl_handles.h"
+#include "engine/infra/service_account.h"
+#include "engine/infra/openssl_handles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "infra/settings.h"
+#include "engine/infra/settings.h"
 
-#include "infra/log.h"
-#include "infra/update_statement.h"
+#include "engine/infra/log.h"
+#include "engine/infra/update_statement.h"
 
 #include <QDir>
 #include <QFile>

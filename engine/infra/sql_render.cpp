@@ -1,6 +1,6 @@
-#include "infra/sql_render.h"
+#include "engine/infra/sql_render.h"
 
-#include "infra/db_error.h"
+#include "engine/infra/db_error.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "infra/step_runner.h"
+#include "engine/infra/step_runner.h"
 
-#include "infra/completion.h"
-#include "infra/connection_worker.h"
-#include "infra/db_error.h"
-#include "infra/deadlines.h"
+#include "engine/infra/completion.h"
+#include "engine/infra/connection_worker.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/deadlines.h"
 
 #include <atomic>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infra/db_connection.h"
+#include "engine/infra/db_connection.h"
 
 #include <QCoro/QCoroTask>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "infra/unit_run.h"
+#include "engine/infra/unit_run.h"
 
-#include "infra/db_error.h"
+#include "engine/infra/db_error.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infra/mysql_service.h"
+#include "engine/infra/mysql_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QLoggingCategory>

@@ -1,9 +1,9 @@
-#include "infra/update_dialog_state.h"
+#include "engine/infra/update_dialog_state.h"
 
-#include "infra/completion.h"
-#include "infra/log.h"
-#include "infra/update_statement.h"
-#include "platform/platform.h"
+#include "engine/infra/completion.h"
+#include "engine/infra/log.h"
+#include "engine/infra/update_statement.h"
+#include "engine/platform/platform.h"
 
 #include <QCryptographicHash>
 #include <QDir>

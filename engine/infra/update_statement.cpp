@@ -1,5 +1,5 @@
-#include "infra/update_statement.h"
-#include "infra/openssl_handles.h"
+#include "engine/infra/update_statement.h"
+#include "engine/infra/openssl_handles.h"
 
 #include <QFile>
 #include <QList>

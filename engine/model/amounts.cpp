@@ -1,4 +1,4 @@
-#include "model/amounts.h"
+#include "engine/model/amounts.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "model/department.h"
+#include "engine/model/department.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "model/email_address.h"
+#include "engine/model/email_address.h"
 
 #include <QRegularExpression>
 

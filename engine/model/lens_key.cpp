@@ -1,4 +1,4 @@
-#include "model/lens_key.h"
+#include "engine/model/lens_key.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "model/ortho_contract_version.h"
+#include "engine/model/ortho_contract_version.h"
 
 namespace velmora {
 

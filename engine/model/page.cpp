@@ -1,4 +1,4 @@
-#include "model/page.h"
+#include "engine/model/page.h"
 
 #include <algorithm>
 #include <stdexcept>

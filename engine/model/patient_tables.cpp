@@ -1,4 +1,4 @@
-#include "model/patient_tables.h"
+#include "engine/model/patient_tables.h"
 
 #include <QDate>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/department.h"
+#include "engine/model/department.h"
 
 #include <QDateTime>
 #include <QString>

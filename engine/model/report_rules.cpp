@@ -1,4 +1,4 @@
-#include "model/report_rules.h"
+#include "engine/model/report_rules.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "model/role.h"
+#include "engine/model/role.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "model/sale_text.h"
+#include "engine/model/sale_text.h"
 
 #include <QRegularExpression>
 

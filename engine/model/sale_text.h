@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/lens_key.h"
+#include "engine/model/lens_key.h"
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "model/signature_text.h"
+#include "engine/model/signature_text.h"
 
 #include <QStringList>
 #include <string>

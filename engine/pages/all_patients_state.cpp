@@ -1,11 +1,11 @@
-#include "pages/all_patients_state.h"
+#include "engine/pages/all_patients_state.h"
 
-#include "infra/log.h"
-#include "infra/mysql_service.h"
-#include "pages/branch_names.h"
-#include "utils/detached_task.h"
-#include "utils/shared_pref/preferences.h"
-#include "texts/messages.h"
+#include "engine/infra/log.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/pages/branch_names.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "engine/texts/messages.h"
 
 #include <QPointer>
 #include <QStringBuilder>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "infra/query_result.h"
-#include "infra/sql_render.h"
-#include "model/department.h"
-#include "pages/patient_record.h"
-#include "model/patient_tables.h"
-#include "model/role.h"
-#include "utils/load_guard.h"
+#include "engine/infra/query_result.h"
+#include "engine/infra/sql_render.h"
+#include "engine/model/department.h"
+#include "engine/pages/patient_record.h"
+#include "engine/model/patient_tables.h"
+#include "engine/model/role.h"
+#include "engine/utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "pages/branch_names.h"
+#include "engine/pages/branch_names.h"
 
-#include "infra/mysql_service.h"
+#include "engine/infra/mysql_service.h"
 
 namespace velmora {
 

@@ -1,13 +1,13 @@
-#include "pages/branches_state.h"
+#include "engine/pages/branches_state.h"
 
-#include "infra/db_error.h"
-#include "infra/log.h"
-#include "infra/mysql_service.h"
-#include "infra/unit_run.h"
-#include "model/branch_name.h"
-#include "pages/insert_failure.h"
-#include "utils/shared_pref/preferences.h"
-#include "texts/messages.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/log.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/unit_run.h"
+#include "engine/model/branch_name.h"
+#include "engine/pages/insert_failure.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "engine/texts/messages.h"
 
 #include <QPointer>
 

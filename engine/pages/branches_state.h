@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/role.h"
+#include "engine/model/role.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "pages/home_page_state.h"
+#include "engine/pages/home_page_state.h"
 
-#include "utils/shared_pref/preferences.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infra/db_error.h"
+#include "engine/infra/db_error.h"
 
 namespace velmora {
 

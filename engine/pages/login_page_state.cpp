@@ -1,14 +1,14 @@
-#include "pages/login_page_state.h"
+#include "engine/pages/login_page_state.h"
 
-#include "infra/db_error.h"
-#include "infra/log.h"
-#include "infra/mysql_service.h"
-#include "infra/password.h"
-#include "infra/schema.h"
-#include "infra/settings.h"
-#include "platform/platform.h"
-#include "utils/shared_pref/preferences.h"
-#include "texts/messages.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/log.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/password.h"
+#include "engine/infra/schema.h"
+#include "engine/infra/settings.h"
+#include "engine/platform/platform.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "engine/texts/messages.h"
 
 #include <QPointer>
 

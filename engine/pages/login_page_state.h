@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infra/connectivity.h"
+#include "engine/infra/connectivity.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

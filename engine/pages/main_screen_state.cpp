@@ -1,4 +1,4 @@
-#include "pages/main_screen_state.h"
+#include "engine/pages/main_screen_state.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/page.h"
+#include "engine/model/page.h"
 
 #include <QString>
 

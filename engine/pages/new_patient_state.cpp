@@ -1,13 +1,13 @@
-#include "pages/new_patient_state.h"
+#include "engine/pages/new_patient_state.h"
 
-#include "infra/log.h"
-#include "infra/mysql_service.h"
-#include "pages/branch_names.h"
-#include "infra/unit_run.h"
-#include "model/patient_tables.h"
-#include "utils/detached_task.h"
-#include "utils/shared_pref/preferences.h"
-#include "texts/messages.h"
+#include "engine/infra/log.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/pages/branch_names.h"
+#include "engine/infra/unit_run.h"
+#include "engine/model/patient_tables.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "engine/texts/messages.h"
 
 #include <QPointer>
 #include <memory>

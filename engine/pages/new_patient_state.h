@@ -1,9 +1,9 @@
 #pragma once
 
-#include "infra/connectivity.h"
-#include "model/department.h"
-#include "pages/patient_record.h"
-#include "model/role.h"
+#include "engine/infra/connectivity.h"
+#include "engine/model/department.h"
+#include "engine/pages/patient_record.h"
+#include "engine/model/role.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "pages/patient_record.h"
+#include "engine/pages/patient_record.h"
 
 #include <array>
 #include <iterator>

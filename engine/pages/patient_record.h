@@ -1,8 +1,8 @@
 #pragma once
 
-#include "infra/query_result.h"
-#include "infra/sql_render.h"
-#include "model/department.h"
+#include "engine/infra/query_result.h"
+#include "engine/infra/sql_render.h"
+#include "engine/model/department.h"
 
 #include <QLatin1StringView>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "pages/user_permissions_state.h"
+#include "engine/pages/user_permissions_state.h"
 
-#include "infra/db_error.h"
-#include "infra/log.h"
-#include "infra/mysql_service.h"
-#include "pages/branches_state.h"
-#include "texts/messages.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/log.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/pages/branches_state.h"
+#include "engine/texts/messages.h"
 
 #include <QPointer>
 

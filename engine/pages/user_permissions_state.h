@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/department.h"
-#include "pages/app_users_state.h"
-#include "utils/load_guard.h"
+#include "engine/model/department.h"
+#include "engine/pages/app_users_state.h"
+#include "engine/utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "platform/linux_roles.h"
+#include "engine/platform/linux_roles.h"
 
-#include "infra/log.h"
+#include "engine/infra/log.h"
 
 #include <QCursor>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "platform/platform.h"
+#include "engine/platform/platform.h"
 
-#include "platform/linux_roles.h"
-#include "platform/role_slots.h"
+#include "engine/platform/linux_roles.h"
+#include "engine/platform/role_slots.h"
 
 namespace velmora::platform {
 

@@ -1,6 +1,6 @@
-#include "utils/detached_task.h"
+#include "engine/utils/detached_task.h"
 
-#include "texts/messages.h"
+#include "engine/texts/messages.h"
 
 namespace velmora {
 

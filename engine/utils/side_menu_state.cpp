@@ -1,6 +1,6 @@
-#include "utils/side_menu_state.h"
+#include "engine/utils/side_menu_state.h"
 
-#include "utils/shared_pref/preferences.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/department.h"
-#include "model/page.h"
-#include "model/role.h"
+#include "engine/model/department.h"
+#include "engine/model/page.h"
+#include "engine/model/role.h"
 
 #include <QString>
 #include <QStringList>

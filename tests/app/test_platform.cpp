@@ -1,6 +1,6 @@
 // The registry of platform roles and the Linux layer behind it.
-#include "platform/linux_platform.h"
-#include "platform/platform.h"
+#include "app/platform/linux_platform.h"
+#include "engine/platform/platform.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // The preferences store: in-memory reads and writes, saving in the background
 // to a file of its own (mode 0600), and the three handles on one store.
-#include "platform/linux_platform.h"
-#include "platform/platform.h"
-#include "utils/shared_pref/preferences.h"
+#include "app/platform/linux_platform.h"
+#include "engine/platform/platform.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,13 +1,13 @@
 // Window preparation at start-up: through a window manager that records what it
 // was asked, and through the Linux window manager over a real widget.
-#include "app.h"
-#include "main.h"
-#include "pages/login_page.h"
-#include "platform/linux_platform.h"
-#include "support/db_fixture.h"
-#include "utils/app_colors.h"
-#include "utils/navigator.h"
-#include "utils/shared_pref/preferences.h"
+#include "app/app.h"
+#include "app/main.h"
+#include "app/pages/login_page.h"
+#include "app/platform/linux_platform.h"
+#include "tests/support/db_fixture.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/navigator.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>

@@ -14,17 +14,18 @@ put() { # file lines...
   shift
   printf '%s\n' "$@" >"$tree/$f"
 }
-put engine/infra/a.h '#include <QLabel>' '#include <QtWidgets/QWidget>' ' #  include "pages/x_state.h"' \
-  '#include <QString>' '#include "infra/log.h"'
-put engine/utils/b.cpp '#include <QtWidgets>'
-put engine/model/c.h '#include "infra/log.h"' '#include "model/d.h"' '#include <vector>'
-put engine/pages/d.cpp '#include "pages/x_state.h"' '#include "utils/b.h"'
+put engine/infra/a.h '#include <QLabel>' '#include <QtWidgets/QWidget>' ' #  include "engine/pages/x_state.h"' \
+  '#include <QString>' '#include "engine/infra/log.h"' '#include <app/pages/home_page.h>'
+put engine/utils/b.cpp '#include <QtWidgets>' '#include "log.h"'
+put engine/model/c.h '#include "engine/infra/log.h"' '#include "engine/model/d.h"' '#include <vector>'
+put engine/pages/d.cpp '#include "engine/pages/x_state.h"' '#include "engine/utils/b.h"'
 put engine/fresh/e.cpp '#include <QString>'
-put app/utils/f.cpp '#include "pages/home_page.h"' '#include <QLabel>'
-put app/pages/g.cpp '#include "pages/login_page.h"' '#include "pages/main_screen.h"' '#include "pages/home_page.h"'
-put app/pages/login_page.cpp '#include "pages/login_page.h"' '#include "pages/main_screen.h"'
-put host/h.cpp '#include "pages/main_screen.h"'
-put tools/i.cpp '#include "pages/main_screen.h"'
+put app/utils/f.cpp '#include "app/pages/home_page.h"' '#include <QLabel>' '#include "engine/utils/b.h"'
+put app/pages/g.cpp '#include "app/pages/login_page.h"' '#include "app/pages/main_screen.h"' \
+  '#include "app/pages/home_page.h"' '#include "tests/support/told.h"'
+put app/pages/login_page.cpp '#include "app/pages/login_page.h"' '#include "app/pages/main_screen.h"'
+put host/h.cpp '#include "app/pages/main_screen.h"' '#include "host/main_window.h"'
+put tools/i.cpp '#include "app/pages/main_screen.h"' '#include "tools/tool_commands.h"'
 
 status=0
 out=$(cmake -DSOURCE_DIR="$tree" -DWIDGETS_HEADERS="$widgets" -P "$source/cmake/layers.cmake" 2>&1) || status=$?
@@ -38,12 +39,15 @@ expected=(
   'engine/infra/a.h includes <QLabel> (engine: no Qt Widgets header)'
   'engine/infra/a.h includes <QtWidgets/QWidget> (engine: no Qt Widgets header)'
   'engine/utils/b.cpp includes <QtWidgets> (engine: no Qt Widgets header)'
-  'engine/infra/a.h includes "pages/x_state.h" (engine/infra: not ^pages/)'
-  'engine/model/c.h includes "infra/log.h" (engine/model: only ^model/)'
-  'app/utils/f.cpp includes "pages/home_page.h" (app/utils: not ^pages/)'
-  'app/pages/g.cpp includes "pages/login_page.h"'
-  'app/pages/g.cpp includes "pages/main_screen.h"'
-  'host/h.cpp includes "pages/main_screen.h" (host: not ^pages/)'
+  'engine/infra/a.h includes <app/pages/home_page.h> (engine: only ^engine/)'
+  'engine/utils/b.cpp includes "log.h" (engine: only ^engine/)'
+  'engine/infra/a.h includes "engine/pages/x_state.h" (engine/infra: not ^engine/pages/)'
+  'engine/model/c.h includes "engine/infra/log.h" (engine/model: only ^engine/model/)'
+  'app/utils/f.cpp includes "app/pages/home_page.h" (app/utils: not ^app/pages/)'
+  'app/pages/g.cpp includes "app/pages/login_page.h"'
+  'app/pages/g.cpp includes "app/pages/main_screen.h"'
+  'app/pages/g.cpp includes "tests/support/told.h" (app: only ^(engine|app)/)'
+  'host/h.cpp includes "app/pages/main_screen.h" (host: not ^app/pages/)'
   'engine/fresh/e.cpp: its folder engine/fresh has no row'
 )
 for line in "${expected[@]}"; do

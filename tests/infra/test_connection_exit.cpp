@@ -1,8 +1,8 @@
 // The end of the process: connection threads are joined, not left running
 // into the TLS library's clean-up.
-#include "infra/db_connection.h"
-#include "infra/mysql_service.h"
-#include "support/db_fixture.h"
+#include "engine/infra/db_connection.h"
+#include "engine/infra/mysql_service.h"
+#include "tests/support/db_fixture.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // A run of steps on one connection against the real TLS server: steps sent
 // ahead of their predecessors' answers keep the server's order, and a run that
 // stops early leaves the connection in step with its answers.
-#include "infra/db_connection.h"
-#include "support/db_fixture.h"
+#include "engine/infra/db_connection.h"
+#include "tests/support/db_fixture.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // Time limits served by one timer: a limit set after a later one still comes
 // at its own time, and a cleared one never comes.
-#include "infra/deadlines.h"
+#include "engine/infra/deadlines.h"
 
 #include <QTest>
 #include <optional>

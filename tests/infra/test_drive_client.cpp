@@ -1,8 +1,8 @@
 // The drive client against an https stand-in on loopback with a certificate
 // authority of its own: the signed assertion, the token exchange and its reuse,
 // the multipart upload, and the failures the service and the network produce.
-#include "infra/drive_client.h"
-#include "support/fake_drive.h"
+#include "engine/infra/drive_client.h"
+#include "tests/support/fake_drive.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>

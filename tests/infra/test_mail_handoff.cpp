@@ -1,7 +1,7 @@
 // Handing a document to the mail program: the private file, the exact program
 // call, and how each outcome of the program is reported.
-#include "infra/mail_handoff.h"
-#include "support/db_fixture.h"
+#include "engine/infra/mail_handoff.h"
+#include "tests/support/db_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // The database service against the real TLS server.
-#include "infra/mysql_service.h"
-#include "support/db_fixture.h"
+#include "engine/infra/mysql_service.h"
+#include "tests/support/db_fixture.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

@@ -1,8 +1,8 @@
 // The database service with its connection cut or stalled by a proxy on
 // loopback, against the real TLS server.
-#include "infra/mysql_service.h"
-#include "support/db_fixture.h"
-#include "support/fault_proxy.h"
+#include "engine/infra/mysql_service.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/fault_proxy.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The database service across a restart of the server, on a server of its own.
-#include "infra/mysql_service.h"
-#include "support/db_fixture.h"
+#include "engine/infra/mysql_service.h"
+#include "tests/support/db_fixture.h"
 
 #include <QDir>
 #include <QProcess>

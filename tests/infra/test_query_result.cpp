@@ -1,8 +1,8 @@
 // A result's rows read from the one buffer they share: texts decoded as Qt
 // decodes UTF-8, NULL apart from empty, cells and rows kept apart, and rows
 // that outlive the result they came in.
-#include "infra/db_error.h"
-#include "infra/query_result.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/query_result.h"
 
 #include <QTest>
 

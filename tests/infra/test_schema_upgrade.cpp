@@ -9,8 +9,8 @@
 // keep the last version from being recorded; a database that is newer, half
 // made or not the program's is refused. Run once more against a server with
 // a binary log, where the account's rights meet error 1419.
-#include "infra/schema.h"
-#include "support/db_fixture.h"
+#include "engine/infra/schema.h"
+#include "tests/support/db_fixture.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

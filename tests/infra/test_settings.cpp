@@ -1,6 +1,6 @@
 // The settings file is used only when no one but its owner can change it, nor
 // read it when it holds the password; otherwise it is refused as a whole.
-#include "infra/settings.h"
+#include "engine/infra/settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

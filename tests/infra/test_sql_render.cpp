@@ -1,7 +1,7 @@
 // Parameter rendering and the query row, without a server.
-#include "infra/db_error.h"
-#include "infra/query_result.h"
-#include "infra/sql_render.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/query_result.h"
+#include "engine/infra/sql_render.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -1,10 +1,10 @@
 // When a unit of work runs again, whole: the one policy, driven by the
 // service's clock, against the real TLS server and the cutting proxy.
-#include "infra/mysql_service.h"
-#include "infra/rerun_policy.h"
-#include "infra/unit_run.h"
-#include "support/db_fixture.h"
-#include "support/fault_proxy.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/rerun_policy.h"
+#include "engine/infra/unit_run.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/fault_proxy.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>

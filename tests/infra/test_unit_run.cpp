@@ -1,7 +1,7 @@
 // A transaction unit run with its failure texts, against the real server.
-#include "infra/db_error.h"
-#include "infra/unit_run.h"
-#include "support/db_fixture.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/unit_run.h"
+#include "tests/support/db_fixture.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -2,17 +2,17 @@
 // 1.5 s, writing on the paths the staff use most for a bounded time. Every
 // outcome a desk was told must be true of the rows, nothing may be stored
 // twice, and money and stock must come out exact.
-#include "infra/mysql_service.h"
-#include "pages/reports/expenses_state.h"
-#include "pages/inventory/inventory_dental_state.h"
-#include "pages/inventory/inventory_frames_state.h"
-#include "pages/new_patient_state.h"
-#include "pages/view_record/record_actions.h"
-#include "support/db_fixture.h"
-#include "support/fault_proxy.h"
-#include "support/told.h"
-#include "support/preferences_sandbox.h"
-#include "support/sign_in.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/pages/reports/expenses_state.h"
+#include "engine/pages/inventory/inventory_dental_state.h"
+#include "engine/pages/inventory/inventory_frames_state.h"
+#include "engine/pages/new_patient_state.h"
+#include "engine/pages/view_record/record_actions.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/fault_proxy.h"
+#include "tests/support/told.h"
+#include "tests/support/preferences_sandbox.h"
+#include "tests/support/sign_in.h"
 
 #include <QElapsedTimer>
 #include <QHash>

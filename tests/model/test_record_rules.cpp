@@ -1,11 +1,11 @@
 // The record's pure rules: amounts and their rounding, quantities, the sale
 // texts, the lens key, a patient row read into a record and the statements of
 // the patient columns (no database).
-#include "infra/sql_render.h"
-#include "model/amounts.h"
-#include "model/lens_key.h"
-#include "pages/patient_record.h"
-#include "model/sale_text.h"
+#include "engine/infra/sql_render.h"
+#include "engine/model/amounts.h"
+#include "engine/model/lens_key.h"
+#include "engine/pages/patient_record.h"
+#include "engine/model/sale_text.h"
 
 #include <QtTest>
 

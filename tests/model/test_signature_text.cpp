@@ -1,6 +1,6 @@
 // The stored text form of a signature picture and the e-mail address check.
-#include "model/email_address.h"
-#include "model/signature_text.h"
+#include "engine/model/email_address.h"
+#include "engine/model/signature_text.h"
 
 #include <QtTest>
 

@@ -3,8 +3,8 @@
 // rows they seed and read back, and the page shown in a window of the main
 // screen's size.
 
-#include "support/action_lists.h"
-#include "support/db_fixture.h"
+#include "tests/support/action_lists.h"
+#include "tests/support/db_fixture.h"
 
 #include <QStringList>
 #include <QWidget>

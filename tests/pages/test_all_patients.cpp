@@ -1,11 +1,11 @@
 // The patient list against the real server, offscreen.
-#include "infra/db_connection.h"
-#include "pages/all_patients.h"
-#include "model/patient_tables.h"
-#include "pages/view_record/view_record.h"
-#include "support/patient_registry.h"
-#include "utils/navigator.h"
-#include "utils/shared_pref/preferences.h"
+#include "engine/infra/db_connection.h"
+#include "app/pages/all_patients.h"
+#include "engine/model/patient_tables.h"
+#include "app/pages/view_record/view_record.h"
+#include "tests/support/patient_registry.h"
+#include "app/utils/navigator.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QApplication>
 #include <QLineEdit>

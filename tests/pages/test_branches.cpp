@@ -1,15 +1,15 @@
 // The branches page against the real database: adding
 // (empty, taken and new names, twins), deleting with the branch's permission
 // rows in one transaction, and the page's controls.
-#include "pages/branches.h"
-#include "utils/shared_pref/preferences.h"
-#include "utils/ui/dark_dialog.h"
-#include "utils/ui/message_bar.h"
-#include "utils/ui/notice.h"
-#include "support/db_fixture.h"
-#include "support/dialogs.h"
-#include "support/preferences_sandbox.h"
-#include "admin_page_support.h"
+#include "app/pages/branches.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/notice.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/preferences_sandbox.h"
+#include "tests/pages/admin_page_support.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -1,14 +1,14 @@
 // The expense book against the real database: what each
 // role sees of a month, the month bounds, adding (amounts, dates, branch) and
 // deleting by the pressed row's key, and failed statements.
-#include "model/report_rules.h"
-#include "pages/reports/expenses.h"
-#include "pages/reports/expenses_state.h"
-#include "model/patient_tables.h"
-#include "utils/ui/dark_dialog.h"
-#include "utils/ui/message_bar.h"
-#include "utils/ui/notice.h"
-#include "report_support.h"
+#include "engine/model/report_rules.h"
+#include "app/pages/reports/expenses.h"
+#include "engine/pages/reports/expenses_state.h"
+#include "engine/model/patient_tables.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/notice.h"
+#include "tests/pages/report_support.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -1,20 +1,20 @@
 // Sign-in against the real database: the gates in order, passwords, user
 // names byte for byte, the department and permission keys, failures, and the
 // page's wiring.
-#include "infra/mysql_service.h"
-#include "infra/password.h"
-#include "infra/schema.h"
-#include "infra/settings.h"
-#include "pages/login_page.h"
-#include "pages/main_screen.h"
-#include "platform/linux_platform.h"
-#include "platform/platform.h"
-#include "utils/navigator.h"
-#include "utils/shared_pref/preferences.h"
-#include "utils/ui/dark_dialog.h"
-#include "utils/ui/message_bar.h"
-#include "utils/update_dialog.h"
-#include "support/db_fixture.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/password.h"
+#include "engine/infra/schema.h"
+#include "engine/infra/settings.h"
+#include "app/pages/login_page.h"
+#include "app/pages/main_screen.h"
+#include "app/platform/linux_platform.h"
+#include "engine/platform/platform.h"
+#include "app/utils/navigator.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/update_dialog.h"
+#include "tests/support/db_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>

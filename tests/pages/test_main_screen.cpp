@@ -1,14 +1,14 @@
 // The main screen, its side menu and the welcome page, on offscreen widgets.
-#include "app.h"
-#include "pages/home_page.h"
-#include "pages/login_page.h"
-#include "pages/main_screen.h"
-#include "utils/app_colors.h"
-#include "utils/navigator.h"
-#include "utils/shared_pref/preferences.h"
-#include "utils/side_menu.h"
-#include "utils/ui/dark_dialog.h"
-#include "support/preferences_sandbox.h"
+#include "app/app.h"
+#include "app/pages/home_page.h"
+#include "app/pages/login_page.h"
+#include "app/pages/main_screen.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/navigator.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "app/utils/side_menu.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "tests/support/preferences_sandbox.h"
 
 #include <QApplication>
 #include <QLabel>

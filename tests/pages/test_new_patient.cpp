@@ -1,14 +1,14 @@
 // Registration against the real server, offscreen.
-#include "pages/all_patients.h"
-#include "pages/new_patient.h"
-#include "pages/main_screen.h"
-#include "utils/side_menu.h"
-#include "model/patient_tables.h"
-#include "support/fault_proxy.h"
-#include "support/patient_registry.h"
-#include "utils/navigator.h"
-#include "utils/ui/dark_dialog.h"
-#include "utils/ui/message_bar.h"
+#include "app/pages/all_patients.h"
+#include "app/pages/new_patient.h"
+#include "app/pages/main_screen.h"
+#include "app/utils/side_menu.h"
+#include "engine/model/patient_tables.h"
+#include "tests/support/fault_proxy.h"
+#include "tests/support/patient_registry.h"
+#include "app/utils/navigator.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/message_bar.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // The patient list's branch and name-piece tables, kept by
 // the schema's triggers, against the real server.
-#include "infra/mysql_service.h"
-#include "pages/all_patients.h"
-#include "model/patient_tables.h"
-#include "support/patient_registry.h"
+#include "engine/infra/mysql_service.h"
+#include "app/pages/all_patients.h"
+#include "engine/model/patient_tables.h"
+#include "tests/support/patient_registry.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // The rows of a short list with buttons as a test reads them, and its buttons
 // clicked with the mouse.
 
-#include "utils/ui/action_list.h"
+#include "app/utils/ui/action_list.h"
 
 #include <QStringList>
 #include <QTest>

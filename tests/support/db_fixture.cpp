@@ -1,6 +1,6 @@
-#include "support/db_fixture.h"
+#include "tests/support/db_fixture.h"
 
-#include "infra/mysql_service.h"
+#include "engine/infra/mysql_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

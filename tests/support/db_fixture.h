@@ -1,8 +1,8 @@
 #pragma once
 
-#include "infra/db_error.h"
-#include "infra/mysql_service.h"
-#include "infra/settings.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/settings.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

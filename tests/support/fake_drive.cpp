@@ -1,4 +1,4 @@
-#include "support/fake_drive.h"
+#include "tests/support/fake_drive.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "support/fault_proxy.h"
+#include "tests/support/fault_proxy.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infra/settings.h"
+#include "engine/infra/settings.h"
 
 #include <QString>
 #include <atomic>

@@ -3,7 +3,7 @@
 // arguments instead of starting it, and answers with `*outcome` as it is when
 // the launch comes (a started mail program when none is given).
 
-#include "infra/mail_handoff.h"
+#include "engine/infra/mail_handoff.h"
 
 #include <QList>
 #include <QStringList>

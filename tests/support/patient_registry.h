@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/db_fixture.h"
-#include "support/preferences_sandbox.h"
-#include "support/sign_in.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/preferences_sandbox.h"
+#include "tests/support/sign_in.h"
 
 #include <QObject>
 #include <memory>

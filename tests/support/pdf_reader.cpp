@@ -1,4 +1,4 @@
-#include "support/pdf_reader.h"
+#include "tests/support/pdf_reader.h"
 
 #include <QDir>
 #include <QFile>

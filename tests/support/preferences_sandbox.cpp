@@ -1,6 +1,6 @@
-#include "support/preferences_sandbox.h"
+#include "tests/support/preferences_sandbox.h"
 
-#include "utils/shared_pref/preferences.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QtGlobal>
 

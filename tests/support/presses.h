@@ -2,7 +2,7 @@
 // Long presses as a hand makes them, held exactly as long as the press
 // detector of the widget counts.
 
-#include "utils/ui/long_press.h"
+#include "app/utils/ui/long_press.h"
 
 #include <QPoint>
 #include <QSignalSpy>

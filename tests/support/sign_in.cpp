@@ -1,6 +1,6 @@
-#include "support/sign_in.h"
+#include "tests/support/sign_in.h"
 
-#include "utils/shared_pref/preferences.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 namespace velmora::test {
 

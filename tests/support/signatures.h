@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/ui/signature_pad.h"
+#include "app/utils/ui/signature_pad.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 // What the staff were told about one action of the record, in the three
 // kinds the many-desk tests count: saved, not saved, or not confirmed.
 
-#include "pages/view_record/record_actions.h"
+#include "engine/pages/view_record/record_actions.h"
 
 #include <QString>
 

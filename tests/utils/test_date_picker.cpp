@@ -1,7 +1,7 @@
 // The date picker as staff use it: a year typed and Enter pressed is the year
 // picked (in our year field and in the calendar's own), Enter never closes it,
 // CANCEL and Escape change nothing.
-#include "utils/ui/date_picker.h"
+#include "app/utils/ui/date_picker.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,7 +1,7 @@
 // A coroutine started and not awaited: its failure is caught, logged in the
 // caller's category, and shown only while its context lives.
-#include "infra/completion.h"
-#include "utils/detached_task.h"
+#include "engine/infra/completion.h"
+#include "engine/utils/detached_task.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,10 +1,10 @@
 // The drawing layer on offscreen widgets: each tool drawn with the mouse on a
 // fixed canvas and read back from the rendered picture; undo, clear, fill,
 // text, the controls, zoom, and the render at the picture's own size.
-#include "utils/drawing/image_painter.h"
-#include "utils/drawing/paint_canvas.h"
-#include "utils/drawing/paint_controller.h"
-#include "utils/ui/fonts.h"
+#include "app/utils/drawing/image_painter.h"
+#include "app/utils/drawing/paint_canvas.h"
+#include "engine/utils/drawing/paint_controller.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // A load that awaited keeps its answer only while its owner lives and no later
 // load replaced it.
-#include "infra/completion.h"
-#include "utils/detached_task.h"
-#include "utils/load_guard.h"
+#include "engine/infra/completion.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/load_guard.h"
 
 #include <QTest>
 #include <memory>

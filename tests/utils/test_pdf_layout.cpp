@@ -1,8 +1,8 @@
 // The page-layout layer: flows that break across pages, fixed pages that must
 // fit, one embedded font. Every document is read back with poppler.
-#include "utils/pdf/pdf_layout.h"
-#include "support/checks.h"
-#include "support/pdf_reader.h"
+#include "engine/utils/pdf/pdf_layout.h"
+#include "tests/support/checks.h"
+#include "tests/support/pdf_reader.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -1,5 +1,5 @@
 // The signature pad: strokes, clearing and its picture.
-#include "utils/ui/signature_pad.h"
+#include "app/utils/ui/signature_pad.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,15 +1,15 @@
 // The shared dialog, notice and message bar on the offscreen platform.
-#include "utils/app_colors.h"
-#include "utils/ui/dark_dialog.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/icons.h"
-#include "utils/ui/layout_kit.h"
-#include "utils/ui/message_bar.h"
-#include "utils/ui/notice.h"
-#include "utils/ui/popup_inside.h"
-#include "utils/ui/screen_stack.h"
-#include "utils/ui/spinner.h"
-#include "support/db_fixture.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/icons.h"
+#include "app/utils/ui/layout_kit.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/notice.h"
+#include "app/utils/ui/popup_inside.h"
+#include "app/utils/ui/screen_stack.h"
+#include "app/utils/ui/spinner.h"
+#include "tests/support/db_fixture.h"
 
 #include <QElapsedTimer>
 #include <QAbstractItemView>

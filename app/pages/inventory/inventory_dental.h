@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/inventory/inventory_dental_state.h"
+#include "engine/pages/inventory/inventory_dental_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "pages/inventory/inventory_frames.h"
+#include "app/pages/inventory/inventory_frames.h"
 
-#include "utils/ui/layout_kit.h"
-#include "pages/inventory/stock_page_parts.h"
-#include "utils/ui/dark_dialog.h"
+#include "app/utils/ui/layout_kit.h"
+#include "app/pages/inventory/stock_page_parts.h"
+#include "app/utils/ui/dark_dialog.h"
 
 #include <QLineEdit>
 

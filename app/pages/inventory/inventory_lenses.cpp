@@ -1,9 +1,9 @@
-#include "pages/inventory/inventory_lenses.h"
+#include "app/pages/inventory/inventory_lenses.h"
 
-#include "utils/ui/layout_kit.h"
-#include "pages/inventory/stock_page_parts.h"
-#include "utils/ui/dark_dialog.h"
-#include "utils/ui/fonts.h"
+#include "app/utils/ui/layout_kit.h"
+#include "app/pages/inventory/stock_page_parts.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/inventory/branch_stock_page.h"
-#include "pages/inventory/inventory_lenses_state.h"
+#include "app/pages/inventory/branch_stock_page.h"
+#include "engine/pages/inventory/inventory_lenses_state.h"
 
 class QComboBox;
 class QLabel;

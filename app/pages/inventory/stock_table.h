@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/inventory/stock_rules.h"
+#include "engine/pages/inventory/stock_rules.h"
 
 #include <QAbstractTableModel>
 #include <QFont>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/reports/day_list_model.h"
-#include "pages/reports/report_row.h"
+#include "engine/pages/reports/day_list_model.h"
+#include "engine/pages/reports/report_row.h"
 
 #include <QColor>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/reports/report_controls.h"
+#include "app/pages/reports/report_controls.h"
 
 #include <QPointer>
 #include <QWidget>

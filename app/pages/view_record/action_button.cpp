@@ -1,8 +1,8 @@
-#include "pages/view_record/action_button.h"
+#include "app/pages/view_record/action_button.h"
 
-#include "utils/ui/icons.h"
-#include "utils/app_colors.h"
-#include "utils/ui/fonts.h"
+#include "app/utils/ui/icons.h"
+#include "app/utils/app_colors.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

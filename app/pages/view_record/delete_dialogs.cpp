@@ -1,6 +1,6 @@
-#include "pages/view_record/record_dialog_parts.h"
-#include "pages/view_record/record_dialogs.h"
-#include "utils/navigator.h"
+#include "app/pages/view_record/record_dialog_parts.h"
+#include "app/pages/view_record/record_dialogs.h"
+#include "app/utils/navigator.h"
 
 #include <QPointer>
 

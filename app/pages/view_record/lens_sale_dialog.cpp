@@ -1,8 +1,8 @@
-#include "pages/view_record/record_dialog_parts.h"
-#include "pages/view_record/record_dialogs.h"
-#include "model/lens_key.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/notice.h"
+#include "app/pages/view_record/record_dialog_parts.h"
+#include "app/pages/view_record/record_dialogs.h"
+#include "engine/model/lens_key.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/notice.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

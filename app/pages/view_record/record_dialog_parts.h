@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pages/view_record/record_dialogs.h"
-#include "utils/ui/dark_dialog.h"
-#include "utils/ui/icons.h"
+#include "app/pages/view_record/record_dialogs.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/icons.h"
 
 #include <QCoro/QCoroTask>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "infra/query_result.h"
-#include "model/branch_name.h"
-#include "model/department.h"
-#include "model/role.h"
-#include "pages/view_record/record_actions.h"
-#include "pages/view_record/record_drafts.h"
+#include "engine/infra/query_result.h"
+#include "engine/model/branch_name.h"
+#include "engine/model/department.h"
+#include "engine/model/role.h"
+#include "engine/pages/view_record/record_actions.h"
+#include "engine/pages/view_record/record_drafts.h"
 
 #include <QDate>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "pages/view_record/record_entries_model.h"
+#include "app/pages/view_record/record_entries_model.h"
 
-#include "utils/ui/fonts.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QFont>
 

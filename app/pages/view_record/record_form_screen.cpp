@@ -1,6 +1,6 @@
-#include "pages/view_record/record_form_screen.h"
+#include "app/pages/view_record/record_form_screen.h"
 
-#include "pages/view_record/signed_form/signed_form_page.h"
+#include "app/pages/view_record/signed_form/signed_form_page.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/view_record/record_forms.h"
+#include "engine/pages/view_record/record_forms.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/view_record/view_record_state.h"
+#include "engine/pages/view_record/view_record_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

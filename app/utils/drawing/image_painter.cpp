@@ -1,10 +1,10 @@
-#include "utils/drawing/image_painter.h"
+#include "app/utils/drawing/image_painter.h"
 
-#include "infra/log.h"
-#include "utils/detached_task.h"
-#include "utils/drawing/paint_canvas.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/spinner.h"
+#include "engine/infra/log.h"
+#include "engine/utils/detached_task.h"
+#include "app/utils/drawing/paint_canvas.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/spinner.h"
 
 #include <QAction>
 #include <QActionGroup>

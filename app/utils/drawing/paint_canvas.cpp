@@ -1,6 +1,6 @@
-#include "utils/drawing/paint_canvas.h"
+#include "app/utils/drawing/paint_canvas.h"
 
-#include "utils/ui/fonts.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/drawing/paint_controller.h"
+#include "engine/utils/drawing/paint_controller.h"
 
 #include <QPointer>
 #include <QTransform>

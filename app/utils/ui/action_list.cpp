@@ -1,6 +1,6 @@
-#include "utils/ui/action_list.h"
+#include "app/utils/ui/action_list.h"
 
-#include "utils/ui/long_press.h"
+#include "app/utils/ui/long_press.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
-#include "utils/ui/dark_dialog.h"
+#include "app/utils/ui/dark_dialog.h"
 
-#include "utils/ui/fonts.h"
-#include "utils/ui/spinner.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/spinner.h"
 
 #include <QApplication>
 #include <QCloseEvent>

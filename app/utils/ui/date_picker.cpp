@@ -1,7 +1,7 @@
-#include "utils/ui/date_picker.h"
+#include "app/utils/ui/date_picker.h"
 
-#include "utils/app_colors.h"
-#include "utils/ui/fonts.h"
+#include "app/utils/app_colors.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "utils/ui/fresh_press.h"
+#include "app/utils/ui/fresh_press.h"
 
 #include <QApplication>
 #include <QMouseEvent>

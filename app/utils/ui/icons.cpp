@@ -1,6 +1,6 @@
-#include "utils/ui/icons.h"
+#include "app/utils/ui/icons.h"
 
-#include "utils/ui/fonts.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,13 +1,13 @@
-#include "utils/ui/layout_kit.h"
-#include "utils/ui/message_bar.h"
+#include "app/utils/ui/layout_kit.h"
+#include "app/utils/ui/message_bar.h"
 
-#include "utils/app_colors.h"
-#include "utils/ui/icons.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/ui/icons.h"
 
-#include "utils/ui/fonts.h"
-#include "utils/ui/notice.h"
-#include "utils/ui/screen_stack.h"
-#include "utils/ui/spinner.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/notice.h"
+#include "app/utils/ui/screen_stack.h"
+#include "app/utils/ui/spinner.h"
 
 #include <QFrame>
 #include <QLabel>

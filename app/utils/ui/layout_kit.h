@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/ui/dark_dialog.h"
-#include "utils/ui/icons.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/icons.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>

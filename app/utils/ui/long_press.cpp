@@ -1,4 +1,4 @@
-#include "utils/ui/long_press.h"
+#include "app/utils/ui/long_press.h"
 
 #include <QEvent>
 #include <QMouseEvent>

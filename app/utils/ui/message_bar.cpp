@@ -1,7 +1,7 @@
-#include "utils/ui/message_bar.h"
+#include "app/utils/ui/message_bar.h"
 
-#include "infra/log.h"
-#include "utils/ui/fonts.h"
+#include "engine/infra/log.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>

@@ -1,10 +1,10 @@
-#include "utils/ui/notice.h"
+#include "app/utils/ui/notice.h"
 
-#include "infra/log.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/rounded_mask.h"
+#include "engine/infra/log.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/rounded_mask.h"
 
-#include "infra/completion.h"
+#include "engine/infra/completion.h"
 
 #include <QCoreApplication>
 #include <QTimer>

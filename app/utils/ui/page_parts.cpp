@@ -1,4 +1,4 @@
-#include "utils/ui/page_parts.h"
+#include "app/utils/ui/page_parts.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>

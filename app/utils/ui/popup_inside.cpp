@@ -1,4 +1,4 @@
-#include "utils/ui/popup_inside.h"
+#include "app/utils/ui/popup_inside.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

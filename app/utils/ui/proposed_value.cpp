@@ -1,4 +1,4 @@
-#include "utils/ui/proposed_value.h"
+#include "app/utils/ui/proposed_value.h"
 
 #include <QEvent>
 #include <QFocusEvent>

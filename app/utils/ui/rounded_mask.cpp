@@ -1,4 +1,4 @@
-#include "utils/ui/rounded_mask.h"
+#include "app/utils/ui/rounded_mask.h"
 
 #include <QEvent>
 #include <QPainterPath>

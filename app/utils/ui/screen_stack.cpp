@@ -1,7 +1,7 @@
-#include "utils/ui/screen_stack.h"
+#include "app/utils/ui/screen_stack.h"
 
-#include "utils/ui/fonts.h"
-#include "utils/ui/spinner.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/spinner.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

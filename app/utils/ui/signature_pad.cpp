@@ -1,4 +1,4 @@
-#include "utils/ui/signature_pad.h"
+#include "app/utils/ui/signature_pad.h"
 
 #include <QBuffer>
 #include <QMouseEvent>

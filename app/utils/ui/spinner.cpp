@@ -1,6 +1,6 @@
-#include "utils/ui/spinner.h"
+#include "app/utils/ui/spinner.h"
 
-#include "utils/app_colors.h"
+#include "app/utils/app_colors.h"
 
 #include <QPainter>
 #include <QPaintEvent>

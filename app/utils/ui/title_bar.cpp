@@ -1,6 +1,6 @@
-#include "utils/ui/title_bar.h"
+#include "app/utils/ui/title_bar.h"
 
-#include "utils/ui/icons.h"
+#include "app/utils/ui/icons.h"
 
 #include <QColor>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "infra/mysql_service.h"
-#include "model/department.h"
-#include "pages/inventory/stock_rules.h"
-#include "utils/load_guard.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/model/department.h"
+#include "engine/pages/inventory/stock_rules.h"
+#include "engine/utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

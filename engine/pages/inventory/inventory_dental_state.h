@@ -1,8 +1,8 @@
 #pragma once
 
-#include "infra/mysql_service.h"
-#include "pages/inventory/stock_rules.h"
-#include "utils/load_guard.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/pages/inventory/stock_rules.h"
+#include "engine/utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "pages/inventory/inventory_frames_state.h"
+#include "engine/pages/inventory/inventory_frames_state.h"
 
-#include "infra/mysql_service.h"
+#include "engine/infra/mysql_service.h"
 
 #include <QPointer>
 

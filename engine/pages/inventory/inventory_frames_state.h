@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/inventory/branch_stock_state.h"
+#include "engine/pages/inventory/branch_stock_state.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
-#include "pages/inventory/inventory_lenses_state.h"
+#include "engine/pages/inventory/inventory_lenses_state.h"
 
-#include "infra/db_error.h"
-#include "infra/mysql_service.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/mysql_service.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
-#include "pages/inventory/stock_rules.h"
+#include "engine/pages/inventory/stock_rules.h"
 
-#include "infra/db_error.h"
-#include "infra/log.h"
-#include "infra/unit_run.h"
-#include "model/amounts.h"
-#include "texts/messages.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/log.h"
+#include "engine/infra/unit_run.h"
+#include "engine/model/amounts.h"
+#include "engine/texts/messages.h"
 
 #include <QRegularExpression>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "infra/mysql_service.h"
-#include "infra/query_result.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/query_result.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

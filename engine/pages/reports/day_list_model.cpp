@@ -1,4 +1,4 @@
-#include "pages/reports/day_list_model.h"
+#include "engine/pages/reports/day_list_model.h"
 
 namespace velmora {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/department.h"
-#include "model/role.h"
-#include "pages/reports/day_list_model.h"
-#include "pages/reports/report_row.h"
-#include "utils/load_guard.h"
+#include "engine/model/department.h"
+#include "engine/model/role.h"
+#include "engine/pages/reports/day_list_model.h"
+#include "engine/pages/reports/report_row.h"
+#include "engine/utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -1,15 +1,15 @@
-#include "pages/reports/expenses_state.h"
+#include "engine/pages/reports/expenses_state.h"
 
-#include "infra/log.h"
-#include "infra/mysql_service.h"
-#include "infra/unit_run.h"
-#include "texts/messages.h"
-#include "model/amounts.h"
-#include "model/report_rules.h"
-#include "model/patient_tables.h"
-#include "pages/branch_names.h"
-#include "utils/shared_pref/preferences.h"
-#include "utils/detached_task.h"
+#include "engine/infra/log.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/unit_run.h"
+#include "engine/texts/messages.h"
+#include "engine/model/amounts.h"
+#include "engine/model/report_rules.h"
+#include "engine/model/patient_tables.h"
+#include "engine/pages/branch_names.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "engine/utils/detached_task.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "pages/reports/report_row.h"
+#include "engine/pages/reports/report_row.h"
 
-#include "utils/shared_pref/preferences.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 namespace velmora {
 

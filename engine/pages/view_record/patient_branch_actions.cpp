@@ -1,9 +1,9 @@
-#include "pages/view_record/record_actions.h"
+#include "engine/pages/view_record/record_actions.h"
 
-#include "infra/log.h"
-#include "model/patient_tables.h"
-#include "pages/view_record/record_units.h"
-#include "texts/messages.h"
+#include "engine/infra/log.h"
+#include "engine/model/patient_tables.h"
+#include "engine/pages/view_record/record_units.h"
+#include "engine/texts/messages.h"
 
 namespace velmora::record_actions {
 

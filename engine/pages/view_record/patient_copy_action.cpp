@@ -1,8 +1,8 @@
-#include "pages/view_record/record_actions.h"
+#include "engine/pages/view_record/record_actions.h"
 
-#include "infra/log.h"
-#include "infra/unit_run.h"
-#include "texts/messages.h"
+#include "engine/infra/log.h"
+#include "engine/infra/unit_run.h"
+#include "engine/texts/messages.h"
 
 #include <memory>
 

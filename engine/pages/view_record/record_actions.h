@@ -1,12 +1,12 @@
 #pragma once
 
-#include "infra/mysql_service.h"
-#include "infra/query_result.h"
-#include "model/amounts.h"
-#include "model/department.h"
-#include "model/lens_key.h"
-#include "pages/patient_record.h"
-#include "model/sale_text.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/query_result.h"
+#include "engine/model/amounts.h"
+#include "engine/model/department.h"
+#include "engine/model/lens_key.h"
+#include "engine/pages/patient_record.h"
+#include "engine/model/sale_text.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "pages/view_record/record_drafts.h"
+#include "engine/pages/view_record/record_drafts.h"
 
 namespace velmora {
 

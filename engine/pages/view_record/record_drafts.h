@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/lens_key.h"
-#include "pages/view_record/record_actions.h"
+#include "engine/model/lens_key.h"
+#include "engine/pages/view_record/record_actions.h"
 
 #include <QDate>
 #include <QObject>

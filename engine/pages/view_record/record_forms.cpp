@@ -1,7 +1,7 @@
-#include "pages/view_record/record_forms.h"
+#include "engine/pages/view_record/record_forms.h"
 
-#include "pages/view_record/signed_form/form_departures.h"
-#include "pages/view_record/signed_form/signed_form_state.h"
+#include "engine/pages/view_record/signed_form/form_departures.h"
+#include "engine/pages/view_record/signed_form/signed_form_state.h"
 
 #include <algorithm>
 #include <stdexcept>

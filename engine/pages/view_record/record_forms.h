@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/view_record/signed_form/signed_form.h"
+#include "engine/pages/view_record/signed_form/signed_form.h"
 
 #include <QList>
 #include <QString>

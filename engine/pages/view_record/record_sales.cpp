@@ -1,9 +1,9 @@
-#include "pages/view_record/record_actions.h"
+#include "engine/pages/view_record/record_actions.h"
 
-#include "infra/log.h"
-#include "infra/unit_run.h"
-#include "pages/view_record/record_units.h"
-#include "texts/messages.h"
+#include "engine/infra/log.h"
+#include "engine/infra/unit_run.h"
+#include "engine/pages/view_record/record_units.h"
+#include "engine/texts/messages.h"
 
 #include <cstdlib>
 #include <functional>

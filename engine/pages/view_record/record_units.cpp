@@ -1,10 +1,10 @@
-#include "pages/view_record/record_units.h"
+#include "engine/pages/view_record/record_units.h"
 
-#include "infra/db_error.h"
-#include "infra/unit_run.h"
-#include "texts/messages.h"
-#include "model/amounts.h"
-#include "pages/view_record/record_actions.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/unit_run.h"
+#include "engine/texts/messages.h"
+#include "engine/model/amounts.h"
+#include "engine/pages/view_record/record_actions.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "infra/mysql_service.h"
-#include "infra/query_result.h"
-#include "infra/unit_run.h"
-#include "model/department.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/query_result.h"
+#include "engine/infra/unit_run.h"
+#include "engine/model/department.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

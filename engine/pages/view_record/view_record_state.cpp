@@ -1,11 +1,11 @@
-#include "pages/view_record/view_record_state.h"
+#include "engine/pages/view_record/view_record_state.h"
 
-#include "infra/db_error.h"
-#include "infra/log.h"
-#include "infra/mysql_service.h"
-#include "model/patient_tables.h"
-#include "utils/shared_pref/preferences.h"
-#include "texts/messages.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/log.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/model/patient_tables.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "engine/texts/messages.h"
 
 #include <QLocale>
 #include <QPointer>

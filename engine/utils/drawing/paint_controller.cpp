@@ -1,6 +1,6 @@
-#include "utils/drawing/paint_controller.h"
+#include "engine/utils/drawing/paint_controller.h"
 
-#include "utils/ui/fonts.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "utils/pdf/pdf_layout.h"
+#include "engine/utils/pdf/pdf_layout.h"
 
 #include <QPainter>
 #include <QTextLayout>

@@ -1,6 +1,6 @@
-#include "utils/shared_pref/preferences.h"
+#include "engine/utils/shared_pref/preferences.h"
 
-#include "platform/platform.h"
+#include "engine/platform/platform.h"
 
 namespace velmora {
 

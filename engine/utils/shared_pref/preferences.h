@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/department.h"
-#include "model/role.h"
+#include "engine/model/department.h"
+#include "engine/model/role.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "utils/ui/fonts.h"
+#include "engine/utils/ui/fonts.h"
 
-#include "infra/log.h"
+#include "engine/infra/log.h"
 
 #include <QDir>
 #include <QFontDatabase>

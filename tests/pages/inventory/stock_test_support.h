@@ -2,7 +2,7 @@
 // What the stock pages' tests share: the notices a state waited for and the
 // rows it shows.
 
-#include "pages/inventory/stock_rules.h"
+#include "engine/pages/inventory/stock_rules.h"
 
 #include <QStringList>
 

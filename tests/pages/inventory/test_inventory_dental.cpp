@@ -2,15 +2,15 @@
 // the list with its filler row, the search on the page, the add that merges by
 // name, the edit another desk overtakes, the administrator's deletion, the
 // failures, two desks adding one new item at once, and the page's controls.
-#include "pages/inventory/inventory_dental.h"
-#include "utils/ui/message_bar.h"
-#include "utils/ui/notice.h"
-#include "support/db_fixture.h"
-#include "support/dialogs.h"
-#include "support/preferences_sandbox.h"
-#include "support/presses.h"
-#include "support/sign_in.h"
-#include "stock_test_support.h"
+#include "app/pages/inventory/inventory_dental.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/notice.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/preferences_sandbox.h"
+#include "tests/support/presses.h"
+#include "tests/support/sign_in.h"
+#include "tests/pages/inventory/stock_test_support.h"
 
 #include <QImage>
 #include <QLineEdit>

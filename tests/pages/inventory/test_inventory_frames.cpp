@@ -2,14 +2,14 @@
 // add that merges on the frame number and branch, its refusals, the search on
 // the frame number, the edit a sale overtakes, the round trip with the
 // record's frame sale, and the page's controls.
-#include "pages/inventory/inventory_frames.h"
-#include "pages/view_record/record_actions.h"
-#include "utils/ui/notice.h"
-#include "support/db_fixture.h"
-#include "support/dialogs.h"
-#include "support/preferences_sandbox.h"
-#include "support/sign_in.h"
-#include "stock_test_support.h"
+#include "app/pages/inventory/inventory_frames.h"
+#include "engine/pages/view_record/record_actions.h"
+#include "app/utils/ui/notice.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/preferences_sandbox.h"
+#include "tests/support/sign_in.h"
+#include "tests/pages/inventory/stock_test_support.h"
 
 #include <QComboBox>
 #include <QLabel>

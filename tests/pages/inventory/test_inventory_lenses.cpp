@@ -2,16 +2,16 @@
 // branch list, the add that merges on the lens key, the quantity edit that
 // never undoes a sale, the search on the grade, the deletion of one line, the
 // failures, two desks adding one new lens at once, and the page's controls.
-#include "pages/inventory/inventory_lenses.h"
-#include "pages/view_record/record_actions.h"
-#include "utils/ui/message_bar.h"
-#include "utils/ui/notice.h"
-#include "support/db_fixture.h"
-#include "support/dialogs.h"
-#include "support/preferences_sandbox.h"
-#include "support/presses.h"
-#include "support/sign_in.h"
-#include "stock_test_support.h"
+#include "app/pages/inventory/inventory_lenses.h"
+#include "engine/pages/view_record/record_actions.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/notice.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/preferences_sandbox.h"
+#include "tests/support/presses.h"
+#include "tests/support/sign_in.h"
+#include "tests/pages/inventory/stock_test_support.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // How the stock pages read typed numbers: what fits the columns and what is
 // refused before anything is sent.
-#include "pages/inventory/stock_rules.h"
+#include "engine/pages/inventory/stock_rules.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The signed forms' description files: every form of the registry reads, its
 // texts and its description agree, and a description with a fault is refused
 // with a message that names it.
-#include "pages/view_record/record_forms.h"
+#include "engine/pages/view_record/record_forms.h"
 
 #include <QJsonDocument>
 #include <QSet>

@@ -1,14 +1,14 @@
 // The documents of the medical history and the signed forms with texts the
 // clinic meets: answers of thousands of characters, names as long as the
 // column takes, and letters the document font lacks. Read back with poppler.
-#include "infra/query_result.h"
-#include "pages/view_record/dental_forms/medical_history_pdf.h"
-#include "pages/view_record/dental_forms/medical_history_state.h"
-#include "pages/view_record/record_forms.h"
-#include "pages/view_record/signed_form/signed_form_state.h"
-#include "support/checks.h"
-#include "support/pdf_reader.h"
-#include "support/signatures.h"
+#include "engine/infra/query_result.h"
+#include "engine/pages/view_record/dental_forms/medical_history_pdf.h"
+#include "engine/pages/view_record/dental_forms/medical_history_state.h"
+#include "engine/pages/view_record/record_forms.h"
+#include "engine/pages/view_record/signed_form/signed_form_state.h"
+#include "tests/support/checks.h"
+#include "tests/support/pdf_reader.h"
+#include "tests/support/signatures.h"
 
 #include <QSet>
 #include <QtTest>

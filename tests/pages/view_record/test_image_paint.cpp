@@ -2,16 +2,16 @@
 // for the drive: success closes it with true, a failure keeps the drawing,
 // SAVE and the back arrow do nothing while uploading, and SAVE refuses to start
 // what cannot finish.
-#include "infra/drive_client.h"
-#include "infra/settings.h"
-#include "pages/view_record/image_paint/image_paint.h"
-#include "pages/view_record/image_paint/image_paint_state.h"
-#include "support/fake_drive.h"
-#include "utils/drawing/image_painter.h"
-#include "utils/drawing/paint_canvas.h"
-#include "utils/navigator.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/message_bar.h"
+#include "engine/infra/drive_client.h"
+#include "engine/infra/settings.h"
+#include "app/pages/view_record/image_paint/image_paint.h"
+#include "engine/pages/view_record/image_paint/image_paint_state.h"
+#include "tests/support/fake_drive.h"
+#include "app/utils/drawing/image_painter.h"
+#include "app/utils/drawing/paint_canvas.h"
+#include "app/utils/navigator.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/message_bar.h"
 
 #include <QFile>
 #include <QJsonArray>

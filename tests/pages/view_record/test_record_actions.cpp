@@ -1,12 +1,12 @@
 // Entries, balances, sales, deletions and patient edits of the record, on the real database.
-#include "infra/mysql_service.h"
-#include "pages/view_record/record_actions.h"
-#include "support/db_fixture.h"
-#include "model/lens_key.h"
-#include "support/dialogs.h"
-#include "support/preferences_sandbox.h"
-#include "support/sign_in.h"
-#include "utils/shared_pref/preferences.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/pages/view_record/record_actions.h"
+#include "tests/support/db_fixture.h"
+#include "engine/model/lens_key.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/preferences_sandbox.h"
+#include "tests/support/sign_in.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>

@@ -4,11 +4,11 @@
 // stay exact on every node that is left, and every outcome told must be true.
 // The test run's cluster keeps Galera's default failure detection, so the
 // nodes left hold every commit back for seconds after the kill.
-#include "infra/mysql_service.h"
-#include "pages/view_record/record_actions.h"
-#include "support/db_fixture.h"
-#include "support/fault_proxy.h"
-#include "support/told.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/pages/view_record/record_actions.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/fault_proxy.h"
+#include "tests/support/told.h"
 
 #include <QElapsedTimer>
 #include <QDir>

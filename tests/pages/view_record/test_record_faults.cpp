@@ -1,9 +1,9 @@
 // Sales and entries from several desks at once while their connections are cut
 // and stalled; money and stock must stay exact and every outcome told must be true.
-#include "infra/mysql_service.h"
-#include "pages/view_record/record_actions.h"
-#include "support/db_fixture.h"
-#include "support/fault_proxy.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/pages/view_record/record_actions.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/fault_proxy.h"
 
 #include <QRandomGenerator>
 #include <QTest>

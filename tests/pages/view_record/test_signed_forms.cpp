@@ -1,18 +1,18 @@
 // The signed forms against the real database: unsigned, saved, locked and
 // sent; their messages; load and save failures; the one-signed-row rule; and
 // each form's PDF read back with poppler.
-#include "infra/mail_handoff.h"
-#include "support/launches.h"
-#include "infra/mysql_service.h"
-#include "model/signature_text.h"
-#include "pages/view_record/record_form_screen.h"
-#include "pages/view_record/signed_form/signed_form_page.h"
-#include "pages/view_record/signed_form/signed_form_pdf.h"
-#include "support/signatures.h"
-#include "support/db_fixture.h"
-#include "support/pdf_reader.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/message_bar.h"
+#include "engine/infra/mail_handoff.h"
+#include "tests/support/launches.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/model/signature_text.h"
+#include "app/pages/view_record/record_form_screen.h"
+#include "app/pages/view_record/signed_form/signed_form_page.h"
+#include "engine/pages/view_record/signed_form/signed_form_pdf.h"
+#include "tests/support/signatures.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/pdf_reader.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/message_bar.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/reports/report_controls.h"
-#include "utils/line_chart.h"
+#include "app/pages/reports/report_controls.h"
+#include "app/utils/line_chart.h"
 
 #include <QPointer>
 #include <QWidget>

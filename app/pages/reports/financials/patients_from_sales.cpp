@@ -1,12 +1,12 @@
-#include "pages/reports/financials/patients_from_sales.h"
+#include "app/pages/reports/financials/patients_from_sales.h"
 
-#include "model/report_rules.h"
-#include "pages/reports/day_patients_state.h"
-#include "pages/reports/report_controls.h"
-#include "utils/app_colors.h"
-#include "utils/ui/page_parts.h"
-#include "utils/detached_task.h"
-#include "infra/log.h"
+#include "engine/model/report_rules.h"
+#include "engine/pages/reports/day_patients_state.h"
+#include "app/pages/reports/report_controls.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/ui/page_parts.h"
+#include "engine/utils/detached_task.h"
+#include "engine/infra/log.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/reports/day_list_page.h"
+#include "app/pages/reports/day_list_page.h"
 
 #include <QDateTime>
 

@@ -1,11 +1,11 @@
-#include "pages/reports/patients_today/patients_today.h"
+#include "app/pages/reports/patients_today/patients_today.h"
 
-#include "pages/reports/patients_today/patients_today_state.h"
-#include "pages/reports/patients_today/px_today_branch.h"
-#include "utils/app_colors.h"
-#include "utils/navigator.h"
-#include "utils/detached_task.h"
-#include "infra/log.h"
+#include "engine/pages/reports/patients_today/patients_today_state.h"
+#include "app/pages/reports/patients_today/px_today_branch.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/navigator.h"
+#include "engine/utils/detached_task.h"
+#include "engine/infra/log.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,15 +1,15 @@
-#include "pages/reports/sales_today/sales_today.h"
+#include "app/pages/reports/sales_today/sales_today.h"
 
-#include "pages/reports/report_controls.h"
-#include "pages/reports/sales_today/sales_today_branch.h"
-#include "model/patient_tables.h"
-#include "pages/reports/sales_today/sales_today_state.h"
-#include "utils/app_colors.h"
-#include "utils/navigator.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/month_picker.h"
-#include "utils/detached_task.h"
-#include "infra/log.h"
+#include "app/pages/reports/report_controls.h"
+#include "app/pages/reports/sales_today/sales_today_branch.h"
+#include "engine/model/patient_tables.h"
+#include "engine/pages/reports/sales_today/sales_today_state.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/navigator.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/month_picker.h"
+#include "engine/utils/detached_task.h"
+#include "engine/infra/log.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

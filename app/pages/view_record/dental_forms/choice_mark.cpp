@@ -1,7 +1,7 @@
-#include "pages/view_record/dental_forms/choice_mark.h"
+#include "app/pages/view_record/dental_forms/choice_mark.h"
 
-#include "utils/app_colors.h"
-#include "utils/ui/fonts.h"
+#include "app/utils/app_colors.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QMouseEvent>
 #include <QPainter>

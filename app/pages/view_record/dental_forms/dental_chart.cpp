@@ -1,16 +1,16 @@
-#include "pages/view_record/dental_forms/dental_chart.h"
+#include "app/pages/view_record/dental_forms/dental_chart.h"
 
-#include "pages/view_record/dental_forms/dental_chart_cells.h"
-#include "infra/connection_worker.h"
+#include "app/pages/view_record/dental_forms/dental_chart_cells.h"
+#include "engine/infra/connection_worker.h"
 
-#include "utils/ui/title_bar.h"
-#include "utils/app_colors.h"
-#include "utils/navigator.h"
-#include "utils/ui/dark_dialog.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/message_bar.h"
-#include "texts/messages.h"
-#include "utils/ui/spinner.h"
+#include "app/utils/ui/title_bar.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/navigator.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/message_bar.h"
+#include "engine/texts/messages.h"
+#include "app/utils/ui/spinner.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/view_record/dental_forms/dental_chart_state.h"
+#include "engine/pages/view_record/dental_forms/dental_chart_state.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "pages/view_record/dental_forms/dental_chart_cells.h"
+#include "app/pages/view_record/dental_forms/dental_chart_cells.h"
 
-#include "pages/view_record/dental_forms/dental_chart_state.h"
-#include "utils/ui/fonts.h"
+#include "engine/pages/view_record/dental_forms/dental_chart_state.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/ui/elided_label.h"
-#include "utils/ui/fonts.h"
+#include "app/utils/ui/elided_label.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QColor>
 

@@ -1,19 +1,19 @@
-#include "pages/view_record/dental_forms/medical_history.h"
+#include "app/pages/view_record/dental_forms/medical_history.h"
 
-#include "pages/view_record/dental_forms/choice_mark.h"
-#include "pages/view_record/dental_forms/elided_form_label.h"
+#include "app/pages/view_record/dental_forms/choice_mark.h"
+#include "app/pages/view_record/dental_forms/elided_form_label.h"
 
-#include "utils/ui/title_bar.h"
-#include "utils/app_colors.h"
-#include "utils/navigator.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/message_bar.h"
-#include "utils/ui/screen_stack.h"
-#include "texts/messages.h"
-#include "utils/ui/fresh_press.h"
-#include "utils/ui/icons.h"
-#include "utils/ui/signature_pad.h"
-#include "utils/ui/spinner.h"
+#include "app/utils/ui/title_bar.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/navigator.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/screen_stack.h"
+#include "engine/texts/messages.h"
+#include "app/utils/ui/fresh_press.h"
+#include "app/utils/ui/icons.h"
+#include "app/utils/ui/signature_pad.h"
+#include "app/utils/ui/spinner.h"
 
 #include <QFrame>
 #include <QGridLayout>

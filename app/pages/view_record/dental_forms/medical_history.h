@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/view_record/dental_forms/medical_history_state.h"
+#include "engine/pages/view_record/dental_forms/medical_history_state.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,14 +1,14 @@
-#include "pages/view_record/image_paint/image_paint.h"
+#include "app/pages/view_record/image_paint/image_paint.h"
 
-#include "infra/completion.h"
-#include "pages/view_record/image_paint/image_paint_state.h"
-#include "utils/ui/title_bar.h"
-#include "utils/app_colors.h"
-#include "utils/drawing/image_painter.h"
-#include "utils/navigator.h"
-#include "utils/ui/fonts.h"
-#include "utils/ui/message_bar.h"
-#include "utils/ui/screen_stack.h"
+#include "engine/infra/completion.h"
+#include "engine/pages/view_record/image_paint/image_paint_state.h"
+#include "app/utils/ui/title_bar.h"
+#include "app/utils/app_colors.h"
+#include "app/utils/drawing/image_painter.h"
+#include "app/utils/navigator.h"
+#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/screen_stack.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

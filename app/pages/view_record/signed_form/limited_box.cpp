@@ -1,6 +1,6 @@
-#include "pages/view_record/signed_form/limited_box.h"
+#include "app/pages/view_record/signed_form/limited_box.h"
 
-#include "utils/ui/page_parts.h"
+#include "app/utils/ui/page_parts.h"
 
 #include <algorithm>
 

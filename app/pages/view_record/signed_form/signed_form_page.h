@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/view_record/signed_form/signed_form_state.h"
-#include "utils/ui/signature_pad.h"
+#include "engine/pages/view_record/signed_form/signed_form_state.h"
+#include "app/utils/ui/signature_pad.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dto/expenses.h"
-#include "dto/raw_sales.h"
-#include "model/branch_name.h"
-#include "model/role.h"
-#include "utils/load_guard.h"
+#include "engine/dto/expenses.h"
+#include "engine/dto/raw_sales.h"
+#include "engine/model/branch_name.h"
+#include "engine/model/role.h"
+#include "engine/utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -1,11 +1,11 @@
-#include "pages/reports/patients_today/patients_today_state.h"
+#include "engine/pages/reports/patients_today/patients_today_state.h"
 
-#include "infra/log.h"
-#include "infra/mysql_service.h"
-#include "model/report_rules.h"
-#include "model/patient_tables.h"
-#include "utils/shared_pref/preferences.h"
-#include "utils/detached_task.h"
+#include "engine/infra/log.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/model/report_rules.h"
+#include "engine/model/patient_tables.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "engine/utils/detached_task.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/department.h"
-#include "model/role.h"
-#include "pages/reports/report_row.h"
+#include "engine/model/department.h"
+#include "engine/model/role.h"
+#include "engine/pages/reports/report_row.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "infra/sql_render.h"
-#include "model/department.h"
-#include "model/role.h"
-#include "pages/reports/report_row.h"
+#include "engine/infra/sql_render.h"
+#include "engine/model/department.h"
+#include "engine/model/role.h"
+#include "engine/pages/reports/report_row.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -1,10 +1,10 @@
-#include "pages/view_record/dental_forms/dental_chart_state.h"
+#include "engine/pages/view_record/dental_forms/dental_chart_state.h"
 
-#include "infra/db_error.h"
-#include "infra/log.h"
-#include "infra/mysql_service.h"
-#include "utils/detached_task.h"
-#include "texts/messages.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/log.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/utils/detached_task.h"
+#include "engine/texts/messages.h"
 
 #include <QPointer>
 #include <QTextBoundaryFinder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/view_record/dental_forms/tooth_row.h"
+#include "engine/pages/view_record/dental_forms/tooth_row.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "pages/view_record/dental_forms/medical_history_answers.h"
+#include "engine/pages/view_record/dental_forms/medical_history_answers.h"
 
 #include <stdexcept>
 

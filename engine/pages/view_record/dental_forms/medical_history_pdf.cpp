@@ -1,7 +1,7 @@
-#include "pages/view_record/dental_forms/medical_history_pdf.h"
+#include "engine/pages/view_record/dental_forms/medical_history_pdf.h"
 
-#include "pages/view_record/dental_forms/medical_history_state.h"
-#include "utils/pdf/pdf_layout.h"
+#include "engine/pages/view_record/dental_forms/medical_history_state.h"
+#include "engine/utils/pdf/pdf_layout.h"
 
 #include <QImage>
 #include <QPainter>

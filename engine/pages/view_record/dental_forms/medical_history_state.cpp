@@ -1,14 +1,14 @@
-#include "pages/view_record/dental_forms/medical_history_state.h"
+#include "engine/pages/view_record/dental_forms/medical_history_state.h"
 
-#include "infra/db_error.h"
-#include "infra/log.h"
-#include "infra/mysql_service.h"
-#include "infra/mail_handoff.h"
-#include "model/email_address.h"
-#include "model/signature_text.h"
-#include "pages/view_record/dental_forms/medical_history_pdf.h"
-#include "utils/detached_task.h"
-#include "texts/messages.h"
+#include "engine/infra/db_error.h"
+#include "engine/infra/log.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/mail_handoff.h"
+#include "engine/model/email_address.h"
+#include "engine/model/signature_text.h"
+#include "engine/pages/view_record/dental_forms/medical_history_pdf.h"
+#include "engine/utils/detached_task.h"
+#include "engine/texts/messages.h"
 
 #include <QPointer>
 

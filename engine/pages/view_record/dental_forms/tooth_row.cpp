@@ -1,4 +1,4 @@
-#include "pages/view_record/dental_forms/tooth_row.h"
+#include "engine/pages/view_record/dental_forms/tooth_row.h"
 
 namespace velmora {
 

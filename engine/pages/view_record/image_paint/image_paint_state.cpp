@@ -1,10 +1,10 @@
-#include "pages/view_record/image_paint/image_paint_state.h"
+#include "engine/pages/view_record/image_paint/image_paint_state.h"
 
-#include "infra/drive_client.h"
-#include "infra/log.h"
-#include "infra/settings.h"
-#include "utils/detached_task.h"
-#include "texts/messages.h"
+#include "engine/infra/drive_client.h"
+#include "engine/infra/log.h"
+#include "engine/infra/settings.h"
+#include "engine/utils/detached_task.h"
+#include "engine/texts/messages.h"
 
 #include <QPointer>
 

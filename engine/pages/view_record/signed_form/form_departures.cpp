@@ -1,9 +1,9 @@
-#include "pages/view_record/signed_form/form_departures.h"
+#include "engine/pages/view_record/signed_form/form_departures.h"
 
-#include "infra/mysql_service.h"
-#include "infra/query_result.h"
-#include "model/ortho_contract_version.h"
-#include "pages/view_record/signed_form/signed_form_state.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/infra/query_result.h"
+#include "engine/model/ortho_contract_version.h"
+#include "engine/pages/view_record/signed_form/signed_form_state.h"
 
 #include <QDate>
 #include <stdexcept>

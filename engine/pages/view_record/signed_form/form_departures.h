@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/view_record/signed_form/signed_form.h"
+#include "engine/pages/view_record/signed_form/signed_form.h"
 
 // The code of the forms that depart from the common behaviour, each added to
 // the form's description by its row in the registry (record_forms).

@@ -1,4 +1,4 @@
-#include "pages/view_record/signed_form/signed_form.h"
+#include "engine/pages/view_record/signed_form/signed_form.h"
 
 #include <QFile>
 #include <QJsonArray>

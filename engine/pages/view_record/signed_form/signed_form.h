@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/pdf/pdf_layout.h"
+#include "engine/utils/pdf/pdf_layout.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
-#include "pages/view_record/signed_form/signed_form_pdf.h"
+#include "engine/pages/view_record/signed_form/signed_form_pdf.h"
 
-#include "pages/view_record/signed_form/signed_form_state.h"
+#include "engine/pages/view_record/signed_form/signed_form_state.h"
 
 #include <QImage>
 #include <QLocale>

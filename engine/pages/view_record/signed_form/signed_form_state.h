@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/view_record/record_forms.h"
-#include "pages/view_record/signed_form/signed_form.h"
+#include "engine/pages/view_record/record_forms.h"
+#include "engine/pages/view_record/signed_form/signed_form.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
