@@ -4,17 +4,14 @@
 
 namespace velmora {
 
-bool isValueRefused(unsigned int errorNumber) {
-    switch (errorNumber) {
-    case 1264: // ER_WARN_DATA_OUT_OF_RANGE
-    case 1690: // ER_DATA_OUT_OF_RANGE
-    case 1406: // ER_DATA_TOO_LONG
-        return true;
-    default: return false;
-    }
+bool isOutOfRange(unsigned int errorNumber) {
+    return errorNumber == 1264     // ER_WARN_DATA_OUT_OF_RANGE
+           || errorNumber == 1690; // ER_DATA_OUT_OF_RANGE
 }
 
-bool isOutOfRange(unsigned int errorNumber) { return errorNumber == 1264 || errorNumber == 1690; }
+bool isValueRefused(unsigned int errorNumber) {
+    return isOutOfRange(errorNumber) || errorNumber == 1406; // ER_DATA_TOO_LONG
+}
 
 namespace {
 
