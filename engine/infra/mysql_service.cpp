@@ -94,6 +94,9 @@ constexpr qint64 kPruneEveryMicros = 3'600'000'000; // an hour
 // time is nearly out: with less, a sound server could not answer it either.
 constexpr int kStatementFloorMs = 250;
 
+// Whether a statement sent now would still have its least time before `deadline`.
+bool hasTimeForStatement(qint64 deadline) { return monotonicMicros() + qint64(kStatementFloorMs) * 1000 <= deadline; }
+
 } // namespace
 
 MySQLService &MySQLService::instance() {
@@ -164,7 +167,7 @@ void MySQLService::endProbeInBackground(const std::shared_ptr<DbConnection> &con
 }
 
 QCoro::Task<bool> MySQLService::endThreadOf(std::shared_ptr<DbConnection> connection, qint64 deadline) {
-    if (monotonicMicros() + qint64(kStatementFloorMs) * 1000 > deadline)
+    if (!hasTimeForStatement(deadline))
         co_return false;
     co_return co_await endServerThread(connection, _limits.connection, left(_limits.handshakeMs, deadline),
                                        leftForStatement(_limits.probeMs, deadline));
@@ -485,13 +488,13 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
     }
     // Once the action's time is up the user is told at once: the connection
     // is dropped instead of rolled back, and the server ends what it holds.
-    if (!tx._broken && monotonicMicros() + qint64(kStatementFloorMs) * 1000 <= deadline) {
+    if (!hasTimeForStatement(deadline))
+        tx._broken = true;
+    if (!tx._broken) {
         const CommandOutcome out = co_await DbConnection::run(connection, QStringLiteral("ROLLBACK"), {},
                                                               leftForStatement(_limits.statementMs, deadline));
         if (!out.ok)
             tx._broken = true;
-    } else if (!tx._broken) {
-        tx._broken = true;
     }
     if (tx._broken) {
         // Whatever the server still runs or holds for this unit ends: before
