@@ -161,7 +161,7 @@ void MySQLService::resetConnection() {
     _queue.reset();
 }
 
-void MySQLService::endProbeInBackground(const std::shared_ptr<DbConnection> &connection, const CommandOutcome &out) {
+void MySQLService::endStalledInBackground(const std::shared_ptr<DbConnection> &connection, const CommandOutcome &out) {
     if (out.timedOut && out.mayHaveReachedServer)
         endThreadInBackground(connection);
 }
@@ -221,7 +221,7 @@ QCoro::Task<MySQLService::Reached> MySQLService::getConnection(qint64 deadline) 
                                                           leftForStatement(_limits.probeMs, deadline));
     if (out.ok && !first.connection->isSpoiled())
         co_return first;
-    endProbeInBackground(first.connection, out);
+    endStalledInBackground(first.connection, out);
     if (_connection != first.connection && _connection) // somebody replaced it meanwhile
         co_return Reached{_connection, false};
     if (_connection == first.connection)
@@ -295,8 +295,7 @@ QCoro::Task<CommandOutcome> MySQLService::travel(Stop from, Stop until, QString 
             steps.push_back({sql, params, leftForStatement(_limits.statementMs, statementsUntil), isReadOnly(sql)});
         std::vector<CommandOutcome> out = co_await DbConnection::runSteps(at.connection, std::move(steps));
         if (out.size() > probes) {
-            if (out.back().timedOut && out.back().mayHaveReachedServer)
-                endThreadInBackground(at.connection); // so it keeps no lock; the caller is told now
+            endStalledInBackground(at.connection, out.back()); // so it keeps no lock; the caller is told now
             co_return std::move(out.back());
         }
         if (out.back().ok)
@@ -305,7 +304,7 @@ QCoro::Task<CommandOutcome> MySQLService::travel(Stop from, Stop until, QString 
         // past the stop that failed, as the probe step and the statement task
         // each go on after their own failures.
         const Stop failed = Stop(int(next) + int(out.size()) - 1);
-        endProbeInBackground(at.connection, out.back());
+        endStalledInBackground(at.connection, out.back());
         if (_connection == at.connection)
             resetConnection();
         next = failed == Stop::ProbeStepConnection ? Stop::ProbeStepProbe : Stop::Statement;

@@ -185,9 +185,10 @@ private:
         std::exception_ptr error;
     };
     QCoro::Task<UnitRun> runUnitOnce(std::function<QCoro::Task<void>(Transaction &)> unit, qint64 deadline);
-    // Ends the server thread of a probe given up on after it reached the
-    // server, in the background: the caller goes on at once.
-    void endProbeInBackground(const std::shared_ptr<DbConnection> &connection, const CommandOutcome &out);
+    // Ends the server thread of a command (a probe or a statement) given up
+    // on after it reached the server, in the background: the caller goes on
+    // at once.
+    void endStalledInBackground(const std::shared_ptr<DbConnection> &connection, const CommandOutcome &out);
     // Ends the server thread of a connection given up on, in the background
     // (see endServerThread), so that what it runs stops and its locks go.
     void endThreadInBackground(const std::shared_ptr<DbConnection> &connection);
