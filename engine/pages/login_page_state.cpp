@@ -139,8 +139,8 @@ QCoro::Task<void> LoginPageState::login(QString username, QString password) {
             emit message(QStringLiteral("Unknown device."));
             co_return;
         }
-        if (versions.first().text(QStringLiteral("version")) != _appVersion) {
-            const QueryRow &newest = versions.first();
+        const QueryRow &newest = versions.first();
+        if (newest.text(QStringLiteral("version")) != _appVersion) {
             stop(Outcome::UpdateRequired, true);
             emit updateRequired(newest.text(QStringLiteral("download_url")), newest.text(QStringLiteral("version")));
             co_return;
