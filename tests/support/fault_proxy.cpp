@@ -224,7 +224,7 @@ void FaultProxy::loop() {
             std::lock_guard lock(_mutex);
             Link &l = *owners[i - 2].first;
             const bool up = owners[i - 2].second;
-            if (l.cut || (up ? l.stallUp : l.stallDown) || l.heldUntil > std::chrono::steady_clock::now())
+            if (l.cut || (up ? l.stallUp : l.stallDown))
                 continue; // ordered while polling
             const ssize_t n = ::recv(up ? l.client : l.server, buffer.data(), buffer.size(), 0);
             if (n <= 0 || !writeAll(up ? l.server : l.client, buffer.data(), n)) {
