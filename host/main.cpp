@@ -54,9 +54,14 @@ int main(int argc, char *argv[]) {
     Registry::registerPackageInfo(std::make_shared<platform::LinuxPackageInfo>());
     Registry::registerPaths(std::make_shared<platform::LinuxPaths>());
     Registry::registerScreenInfo(std::make_shared<platform::LinuxScreenInfo>());
-    Registry::registerPreferences(std::make_shared<platform::LinuxPreferencesBackend>());
+    auto preferences = std::make_shared<platform::LinuxPreferencesBackend>();
+    Registry::registerPreferences(preferences);
     Registry::registerWindowManager(
         std::make_shared<platform::LinuxWindowManager>([windowWidget] { return windowWidget; }));
 
-    return velmora::appMain(argc, argv);
+    const int code = velmora::appMain(argc, argv);
+    // The last save (a sign-out's, say) is written while the application
+    // still stands, not raced by the process's exit.
+    preferences->waitForSaves();
+    return code;
 }

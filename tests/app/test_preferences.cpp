@@ -53,6 +53,10 @@ private slots:
         QCOMPARE(backend().path(), _file);
     }
 
+    // The last test's save ends before its folder goes, not while the
+    // process exits.
+    void cleanupTestCase() { backend().waitForSaves(); }
+
     // The first start ever: nothing stored, every key absent.
     void firstStartEverythingAbsent() {
         Preferences &p = AccInfo::init();
