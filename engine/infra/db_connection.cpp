@@ -101,8 +101,9 @@ Handshake handshake(MYSQL *m, ConnectionWorker &worker, const Address &a, const 
         // refused and for one that ran out of its time; the time tells: a
         // refusal comes back at once.
         const unsigned int number = mysql_errno(m);
-        const bool refused = isTcpFailure(number) && std::chrono::steady_clock::now() - began <
-                                                         std::chrono::seconds(limits.connectTimeoutSeconds) / 2;
+        const bool refused =
+            isTcpFailure(number) && std::chrono::steady_clock::now() - began <
+                                        std::chrono::milliseconds(limits.connectTimeoutSeconds * 1000) / 2;
         return failed((refused ? QString(kRefused) : QStringLiteral("Connection to the database server failed: ")) +
                           connectorError(m),
                       number);
