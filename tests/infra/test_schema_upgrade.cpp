@@ -122,21 +122,6 @@ QList<QByteArray> statementsOf(const QByteArray &sql) {
     return out;
 }
 
-// Takes a database of the first schema to `version` as the upgrade does,
-// step by step, each step's version recorded after it.
-bool stepTo(RootSession &root, int version, QString *error) {
-    for (const schema::Step &step : schema::steps()) {
-        if (step.version > version)
-            break;
-        *error = schema::runScript(root.handle(), step.sql);
-        if (error->isEmpty())
-            *error = schema::recordVersion(root.handle(), step.version);
-        if (!error->isEmpty())
-            return false;
-    }
-    return true;
-}
-
 // A desk that is still signed in registers a patient in each department.
 const QString kDeskWrites =
     QStringLiteral("INSERT INTO patientinfo (name, branch, ortho) VALUES ('Rosa Lim', 'North/Main', 'N-O');"
@@ -273,8 +258,8 @@ private slots:
                 old.admin(kRows);
                 {
                     RootSession root(old.name());
-                    QString error;
-                    QVERIFY2(stepTo(root, step.version - 1, &error), qPrintable(error));
+                    QString error = upgradeSchemaTo(root, step.version - 1);
+                    QVERIFY2(error.isEmpty(), qPrintable(error));
                     for (int i = 0; i < done; ++i) {
                         error = schema::runScript(root.handle(), statements[i]);
                         QVERIFY2(error.isEmpty(), qPrintable(cut + QStringLiteral(": ") + error));

@@ -285,14 +285,8 @@ private slots:
         TestDatabase db(QStringLiteral("older"), schemaFile);
         {
             RootSession root(db.name());
-            for (const schema::Step &step : schema::steps()) {
-                if (step.version > version)
-                    break;
-                QString error = schema::runScript(root.handle(), step.sql);
-                if (error.isEmpty())
-                    error = schema::recordVersion(root.handle(), step.version);
-                QVERIFY2(error.isEmpty(), qPrintable(step.name + QStringLiteral(": ") + error));
-            }
+            const QString error = upgradeSchemaTo(root, version);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
         }
         addVersion(db, "linux", kVersion, "https://dl/x");
         addUser(db, QStringLiteral("Admin"), QStringLiteral("Admin"), QStringLiteral("legacy-pw"));

@@ -1,6 +1,7 @@
 #include "tests/support/db_fixture.h"
 
 #include "engine/infra/mysql_service.h"
+#include "engine/infra/schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -200,6 +201,19 @@ QStringList rowsOf(const TestDatabase &db, const QString &sql) {
 RootSession::RootSession(const QString &database) : _m(adminConnect(database)) {}
 
 RootSession::~RootSession() { mysql_close(_m); }
+
+QString upgradeSchemaTo(RootSession &root, int version) {
+    for (const schema::Step &step : schema::steps()) {
+        if (step.version > version)
+            break;
+        QString error = schema::runScript(root.handle(), step.sql);
+        if (error.isEmpty())
+            error = schema::recordVersion(root.handle(), step.version);
+        if (!error.isEmpty())
+            return step.name + QStringLiteral(": ") + error;
+    }
+    return {};
+}
 
 void RootSession::run(const QString &sql) {
     const QByteArray bytes = sql.toUtf8();

@@ -86,6 +86,10 @@ private:
     st_mysql *_m = nullptr;
 };
 
+// Takes the database of `root` through the schema's upgrade steps up to and
+// including `version`, recording each; empty, or the failed step's name and error.
+QString upgradeSchemaTo(RootSession &root, int version);
+
 // Spins the event loop until the service's connection runs a statement that
 // starts with `prefix` (and so waits on a lock), then kills that connection.
 // Returns false when it never got there.
