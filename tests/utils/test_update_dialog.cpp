@@ -206,7 +206,9 @@ public:
     QString version() const override { return running; }
 };
 
-// The memory this process has taken at most since resetPeakMemory(), in KiB.
+// A memory figure of this process from /proc/self/status, in KiB (-1 when it
+// cannot be read): "VmRSS:" what it holds now, "VmHWM:" the most it has held
+// since resetPeakMemory().
 qint64 statusKib(const char *field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
