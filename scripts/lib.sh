@@ -1,8 +1,8 @@
 # shellcheck shell=bash
-# Shared pieces of scripts/run, scripts/screenshots and scripts/package: the
-# release build, the local database, the first administrator, this build's
-# version and the settings. Source it from a script that runs with
-# `set -euo pipefail`.
+# Shared pieces of scripts/run, scripts/screenshots, scripts/package and CI:
+# the release build and its update key, the local database, the first
+# administrator, this build's version and the settings. Source it from a
+# script that runs with `set -euo pipefail`.
 
 VELMORA_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # The optimised build without sanitizers, in a folder of its own: build/ is
@@ -16,6 +16,17 @@ VELMORA_PREFS_FILE="$VELMORA_LOCAL/preferences.json"
 vl_die() {
   printf '%s: %s\n' "${0##*/}" "$*" >&2
   exit 1
+}
+
+# The update key (base64 of the Ed25519 public key) the release build was
+# configured with; empty when it has none.
+vl_built_update_key() {
+  sed -n 's/^VELMORA_UPDATE_PUBLIC_KEY:STRING=//p' "$VELMORA_BUILD/CMakeCache.txt"
+}
+
+# The public half of an Ed25519 private key file, as the build takes it.
+vl_public_update_key() { # KEY.pem
+  openssl pkey -in "$1" -pubout -outform DER | tail -c 32 | base64
 }
 
 # Packages, fonts and the release build folder, then the build of the program

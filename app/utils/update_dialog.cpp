@@ -2,7 +2,6 @@
 
 #include "engine/infra/completion.h"
 #include "engine/infra/log.h"
-#include "engine/platform/platform.h"
 #include "app/utils/app_colors.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"

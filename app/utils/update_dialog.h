@@ -7,9 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <functional>
-#include <optional>
 
 class QLabel;
 class QPushButton;

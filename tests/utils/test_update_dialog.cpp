@@ -206,7 +206,9 @@ public:
     QString version() const override { return running; }
 };
 
-// The memory this process has taken at most since resetPeakMemory(), in KiB.
+// A memory figure of this process from /proc/self/status, in KiB (-1 when it
+// cannot be read): "VmRSS:" what it holds now, "VmHWM:" the most it has held
+// since resetPeakMemory().
 qint64 statusKib(const char *field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -270,17 +272,21 @@ class TestUpdateDialog : public QObject {
     static QString publicKeyOf(const QString &pem) {
         return QString::fromLatin1(run({"pkey", "-in", pem, "-pubout", "-outform", "DER"}).right(32).toBase64());
     }
-    QByteArray statement(const QByteArray &body, const QString &version = kAnnounced,
-                         const QString &platform = QStringLiteral("linux"), const QString &pem = {}) const {
+    // The statement of `lines`, signed with the key in `pem` (the test's own when empty).
+    QByteArray signedStatement(const update::Statement &lines, const QString &pem = {}) const {
         QFile key(pem.isEmpty() ? _keyPem : pem);
         if (!key.open(QIODevice::ReadOnly))
             qFatal("no key");
         QString error;
-        const QByteArray out = update::signStatement(
-            {platform, version, QCryptographicHash::hash(body, QCryptographicHash::Sha256)}, key.readAll(), &error);
+        const QByteArray out = update::signStatement(lines, key.readAll(), &error);
         if (out.isEmpty())
             qFatal("%s", qPrintable(error));
         return out;
+    }
+    // The statement of the file `body`, for `version` on `platform`.
+    QByteArray statement(const QByteArray &body, const QString &version = kAnnounced,
+                         const QString &platform = QStringLiteral("linux"), const QString &pem = {}) const {
+        return signedStatement({platform, version, QCryptographicHash::hash(body, QCryptographicHash::Sha256)}, pem);
     }
     // A replacement key file holding `text`, of `mode`, made root's or, with
     // `owner` set, that user's. Empty when this run cannot make such a file.
@@ -693,14 +699,9 @@ private slots:
         QFETCH(bool, downgrade);
         QFETCH(bool, accepted);
         _package->running = running;
-        QFile key(_keyPem);
-        QVERIFY(key.open(QIODevice::ReadOnly));
-        QString error;
         _server.statement =
-            update::signStatement({QStringLiteral("linux"), announced,
-                                   QCryptographicHash::hash(_server.body, QCryptographicHash::Sha256), downgrade},
-                                  key.readAll(), &error);
-        QVERIFY2(!_server.statement.isEmpty(), qPrintable(error));
+            signedStatement({QStringLiteral("linux"), announced,
+                             QCryptographicHash::hash(_server.body, QCryptographicHash::Sha256), downgrade});
         QCOMPARE(_server.statement.contains("\ndowngrade=allowed\n"), downgrade);
         UpdateDialog dialog(url("full.deb"), announced, _page.get());
         dialog.open();
@@ -812,12 +813,7 @@ private slots:
             velmora::test::await(warmUp.state()->startDownload());
             QVERIFY(!warmUp.state()->downloadedFile().isEmpty());
         }
-        QFile key(_keyPem);
-        QVERIFY(key.open(QIODevice::ReadOnly));
-        QString error;
-        _server.statement =
-            update::signStatement({QStringLiteral("linux"), kAnnounced, hash.result()}, key.readAll(), &error);
-        QVERIFY2(!_server.statement.isEmpty(), qPrintable(error));
+        _server.statement = signedStatement({QStringLiteral("linux"), kAnnounced, hash.result()});
         UpdateDialog dialog(url("big.deb"), kAnnounced, _page.get());
         QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
         QVERIFY(resetPeakMemory());
