@@ -125,6 +125,8 @@ protected:
 
 private:
     friend class ActionListDelegate;
+    // The width of each button: the look's, or as wide as high.
+    int buttonWidth() const;
     // The buttons' squares and the texts' room inside a row drawn in `rect`.
     QList<QRect> buttonRects(const QRect &rect, const ActionListRow &row) const;
     QRect textRectIn(const QRect &rect, const ActionListRow &row) const;
