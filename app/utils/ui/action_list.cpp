@@ -61,7 +61,6 @@ QVariant ActionListModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return row.title;
     case KeyRole: return row.key;
-    case DetailRole: return row.detail;
     default: return {};
     }
 }

@@ -58,7 +58,7 @@ struct ActionListLook {
 class ActionListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Roles { KeyRole = Qt::UserRole + 1, DetailRole };
+    enum Roles { KeyRole = Qt::UserRole + 1 };
     using QAbstractListModel::QAbstractListModel;
 
     void setRows(const QList<ActionListRow> &rows);
