@@ -40,7 +40,8 @@ QString amountRuleText();
 // A whole number as typed ("02" is 2, "+3" is 3); absent for anything else.
 std::optional<int> parseQuantity(const QString &text);
 // The shortest decimal text of `value` with at least one digit after the
-// point: 150 gives "150.0", 2.5 gives "2.5".
+// point, never with an exponent: 150 gives "150.0", 2.5 gives "2.5", 100000
+// gives "100000.0".
 QString shortestDecimal(double value);
 
 } // namespace velmora

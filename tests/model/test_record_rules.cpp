@@ -144,6 +144,8 @@ private slots:
         QCOMPARE(parseQuantity("99999999999"), std::nullopt);
         QCOMPARE(shortestDecimal(150), QStringLiteral("150.0"));
         QCOMPARE(shortestDecimal(2.5), QStringLiteral("2.5"));
+        QCOMPARE(shortestDecimal(100000), QStringLiteral("100000.0"));
+        QCOMPARE(shortestDecimal(0.00001), QStringLiteral("0.00001"));
         const auto key = LensKey::make("Progressive", "Blue, Photochromic", "+1.00", "-0.25", "2.00");
         QVERIFY(key);
         QCOMPARE(lensSaleText(1, *key),

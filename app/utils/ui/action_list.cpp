@@ -61,7 +61,6 @@ QVariant ActionListModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return row.title;
     case KeyRole: return row.key;
-    case DetailRole: return row.detail;
     default: return {};
     }
 }
@@ -174,11 +173,13 @@ void ActionList::setButtonsWidth(int width) {
     viewport()->update();
 }
 
+int ActionList::buttonWidth() const { return _look.buttonWidth > 0 ? _look.buttonWidth : _look.buttonIconSize + 8; }
+
 void ActionList::fitHeight() { setFixedHeight(int(_model->rows().size()) * _look.rowHeight); }
 
 QList<QRect> ActionList::buttonRects(const QRect &rect, const ActionListRow &row) const {
     const int side = _look.buttonIconSize + 8;
-    const int width = _look.buttonWidth > 0 ? _look.buttonWidth : side;
+    const int width = buttonWidth();
     QList<QRect> squares;
     int right = rect.right() - _look.sideMargin;
     for (qsizetype i = row.buttons.size() - 1; i >= 0; --i) {
@@ -189,8 +190,7 @@ QList<QRect> ActionList::buttonRects(const QRect &rect, const ActionListRow &row
 }
 
 QRect ActionList::textRectIn(const QRect &rect, const ActionListRow &row) const {
-    const int width = _look.buttonWidth > 0 ? _look.buttonWidth : _look.buttonIconSize + 8;
-    const int buttons = row.buttons.isEmpty() ? 0 : int(row.buttons.size()) * (width + 2) - 2;
+    const int buttons = row.buttons.isEmpty() ? 0 : int(row.buttons.size()) * (buttonWidth() + 2) - 2;
     const int room = qMax(_buttonsWidth, buttons);
     const int left = rect.left() + _look.sideMargin + _look.iconSize + 12;
     const int right = rect.right() - _look.sideMargin - room - (room > 0 ? 8 : 0);

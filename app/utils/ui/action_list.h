@@ -58,7 +58,7 @@ struct ActionListLook {
 class ActionListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Roles { KeyRole = Qt::UserRole + 1, DetailRole };
+    enum Roles { KeyRole = Qt::UserRole + 1 };
     using QAbstractListModel::QAbstractListModel;
 
     void setRows(const QList<ActionListRow> &rows);
@@ -125,6 +125,8 @@ protected:
 
 private:
     friend class ActionListDelegate;
+    // The width of each button: the look's, or as wide as high.
+    int buttonWidth() const;
     // The buttons' squares and the texts' room inside a row drawn in `rect`.
     QList<QRect> buttonRects(const QRect &rect, const ActionListRow &row) const;
     QRect textRectIn(const QRect &rect, const ActionListRow &row) const;

@@ -11,14 +11,12 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora::kit {
@@ -30,15 +28,6 @@ void tintTitle(QWidget *dialog) {
 
 void tintAction(QPushButton *button) {
     button->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::mainColor().name()));
-}
-
-QFrame *divider(QWidget *parent, const QColor &color) {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::NoFrame);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(false);
-    line->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(color.name()));
-    return line;
 }
 
 QPushButton *floatingAddButton(QWidget *parent, const QString &objectName) {
@@ -130,16 +119,6 @@ QCoro::Task<void> noticeOver(QPointer<DarkDialog> dialog, QCoro::Task<QString> a
 
 // --- list rows -------------------------------------------------------------------------
 
-void clearLayout(QLayout *layout) {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QLabel *rowIcon(QWidget *row, const QIcon &icon, int size) {
     auto *label = new QLabel(row);
     label->setPixmap(icon.pixmap(size, size));
@@ -152,16 +131,6 @@ QLabel *rowText(QWidget *row, const QString &objectName, const QString &text, co
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     return label;
-}
-
-QToolButton *rowButton(QWidget *row, const QString &objectName, const QIcon &icon, int iconSize) {
-    auto *button = new QToolButton(row);
-    button->setObjectName(objectName);
-    button->setIcon(icon);
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 // --- list page -------------------------------------------------------------------------

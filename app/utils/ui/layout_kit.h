@@ -3,7 +3,6 @@
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/icons.h"
 
-#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QIcon>
 #include <QList>
@@ -13,12 +12,9 @@
 #include <functional>
 
 class QFont;
-class QFrame;
 class QLabel;
-class QLayout;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 
 namespace velmora {
@@ -28,15 +24,13 @@ class Spinner;
 
 // The layout kit of the list pages and their dialogs: dialogs with a title and
 // an action row, captioned fields, list frames with their loading and empty
-// states, row buttons.
+// states, the pieces of list rows.
 namespace velmora::kit {
 
 // The dialog's title in the main colour.
 void tintTitle(QWidget *dialog);
 // An action text in the main colour ("SUBMIT", "YES").
 void tintAction(QPushButton *button);
-// The thin line between list entries.
-QFrame *divider(QWidget *parent, const QColor &color = QColor(0xE0, 0xE0, 0xE0));
 // The round button with a white plus on the main colour, low at the right.
 QPushButton *floatingAddButton(QWidget *parent, const QString &objectName);
 void placeFloating(QPushButton *button);
@@ -68,15 +62,10 @@ QCoro::Task<void> noticeOver(QPointer<DarkDialog> dialog, QCoro::Task<QString> a
 
 // --- list rows ---
 
-// Takes every item out of a list's layout; the widgets hide at once and are
-// deleted later.
-void clearLayout(QLayout *layout);
 // The picture at the front of a row.
 QLabel *rowIcon(QWidget *row, const QIcon &icon, int size);
 // A text of a row, shown as plain text.
 QLabel *rowText(QWidget *row, const QString &objectName, const QString &text, const QFont &font);
-// A flat icon button of a row.
-QToolButton *rowButton(QWidget *row, const QString &objectName, const QIcon &icon, int iconSize);
 
 // The frame of an administration list: a spinner while the list loads, then
 // the scrolling list, with the round add button low at the right.

@@ -355,16 +355,34 @@ private slots:
 
     // The amount filled in is the sale's own in cents: 5 frames at 19.99 are
     // 99.95 (the doubles' product would read 99.94999999999999 and break the
-    // amount rule at SUBMIT).
+    // amount rule at SUBMIT); a round price is written out in digits.
+    void filledAmountIsWholeCents_data() {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("filled");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("cents") << "19.99"
+                               << "5"
+                               << "99.95"
+                               << "99.95";
+        QTest::newRow("round price") << "100000"
+                                     << "2"
+                                     << "200000.0"
+                                     << "200000.00";
+    }
     void filledAmountIsWholeCents() {
-        _db->admin("UPDATE opticalInventoryFrame SET price = 19.99, quantity = 9");
+        QFETCH(QString, price);
+        QFETCH(QString, quantity);
+        QFETCH(QString, filled);
+        QFETCH(QString, stored);
+        _db->admin("UPDATE opticalInventoryFrame SET price = " + price + ", quantity = 9");
         QDialog *dialog = saleDialogAfterLookup(false);
         QVERIFY(dialog);
-        child<QLineEdit>(dialog, "frameQuantityField")->setText("5");
-        QCOMPARE(child<QLineEdit>(dialog, "frameAmountField")->text(), QStringLiteral("99.95"));
+        child<QLineEdit>(dialog, "frameQuantityField")->setText(quantity);
+        QCOMPARE(child<QLineEdit>(dialog, "frameAmountField")->text(), filled);
         QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("frameSaleDialog"), 10000);
-        QCOMPARE(_db->adminValue("SELECT amountcharged FROM opticalTreatmentRecord"), "99.95");
+        QCOMPARE(_db->adminValue("SELECT amountcharged FROM opticalTreatmentRecord"), stored);
     }
 
     // The entry and sale dialogs close on a click outside them, not on one
