@@ -5,7 +5,6 @@
 
 #include "app/app.h"
 #include "engine/infra/mysql_service.h"
-#include "engine/infra/schema.h"
 #include "engine/infra/settings.h"
 #include "app/pages/all_patients.h"
 #include "app/pages/reports/expenses.h"
@@ -24,7 +23,6 @@
 #include "app/pages/view_record/record_form_screen.h"
 #include "app/pages/view_record/signed_form/signed_form_page.h"
 #include "app/pages/view_record/view_record.h"
-#include "engine/platform/platform.h"
 #include "app/utils/drawing/image_painter.h"
 #include "app/utils/drawing/paint_canvas.h"
 #include "app/utils/navigator.h"
@@ -37,11 +35,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QApplication>
-#include <QGuiApplication>
-#include <QComboBox>
 #include <QMouseEvent>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -52,21 +47,14 @@
 #include <QProcess>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QUuid>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <functional>
-#include <iostream>
-#include <iterator>
-#include <optional>
-#include <string>
 
 using namespace velmora;
 using demo::DemoDatabase;

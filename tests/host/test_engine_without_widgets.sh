@@ -7,17 +7,13 @@
 set -euo pipefail
 engine=$1
 widgets=$2
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 if readelf -d "$engine" | grep -i 'NEEDED.*Qt6Widgets'; then
-  echo "FAIL: $engine needs Qt6Widgets" >&2
-  failures=$((failures + 1))
+  fail "$engine needs Qt6Widgets"
 fi
 symbols() { nm -D "$@" | awk '{print $NF}' | sed 's/@.*//' | sort -u; }
 shared=$(comm -12 <(symbols --undefined-only "$engine") <(symbols --defined-only "$widgets"))
 if [[ -n $shared ]]; then
-  echo "FAIL: $engine calls into Qt Widgets:" >&2
-  c++filt <<<"$shared" | sed 's/^/  /' >&2
-  failures=$((failures + 1))
+  fail "$engine calls into Qt Widgets:"$'\n'"$(c++filt <<<"$shared" | sed 's/^/  /')"
 fi
-((failures == 0)) && echo "the engine library names no Qt Widgets"
-exit $((failures > 0))
+finish test_engine_without_widgets

@@ -6,8 +6,8 @@
 set -euo pipefail
 source=$1
 widgets=$2
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+tree=$work
 put() { # file lines...
   mkdir -p "$(dirname "$tree/$1")"
   local f=$1
@@ -29,11 +29,6 @@ put tools/i.cpp '#include "app/pages/main_screen.h"' '#include "tools/tool_comma
 
 status=0
 out=$(cmake -DSOURCE_DIR="$tree" -DWIDGETS_HEADERS="$widgets" -P "$source/cmake/layers.cmake" 2>&1) || status=$?
-failures=0
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
 ((status != 0)) || fail "the check passed a tree with includes across the layers"
 expected=(
   'engine/infra/a.h includes <QLabel> (engine: no Qt Widgets header)'
@@ -59,5 +54,4 @@ named=$(grep -cE '^ +[a-z]+/[^ ]+( includes |: its folder)' <<<"$out" || true)
 # The sources themselves pass.
 cmake -DSOURCE_DIR="$source" -DWIDGETS_HEADERS="$widgets" -P "$source/cmake/layers.cmake" ||
   fail "the sources break the layers"
-((failures == 0)) && echo "the layers' check names every include across the layers"
-exit $((failures > 0))
+finish test_layers

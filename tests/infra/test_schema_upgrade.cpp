@@ -242,8 +242,12 @@ private slots:
     // An upgrade cut off after any statement of any step, while a desk goes on
     // registering patients through the triggers already made, ends on its next
     // run where a fresh database with the same rows stands: no patient is
-    // missing from the list's index tables.
+    // missing from the list's index tables. The binary log changes nothing
+    // here, and the cuts are the run's longest test, so they run only on the
+    // server without one.
     void interruptedAtEveryStatement() {
+        if (adminQuery(QStringLiteral("SELECT @@log_bin")).value(0).value(0) == QStringLiteral("1"))
+            QSKIP("the cuts run against the server without a binary log (test_schema_upgrade)");
         TestDatabase fresh(QStringLiteral("fresh"));
         fresh.admin(kRows + kDeskWrites);
         const QStringList expectedStructure = structure(fresh);
