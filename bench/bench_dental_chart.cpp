@@ -8,11 +8,11 @@
 // (a new native window and backing store at each open, which the program never
 // does) is printed beside it.
 //   bench_dental_chart [ENV_FILE] [rounds]
+#include "app/pages/view_record/dental_forms/dental_chart.h"
+#include "app/utils/navigator.h"
 #include "bench/bench_support.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/sql_render.h"
-#include "app/pages/view_record/dental_forms/dental_chart.h"
-#include "app/utils/navigator.h"
 #include "engine/utils/shared_pref/preferences.h"
 #include "engine/utils/ui/fonts.h"
 

@@ -3,9 +3,9 @@
 // the repainted view, against the same move on a bare widget that paints only
 // the new segment.
 //   bench_drawing_pad [strokes,...] [rounds]
-#include "bench/bench_support.h"
 #include "app/utils/drawing/image_painter.h"
 #include "app/utils/drawing/paint_canvas.h"
+#include "bench/bench_support.h"
 #include "engine/utils/drawing/paint_controller.h"
 #include "engine/utils/ui/fonts.h"
 

@@ -1,12 +1,12 @@
 // The longest signed-form document (the three-page treatment consent) made from
 // a signed row, against one bare QPdfWriter page with one line of text.
 //   bench_form_pdf [rounds]
+#include "app/utils/ui/signature_pad.h"
 #include "bench/bench_support.h"
 #include "engine/model/signature_text.h"
 #include "engine/pages/view_record/record_forms.h"
 #include "engine/pages/view_record/signed_form/signed_form_state.h"
 #include "engine/utils/ui/fonts.h"
-#include "app/utils/ui/signature_pad.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -2,19 +2,19 @@
 // the request to the rows being in the list's model, against the same statement
 // sent bare on the connector, side by side on the local TLS server.
 //   bench_patient_list [ENV_FILE] [PATIENTS_PER_DEPARTMENT] [ROUNDS]
+#include "app/pages/all_patients.h"
 #include "bench/bench_support.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/sql_render.h"
-#include "app/pages/all_patients.h"
 #include "engine/model/patient_tables.h"
 #include "engine/utils/shared_pref/preferences.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>

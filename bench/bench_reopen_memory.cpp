@@ -6,14 +6,14 @@
 // after a warm-up and at the end; beside it the same for a bare widget with a
 // label and a button.
 //   bench_reopen_memory [ENV_FILE] [reopens]
-#include "bench/bench_support.h"
-#include "engine/infra/mysql_service.h"
 #include "app/pages/view_record/dental_forms/medical_history.h"
 #include "app/pages/view_record/record_form_screen.h"
 #include "app/pages/view_record/signed_form/signed_form_page.h"
 #include "app/pages/view_record/view_record.h"
-#include "engine/pages/view_record/view_record_state.h"
 #include "app/utils/navigator.h"
+#include "bench/bench_support.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/pages/view_record/view_record_state.h"
 #include "engine/utils/shared_pref/preferences.h"
 #include "engine/utils/ui/fonts.h"
 
@@ -21,17 +21,17 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QImage>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
-#include <QToolButton>
 #include <malloc.h>
 
 #include <mysql.h>

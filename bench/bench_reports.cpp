@@ -5,9 +5,9 @@
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/sql_render.h"
 #include "engine/model/report_rules.h"
+#include "engine/pages/reports/day_patients_state.h"
 #include "engine/pages/reports/financials/financials_state.h"
 #include "engine/pages/reports/patients_today/patients_today_state.h"
-#include "engine/pages/reports/day_patients_state.h"
 #include "engine/pages/reports/sales_today/sales_today_state.h"
 #include "engine/utils/shared_pref/preferences.h"
 

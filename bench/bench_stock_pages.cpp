@@ -2,14 +2,14 @@
 // (and from a search) to the lines being in the page's table, against the same
 // statement sent bare on the connector over a TLS connection of its own.
 //   bench_stock_pages [ENV_FILE] [lines,...] [rounds]
+#include "app/pages/inventory/inventory_lenses.h"
+#include "app/pages/inventory/stock_table.h"
 #include "bench/bench_support.h"
 #include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/sql_render.h"
-#include "app/pages/inventory/inventory_lenses.h"
-#include "app/pages/inventory/stock_table.h"
-#include "engine/utils/shared_pref/preferences.h"
 #include "engine/utils/detached_task.h"
+#include "engine/utils/shared_pref/preferences.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QApplication>

@@ -9,13 +9,13 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QTemporaryDir>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 

@@ -2,9 +2,9 @@
 // registers the platform roles with the application library and runs it.
 #include "host/main_window.h"
 
-#include "engine/infra/heap.h"
 #include "app/main.h"
 #include "app/platform/linux_platform.h"
+#include "engine/infra/heap.h"
 #include "engine/platform/platform.h"
 
 #include <QApplication>

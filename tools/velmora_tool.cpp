@@ -25,10 +25,10 @@
 
 #include "engine/infra/schema.h"
 #include "engine/platform/platform.h"
+#include "engine/utils/ui/fonts.h"
 #include "tools/tool_commands.h"
 #include "tools/tx_plan_picture.h"
 #include "tools/upgrade_database.h"
-#include "engine/utils/ui/fonts.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,16 +1,16 @@
 #include "app/pages/all_patients.h"
 
-#include "engine/infra/log.h"
 #include "app/pages/patient_row_delegate.h"
-#include "engine/utils/detached_task.h"
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
-#include "app/utils/ui/popup_inside.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/page_parts.h"
+#include "app/utils/ui/popup_inside.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/infra/log.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

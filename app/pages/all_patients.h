@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/pages/all_patients_state.h"
 #include "app/pages/patient_list_model.h"
+#include "engine/pages/all_patients_state.h"
 
 #include <QWidget>
 #include <optional>

@@ -1,15 +1,15 @@
 #include "app/pages/app_users.h"
 
-#include "engine/infra/log.h"
 #include "app/pages/user_permissions_dialogs.h"
-#include "engine/pages/user_permissions_state.h"
-#include "engine/utils/detached_task.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/action_list.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/word_capitals.h"
+#include "engine/infra/log.h"
+#include "engine/pages/user_permissions_state.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/pages/app_users_state.h"
 #include "app/utils/ui/layout_kit.h"
+#include "engine/pages/app_users_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

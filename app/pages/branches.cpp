@@ -1,11 +1,11 @@
 #include "app/pages/branches.h"
 
-#include "engine/infra/log.h"
 #include "app/utils/ui/action_list.h"
-#include "engine/utils/detached_task.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/message_bar.h"
+#include "engine/infra/log.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/pages/branches_state.h"
 #include "app/utils/ui/layout_kit.h"
+#include "engine/pages/branches_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

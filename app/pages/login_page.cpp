@@ -1,15 +1,15 @@
 #include "app/pages/login_page.h"
 
-#include "engine/infra/log.h"
 #include "app/pages/main_screen.h"
-#include "engine/utils/detached_task.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/spinner.h"
 #include "app/utils/update_dialog.h"
+#include "engine/infra/log.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,20 +1,19 @@
 #include "app/pages/new_patient.h"
 
-#include "engine/infra/log.h"
-#include "engine/utils/detached_task.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
-#include "app/utils/ui/date_picker.h"
-#include "app/utils/ui/word_capitals.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/date_picker.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/spinner.h"
+#include "app/utils/ui/word_capitals.h"
+#include "engine/infra/log.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/ui/fonts.h"
 
-#include <algorithm>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -30,10 +29,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QStackedLayout>
-#include <QValidator>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QValidator>
+#include <algorithm>
 
 namespace velmora {
 

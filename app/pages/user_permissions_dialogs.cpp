@@ -1,15 +1,15 @@
 // The two permission dialogs of the users page.
 #include "app/pages/user_permissions_dialogs.h"
 
-#include "engine/infra/log.h"
 #include "app/utils/app_colors.h"
-#include "engine/utils/detached_task.h"
 #include "app/utils/ui/action_list.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/infra/log.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/utils/line_chart.h"
 
-#include "engine/model/report_rules.h"
 #include "app/utils/app_colors.h"
+#include "engine/model/report_rules.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QMouseEvent>

@@ -1,14 +1,14 @@
 #include "app/utils/side_menu.h"
 
-#include "engine/infra/log.h"
-#include "engine/platform/platform.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
-#include "engine/utils/shared_pref/preferences.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "engine/utils/ui/fonts.h"
-#include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/message_bar.h"
+#include "engine/infra/log.h"
+#include "engine/platform/platform.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "app/utils/update_dialog.h"
 
+#include "app/utils/app_colors.h"
+#include "app/utils/ui/notice.h"
 #include "engine/infra/completion.h"
 #include "engine/infra/log.h"
-#include "app/utils/app_colors.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"
-#include "app/utils/ui/notice.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/infra/update_dialog_state.h"
 #include "app/utils/ui/dark_dialog.h"
+#include "engine/infra/update_dialog_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

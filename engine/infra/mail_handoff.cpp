@@ -1,12 +1,12 @@
 #include "engine/infra/mail_handoff.h"
 
 #include <QCoro/QCoroTimer>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdlib>
 #include <memory>
 

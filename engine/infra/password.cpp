@@ -3,10 +3,10 @@
 #include "engine/infra/log.h"
 
 #include <QCoro/QCoroFuture>
-#include <QStringList>
-#include <QtGlobal>
 #include <QFuture>
 #include <QPromise>
+#include <QStringList>
+#include <QtGlobal>
 #include <memory>
 #include <mutex>
 #include <sodium.h>

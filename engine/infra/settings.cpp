@@ -11,8 +11,8 @@
 #include <QTextStream>
 #include <QtGlobal>
 #include <optional>
-#include <variant>
 #include <unistd.h>
+#include <variant>
 
 namespace velmora {
 

@@ -3,9 +3,9 @@
 #include "engine/infra/query_result.h"
 #include "engine/infra/sql_render.h"
 #include "engine/model/department.h"
-#include "engine/pages/patient_record.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/role.h"
+#include "engine/pages/patient_record.h"
 #include "engine/utils/load_guard.h"
 
 #include <QCoro/QCoroTask>

@@ -6,8 +6,8 @@
 #include "engine/infra/password.h"
 #include "engine/infra/unit_run.h"
 #include "engine/pages/insert_failure.h"
-#include "engine/utils/shared_pref/preferences.h"
 #include "engine/texts/messages.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QPointer>
 

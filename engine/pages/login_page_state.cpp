@@ -7,8 +7,8 @@
 #include "engine/infra/schema.h"
 #include "engine/infra/settings.h"
 #include "engine/platform/platform.h"
-#include "engine/utils/shared_pref/preferences.h"
 #include "engine/texts/messages.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QPointer>
 

@@ -2,12 +2,12 @@
 
 #include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
-#include "engine/pages/branch_names.h"
 #include "engine/infra/unit_run.h"
 #include "engine/model/patient_tables.h"
+#include "engine/pages/branch_names.h"
+#include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/shared_pref/preferences.h"
-#include "engine/texts/messages.h"
 
 #include <QPointer>
 #include <memory>

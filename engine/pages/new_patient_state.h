@@ -2,8 +2,8 @@
 
 #include "engine/infra/connectivity.h"
 #include "engine/model/department.h"
-#include "engine/pages/patient_record.h"
 #include "engine/model/role.h"
+#include "engine/pages/patient_record.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

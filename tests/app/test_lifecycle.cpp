@@ -1,8 +1,8 @@
 // The warm-up timer of the root view, driven by a fake clock.
 #include "app/app.h"
+#include "app/utils/app_lifecycle_manager.h"
 #include "engine/infra/mysql_service.h"
 #include "tests/support/db_fixture.h"
-#include "app/utils/app_lifecycle_manager.h"
 
 #include <QtTest>
 #include <chrono>

@@ -4,10 +4,10 @@
 #include "app/main.h"
 #include "app/pages/login_page.h"
 #include "app/platform/linux_platform.h"
-#include "tests/support/db_fixture.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
 #include "engine/utils/shared_pref/preferences.h"
+#include "tests/support/db_fixture.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>

@@ -2,11 +2,11 @@
 #include "engine/infra/mysql_service.h"
 #include "tests/support/db_fixture.h"
 
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QCoro/QCoroTimer>
 
 using namespace velmora;
 using namespace velmora::test;

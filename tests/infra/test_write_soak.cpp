@@ -3,16 +3,16 @@
 // outcome a desk was told must be true of the rows, nothing may be stored
 // twice, and money and stock must come out exact.
 #include "engine/infra/mysql_service.h"
-#include "engine/pages/reports/expenses_state.h"
 #include "engine/pages/inventory/inventory_dental_state.h"
 #include "engine/pages/inventory/inventory_frames_state.h"
 #include "engine/pages/new_patient_state.h"
+#include "engine/pages/reports/expenses_state.h"
 #include "engine/pages/view_record/record_actions.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/fault_proxy.h"
-#include "tests/support/told.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
+#include "tests/support/told.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -4,8 +4,8 @@
 #include "engine/infra/sql_render.h"
 #include "engine/model/amounts.h"
 #include "engine/model/lens_key.h"
-#include "engine/pages/patient_record.h"
 #include "engine/model/sale_text.h"
+#include "engine/pages/patient_record.h"
 
 #include <QtTest>
 

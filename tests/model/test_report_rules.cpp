@@ -1,11 +1,11 @@
 // The calendar and money rules of the reports, the month picker's bounds, and
 // the line chart's points, tooltip and tap (no database).
-#include "engine/model/report_rules.h"
-#include "engine/pages/reports/expenses_state.h"
-#include "engine/pages/reports/sales_today/sales_today_state.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/line_chart.h"
 #include "app/utils/ui/month_picker.h"
+#include "engine/model/report_rules.h"
+#include "engine/pages/reports/expenses_state.h"
+#include "engine/pages/reports/sales_today/sales_today_state.h"
 
 #include <QPushButton>
 #include <QtTest>

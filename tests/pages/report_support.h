@@ -2,11 +2,11 @@
 // What the tests of the report pages share: one database for the program and
 // seeding of branches, patients, entries and expenses.
 
+#include "engine/utils/shared_pref/preferences.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
-#include "engine/utils/shared_pref/preferences.h"
 
 #include <QStringList>
 #include <QtTest>

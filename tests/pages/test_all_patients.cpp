@@ -1,17 +1,17 @@
 // The patient list against the real server, offscreen.
-#include "engine/infra/db_connection.h"
 #include "app/pages/all_patients.h"
-#include "engine/model/patient_tables.h"
 #include "app/pages/view_record/view_record.h"
-#include "tests/support/patient_registry.h"
 #include "app/utils/navigator.h"
+#include "engine/infra/db_connection.h"
+#include "engine/model/patient_tables.h"
 #include "engine/utils/shared_pref/preferences.h"
+#include "tests/support/patient_registry.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QComboBox>
 #include <QScrollBar>
 #include <QTest>
 #include <ctime>

@@ -4,19 +4,19 @@
 // sign-in then sees them, branch permissions as sign-in reads them, and the
 // page's controls.
 #include "app/pages/app_users.h"
-#include "engine/pages/user_permissions_state.h"
-#include "engine/infra/password.h"
 #include "app/pages/login_page.h"
-#include "engine/platform/platform.h"
 #include "app/utils/navigator.h"
-#include "engine/utils/shared_pref/preferences.h"
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
+#include "engine/infra/password.h"
+#include "engine/pages/user_permissions_state.h"
+#include "engine/platform/platform.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "tests/pages/admin_page_support.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
-#include "tests/pages/admin_page_support.h"
 
 #include <QComboBox>
 #include <QLabel>

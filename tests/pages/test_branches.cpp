@@ -2,14 +2,14 @@
 // (empty, taken and new names, twins), deleting with the branch's permission
 // rows in one transaction, and the page's controls.
 #include "app/pages/branches.h"
-#include "engine/utils/shared_pref/preferences.h"
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "tests/pages/admin_page_support.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
-#include "tests/pages/admin_page_support.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -1,16 +1,16 @@
 // The day's sales per branch and per patient, and the
 // patients of today per branch, against the real database: day bounds (also
 // across a clock change), roles, the branch hand-over, reloads, failed loads.
-#include "engine/model/patient_tables.h"
 #include "app/pages/reports/patients_today/patients_today.h"
-#include "engine/pages/reports/patients_today/patients_today_state.h"
 #include "app/pages/reports/patients_today/px_today_branch.h"
-#include "engine/pages/reports/day_patients_state.h"
 #include "app/pages/reports/sales_today/sales_today.h"
 #include "app/pages/reports/sales_today/sales_today_branch.h"
-#include "engine/pages/reports/sales_today/sales_today_state.h"
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/navigator.h"
+#include "engine/model/patient_tables.h"
+#include "engine/pages/reports/day_patients_state.h"
+#include "engine/pages/reports/patients_today/patients_today_state.h"
+#include "engine/pages/reports/sales_today/sales_today_state.h"
 #include "tests/pages/report_support.h"
 
 #include <QLabel>

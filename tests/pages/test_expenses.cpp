@@ -1,23 +1,23 @@
 // The expense book against the real database: what each
 // role sees of a month, the month bounds, adding (amounts, dates, branch) and
 // deleting by the pressed row's key, and failed statements.
-#include "engine/model/report_rules.h"
 #include "app/pages/reports/expenses.h"
-#include "engine/pages/reports/expenses_state.h"
-#include "engine/model/patient_tables.h"
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
+#include "engine/model/patient_tables.h"
+#include "engine/model/report_rules.h"
+#include "engine/pages/reports/expenses_state.h"
 #include "tests/pages/report_support.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
-#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace velmora;
 using namespace velmora::test;

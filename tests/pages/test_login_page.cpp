@@ -1,19 +1,19 @@
 // Sign-in against the real database: the gates in order, passwords, user
 // names byte for byte, the department and permission keys, failures, and the
 // page's wiring.
+#include "app/pages/login_page.h"
+#include "app/pages/main_screen.h"
+#include "app/platform/linux_platform.h"
+#include "app/utils/navigator.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/update_dialog.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/password.h"
 #include "engine/infra/schema.h"
 #include "engine/infra/settings.h"
-#include "app/pages/login_page.h"
-#include "app/pages/main_screen.h"
-#include "app/platform/linux_platform.h"
 #include "engine/platform/platform.h"
-#include "app/utils/navigator.h"
 #include "engine/utils/shared_pref/preferences.h"
-#include "app/utils/ui/dark_dialog.h"
-#include "app/utils/ui/message_bar.h"
-#include "app/utils/update_dialog.h"
 #include "tests/support/db_fixture.h"
 
 #include <QLabel>

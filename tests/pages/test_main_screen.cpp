@@ -5,15 +5,15 @@
 #include "app/pages/main_screen.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
-#include "engine/utils/shared_pref/preferences.h"
 #include "app/utils/side_menu.h"
 #include "app/utils/ui/dark_dialog.h"
+#include "engine/utils/shared_pref/preferences.h"
 #include "tests/support/preferences_sandbox.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
-#include <QImage>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>

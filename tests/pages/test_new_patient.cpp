@@ -1,14 +1,14 @@
 // Registration against the real server, offscreen.
 #include "app/pages/all_patients.h"
-#include "app/pages/new_patient.h"
 #include "app/pages/main_screen.h"
+#include "app/pages/new_patient.h"
+#include "app/utils/navigator.h"
 #include "app/utils/side_menu.h"
+#include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/message_bar.h"
 #include "engine/model/patient_tables.h"
 #include "tests/support/fault_proxy.h"
 #include "tests/support/patient_registry.h"
-#include "app/utils/navigator.h"
-#include "app/utils/ui/dark_dialog.h"
-#include "app/utils/ui/message_bar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,8 +18,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
-#include <atomic>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 
 using namespace velmora;

@@ -1,7 +1,7 @@
 // The patient list's branch and name-piece tables, kept by
 // the schema's triggers, against the real server.
-#include "engine/infra/mysql_service.h"
 #include "app/pages/all_patients.h"
+#include "engine/infra/mysql_service.h"
 #include "engine/model/patient_tables.h"
 #include "tests/support/patient_registry.h"
 

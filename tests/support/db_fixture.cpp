@@ -11,8 +11,8 @@
 #include <QUuid>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include <QThread>

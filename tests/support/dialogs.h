@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QList>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QTimer>
 #include <QWidget>

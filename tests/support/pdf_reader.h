@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
-#include <QList>
 
 namespace velmora::test {
 

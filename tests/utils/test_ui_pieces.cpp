@@ -1,7 +1,6 @@
 // The shared dialog, notice and message bar on the offscreen platform.
 #include "app/utils/app_colors.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/message_bar.h"
@@ -9,12 +8,13 @@
 #include "app/utils/ui/popup_inside.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/utils/ui/fonts.h"
 #include "tests/support/db_fixture.h"
 
-#include <QElapsedTimer>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>

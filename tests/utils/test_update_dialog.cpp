@@ -1,12 +1,12 @@
 // The update download against a local https server with a certificate made
 // for the run: the signed statement and the update key, progress, the private
 // file it streams into, failures, retry, refusal to close, and "CLOSE".
-#include "engine/infra/settings.h"
-#include "engine/infra/update_statement.h"
 #include "app/platform/linux_platform.h"
-#include "engine/platform/platform.h"
 #include "app/utils/ui/notice.h"
 #include "app/utils/update_dialog.h"
+#include "engine/infra/settings.h"
+#include "engine/infra/update_statement.h"
+#include "engine/platform/platform.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 

@@ -1,16 +1,16 @@
 #include "app/pages/inventory/branch_stock_page.h"
 
-#include "app/utils/ui/layout_kit.h"
 #include "app/pages/inventory/stock_page_parts.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/proposed_value.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/pages/inventory/branch_stock_state.h"
 #include "app/pages/inventory/stock_table.h"
+#include "engine/pages/inventory/branch_stock_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QPair>

@@ -1,8 +1,8 @@
 #include "app/pages/inventory/inventory_lenses.h"
 
-#include "app/utils/ui/layout_kit.h"
 #include "app/pages/inventory/stock_page_parts.h"
 #include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/layout_kit.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "app/pages/inventory/stock_page_parts.h"
 
-#include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/icons.h"
+#include "app/utils/ui/layout_kit.h"
+#include "app/utils/ui/message_bar.h"
 #include "engine/infra/log.h"
 #include "engine/utils/detached_task.h"
-#include "app/utils/ui/message_bar.h"
 #include "engine/utils/ui/fonts.h"
-#include "app/utils/ui/icons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

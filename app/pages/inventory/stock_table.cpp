@@ -1,7 +1,7 @@
 #include "app/pages/inventory/stock_table.h"
 
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/long_press.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QHeaderView>
 #include <QPainter>

@@ -1,17 +1,17 @@
 #include "app/pages/reports/day_list_page.h"
 
-#include "app/utils/ui/elided_label.h"
-#include "app/utils/ui/layout_kit.h"
 #include "app/pages/view_record/view_record.h"
-#include "app/utils/navigator.h"
-#include "app/utils/ui/title_bar.h"
 #include "app/utils/app_colors.h"
+#include "app/utils/navigator.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "engine/utils/ui/fonts.h"
+#include "app/utils/ui/elided_label.h"
 #include "app/utils/ui/icons.h"
-#include "engine/texts/messages.h"
+#include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/spinner.h"
+#include "app/utils/ui/title_bar.h"
+#include "engine/texts/messages.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,26 +1,27 @@
 #include "app/pages/reports/expenses.h"
 
-#include "engine/model/report_rules.h"
-#include "app/utils/ui/layout_kit.h"
-#include "engine/pages/reports/expenses_state.h"
-#include "engine/model/patient_tables.h"
 #include "app/pages/reports/report_controls.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/long_press.h"
 #include "app/utils/ui/message_bar.h"
-#include "engine/texts/messages.h"
 #include "app/utils/ui/month_picker.h"
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
 #include "app/utils/ui/word_capitals.h"
-#include "engine/utils/detached_task.h"
 #include "engine/infra/log.h"
+#include "engine/model/patient_tables.h"
+#include "engine/model/report_rules.h"
+#include "engine/pages/reports/expenses_state.h"
+#include "engine/texts/messages.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/ui/fonts.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QAbstractTableModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>

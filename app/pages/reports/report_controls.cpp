@@ -1,11 +1,11 @@
 #include "app/pages/reports/report_controls.h"
 
-#include "engine/model/branch_name.h"
 #include "app/utils/app_colors.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/model/branch_name.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>
 #include <QFrame>

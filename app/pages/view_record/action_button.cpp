@@ -1,7 +1,7 @@
 #include "app/pages/view_record/action_button.h"
 
-#include "app/utils/ui/icons.h"
 #include "app/utils/app_colors.h"
+#include "app/utils/ui/icons.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QHBoxLayout>

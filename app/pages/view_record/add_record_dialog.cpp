@@ -1,7 +1,7 @@
 #include "app/pages/view_record/record_dialog_parts.h"
 #include "app/pages/view_record/record_dialogs.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/notice.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>
 #include <QDateTime>

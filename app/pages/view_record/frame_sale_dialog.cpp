@@ -1,13 +1,13 @@
 #include "app/pages/view_record/record_dialog_parts.h"
 #include "app/pages/view_record/record_dialogs.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/notice.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 

@@ -1,8 +1,8 @@
 #include "app/pages/view_record/record_dialog_parts.h"
 #include "app/pages/view_record/record_dialogs.h"
+#include "app/utils/ui/notice.h"
 #include "engine/model/lens_key.h"
 #include "engine/utils/ui/fonts.h"
-#include "app/utils/ui/notice.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -3,12 +3,12 @@
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/action_list.h"
-#include "app/utils/ui/word_capitals.h"
-#include "engine/utils/ui/fonts.h"
-#include "engine/texts/messages.h"
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
+#include "app/utils/ui/word_capitals.h"
+#include "engine/texts/messages.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

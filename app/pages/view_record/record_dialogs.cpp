@@ -1,19 +1,19 @@
 #include "app/pages/view_record/record_dialogs.h"
 
-#include "engine/infra/log.h"
 #include "app/pages/view_record/record_dialog_parts.h"
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/app_colors.h"
-#include "engine/utils/detached_task.h"
 #include "app/utils/navigator.h"
-#include "engine/utils/shared_pref/preferences.h"
 #include "app/utils/ui/date_picker.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/proposed_value.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/infra/log.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -23,10 +23,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTimer>
-#include <QValidator>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <cstdlib>
 #include <limits>
 

@@ -1,10 +1,10 @@
 #include "app/utils/drawing/image_painter.h"
 
+#include "app/utils/drawing/paint_canvas.h"
+#include "app/utils/ui/spinner.h"
 #include "engine/infra/log.h"
 #include "engine/utils/detached_task.h"
-#include "app/utils/drawing/paint_canvas.h"
 #include "engine/utils/ui/fonts.h"
-#include "app/utils/ui/spinner.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,7 +1,7 @@
 #include "app/utils/ui/dark_dialog.h"
 
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QApplication>
 #include <QCloseEvent>

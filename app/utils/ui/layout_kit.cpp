@@ -4,10 +4,10 @@
 #include "app/utils/app_colors.h"
 #include "app/utils/ui/icons.h"
 
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QFrame>
 #include <QLabel>

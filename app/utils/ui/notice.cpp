@@ -1,21 +1,21 @@
 #include "app/utils/ui/notice.h"
 
+#include "app/utils/ui/rounded_mask.h"
 #include "engine/infra/log.h"
 #include "engine/utils/ui/fonts.h"
-#include "app/utils/ui/rounded_mask.h"
 
 #include "engine/infra/completion.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QDialog>
 #include <QEvent>
 #include <QLabel>
-#include <QPointer>
-#include <QWidget>
-#include <QDialog>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
 #include <memory>
 
 namespace velmora {

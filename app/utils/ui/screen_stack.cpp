@@ -1,7 +1,7 @@
 #include "app/utils/ui/screen_stack.h"
 
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "app/utils/app_colors.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTimerEvent>
 
 namespace velmora {

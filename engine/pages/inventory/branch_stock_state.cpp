@@ -4,8 +4,8 @@
 #include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/unit_run.h"
-#include "engine/utils/shared_pref/preferences.h"
 #include "engine/texts/messages.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/pages/inventory/branch_stock_state.h"
 #include "engine/model/lens_key.h"
+#include "engine/pages/inventory/branch_stock_state.h"
 
 #include <optional>
 

@@ -3,13 +3,13 @@
 #include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/unit_run.h"
-#include "engine/texts/messages.h"
 #include "engine/model/amounts.h"
-#include "engine/model/report_rules.h"
 #include "engine/model/patient_tables.h"
+#include "engine/model/report_rules.h"
 #include "engine/pages/branch_names.h"
-#include "engine/utils/shared_pref/preferences.h"
+#include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QLocale>
 #include <QPointer>

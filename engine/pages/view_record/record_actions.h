@@ -5,8 +5,8 @@
 #include "engine/model/amounts.h"
 #include "engine/model/department.h"
 #include "engine/model/lens_key.h"
-#include "engine/pages/patient_record.h"
 #include "engine/model/sale_text.h"
+#include "engine/pages/patient_record.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -2,9 +2,9 @@
 
 #include "engine/infra/db_error.h"
 #include "engine/infra/unit_run.h"
-#include "engine/texts/messages.h"
 #include "engine/model/amounts.h"
 #include "engine/pages/view_record/record_actions.h"
+#include "engine/texts/messages.h"
 
 #include <cstdlib>
 

@@ -3,8 +3,8 @@
 #include "engine/infra/query_result.h"
 #include "engine/model/branch_name.h"
 #include "engine/model/department.h"
-#include "engine/pages/patient_record.h"
 #include "engine/model/role.h"
+#include "engine/pages/patient_record.h"
 #include "engine/pages/view_record/record_drafts.h"
 
 #include <QCoro/QCoroTask>

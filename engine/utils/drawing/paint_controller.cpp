@@ -3,8 +3,8 @@
 #include "engine/utils/ui/fonts.h"
 
 #include <QBuffer>
-#include <QFontMetricsF>
 #include <QCoro/QCoroFuture>
+#include <QFontMetricsF>
 #include <QFuture>
 #include <QImageReader>
 #include <QLineF>

@@ -1,16 +1,16 @@
 // The financial summary against the real database (the
 // day totals and what follows from them, month edges, branch lists, the
 // latest choice winning, failed loads) and the patients behind a day's sales.
-#include "engine/model/report_rules.h"
-#include "app/pages/reports/financials/financials.h"
-#include "engine/pages/reports/financials/financials_state.h"
-#include "app/pages/reports/financials/patients_from_sales.h"
-#include "engine/pages/reports/day_patients_state.h"
 #include "app/pages/main_screen.h"
-#include "engine/model/patient_tables.h"
+#include "app/pages/reports/financials/financials.h"
+#include "app/pages/reports/financials/patients_from_sales.h"
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/line_chart.h"
 #include "app/utils/navigator.h"
+#include "engine/model/patient_tables.h"
+#include "engine/model/report_rules.h"
+#include "engine/pages/reports/day_patients_state.h"
+#include "engine/pages/reports/financials/financials_state.h"
 #include "tests/pages/report_support.h"
 
 #include <QComboBox>

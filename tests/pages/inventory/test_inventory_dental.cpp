@@ -5,12 +5,12 @@
 #include "app/pages/inventory/inventory_dental.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
+#include "tests/pages/inventory/stock_test_support.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/presses.h"
 #include "tests/support/sign_in.h"
-#include "tests/pages/inventory/stock_test_support.h"
 
 #include <QImage>
 #include <QLineEdit>

@@ -3,13 +3,13 @@
 // the frame number, the edit a sale overtakes, the round trip with the
 // record's frame sale, and the page's controls.
 #include "app/pages/inventory/inventory_frames.h"
-#include "engine/pages/view_record/record_actions.h"
 #include "app/utils/ui/notice.h"
+#include "engine/pages/view_record/record_actions.h"
+#include "tests/pages/inventory/stock_test_support.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
-#include "tests/pages/inventory/stock_test_support.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,15 +3,15 @@
 // never undoes a sale, the search on the grade, the deletion of one line, the
 // failures, two desks adding one new lens at once, and the page's controls.
 #include "app/pages/inventory/inventory_lenses.h"
-#include "engine/pages/view_record/record_actions.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
+#include "engine/pages/view_record/record_actions.h"
+#include "tests/pages/inventory/stock_test_support.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/presses.h"
 #include "tests/support/sign_in.h"
-#include "tests/pages/inventory/stock_test_support.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The dental chart on offscreen widgets against the real database.
-#include "engine/infra/mysql_service.h"
 #include "app/pages/view_record/dental_forms/dental_chart.h"
+#include "app/utils/ui/message_bar.h"
+#include "engine/infra/mysql_service.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
-#include "app/utils/ui/message_bar.h"
 
 #include <QApplication>
 #include <QDialog>

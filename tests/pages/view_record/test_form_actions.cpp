@@ -2,20 +2,20 @@
 // clinic meets them: long words in a field, quick clicks on "Save", a row the
 // dentist alone signed, a form that could not be read, the message bar over
 // the chart, the history's signature in its place.
-#include "engine/infra/mail_handoff.h"
-#include "tests/support/launches.h"
-#include "engine/infra/mysql_service.h"
-#include "engine/model/signature_text.h"
 #include "app/pages/view_record/dental_forms/dental_chart.h"
 #include "app/pages/view_record/dental_forms/medical_history.h"
 #include "app/pages/view_record/record_form_screen.h"
 #include "app/pages/view_record/signed_form/signed_form_page.h"
-#include "tests/support/db_fixture.h"
-#include "tests/support/preferences_sandbox.h"
-#include "tests/support/signatures.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/signature_pad.h"
+#include "engine/infra/mail_handoff.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/model/signature_text.h"
+#include "engine/utils/ui/fonts.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/launches.h"
+#include "tests/support/preferences_sandbox.h"
+#include "tests/support/signatures.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,16 +2,16 @@
 // for the drive: success closes it with true, a failure keeps the drawing,
 // SAVE and the back arrow do nothing while uploading, and SAVE refuses to start
 // what cannot finish.
-#include "engine/infra/drive_client.h"
-#include "engine/infra/settings.h"
 #include "app/pages/view_record/image_paint/image_paint.h"
-#include "engine/pages/view_record/image_paint/image_paint_state.h"
-#include "tests/support/fake_drive.h"
 #include "app/utils/drawing/image_painter.h"
 #include "app/utils/drawing/paint_canvas.h"
 #include "app/utils/navigator.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/message_bar.h"
+#include "engine/infra/drive_client.h"
+#include "engine/infra/settings.h"
+#include "engine/pages/view_record/image_paint/image_paint_state.h"
+#include "engine/utils/ui/fonts.h"
+#include "tests/support/fake_drive.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,18 +1,18 @@
 // The medical history's answers, record and document against the real database.
-#include "engine/infra/mail_handoff.h"
-#include "engine/infra/mysql_service.h"
-#include "engine/model/signature_text.h"
 #include "app/pages/view_record/dental_forms/medical_history.h"
-#include "engine/pages/view_record/dental_forms/medical_history_answers.h"
-#include "engine/pages/view_record/dental_forms/medical_history_pdf.h"
-#include "tests/support/db_fixture.h"
-#include "tests/support/pdf_reader.h"
-#include "tests/support/dialogs.h"
-#include "tests/support/preferences_sandbox.h"
-#include "tests/support/sign_in.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/signature_pad.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/infra/mail_handoff.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/model/signature_text.h"
+#include "engine/pages/view_record/dental_forms/medical_history_answers.h"
+#include "engine/pages/view_record/dental_forms/medical_history_pdf.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/pdf_reader.h"
+#include "tests/support/preferences_sandbox.h"
+#include "tests/support/sign_in.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,8 +24,8 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 

@@ -1,12 +1,12 @@
 // Entries, balances, sales, deletions and patient edits of the record, on the real database.
 #include "engine/infra/mysql_service.h"
-#include "engine/pages/view_record/record_actions.h"
-#include "tests/support/db_fixture.h"
 #include "engine/model/lens_key.h"
+#include "engine/pages/view_record/record_actions.h"
+#include "engine/utils/shared_pref/preferences.h"
+#include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
-#include "engine/utils/shared_pref/preferences.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>

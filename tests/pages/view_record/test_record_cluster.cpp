@@ -10,11 +10,11 @@
 #include "tests/support/fault_proxy.h"
 #include "tests/support/told.h"
 
-#include <QElapsedTimer>
+#include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoro/QCoroTimer>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,30 +1,30 @@
 // The record's entry, frame and info dialogs on offscreen widgets against the real database.
-#include "engine/infra/mysql_service.h"
 #include "app/pages/all_patients.h"
 #include "app/pages/main_screen.h"
 #include "app/pages/view_record/record_dialogs.h"
 #include "app/pages/view_record/view_record.h"
+#include "app/utils/navigator.h"
+#include "app/utils/side_menu.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/notice.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/utils/shared_pref/preferences.h"
 #include "tests/support/action_lists.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
-#include "app/utils/navigator.h"
-#include "engine/utils/shared_pref/preferences.h"
-#include "app/utils/side_menu.h"
-#include "app/utils/ui/message_bar.h"
-#include "app/utils/ui/notice.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoro/QCoroTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QCoro/QCoroTimer>
 #include <algorithm>
 #include <chrono>
 #include <functional>

@@ -2,20 +2,20 @@
 // common signed form: its own checks and their order, its fields and filters,
 // the texts that follow the typing, stored values that win over handed ones,
 // and the documents read back with poppler.
-#include "engine/infra/mail_handoff.h"
-#include "tests/support/launches.h"
-#include "engine/infra/mysql_service.h"
-#include "engine/model/signature_text.h"
-#include "engine/model/ortho_contract_version.h"
 #include "app/pages/view_record/record_form_screen.h"
-#include "engine/pages/view_record/signed_form/form_departures.h"
 #include "app/pages/view_record/signed_form/signed_form_page.h"
-#include "engine/pages/view_record/signed_form/signed_form_pdf.h"
-#include "tests/support/signatures.h"
-#include "tests/support/db_fixture.h"
-#include "tests/support/pdf_reader.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/message_bar.h"
+#include "engine/infra/mail_handoff.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/model/ortho_contract_version.h"
+#include "engine/model/signature_text.h"
+#include "engine/pages/view_record/signed_form/form_departures.h"
+#include "engine/pages/view_record/signed_form/signed_form_pdf.h"
+#include "engine/utils/ui/fonts.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/launches.h"
+#include "tests/support/pdf_reader.h"
+#include "tests/support/signatures.h"
 
 #include <QDate>
 #include <QLabel>

@@ -1,28 +1,28 @@
 // The signed forms against the real database: unsigned, saved, locked and
 // sent; their messages; load and save failures; the one-signed-row rule; and
 // each form's PDF read back with poppler.
-#include "engine/infra/mail_handoff.h"
-#include "tests/support/launches.h"
-#include "engine/infra/mysql_service.h"
-#include "engine/model/signature_text.h"
 #include "app/pages/view_record/record_form_screen.h"
 #include "app/pages/view_record/signed_form/signed_form_page.h"
-#include "engine/pages/view_record/signed_form/signed_form_pdf.h"
-#include "tests/support/signatures.h"
-#include "tests/support/db_fixture.h"
-#include "tests/support/pdf_reader.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/message_bar.h"
+#include "engine/infra/mail_handoff.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/model/signature_text.h"
+#include "engine/pages/view_record/signed_form/signed_form_pdf.h"
+#include "engine/utils/ui/fonts.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/launches.h"
+#include "tests/support/pdf_reader.h"
+#include "tests/support/signatures.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDate>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
 // The signed forms open from the record's real buttons,
 // with the record's patient, and the back arrow returns to the record.
-#include "engine/infra/mysql_service.h"
-#include "engine/model/patient_tables.h"
 #include "app/pages/view_record/signed_form/signed_form_page.h"
 #include "app/pages/view_record/view_record.h"
+#include "app/utils/navigator.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/model/patient_tables.h"
 #include "tests/support/checks.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
-#include "app/utils/navigator.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,21 +1,21 @@
 #include "app/pages/reports/financials/financials.h"
 
-#include "engine/model/report_rules.h"
-#include "app/utils/ui/layout_kit.h"
-#include "engine/pages/reports/financials/financials_state.h"
 #include "app/pages/reports/financials/patients_from_sales.h"
-#include "engine/model/patient_tables.h"
 #include "app/pages/reports/report_controls.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/line_chart.h"
 #include "app/utils/navigator.h"
-#include "engine/utils/ui/fonts.h"
-#include "engine/texts/messages.h"
+#include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/month_picker.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/spinner.h"
-#include "engine/utils/detached_task.h"
 #include "engine/infra/log.h"
+#include "engine/model/patient_tables.h"
+#include "engine/model/report_rules.h"
+#include "engine/pages/reports/financials/financials_state.h"
+#include "engine/texts/messages.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

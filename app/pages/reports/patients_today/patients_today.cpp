@@ -1,11 +1,11 @@
 #include "app/pages/reports/patients_today/patients_today.h"
 
-#include "engine/pages/reports/patients_today/patients_today_state.h"
 #include "app/pages/reports/patients_today/px_today_branch.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
-#include "engine/utils/detached_task.h"
 #include "engine/infra/log.h"
+#include "engine/pages/reports/patients_today/patients_today_state.h"
+#include "engine/utils/detached_task.h"
 
 #include <QLabel>
 #include <QPointer>

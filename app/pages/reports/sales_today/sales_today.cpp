@@ -2,14 +2,14 @@
 
 #include "app/pages/reports/report_controls.h"
 #include "app/pages/reports/sales_today/sales_today_branch.h"
-#include "engine/model/patient_tables.h"
-#include "engine/pages/reports/sales_today/sales_today_state.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/month_picker.h"
-#include "engine/utils/detached_task.h"
 #include "engine/infra/log.h"
+#include "engine/model/patient_tables.h"
+#include "engine/pages/reports/sales_today/sales_today_state.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

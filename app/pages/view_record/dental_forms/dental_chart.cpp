@@ -3,14 +3,14 @@
 #include "app/pages/view_record/dental_forms/dental_chart_cells.h"
 #include "engine/infra/connection_worker.h"
 
-#include "app/utils/ui/title_bar.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/message_bar.h"
-#include "engine/texts/messages.h"
 #include "app/utils/ui/spinner.h"
+#include "app/utils/ui/title_bar.h"
+#include "engine/texts/messages.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

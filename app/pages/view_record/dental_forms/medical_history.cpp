@@ -3,17 +3,17 @@
 #include "app/pages/view_record/dental_forms/choice_mark.h"
 #include "app/pages/view_record/dental_forms/elided_form_label.h"
 
-#include "app/utils/ui/title_bar.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
-#include "engine/utils/ui/fonts.h"
-#include "app/utils/ui/message_bar.h"
-#include "app/utils/ui/screen_stack.h"
-#include "engine/texts/messages.h"
 #include "app/utils/ui/fresh_press.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/signature_pad.h"
 #include "app/utils/ui/spinner.h"
+#include "app/utils/ui/title_bar.h"
+#include "engine/texts/messages.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QFrame>
 #include <QGridLayout>

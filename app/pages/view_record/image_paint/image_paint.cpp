@@ -1,14 +1,14 @@
 #include "app/pages/view_record/image_paint/image_paint.h"
 
-#include "engine/infra/completion.h"
-#include "engine/pages/view_record/image_paint/image_paint_state.h"
-#include "app/utils/ui/title_bar.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/drawing/image_painter.h"
 #include "app/utils/navigator.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/screen_stack.h"
+#include "app/utils/ui/title_bar.h"
+#include "engine/infra/completion.h"
+#include "engine/pages/view_record/image_paint/image_paint_state.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

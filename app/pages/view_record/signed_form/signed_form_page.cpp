@@ -1,19 +1,19 @@
 #include "app/pages/view_record/signed_form/signed_form_page.h"
 
-#include "app/utils/ui/icons.h"
 #include "app/pages/view_record/signed_form/limited_box.h"
-#include "engine/pages/view_record/signed_form/signed_form_pdf.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
-#include "engine/infra/log.h"
-#include "engine/utils/detached_task.h"
-#include "engine/utils/ui/fonts.h"
 #include "app/utils/ui/fresh_press.h"
+#include "app/utils/ui/icons.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/signature_pad.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/infra/log.h"
+#include "engine/pages/view_record/signed_form/signed_form_pdf.h"
+#include "engine/utils/detached_task.h"
+#include "engine/utils/ui/fonts.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -23,8 +23,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/pages/view_record/signed_form/signed_form_state.h"
 #include "app/utils/ui/signature_pad.h"
+#include "engine/pages/view_record/signed_form/signed_form_state.h"
 
 #include <QHash>
 #include <QPointer>

@@ -2,10 +2,10 @@
 
 #include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
-#include "engine/model/report_rules.h"
 #include "engine/model/patient_tables.h"
-#include "engine/utils/shared_pref/preferences.h"
+#include "engine/model/report_rules.h"
 #include "engine/utils/detached_task.h"
+#include "engine/utils/shared_pref/preferences.h"
 
 #include <QPointer>
 

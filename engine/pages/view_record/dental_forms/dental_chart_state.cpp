@@ -3,8 +3,8 @@
 #include "engine/infra/db_error.h"
 #include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
-#include "engine/utils/detached_task.h"
 #include "engine/texts/messages.h"
+#include "engine/utils/detached_task.h"
 
 #include <QPointer>
 #include <QTextBoundaryFinder>

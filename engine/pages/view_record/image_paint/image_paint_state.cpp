@@ -3,8 +3,8 @@
 #include "engine/infra/drive_client.h"
 #include "engine/infra/log.h"
 #include "engine/infra/settings.h"
-#include "engine/utils/detached_task.h"
 #include "engine/texts/messages.h"
+#include "engine/utils/detached_task.h"
 
 #include <QPointer>
 

@@ -5,9 +5,9 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
-#include <QVariantMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <optional>
 

@@ -7,8 +7,8 @@
 #include "engine/model/email_address.h"
 #include "engine/model/signature_text.h"
 #include "engine/pages/view_record/signed_form/signed_form_pdf.h"
-#include "engine/utils/detached_task.h"
 #include "engine/texts/messages.h"
+#include "engine/utils/detached_task.h"
 
 #include <QDate>
 #include <QImage>
