@@ -158,7 +158,10 @@ private slots:
         const QString others = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND "
                                               "ID <> CONNECTION_ID()")
                                    .arg(db.name());
-        QTRY_COMPARE_WITH_TIMEOUT(db.adminValue(others), QStringLiteral("0"), 8000);
+        // The connection is held until a side connection's KILL is answered,
+        // which on a busy server may take that connection's whole handshake.
+        const int endedWithinMs = service.limits().handshakeMs + service.limits().probeMs + 2000;
+        QTRY_COMPARE_WITH_TIMEOUT(db.adminValue(others), QStringLiteral("0"), endedWithinMs);
         spin(1500); // past the time the statement would have finished
         QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM scratch")), QStringLiteral("0"));
     }
