@@ -429,7 +429,7 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
         co_await unit(tx);
         // A unit that went on after one of its statements failed is not
         // committed: the server may have ended its transaction already.
-        if (tx._broken || tx._serverRolledBack)
+        if (tx._broken || tx._serverRolledBack || tx._unavailable)
             throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
         commitSent = true;
         commit = co_await DbConnection::run(connection, QStringLiteral("COMMIT"), {},
@@ -469,6 +469,12 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
             }
             if (state == CommitState::NotCommitted)
                 run.error = std::make_exception_ptr(DbError(commit.error, commit.errorNumber));
+            else if (state == CommitState::Unavailable)
+                run.error = std::make_exception_ptr(CommitOutcomeUnknown(
+                    QStringLiteral("The database server stopped serving before it confirmed whether the changes "
+                                   "were saved: ") +
+                        commit.error,
+                    kNodeNotReadyError));
             else
                 run.error = std::make_exception_ptr(CommitOutcomeUnknown(
                     QStringLiteral("The database server did not confirm whether the changes were saved: ") +
@@ -482,8 +488,25 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
             tx._serverRolledBack = true;
             tx._rolledBackBy = commit.errorNumber;
         }
+        // A COMMIT refused as a whole by a node that cannot serve never began:
+        // nothing of the unit reached the others.
+        if (commit.errorNumber == kNodeNotReadyError) {
+            tx._unavailable = true;
+            tx._unavailableError = commit.error;
+        }
         failureNumber = commit.errorNumber;
         failure = std::make_exception_ptr(DbError(commit.error, commit.errorNumber));
+    }
+    if (tx._unavailable) {
+        // The server refuses the ROLLBACK and the KILL alike: dropping the
+        // connection ends whatever it holds open for the unit. Nothing was
+        // stored, and the unit fails at once (see RerunPolicy).
+        if (_connection == connection)
+            resetConnection();
+        qCInfo(logs::db, "the database server refused to serve the unit: %s", qPrintable(tx._unavailableError));
+        run.error = std::make_exception_ptr(DbError(tx._unavailableError, kNodeNotReadyError));
+        run.failure.errorNumber = kNodeNotReadyError;
+        co_return run;
     }
     // Once the action's time is up the user is told at once: the connection
     // is dropped instead of rolled back, and the server ends what it holds.
@@ -553,17 +576,26 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
                 {{QStringLiteral("token"), token}}, upTo(_limits.settleMs));
             if (found.ok && !found.result.isEmpty() && found.result.first().at(0) != QStringLiteral("0"))
                 co_return CommitState::Committed;
+            if (found.errorNumber == kNodeNotReadyError)
+                co_return CommitState::Unavailable;
         } else if (side) {
             // End the old thread, wait until the server has let it go (its
             // COMMIT then either happened or never will), and read the token.
+            // A node cut off from the others of its cluster refuses the KILL
+            // and the look-up alike, however often it is asked: it cannot
+            // tell, and the COMMIT may have reached the others before the cut.
             const CommandOutcome kill =
                 co_await DbConnection::run(side, QStringLiteral("KILL :thread"),
                                            {{QStringLiteral("thread"), qulonglong(thread)}}, upTo(_limits.probeMs));
+            if (kill.errorNumber == kNodeNotReadyError)
+                co_return CommitState::Unavailable;
             if (kill.ok || kill.errorNumber == 1094) {
                 while (monotonicMicros() < until) {
                     const CommandOutcome still = co_await DbConnection::run(
                         side, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :thread"),
                         {{QStringLiteral("thread"), qulonglong(thread)}}, upTo(_limits.probeMs));
+                    if (still.errorNumber == kNodeNotReadyError)
+                        co_return CommitState::Unavailable;
                     if (!still.ok)
                         break;
                     if (!still.result.isEmpty() && still.result.first().at(0) == QStringLiteral("0")) {
@@ -580,6 +612,8 @@ QCoro::Task<MySQLService::CommitState> MySQLService::settleCommit(std::shared_pt
                 if (found.ok && !found.result.isEmpty())
                     co_return found.result.first().at(0) == QStringLiteral("0") ? CommitState::NotCommitted
                                                                                 : CommitState::Committed;
+                if (found.errorNumber == kNodeNotReadyError)
+                    co_return CommitState::Unavailable;
                 ended = false; // the look-up failed: try again on a new connection
             }
         }
@@ -601,6 +635,8 @@ QCoro::Task<QueryResult> Transaction::insertChecked(QString sql, Params params) 
 QCoro::Task<QueryResult> Transaction::execute(QString sql, Params params) {
     // After a deadlock the server has ended the transaction: a further
     // statement would run, and commit, on its own.
+    if (_unavailable)
+        throw DbError(_unavailableError, kNodeNotReadyError);
     if (_broken || _serverRolledBack)
         throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
     checkParameters(sql, params);
@@ -610,6 +646,9 @@ QCoro::Task<QueryResult> Transaction::execute(QString sql, Params params) {
         if (out.serverRolledBack() || RerunPolicy::isHeldElsewhere(out.errorNumber)) {
             _serverRolledBack = true; // the connection stays; the unit may run again
             _rolledBackBy = out.errorNumber;
+        } else if (out.errorNumber == kNodeNotReadyError) {
+            _unavailable = true;
+            _unavailableError = out.error;
         } else if (out.timedOut || MySQLService::isConnectionError(out.error, out.errorNumber))
             _broken = true; // the server's side of the transaction is gone or unknown
         _statementError = out.errorNumber;

@@ -40,6 +40,10 @@ private:
     unsigned int _rolledBackBy = 0; // that statement's error number
     bool _checkedRowArrived = false;
     unsigned int _statementError = 0; // the error number of the last statement that failed
+    // The server refused to serve the unit (kNodeNotReadyError): it sends
+    // nothing more, not even its ROLLBACK, which the server refuses alike.
+    bool _unavailable = false;
+    QString _unavailableError; // the server's words for it
 };
 
 // The one object through which every statement of the program runs.
@@ -110,7 +114,12 @@ public:
     // out, the server thread is ended and the token is looked up on a fresh
     // connection: a unit found committed succeeds, one found not committed
     // fails with the COMMIT's error, and one that cannot be settled fails with
-    // CommitOutcomeUnknown.
+    // CommitOutcomeUnknown (numbered kNodeNotReadyError when the server
+    // refused to tell, which stops the settling at once).
+    //
+    // A server that refuses to serve (kNodeNotReadyError: a cluster node cut
+    // off from the others) fails the unit at once with that DbError: nothing
+    // of it was stored, and it does not run again.
     QCoro::Task<void> transaction(std::function<QCoro::Task<void>(Transaction &)> unit);
 
     // Runs one statement that changes data as a unit of its own (see
@@ -195,7 +204,10 @@ private:
     // The same within what is left of `deadline`; false when it did not get
     // there (no time left, or no answer).
     QCoro::Task<bool> endThreadOf(std::shared_ptr<DbConnection> connection, qint64 deadline);
-    enum class CommitState { Committed, NotCommitted, Unknown };
+    // Unavailable: the server that has to tell refused to serve
+    // (kNodeNotReadyError); asking it again cannot settle anything until it
+    // is back with the others of its cluster.
+    enum class CommitState { Committed, NotCommitted, Unknown, Unavailable };
     QCoro::Task<CommitState> settleCommit(std::shared_ptr<DbConnection> connection, QString token, qint64 deadline);
     // What is left of `deadline` for a wait of at most `limitMs`, at least `floorMs`.
     static int left(int limitMs, qint64 deadline, int floorMs = 1);

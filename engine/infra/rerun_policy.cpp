@@ -18,7 +18,7 @@ bool RerunPolicy::isHeldElsewhere(unsigned int errorNumber) {
 }
 
 bool RerunPolicy::reruns(const UnitFailure &failure) {
-    if (failure.refusedInARow >= kRefusalsToGiveUp)
+    if (failure.refusedInARow >= kRefusalsToGiveUp || failure.errorNumber == kNodeNotReadyError)
         return false;
     if (isHeldElsewhere(failure.errorNumber) || failure.lostBeforeCommit)
         return true;

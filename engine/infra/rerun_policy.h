@@ -62,7 +62,10 @@ struct RerunPolicy {
     // sent outside a unit never runs anything again.
     //
     // A connection refused twice in a row does not run the unit again: the
-    // server is not there to answer.
+    // server is not there to answer. Nor does a cluster node's refusal to
+    // serve (kNodeNotReadyError, a node cut off from the others): it refuses
+    // every run alike until it is back with the others, and a run on a new
+    // connection would only cost it another handshake.
     static bool reruns(const UnitFailure &failure);
 
     // Another desk holds or took what the unit needed (a deadlock, a lock-wait

@@ -13,6 +13,19 @@ bool isValueRefused(unsigned int errorNumber) {
     return isOutOfRange(errorNumber) || errorNumber == 1406; // ER_DATA_TOO_LONG
 }
 
+QString unconfirmedWhileUnavailable(const QString &unconfirmed) {
+    if (unconfirmed == messages::saveUnconfirmed())
+        return messages::saveUnconfirmedUnavailable();
+    if (unconfirmed == messages::changeUnconfirmed())
+        return messages::changeUnconfirmedUnavailable();
+    return unconfirmed;
+}
+
+QString readFailureText(const std::exception &failure, const QString &otherwise) {
+    const auto *db = dynamic_cast<const DbError *>(&failure);
+    return db && db->errorNumber() == kNodeNotReadyError ? messages::readUnavailable() : otherwise;
+}
+
 namespace {
 
 // The text for a unit's failure, logged as runUnit says.
@@ -24,9 +37,16 @@ QString failureText(std::exception_ptr failure, const UnitTexts &texts, const QL
         return refused.message;
     } catch (const CommitOutcomeUnknown &e) {
         qCWarning(category, "%s: the commit was not confirmed: %s", qPrintable(what), e.what());
-        return texts.unconfirmed.isEmpty() ? texts.failed : texts.unconfirmed;
+        if (texts.unconfirmed.isEmpty())
+            return texts.failed;
+        if (e.errorNumber() == kNodeNotReadyError)
+            return texts.unconfirmedUnavailable.isEmpty() ? unconfirmedWhileUnavailable(texts.unconfirmed)
+                                                          : texts.unconfirmedUnavailable;
+        return texts.unconfirmed;
     } catch (const DbError &e) {
         qCWarning(category, "%s: %s", qPrintable(what), e.what());
+        if (e.errorNumber() == kNodeNotReadyError)
+            return texts.unavailable.isEmpty() ? texts.failed : texts.unavailable;
         if (RerunPolicy::isHeldElsewhere(e.errorNumber()) && !texts.heldElsewhere.isEmpty())
             return texts.heldElsewhere;
         if (isOutOfRange(e.errorNumber()) && !texts.outOfRange.isEmpty())

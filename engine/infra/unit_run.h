@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/infra/mysql_service.h"
+#include "engine/texts/messages.h"
 
 #include <QCoro/QCoroTask>
 #include <QLoggingCategory>
@@ -32,7 +33,24 @@ struct UnitTexts {
     // The server refused a number beyond its column's range; empty: as any
     // other refused value.
     QString outOfRange = {};
+    // The database refused to serve (a node cut off from the others of its
+    // cluster): nothing was stored. Empty: `failed`.
+    QString unavailable = messages::saveUnavailable();
+    // The COMMIT was under way when the database stopped serving, so its
+    // server could not tell. Empty: the words of `unconfirmed` that say why
+    // (see unconfirmedWhileUnavailable).
+    QString unconfirmedUnavailable = {};
 };
+
+// The text for a COMMIT left unsettled because the database stopped serving,
+// for a screen whose unconfirmed text is `unconfirmed`: the shared texts get
+// their own words for why; a screen's own text stands as it is (the screen
+// may tell the outcome by it).
+QString unconfirmedWhileUnavailable(const QString &unconfirmed);
+
+// The text for a read that failed with `failure`: the words for a database
+// that refuses to serve, else `otherwise` (the screen's own).
+QString readFailureText(const std::exception &failure, const QString &otherwise);
 
 // The server refused a value that does not fit its column (a number beyond its
 // range, a text too long).
@@ -43,7 +61,9 @@ bool isOutOfRange(unsigned int errorNumber);
 // Runs `unit` as one transaction on `db`. Absent when it committed; otherwise
 // the text to show: the refusal's own (UnitRefused), `texts.unconfirmed` when
 // the commit's fate is unknown, `texts.heldElsewhere` when another desk held
-// what it needed, else `texts.failed`. Every failure but a
+// what it needed, `texts.unavailable` when the database refused to serve
+// (and `texts.unconfirmedUnavailable` when it did so while the commit was
+// settled), else `texts.failed`. Every failure but a
 // refusal is logged in `category` with `what` ("a branch could not be deleted").
 QCoro::Task<std::optional<QString>> runUnit(MySQLService &db, std::function<QCoro::Task<void>(Transaction &)> unit,
                                             UnitTexts texts, const QLoggingCategory &category, QString what);

@@ -29,6 +29,27 @@ inline QString changedElsewhere() {
 inline QString patientHeldElsewhere() {
     return QStringLiteral("This patient is being changed at another desk. Please try again.");
 }
+// The database refused to serve this desk for now (its server, a node of a
+// cluster, is cut off from the others): a save that got this answer stored
+// nothing, and one more attempt at once would get the same.
+inline QString saveUnavailable() {
+    return QStringLiteral("The database is not available for saving right now. Nothing was saved.");
+}
+// The same answer to a read.
+inline QString readUnavailable() {
+    return QStringLiteral("The database is not available right now. Please try again later.");
+}
+// A save whose commit was under way when the database stopped serving: the
+// other servers of a cluster may have stored it, and only they can tell.
+inline QString saveUnconfirmedUnavailable() {
+    return QStringLiteral("The save could not be confirmed because the database is not available. Check the record "
+                          "once it is back.");
+}
+// The same for a change to a list.
+inline QString changeUnconfirmedUnavailable() {
+    return QStringLiteral("The change could not be confirmed because the database is not available. Check the list "
+                          "once it is back.");
+}
 inline QString rolledBack() { return QStringLiteral("Database error. Transaction rolled back."); }
 
 } // namespace velmora::messages

@@ -1,6 +1,7 @@
 // A transaction unit run with its failure texts, against the real server.
 #include "engine/infra/db_error.h"
 #include "engine/infra/unit_run.h"
+#include "engine/texts/messages.h"
 #include "tests/support/db_fixture.h"
 
 #include <QRegularExpression>
@@ -28,6 +29,13 @@ private slots:
         QTest::newRow("unconfirmed") << 3 << "Check before saving again."
                                      << "0"
                                      << "the probe unit: the commit was not confirmed";
+        // A server that refuses to serve: the words for it, not the screen's failure text.
+        QTest::newRow("unavailable") << 4 << messages::saveUnavailable() << "0"
+                                     << "the probe unit: WSREP has not yet prepared";
+        // Settling stopped at that refusal: a screen's own unconfirmed text stands.
+        QTest::newRow("unconfirmed unavailable") << 5 << "Check before saving again."
+                                                 << "0"
+                                                 << "the probe unit: the commit was not confirmed";
     }
     void outcomes() {
         QFETCH(int, ending);
@@ -51,6 +59,11 @@ private slots:
                     co_await tx.execute(QStringLiteral("INSERT INTO nowhere (i) VALUES (1)"));
                 if (ending == 3)
                     throw CommitOutcomeUnknown(QStringLiteral("no answer to COMMIT"));
+                if (ending == 4)
+                    throw DbError(QStringLiteral("WSREP has not yet prepared node for application use"),
+                                  kNodeNotReadyError);
+                if (ending == 5)
+                    throw CommitOutcomeUnknown(QStringLiteral("refused"), kNodeNotReadyError);
             },
             UnitTexts{QStringLiteral("Could not save."), QStringLiteral("Check before saving again.")}, lcProbe(),
             QStringLiteral("the probe unit")));
@@ -68,6 +81,29 @@ private slots:
             service, [](Transaction &) -> QCoro::Task<void> { throw CommitOutcomeUnknown(QStringLiteral("lost")); },
             UnitTexts{QStringLiteral("Could not save."), QString()}, lcProbe(), QStringLiteral("the probe unit")));
         QCOMPARE(result, std::optional<QString>(QStringLiteral("Could not save.")));
+    }
+
+    // The shared unconfirmed texts say why when the server refused to tell;
+    // a read refused alike gets the read's words.
+    void unavailableTexts() {
+        QCOMPARE(unconfirmedWhileUnavailable(messages::saveUnconfirmed()), messages::saveUnconfirmedUnavailable());
+        QCOMPARE(unconfirmedWhileUnavailable(messages::changeUnconfirmed()), messages::changeUnconfirmedUnavailable());
+        QCOMPARE(unconfirmedWhileUnavailable(QStringLiteral("Own.")), QStringLiteral("Own."));
+        QCOMPARE(readFailureText(DbError(QStringLiteral("refused"), kNodeNotReadyError), QStringLiteral("Own.")),
+                 messages::readUnavailable());
+        QCOMPARE(readFailureText(DbError(QStringLiteral("gone"), 2013), QStringLiteral("Own.")),
+                 QStringLiteral("Own."));
+        TestDatabase db(QStringLiteral("unitrun3"));
+        MySQLService service(db.settings());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not confirmed"));
+        const std::optional<QString> result = await(runUnit(
+            service,
+            [](Transaction &) -> QCoro::Task<void> {
+                throw CommitOutcomeUnknown(QStringLiteral("refused"), kNodeNotReadyError);
+            },
+            UnitTexts{QStringLiteral("Could not save."), messages::saveUnconfirmed()}, lcProbe(),
+            QStringLiteral("the probe unit")));
+        QCOMPARE(result, std::optional<QString>(messages::saveUnconfirmedUnavailable()));
     }
 };
 

@@ -13,8 +13,10 @@ enum class Told { Saved, Failed, Unconfirmed };
 inline Told toldOf(const record_actions::Outcome &out) {
     if (out.ok)
         return Told::Saved;
-    return out.message ==
-                   QStringLiteral("The database did not confirm the save. Check the record before entering it again.")
+    return out.message == QStringLiteral(
+                              "The database did not confirm the save. Check the record before entering it again.") ||
+                   out.message == QStringLiteral("The save could not be confirmed because the database is not "
+                                                 "available. Check the record once it is back.")
                ? Told::Unconfirmed
                : Told::Failed;
 }
