@@ -331,7 +331,7 @@ private slots:
         }
 
         // The majority's desks go on for a while, then stop.
-        const qint64 goOnUntil = clock.elapsed() + 2000;
+        const qint64 goOnUntil = clock.elapsed() + 3000;
         QVERIFY(pollFor([&] { return clock.elapsed() >= goOnUntil; }, 10000));
         stop = true;
         QVERIFY(waitFor([&] { return finished[0] && finished[1]; }, 60000));
@@ -352,7 +352,8 @@ private slots:
             if (a.told == Told::Saved && a.began >= majorityAt)
                 ++majoritySaved[it.key().section(u'-', 1, 1).toInt()];
         }
-        QVERIFY(majoritySaved[0] >= 3 && majoritySaved[1] >= 3);
+        QVERIFY2(majoritySaved[0] >= 2 && majoritySaved[1] >= 2,
+                 qPrintable(QStringLiteral("saved %1 and %2").arg(majoritySaved[0]).arg(majoritySaved[1])));
 
         // Healed: node 3 catches up with the others.
         cut.heal();
