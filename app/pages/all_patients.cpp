@@ -7,8 +7,10 @@
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/popup_inside.h"
+#include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
 #include "engine/infra/log.h"
+#include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"
 
@@ -79,8 +81,11 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     _branches->setFont(fonts::poppins(14));
     _branches->setMinimumHeight(40);
     keepPopupInsideWindow(_branches);
+    _branchRetry = tryAgainButton(this, QStringLiteral("branchRetry"));
+    _branchRetry->setToolTip(QStringLiteral("The branches could not be read"));
     branchRow->addWidget(branchLabel);
     branchRow->addWidget(_branches, 1);
+    branchRow->addWidget(_branchRetry);
     top->addLayout(branchRow, 1);
     column->addLayout(top);
 
@@ -106,8 +111,21 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     _model = new PatientListModel(this);
     _list->setModel(_model);
+    // A first page that could not be read says so, with TRY AGAIN: no empty list.
+    _failed = new QWidget(this);
+    auto *failedLayout = new QVBoxLayout(_failed);
+    failedLayout->addStretch(1);
+    auto *failedText = new QLabel(messages::genericError(), _failed);
+    failedText->setObjectName(QStringLiteral("loadError"));
+    failedText->setFont(fonts::montserrat(16));
+    failedText->setAlignment(Qt::AlignCenter);
+    failedLayout->addWidget(failedText);
+    QPushButton *retry = tryAgainButton(_failed, QStringLiteral("retryButton"));
+    failedLayout->addWidget(retry, 0, Qt::AlignHCenter);
+    failedLayout->addStretch(1);
     _stack->addWidget(spinnerBox);
     _stack->addWidget(_list);
+    _stack->addWidget(_failed);
     column->addLayout(_stack, 1);
 
     _state = new AllPatientsState(this, false);
@@ -139,6 +157,8 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
         }
         openPatient(index.row());
     });
+    connect(retry, &QPushButton::clicked, this, [this] { runLoad(_state->loadPatients(true)); });
+    connect(_branchRetry, &QPushButton::clicked, this, [this] { runLoad(_state->rereadBranches()); });
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &AllPatients::maybeLoadMore);
 
     showState();
@@ -161,7 +181,10 @@ void AllPatients::showState() {
     }
 
     _model->sync(*_state);
-    _stack->setCurrentIndex(_state->isLoading() ? 0 : 1);
+    _stack->setCurrentWidget(_state->isLoading()         ? _spinner->parentWidget()
+                             : _state->firstPageFailed() ? _failed
+                                                         : static_cast<QWidget *>(_list));
+    _branchRetry->setVisible(_state->branchesFailed());
     // The loader row asks for the next page once it is on screen; after layout.
     if (_model->hasLoaderRow() && !_state->isLoading() && !_state->isFetching())
         QTimer::singleShot(0, this, &AllPatients::maybeLoadMore);

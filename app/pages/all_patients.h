@@ -45,6 +45,8 @@ private:
     QListView *_list = nullptr;
     QStackedLayout *_stack = nullptr;
     QWidget *_spinner = nullptr;
+    QWidget *_failed = nullptr;
+    QPushButton *_branchRetry = nullptr;
     bool _syncingBranches = false;
     // What the dropdown shows, so a new state that changes neither leaves it alone.
     std::optional<QStringList> _shownChoices;

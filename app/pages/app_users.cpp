@@ -52,6 +52,7 @@ AppUsers::AppUsers(QWidget *parent)
     connect(_state, &AppUsersState::message, this, [this](const QString &text) { showMessageBar(this, text); });
     connect(_state, &AppUsersState::dialogDone, this, &AppUsers::closeDialog);
     connect(_state, &AppUsersState::signInAgain, this, &AppUsers::signInAgain);
+    offerRetry([this] { run(_state->getUsers()); });
     showState();
     run(_state->getUsers());
 }
@@ -61,11 +62,11 @@ void AppUsers::run(QCoro::Task<void> task) {
 }
 
 void AppUsers::showState() {
-    const bool loading = _state->isLoading();
-    showLoading(loading);
-    if (!loading)
+    const bool listed = !_state->isLoading() && !_state->loadFailed();
+    showLoading(_state->isLoading(), _state->loadFailed());
+    if (listed)
         showRows();
-    _addButton->setVisible(_state->showsNewUser() && !loading);
+    _addButton->setVisible(_state->showsNewUser() && listed);
     placeAddButton();
     showDialogsState();
 }

@@ -38,6 +38,7 @@ Branches::Branches(QWidget *parent)
         if (_addDialog)
             _addDialog->close();
     });
+    offerRetry([this] { run(_state->getBranches()); });
     showState();
     run(_state->getBranches());
 }
@@ -47,10 +48,11 @@ void Branches::run(QCoro::Task<void> task) {
 }
 
 void Branches::showState() {
-    showLoading(_state->isLoading());
-    if (!_state->isLoading())
+    const bool listed = !_state->isLoading() && !_state->loadFailed();
+    showLoading(_state->isLoading(), _state->loadFailed());
+    if (listed)
         showRows();
-    _addButton->setVisible(_state->isAdmin() && !_state->isLoading());
+    _addButton->setVisible(_state->isAdmin() && listed);
     placeAddButton();
 
     if (_addDialog) {

@@ -8,6 +8,7 @@
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/page_parts.h"
+#include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
 #include "app/utils/ui/word_capitals.h"
 #include "engine/infra/log.h"
@@ -218,8 +219,15 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     _branches->setMinimumWidth(180);
     _branchSpinner = new Spinner(form, AppColors::mainColor());
     _branchSpinner->setFixedSize(24, 24);
+    _branchRetry = tryAgainButton(form, QStringLiteral("branchRetry"));
+    _branchRetry->setToolTip(QStringLiteral("The branches could not be read"));
+    connect(_branchRetry, &QPushButton::clicked, this, [this] {
+        runDetached(_state->getBranches(), logs::patients(), this,
+                    [this](const QString &text) { showMessageBar(this, text); });
+    });
     branchRow->addWidget(_branches);
     branchRow->addWidget(_branchSpinner);
+    branchRow->addWidget(_branchRetry);
     branchRow->addStretch(1);
     fields->addLayout(branchRow);
     fields->addStretch(1);
@@ -267,8 +275,9 @@ void NewPatient::showState() {
     _birthdateLabel->setText(birthdateText(_state->birthdate));
     page_parts::showChoices(_branches, _state->branchOptions(), _state->selectedBranch);
     // The spinner stands in for the choices until they are read.
-    _branches->setVisible(_state->branchesRead());
+    _branches->setVisible(_state->branchesRead() && !_state->branchesFailed());
     _branchSpinner->setVisible(!_state->branchesRead());
+    _branchRetry->setVisible(_state->branchesFailed());
     _syncing = false;
     _stack->setCurrentIndex(_state->isLoading() ? 1 : 0);
     markFaults();

@@ -48,6 +48,7 @@ private:
     QRadioButton *_nonOrtho = nullptr;
     QComboBox *_branches = nullptr;
     QWidget *_branchSpinner = nullptr;
+    QPushButton *_branchRetry = nullptr;
     QPushButton *_submit = nullptr;
     bool _syncing = false;
     QMap<QString, QWidget *> _faultMarks; // by NewPatientState::faultyFields() names

@@ -50,6 +50,7 @@ QCoro::Task<void> AllPatientsState::getBranches() {
         if (!self)
             co_return;
         // Without the names "All" still lists every patient; the single branches are missing.
+        _branchesFailed = !names;
         if (names)
             _branchOptions << *names;
         else
@@ -62,6 +63,23 @@ QCoro::Task<void> AllPatientsState::getBranches() {
             _selectedBranch = _branchOptions.first();
     }
     _branchesRead = true;
+    emit changed();
+}
+
+QCoro::Task<void> AllPatientsState::rereadBranches() {
+    if (_role != Role::Admin || !_branchesFailed)
+        co_return;
+    QPointer<AllPatientsState> self(this);
+    _branchesFailed = false;
+    emit changed();
+    const std::optional<QStringList> names = co_await readBranchNames();
+    if (!self)
+        co_return;
+    _branchesFailed = !names;
+    if (names)
+        _branchOptions = QStringList{kAll} + *names;
+    else
+        emit message(messages::genericError());
     emit changed();
 }
 

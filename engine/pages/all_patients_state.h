@@ -48,6 +48,11 @@ public:
     bool isLoading() const { return _isLoading; }
     // The last page request failed; the loader row offers a retry instead of asking again.
     bool loadFailed() const { return _loadFailed; }
+    // The first page could not be read: the page says so with TRY AGAIN, not an empty list.
+    bool firstPageFailed() const { return _loadFailed && _patients.isEmpty(); }
+    // An administrator's branch names could not be read: "All" lists on, and
+    // the picker offers TRY AGAIN for the single branches.
+    bool branchesFailed() const { return _branchesFailed; }
     // Moves at every reset; a page of an older generation is thrown away.
     quint64 generation() const { return _loads.generation(); }
     int requestsMade() const { return _requestsMade; }
@@ -59,6 +64,9 @@ public:
     // getBranches, then the first page.
     QCoro::Task<void> init();
     QCoro::Task<void> getBranches();
+    // TRY AGAIN of the picker: reads the branch names again, the list and the
+    // choice staying as they are.
+    QCoro::Task<void> rereadBranches();
     // Fetches and appends one page; `reset` starts again from the first page,
     // and a page still in flight from before is then discarded when it arrives.
     QCoro::Task<void> loadPatients(bool reset = false);
@@ -124,6 +132,7 @@ private:
     bool _isLoading = true;
     bool _loadFailed = false;
     bool _branchesRead = false;
+    bool _branchesFailed = false;
     LoadGuard _loads{this};
     int _requestsMade = 0;
 };

@@ -37,6 +37,7 @@ QCoro::Task<void> AppUsersState::getUsers() {
     QPointer<AppUsersState> self(this);
     _userList.clear();
     _isLoading = true;
+    _loadFailed = false;
     redraw();
     const bool everyone = isAdmin() || isSupervisor();
     const std::optional<QString> own = _viewer.username;
@@ -68,6 +69,7 @@ QCoro::Task<void> AppUsersState::getUsers() {
         co_return;
     _userList = rows;
     _isLoading = false;
+    _loadFailed = failed;
     redraw();
     if (failed)
         emit message(messages::genericError());

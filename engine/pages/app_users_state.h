@@ -52,6 +52,8 @@ public:
     const UsersViewer &viewer() const { return _viewer; }
     const QList<UserEntry> &userList() const { return _userList; }
     bool isLoading() const { return _isLoading; }
+    // The last load failed: the page says so and offers TRY AGAIN, not an empty list.
+    bool loadFailed() const { return _loadFailed; }
     // The user types New User offers, in the order shown.
     const QList<Role> &roleOptions() const { return _roleOptions; }
 
@@ -63,7 +65,8 @@ public:
     bool showsPermissionButtons(const UserEntry &row) const { return _viewer.managesPermissionsOf(row); }
 
     // Loads the list (all accounts for "Admin" and "Supervisor", else the own
-    // one); a failure ends the spinner and says so in the message bar.
+    // one); a failure ends the spinner and says so in the message bar and on
+    // the page.
     QCoro::Task<void> getUsers();
 
     // --- New User ---
@@ -117,6 +120,7 @@ private:
     std::optional<Role> _newUserRole;
     QList<Role> _roleOptions{Role::Doctor, Role::Receptionist, Role::Supervisor};
     bool _isLoading = true;
+    bool _loadFailed = false;
     bool _addingUser = false;
     bool _changingPassword = false;
 };

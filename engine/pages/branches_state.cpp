@@ -44,6 +44,10 @@ void BranchesState::setFlag(bool &flag, bool value) {
 QCoro::Task<void> BranchesState::getBranches() {
     QPointer<BranchesState> self(this);
     _branchRows.clear();
+    if (_loadFailed) {
+        _loadFailed = false;
+        setFlag(_isLoading, true);
+    }
     bool failed = false;
     try {
         QStringList names = co_await branchNames();
@@ -57,6 +61,7 @@ QCoro::Task<void> BranchesState::getBranches() {
     if (!self)
         co_return;
     _isLoading = false;
+    _loadFailed = failed;
     emit changed();
     if (failed)
         emit message(messages::genericError());

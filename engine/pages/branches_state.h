@@ -31,10 +31,13 @@ public:
     const QString &selBranch() const { return _selBranch; }
     void setSelBranch(const QString &branch) { _selBranch = branch; }
     bool isLoading() const { return _isLoading; }
+    // The last load failed: the page says so and offers TRY AGAIN, not an empty list.
+    bool loadFailed() const { return _loadFailed; }
     bool isAdding() const { return _isAdding; }
     bool isDeleting() const { return _isDeleting; }
 
-    // Loads the list; a failure ends the spinner and says so in the message bar.
+    // Loads the list; a failure ends the spinner and says so in the message bar
+    // and on the page. A load after a failed one shows the spinner again.
     QCoro::Task<void> getBranches();
     // SUBMIT of the add dialog. Returns the notice to show over the open dialog,
     // empty when none; closing the dialog and the message bar go through the
@@ -59,6 +62,7 @@ private:
     Role _viewerRole = Role::None;
     QString _selBranch;
     bool _isLoading = true;
+    bool _loadFailed = false;
     bool _isAdding = false;
     bool _isDeleting = false;
 };

@@ -47,10 +47,17 @@ NewPatientState::NewPatientState(QObject *parent, bool start) : QObject(parent) 
 QCoro::Task<void> NewPatientState::getBranches() {
     QPointer<NewPatientState> self(this);
     QStringList options;
+    bool failed = false;
     if (_role == Role::Admin) {
+        if (_branchesFailed) { // read again: the spinner while it runs
+            _branchesFailed = false;
+            _branchesRead = false;
+            emit changed();
+        }
         const std::optional<QStringList> names = co_await readBranchNames();
         if (!self)
             co_return;
+        failed = !names;
         if (names)
             options = *names;
         else
@@ -64,6 +71,7 @@ QCoro::Task<void> NewPatientState::getBranches() {
     }
     _branchOptions = options;
     _branchesRead = true;
+    _branchesFailed = failed;
     emit changed();
 }
 

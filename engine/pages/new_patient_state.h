@@ -48,6 +48,9 @@ public:
     bool dental() const { return _department == Department::Dental; }
     const QStringList &branchOptions() const { return _branchOptions; }
     bool branchesRead() const { return _branchesRead; }
+    // An administrator's branches could not be read: the page offers TRY
+    // AGAIN (getBranches) in place of an empty picker.
+    bool branchesFailed() const { return _branchesFailed; }
     bool hasInternet() const { return _hasInternet; }
     bool isLoading() const { return _isLoading; }
     Outcome lastOutcome() const { return _outcome; }
@@ -88,6 +91,7 @@ private:
     Role _role = Role::None;
     QStringList _branchOptions;
     bool _branchesRead = false;
+    bool _branchesFailed = false;
     bool _hasInternet = false;
     bool _isLoading = false;
     Outcome _outcome = Outcome::None;

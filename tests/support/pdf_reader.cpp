@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSizeF>
@@ -81,6 +82,52 @@ QStringList PdfReader::fontTypes() const {
         types << rest.section(QStringLiteral("  "), 0, 0).trimmed();
     }
     return types;
+}
+
+QList<PdfReader::Face> PdfReader::faces() const {
+    QList<Face> out;
+    const QStringList lines = run(QStringLiteral("pdffonts"), {_path}).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList columns = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (columns.size() >= 7) // name ... emb sub uni object generation
+            out.append({columns.first(), columns.at(columns.size() - 4) == QLatin1String("yes")});
+    }
+    return out;
+}
+
+QList<PdfReader::Run> PdfReader::runs() const {
+    QList<Run> out;
+    const QString xmlText = run(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"),
+                                                              QStringLiteral("-q"), QStringLiteral("-stdout"), _path});
+    QXmlStreamReader xml(xmlText);
+    QHash<QString, double> sizes;
+    int page = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto a = xml.attributes();
+        if (xml.name() == QLatin1String("page")) {
+            page = a.value(QLatin1String("number")).toInt();
+        } else if (xml.name() == QLatin1String("fontspec")) {
+            sizes.insert(a.value(QLatin1String("id")).toString(), a.value(QLatin1String("size")).toDouble());
+        } else if (xml.name() == QLatin1String("text")) {
+            const double size = sizes.value(a.value(QLatin1String("font")).toString());
+            bool bold = false;
+            QString text;
+            // The text, wrapped in <b> when its font is bold.
+            while (!xml.atEnd()) {
+                const auto token = xml.readNext();
+                if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("b"))
+                    bold = true;
+                else if (token == QXmlStreamReader::Characters)
+                    text += xml.text();
+                else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("text"))
+                    break;
+            }
+            out.append({page, size, bold, text});
+        }
+    }
+    return out;
 }
 
 QList<PdfReader::Word> PdfReader::words() const {

@@ -22,6 +22,19 @@ public:
     QString text() const;             // every page
     QStringList fontNames() const;    // as pdffonts names them (subset prefix removed)
     QStringList fontTypes() const;    // their types ("CID TrueType", ...)
+    struct Face {
+        QString name; // as the document names it, with its subset tag ("ABCDEF+Poppins-Bold")
+        bool subset;  // pdffonts's "sub": the name bears a subset tag
+    };
+    QList<Face> faces() const;
+    // The text of each run of one font, as pdftohtml reads it.
+    struct Run {
+        int page;
+        double size; // pixels at pdftohtml's 1.5 times the points
+        bool bold;   // set in a bold face
+        QString text;
+    };
+    QList<Run> runs() const;
     struct Word {
         int page;
         QRectF box; // points, from the page's top left

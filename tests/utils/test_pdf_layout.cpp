@@ -74,7 +74,9 @@ private slots:
         QVERIFY(pdf.pageText(pdf.pageCount()).contains(QStringLiteral("Signature")));
         QVERIFY(pdf.pageText(pdf.pageCount()).contains(QStringLiteral("Dec 16, 2026 Date")));
         CHECKED(checkInside(pdf, kFlowMargin));
-        QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
+        QStringList names = pdf.fontNames();
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Poppins-Bold"), QStringLiteral("Poppins-Regular")}));
     }
 
     // Fixed pages: one per call, margins of 2 cm, gaps at either end left out.
@@ -115,7 +117,9 @@ private slots:
         for (const auto &w : pdf.words())
             if (w.page == 1 && w.text == QLatin1String("FIRST"))
                 QVERIFY2(w.box.top() < kFixedMargin + 3, qPrintable(QString::number(w.box.top())));
-        QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
+        QStringList names = pdf.fontNames();
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Poppins-Bold"), QStringLiteral("Poppins-Regular")}));
     }
 
     // Side-by-side blocks and columns break between their lines; only a block
@@ -168,6 +172,45 @@ private slots:
                                      QStringLiteral("Poppins-Regular")}));
         QVERIFY2(pdf.path().isEmpty() || QFileInfo(pdf.path()).size() < 200 * 1024,
                  qPrintable(QString::number(QFileInfo(pdf.path()).size()))); // subsets, not whole faces
+    }
+
+    // A bold style prints in the bold face. The text layer gives each CJK
+    // character its own code point (小, not the radical ⼩ that shares its
+    // glyph) and blanks as blanks; every face is named as the subset it is, and
+    // the file's cross-reference table still leads to each of its objects.
+    void boldFaceAndTextLayer() {
+        const DocumentFont font = DocumentFont::load();
+        Document doc;
+        doc.addFlow({text(QStringLiteral("HEADING 大小"), font, {12, true}),
+                     text(QStringLiteral("Body 小山 一 人 口"), font, {10})});
+        const QByteArray bytes = doc.finish();
+        const PdfReader pdf(bytes);
+        QCOMPARE(pdf.text(), QStringLiteral("HEADING 大小 Body 小山 一 人 口"));
+        QStringList names = pdf.fontNames();
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("NotoSansCJKsc-Bold"), QStringLiteral("NotoSansCJKsc-Regular"),
+                                     QStringLiteral("Poppins-Bold"), QStringLiteral("Poppins-Regular")}));
+        for (const PdfReader::Face &face : pdf.faces())
+            QVERIFY2(face.subset && face.name.indexOf(QLatin1Char('+')) == 6, qPrintable(face.name));
+        const QList<PdfReader::Run> runs = pdf.runs();
+        QVERIFY(!runs.isEmpty());
+        QVERIFY(runs.first().bold && runs.first().text.startsWith(QStringLiteral("HEADING")));
+        QVERIFY(!runs.last().bold);
+        // The table: "xref", "0 N", then N entries of 20 bytes, each offset at "i 0 obj".
+        const qsizetype start = bytes.lastIndexOf("startxref");
+        const qsizetype xref = bytes.mid(start + 9).trimmed().split('\n').value(0).trimmed().toLongLong();
+        QVERIFY(bytes.mid(xref).startsWith("xref\n0 "));
+        const QList<QByteArray> lines = bytes.mid(xref, start - xref).split('\n');
+        const int count = lines.value(1).split(' ').value(1).toInt();
+        QVERIFY(count > 10);
+        for (int i = 1; i < count; ++i) {
+            const QByteArray entry = lines.value(i + 2);
+            if (entry.mid(17, 1) == "n")
+                QVERIFY2(bytes.mid(entry.left(10).toLongLong()).startsWith(QByteArray::number(i) + " 0 obj"),
+                         qPrintable(QString::number(i)));
+        }
+        // A document laid out otherwise is left as it is.
+        QCOMPARE(mendFontNames("%PDF-1.4 no table"), QByteArray("%PDF-1.4 no table"));
     }
 
     void missingFontFile() {

@@ -10,6 +10,7 @@
 #include "app/utils/ui/proposed_value.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/texts/messages.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QApplication>
@@ -93,6 +94,7 @@ BranchStockPage::BranchStockPage(QWidget *parent, BranchStockState *state, Texts
         if (_addDialog)
             _addDialog->close();
     });
+    _body->offerRetry([this] { stock_parts::start(this, _state->retryLoad()); });
     showState();
     stock_parts::start(this, _state->getBranches());
 }
@@ -124,8 +126,14 @@ void BranchStockPage::showState() {
                             _state->branchOptions().isEmpty() ? -1 : _state->selectedIndex());
     if (_search->text() != _state->searchText())
         _search->setText(_state->searchText());
-    if (!_state->branchChosen()) {
+    if (_state->branchesFailed()) {
+        _body->showFailed(messages::genericError());
+    } else if (_state->rereadingBranches()) {
+        _body->showLoading();
+    } else if (!_state->branchChosen()) {
         _body->setCurrentWidget(_empty);
+    } else if (_state->linesFailed()) {
+        _body->showFailed(messages::genericError());
     } else if (!_state->rows().isEmpty()) {
         _table->showRows(_state->rows());
         _body->showContent();
@@ -135,7 +143,7 @@ void BranchStockPage::showState() {
         else
             _body->setCurrentWidget(_empty);
     }
-    _addButton->setVisible(_state->branchChosen());
+    _addButton->setVisible(_state->branchChosen() && !_state->linesFailed());
     kit::placeFloating(_addButton);
     if (_addDialog)
         kit::setBusy(_addDialog, _state->isSaving());

@@ -10,6 +10,7 @@
 #include "app/utils/ui/proposed_value.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/texts/messages.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QHBoxLayout>
@@ -74,6 +75,7 @@ InventoryDental::InventoryDental(QWidget *parent) : QWidget(parent), _state(new 
         if (_dialog)
             _dialog->close();
     });
+    _body->offerRetry([this] { stock_parts::start(this, _state->getInventory()); });
     showState();
     stock_parts::start(this, _state->getInventory());
 }
@@ -91,12 +93,16 @@ void InventoryDental::resizeEvent(QResizeEvent *event) {
 
 void InventoryDental::showState() {
     const bool nothing = _state->shownItems().isEmpty() && _state->allItems().isEmpty();
-    if (nothing)
+    const bool failed = _state->loadFailed();
+    if (failed)
+        _body->showFailed(messages::genericError());
+    else if (nothing)
         _body->showLoading();
     else
         _body->showContent();
-    if (!nothing)
+    if (!nothing && !failed)
         _table->showRows(_state->shownItems());
+    _addButton->setVisible(!failed);
     if (_search->text() != _state->searchText)
         _search->setText(_state->searchText);
     kit::placeFloating(_addButton);

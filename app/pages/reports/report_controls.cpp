@@ -2,9 +2,11 @@
 
 #include "app/utils/app_colors.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/spinner.h"
 #include "engine/model/branch_name.h"
+#include "engine/texts/messages.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>
@@ -59,6 +61,11 @@ BranchPicker BranchPicker::add(QWidget *parent, QHBoxLayout *row, int pixelSize,
 void BranchPicker::show(bool loading, bool failed, const QStringList &choices, const QString &branch) const {
     spinner->setVisible(loading);
     retry->setVisible(!loading && failed);
+    // A failed read says so once in the message bar: TRY AGAIN alone does not.
+    const bool shownFailed = !loading && failed;
+    if (shownFailed && !retry->property("toldFailed").toBool())
+        showMessageBar(retry, messages::genericError());
+    retry->setProperty("toldFailed", shownFailed);
     dropDown->setVisible(!loading && !failed);
     const QSignalBlocker quiet(dropDown); // what the state holds is no choice
     page_parts::showChoices(dropDown, choices, choiceOfBranch(choices, branch));

@@ -23,7 +23,8 @@ namespace velmora::report_controls {
 // A drop-down without underline: "Poppins" light, black, its arrow in the main colour.
 QComboBox *plainDropDown(QWidget *parent, const QString &objectName, int pixelSize);
 // The branch control of a report page's header: a spinner while the branch
-// list loads, TRY AGAIN ("branchRetry") when it could not be read, else the
+// list loads, TRY AGAIN ("branchRetry") when it could not be read (the message
+// bar then says "An error has occurred."), else the
 // drop-down ("branchDropDown") of the placeholder, then the branches. The
 // placeholder is told by its place, so a branch that bears its text is shown
 // and chosen as itself.

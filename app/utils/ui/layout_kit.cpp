@@ -7,6 +7,7 @@
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
+#include "engine/texts/messages.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QFrame>
@@ -172,11 +173,15 @@ void ListPage::resizeEvent(QResizeEvent *event) {
 
 void ListPage::placeAddButton() { placeFloating(_addButton); }
 
-void ListPage::showLoading(bool loading) {
+void ListPage::showLoading(bool loading, bool failed) {
     if (loading)
         _stack->showLoading();
+    else if (failed)
+        _stack->showFailed(messages::genericError());
     else
         _stack->showContent();
 }
+
+void ListPage::offerRetry(std::function<void()> retry) { _stack->offerRetry(std::move(retry)); }
 
 } // namespace velmora::kit

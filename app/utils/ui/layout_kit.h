@@ -78,8 +78,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     // Keeps the add button low at the right; a page with more to place extends it.
     virtual void placeAddButton();
-    // The spinner while loading, else the list.
-    void showLoading(bool loading);
+    // The spinner while loading; after a failed load "An error has occurred."
+    // with TRY AGAIN (running what offerRetry gave), never an empty list; else the list.
+    void showLoading(bool loading, bool failed = false);
+    void offerRetry(std::function<void()> retry);
 
     QWidget *_listPage = nullptr;
     QVBoxLayout *_listLayout = nullptr;

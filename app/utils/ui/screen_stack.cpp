@@ -1,12 +1,26 @@
 #include "app/utils/ui/screen_stack.h"
 
+#include "app/utils/app_colors.h"
 #include "app/utils/ui/spinner.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velmora {
+
+QPushButton *tryAgainButton(QWidget *parent, const QString &objectName) {
+    auto *b = new QPushButton(QStringLiteral("TRY AGAIN"), parent);
+    b->setObjectName(objectName);
+    b->setFont(fonts::montserrat(13, QFont::DemiBold));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; background: transparent; }"
+                       "QPushButton:focus { text-decoration: underline; }")
+            .arg(AppColors::mainColor().name()));
+    return b;
+}
 
 ScreenStack::ScreenStack(QWidget *parent, QColor spinnerColor) : QStackedWidget(parent) {
     _loading = new QWidget(this);
@@ -49,6 +63,21 @@ void ScreenStack::showLoading() { setCurrentWidget(_loading); }
 void ScreenStack::showFailed(const QString &text) {
     _failedText->setText(text);
     setCurrentWidget(_failed);
+}
+
+QPushButton *ScreenStack::offerRetry(std::function<void()> retry) {
+    _retried = std::move(retry);
+    if (_retry)
+        return _retry;
+    _retry = tryAgainButton(_failed, QStringLiteral("retryButton"));
+    connect(_retry, &QPushButton::clicked, this, [this] {
+        if (_retried)
+            _retried();
+    });
+    _failedLayout->insertWidget(2, _retry, 0, Qt::AlignHCenter);
+    // The text and its button stay together in the middle.
+    _failedLayout->setStretch(3, 1);
+    return _retry;
 }
 
 void ScreenStack::showContent() { setCurrentWidget(_content); }

@@ -2,11 +2,17 @@
 
 #include <QColor>
 #include <QStackedWidget>
+#include <functional>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace velmora {
+
+// The TRY AGAIN of a failed load: flat, in the main colour, underlined while
+// it has the keyboard focus.
+QPushButton *tryAgainButton(QWidget *parent, const QString &objectName);
 
 // A screen's three faces, built once as the pages of one stacked widget: the
 // spinner while it loads (objectName "spinner"), the message when loading
@@ -38,6 +44,10 @@ public:
     // the text (1) and a stretch (2); what goes under the text is inserted at 2.
     QLabel *failedText() const { return _failedText; }
     QVBoxLayout *failedLayout() const { return _failedLayout; }
+    // TRY AGAIN ("retryButton", the main colour) under the failed face's text;
+    // each press runs `retry`. Made once: a second call only changes what runs.
+    QPushButton *offerRetry(std::function<void()> retry);
+    QPushButton *retryButton() const { return _retry; }
 
 private:
     QWidget *_loading = nullptr;
@@ -45,6 +55,8 @@ private:
     QWidget *_content = nullptr;
     QLabel *_failedText = nullptr;
     QVBoxLayout *_failedLayout = nullptr;
+    QPushButton *_retry = nullptr;
+    std::function<void()> _retried;
 };
 
 } // namespace velmora

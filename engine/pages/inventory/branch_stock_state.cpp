@@ -56,6 +56,10 @@ QCoro::Task<void> BranchStockState::getBranches() {
     QStringList options;
     bool failed = false;
     if (_isAdmin) {
+        _rereadingBranches = _branchesFailed;
+        _branchesFailed = false;
+        if (_rereadingBranches)
+            emit changed();
         try {
             // The statement, and so the order, of every other branch drop-down
             // of the reports and stock pages.
@@ -76,14 +80,24 @@ QCoro::Task<void> BranchStockState::getBranches() {
         options.prepend(stock::kSelect);
     }
     _branchOptions = options;
+    _branchesFailed = failed;
+    _rereadingBranches = false;
     emit changed();
     if (failed)
         emit message(messages::genericError(), false);
 }
 
+QCoro::Task<void> BranchStockState::retryLoad() {
+    if (_branchesFailed)
+        co_await getBranches();
+    else if (_linesFailed && branchChosen())
+        co_await getLines();
+}
+
 QCoro::Task<void> BranchStockState::chooseBranch(QString branch) {
     _selectedBranch = branch;
     _searchText.clear();
+    _linesFailed = false;
     emit changed();
     if (branchChosen())
         co_await getLines();
@@ -95,6 +109,7 @@ QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
     const LoadGuard::Ticket ticket = _loads.begin();
     const QString branch = _selectedBranch;
     _isLoading = true;
+    _linesFailed = false;
     _rows.clear();
     emit changed();
     QString sql = QStringLiteral("SELECT %1\nFROM %2\nWHERE branch = :branch\n").arg(_kind.listColumns, _kind.table);
@@ -115,6 +130,7 @@ QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
         co_return false; // gone, or a later load took over
     _rows = rows;
     _isLoading = false;
+    _linesFailed = failed;
     emit changed();
     if (failed)
         emit message(messages::genericError(), false);

@@ -47,6 +47,14 @@ public:
     const QList<stock::Row> &rows() const { return _rows; }
     bool isLoading() const { return _isLoading; }
     bool isSaving() const { return _isSaving; }
+    // The branches could not be read, or the chosen branch's lines: the page
+    // says so and offers TRY AGAIN (`retryLoad`), not an empty picker or table.
+    bool branchesFailed() const { return _branchesFailed; }
+    bool linesFailed() const { return _linesFailed; }
+    // The branches are read again after a failed read.
+    bool rereadingBranches() const { return _rereadingBranches; }
+    // TRY AGAIN: reads again what failed.
+    QCoro::Task<void> retryLoad();
 
     const QString &searchText() const { return _searchText; }
     void setSearchText(const QString &text) { _searchText = text; }
@@ -113,6 +121,9 @@ private:
     QList<stock::Row> _rows;
     bool _isLoading = true;
     bool _isSaving = false;
+    bool _branchesFailed = false;
+    bool _rereadingBranches = false;
+    bool _linesFailed = false;
     QString _searchText;
     QString _editQuantity;
     stock::Row _editing;

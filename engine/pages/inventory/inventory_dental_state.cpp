@@ -71,6 +71,7 @@ QCoro::Task<void> InventoryDentalState::notice(QString text) {
 QCoro::Task<void> InventoryDentalState::getInventory() {
     const LoadGuard::Ticket ticket = _loads.begin();
     _isLoading = true;
+    _lastLoadFailed = false;
     _allItems.clear();
     _shownItems.clear();
     emit changed();
@@ -89,8 +90,8 @@ QCoro::Task<void> InventoryDentalState::getInventory() {
     _shownItems = rows;
     _shownItems.append(fillerRow());
     _isLoading = _isAdding = _isEditing = false;
-    emit changed();
     _lastLoadFailed = failed;
+    emit changed();
     if (failed)
         emit message(messages::genericError());
 }

@@ -23,6 +23,8 @@ public:
     bool isLoading() const { return _isLoading; }
     bool isAdding() const { return _isAdding; }
     bool isEditing() const { return _isEditing; }
+    // The last load failed: the page says so and offers TRY AGAIN, not an empty table.
+    bool loadFailed() const { return _lastLoadFailed; }
     const QList<stock::Row> &allItems() const { return _allItems; }
     // The rows the table shows: the items, or those the search found, and last
     // the blank filler row (no `ItemID`).

@@ -336,7 +336,7 @@ private:
 } // namespace
 
 BlockPtr text(const QString &text, const DocumentFont &font, const TextStyle &style, HAlign align) {
-    return std::make_shared<TextBlock>(text, font.font(style.size), style.color, align);
+    return std::make_shared<TextBlock>(text, font.font(style.size, style.bold), style.color, align);
 }
 BlockPtr gap(double height) { return std::make_shared<GapBlock>(height); }
 BlockPtr image(const QImage &picture, double maxWidth, double maxHeight) {

@@ -14,7 +14,10 @@
 
 namespace velmora::pdf {
 
-DocumentFont DocumentFont::load(const QString &path) {
+namespace {
+
+// The family the file's face is registered under.
+QString registeredFamily(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw PdfError(QStringLiteral("The font file %1 cannot be read: %2").arg(path, file.errorString()));
@@ -32,8 +35,15 @@ DocumentFont DocumentFont::load(const QString &path) {
             throw PdfError(QStringLiteral("The font file %1 holds no usable font").arg(path));
         known = families.insert(key, names.first());
     }
+    return *known;
+}
+
+} // namespace
+
+DocumentFont DocumentFont::load(const QString &path, const QString &boldPath) {
     DocumentFont font;
-    font._family = *known;
+    font._family = registeredFamily(path);
+    font._boldFamily = registeredFamily(boldPath);
     return font;
 }
 
@@ -83,13 +93,16 @@ const QStringList &DocumentFont::fallbackFamilies() {
     return families;
 }
 
-QFont DocumentFont::font(double points) const {
-    QFont font(_family);
+QFont DocumentFont::font(double points, bool bold) const {
+    const QString &family = bold ? _boldFamily : _family;
+    QFont font(family);
     // The document font first; a character it lacks comes from the first
-    // fallback face that has it.
-    font.setFamilies(QStringList{_family} + fallbackFamilies());
+    // fallback face that has it. The bold face is found by its weight among
+    // the faces of its family, so the bold file's own face is taken, never a
+    // regular one thickened.
+    font.setFamilies(QStringList{family} + fallbackFamilies());
     font.setPointSizeF(points);
-    font.setWeight(QFont::Normal);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setStyleStrategy(QFont::PreferOutline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
@@ -201,6 +214,7 @@ QByteArray Document::finish() {
         _painter.reset();
         _writer.reset();
         _buffer->close();
+        _bytes = mendFontNames(_bytes);
         _finished = true;
     }
     return _bytes;

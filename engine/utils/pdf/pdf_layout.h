@@ -25,6 +25,7 @@ inline constexpr double kPageHeight = 841.89;
 inline constexpr double kFlowMargin = 60;     // points, every side
 inline constexpr double kFixedMargin = 56.69; // 2 cm, every side
 inline const QString kDocumentFontPath = QStringLiteral(":/fonts/Poppins-Regular.ttf");
+inline const QString kDocumentBoldFontPath = QStringLiteral(":/fonts/Poppins_700Bold.ttf");
 // How far a measure may pass its room and still fit (the text layout rounds).
 inline constexpr double kEpsilon = 0.01;
 
@@ -38,32 +39,32 @@ private:
     QString _message;
 };
 
-// The font of a document, made from a TrueType file. Every character the file
-// has is set in it; a character it lacks (Greek, Arabic, Hebrew, Chinese,
+// The font of a document, made from a TrueType file and its bold face. Every
+// character the files have is set in them; a character they lack (Greek, Arabic, Hebrew, Chinese,
 // Japanese, Korean, ...) is set from a fallback face of the system's Noto
 // fonts that has it, so that no name or drug prints as an empty box. Only the
 // faces a document's text uses are embedded, and only the glyphs it uses.
 class DocumentFont {
 public:
-    // Reads and registers the file. Throws PdfError when it cannot be read or
-    // holds no usable font.
-    static DocumentFont load(const QString &path = kDocumentFontPath);
+    // Reads and registers the regular and the bold file. Throws PdfError when
+    // one cannot be read or holds no usable font.
+    static DocumentFont load(const QString &path = kDocumentFontPath, const QString &boldPath = kDocumentBoldFontPath);
 
     const QString &family() const { return _family; }
     // The fallback families, in the order they are tried (those found on the
     // system; read from their files at the first use).
     static const QStringList &fallbackFamilies();
-    // The font at `points`. A bold style keeps the document font as its bold
-    // face, so bold text prints in the same typeface (no other face is taken).
-    QFont font(double points) const;
+    // The font at `points`, in the bold face when `bold`.
+    QFont font(double points, bool bold = false) const;
 
 private:
     QString _family;
+    QString _boldFamily;
 };
 
 struct TextStyle {
     double size = 10;  // points
-    bool bold = false; // kept for the reader of the layout; printed in the same face
+    bool bold = false; // printed in the document font's bold face
     QColor color = Qt::black;
 };
 
@@ -121,6 +122,13 @@ BlockPtr sized(BlockPtr item, double width);
 // first part. Gives false when nothing of any tall item fits.
 bool splitSideBySide(QPainter &painter, const Blocks &items, const QList<double> &widths, double height, Blocks &first,
                      Blocks &rest);
+
+// Mends the fonts of a document the PDF writer finished: each ToUnicode map
+// gives a CJK character its own code point where the writer took a radical or
+// compatibility form that shares its glyph (小 as U+2F29), and the space glyph
+// a blank, not a tab; each subset font's BaseFont gets the subset tag of its
+// descriptor's FontName. A document laid out otherwise comes back unchanged.
+QByteArray mendFontNames(const QByteArray &document);
 
 // A PDF document built in memory.
 class Document {

@@ -165,14 +165,57 @@ private slots:
     }
 
     // A signed consent with a Chinese name embeds the CJK face beside Poppins
-    // and nothing else; the name is in the text layer.
+    // and nothing else; the name is in the text layer as typed (小 itself, not
+    // the radical that shares its glyph), so a search of the document finds it.
     void formFallbackFace() {
         auto s = signedForm(QStringLiteral("WarrantyForm"), QStringLiteral("李小明"), "2026-03-05");
         const PdfReader pdf(s->buildPdf());
         QCOMPARE(pdf.pageCount(), 1);
-        QVERIFY2(readable(pdf.text()).contains(QStringLiteral("李小明 Patient Name")),
-                 qPrintable(pdf.text().right(200)));
-        QCOMPARE(fontsOf(pdf), (QSet<QString>{"Poppins-Regular", "NotoSansCJKsc-Regular"}));
+        QVERIFY2(pdf.text().contains(QStringLiteral("李小明 Patient Name")), qPrintable(pdf.text().right(200)));
+        QCOMPARE(fontsOf(pdf), (QSet<QString>{"Poppins-Regular", "Poppins-Bold", "NotoSansCJKsc-Regular"}));
+        for (const PdfReader::Face &face : pdf.faces())
+            QVERIFY2(face.subset, qPrintable(face.name + " is not named as the subset it is"));
+    }
+
+    // The headings and titles a form sets bold print in Poppins Bold, every
+    // other text in the regular face; each embedded face is named as a subset.
+    void headingFaces_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("bold"); // texts set in the bold face
+        QTest::addColumn<QString>("regular");  // a text set in the regular face
+        QTest::addRow("informed consent, 16 pt title")
+            << "InformedConsent" << QStringList{"TREATMENT CONSENT FORM", "TREATMENT TO BE DONE:", "DENTURES:"}
+            << "I understand and consent to have";
+        QTest::addRow("warranty") << "WarrantyForm"
+                                  << QStringList{"One-Year Comprehensive Lens Warranty", "Terms and Conditions:"}
+                                  << "Our optical center offers";
+        QTest::addRow("contract") << "OrthodonticContract" << QStringList{"ORTHODONTIC TREATMENT CONTRACT"}
+                                  << "Patient Name";
+        QTest::addRow("cosmetic, 11 pt headings") << "CosmeticForm" << QStringList{"COSMETIC TREATMENT"} << "Patient:";
+        QTest::addRow("prosthesis, bold title only")
+            << "ProsthesisForm" << QStringList{"Dental Prosthesis Consent"} << "Name of Patient:";
+        QTest::addRow("surgery, nothing bold") << "SurgeryForm" << QStringList() << "Patient's Name:";
+    }
+    void headingFaces() {
+        QFETCH(QString, form);
+        QFETCH(QStringList, bold);
+        QFETCH(QString, regular);
+        auto s = signedForm(form, QStringLiteral("Ana Cruz"), "2026-03-05");
+        const PdfReader pdf(s->buildPdf());
+        QStringList boldRuns, regularRuns;
+        for (const PdfReader::Run &run : pdf.runs())
+            (run.bold ? boldRuns : regularRuns) << run.text;
+        const QString boldText = boldRuns.join(QLatin1Char(' ')).simplified();
+        const QString regularText = regularRuns.join(QLatin1Char(' ')).simplified();
+        for (const QString &text : bold)
+            QVERIFY2(boldText.contains(text), qPrintable(text + " is not bold in: " + boldText.left(300)));
+        QVERIFY2(regularText.contains(regular), qPrintable(regular + " is not regular"));
+        QVERIFY2(!boldText.contains(regular), qPrintable(regular + " is bold"));
+        const QSet<QString> faces =
+            bold.isEmpty() ? QSet<QString>{"Poppins-Regular"} : QSet<QString>{"Poppins-Regular", "Poppins-Bold"};
+        QCOMPARE(fontsOf(pdf), faces);
+        for (const PdfReader::Face &face : pdf.faces())
+            QVERIFY2(face.subset, qPrintable(face.name + " is not named as the subset it is"));
     }
 
     // A name as long as the column takes (254 characters) wraps within its

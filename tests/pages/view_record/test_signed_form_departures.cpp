@@ -508,7 +508,9 @@ private slots:
         const auto pdf = sendAndRead();
         QVERIFY(pdf);
         QCOMPARE(pdf->pageCount(), old ? 3 : 5);
-        QCOMPARE(pdf->fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
+        QStringList faces = pdf->fontNames();
+        faces.sort();
+        QCOMPARE(faces, (QStringList{QStringLiteral("Poppins-Bold"), QStringLiteral("Poppins-Regular")}));
         if (old) {
             inOrder(pdf->pageText(1),
                     {"ORTHODONTIC TREATMENT CONTRACT", "This is Velmora Dental and Optical",

@@ -477,7 +477,13 @@ private slots:
         }
         if (which == QStringLiteral("InformedConsent"))
             QVERIFY(!pdf.text().contains(QStringLiteral("Ana Cruz"))); // no patient value in that document
-        QCOMPARE(pdf.fontNames(), QStringList{QStringLiteral("Poppins-Regular")});
+        // The fixed documents and the prosthesis's title print bold headings;
+        // the flowing ones print nothing bold.
+        QStringList faces = pdf.fontNames();
+        faces.sort();
+        const QStringList expectedFaces =
+            c.pages ? QStringList{"Poppins-Bold", "Poppins-Regular"} : QStringList{"Poppins-Regular"};
+        QCOMPARE(faces, expectedFaces);
         const double margin = c.pages ? pdf::kFixedMargin : pdf::kFlowMargin;
         for (const auto &w : pdf.words())
             QVERIFY2(w.box.left() >= margin - 1 && w.box.right() <= pdf::kPageWidth - margin + 1 &&
