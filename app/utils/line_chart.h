@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/dto/expenses.h"
-#include "engine/dto/raw_sales.h"
+#include "engine/pages/reports/financials/financials_state.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -26,17 +25,8 @@ namespace velmora {
 class VLLineChart : public QWidget {
     Q_OBJECT
 public:
-    struct Data {
-        QList<RawSales> dentalSales;
-        QList<RawSales> opticalSales;
-        QList<RawSales> totalSales;
-        QList<RawSales> dailyRevenue;
-        QList<ExpensesRecords> dailyExpenses;
-        double highestSale = 0;
-        int lastDay = 31;
-        QString branch;
-        QString monthText; // "MMMM yyyy"
-    };
+    // What the chart draws: the summary's figures.
+    using Data = FinancialFigures;
     // Series in drawing order.
     enum Series { Dental, Optical, Expenses, Sales, Revenue, SeriesCount };
     struct Spot {

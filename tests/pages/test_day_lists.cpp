@@ -13,10 +13,13 @@
 #include "engine/pages/reports/sales_today/sales_today_state.h"
 #include "tests/pages/report_support.h"
 
+#include <QHelpEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QToolTip>
 #include <ctime>
 
 using namespace velmora;
@@ -108,8 +111,8 @@ private slots:
         if (admin)
             QCOMPARE(page.findChild<QLabel *>("dayTotal")->text(), QString("Total income this day: 1,234.75"));
         qsizetype totals = 0;
-        for (QLabel *total : page.findChildren<QLabel *>("branchTotal"))
-            totals += !total->isHidden();
+        for (int i = 0; i < page.rows()->rowCount(); ++i)
+            totals += !page.list()->shownRow(i).trailingText.isEmpty();
         QCOMPARE(totals, rowTotalsShown ? rows.size() : 0);
     }
 
@@ -234,7 +237,7 @@ private slots:
         QVERIFY(waitFor([&] { return !page.state()->isLoading; }));
         QCOMPARE(page.findChild<QLabel *>("branchTitle")->text(), QString("North"));
         QCOMPARE(names(page.state()->patientRows), QStringList{"Opal"});
-        QCOMPARE(page.findChild<QLabel *>("patientTrailing")->text(), QString()); // no ortho code
+        QCOMPARE(page.list()->shownRow(0).trailingText, QString()); // no ortho code
         // Age by days / 365: born 10 March 2000, seen 5 March 2025.
         QCOMPARE(DayPatientsState::wholeDaysAge(QString("2000-03-10"), QDateTime(QDate(2025, 3, 5), QTime(9, 0))),
                  std::optional<int>(25));
@@ -286,56 +289,73 @@ private slots:
 
     // --- patients of today (the server's day) ---
 
-    // A new list keeps the row widgets it shares with the old one and changes only
-    // their texts; rows past the end go with their dividers, and a total that
-    // goes empty takes its place with it.
+    // The list draws the model's rows as they change: a line between each two
+    // rows, a total that goes empty gives its room to the name, a long name ends
+    // in an ellipsis and shows whole as its tool tip. A click on a row reports
+    // it, one on the line between two rows none; the row under the mouse is lit.
     void rowsFollowTheModel() {
         SalesToday page(nullptr, false);
         page.state()->isLoading = false; // shows the (empty) list
         emit page.state()->changed();
         page.resize(420, 500);
         page.show();
+        DayListView *list = page.list();
         auto shown = [&] {
             QStringList out;
-            for (QWidget *row : page.findChildren<QWidget *>("branchRow")) {
-                if (row->isHidden())
-                    continue;
-                auto *total = row->findChild<QLabel *>("branchTotal");
-                out << row->findChild<QLabel *>("branchName")->toolTip() + "=" +
-                           (total->isHidden() ? "-" : total->text());
+            for (int i = 0; i < page.rows()->rowCount(); ++i) {
+                const DayListView::ShownRow row = list->shownRow(i);
+                out << row.titleText + "=" + (row.trailing.isNull() ? "-" : row.trailingText);
             }
             return out;
         };
-        auto dividers = [&] {
+        // The page as drawn, and where the list's viewport stands on it.
+        auto seen = [&] { return page.grab().toImage(); };
+        const QPoint origin = list->viewport()->mapTo(&page, QPoint(0, 0));
+        // The lines of pixels down the list's left edge in the grey of the line between two rows.
+        auto lines = [&] {
+            const QImage picture = seen();
             int n = 0;
-            for (QWidget *line : page.findChildren<QWidget *>("listDivider"))
-                n += !line->isHidden();
+            for (int y = 0; y < list->viewport()->height(); ++y) {
+                const QRgb p = picture.pixel(origin + QPoint(2, y));
+                n += qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qAbs(qRed(p) - 142) <= 3;
+            }
             return n;
         };
         page.rows()->setRows({{"North", "", "10"}, {"South", "", "0"}, {"East", "", "5"}});
-        // A widget added to a shown layout shows on the next turn of the event loop.
         QTRY_COMPARE(shown(), (QStringList{"North=10", "South=0", "East=5"}));
-        QCOMPARE(dividers(), 2);
-        const QList<QWidget *> before = page.findChildren<QWidget *>("branchRow");
+        QCOMPARE(lines(), 2);
+        const int withTotal = list->shownRow(0).title.width();
 
-        page.rows()->setRows({{"North", "", ""}, {"West", "", "7"}});
-        QTRY_COMPARE(shown(), (QStringList{"North=-", "West=7"}));
-        QCOMPARE(dividers(), 1);
-        QCOMPARE(page.findChild<QWidget *>("branchRow"), before.first());
-        QVERIFY(before.at(1)->isVisible());
-        QCOMPARE(before.at(1)->property("branch").toString(), QString("West"));
+        const QString longName("The branch beside the old harbour market of the northern town");
+        page.rows()->setRows({{"North", "", ""}, {longName, "", "7"}});
+        QTRY_COMPARE(shown().first(), QString("North=-"));
+        QCOMPARE(lines(), 1);
+        QVERIFY(list->shownRow(0).title.width() > withTotal);
+        const DayListView::ShownRow cut = list->shownRow(1);
+        QVERIFY(cut.titleText.endsWith(QChar(0x2026)));
+        QVERIFY(QFontMetrics(list->titleFont()).horizontalAdvance(cut.titleText) <= cut.title.width());
+        QHelpEvent help(QEvent::ToolTip, cut.title.center(), list->viewport()->mapToGlobal(cut.title.center()));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), longName);
+        QToolTip::hideText();
 
         QSignalSpy clicks(&page, &DayListPage::rowClicked);
         page.rows()->setRows({{"North", "", ""}, {"West", "", "7"}, {"East", "", ""}});
-        QTRY_COMPARE(dividers(), 2);
-        QWidget *third = nullptr;
-        for (QWidget *row : page.findChildren<QWidget *>("branchRow"))
-            if (!row->isHidden() && row->property("branch").toString() == "East")
-                third = row;
-        QVERIFY(third);
-        QTest::mouseClick(third, Qt::LeftButton);
+        QTRY_COMPARE(lines(), 2);
+        const QRect third = list->shownRow(2).rect;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
         QCOMPARE(clicks.size(), 1);
         QCOMPARE(clicks.first().first().toInt(), 2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(third.center().x(), third.top() - 1));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, third.center());
+        QCOMPARE(clicks.size(), 1);
+
+        const QPoint inside(third.right() - 2, third.center().y());
+        QMouseEvent move(QEvent::MouseMove, inside, list->viewport()->mapToGlobal(inside), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &move);
+        QCOMPARE(list->hoveredRow(), 2);
+        QCOMPARE(QColor(seen().pixel(origin + inside)), QColor(0xF5, 0xF5, 0xF5));
     }
 
     void branchesOfToday_data() {
@@ -367,18 +387,19 @@ private slots:
         QCOMPARE(got, expected);
         QCOMPARE(openDialogs("noPatientsDialog").size(), expected.isEmpty() ? 1 : 0);
         // Each row's house is a filled one: ink inside its walls, not only on them.
-        for (QLabel *icon : page.findChildren<QLabel *>("branchIcon")) {
-            const QImage house = icon->pixmap().toImage();
-            QVERIFY(qAlpha(house.pixel(house.width() / 3, house.height() * 58 / 100)) > 128);
-        }
-        QCOMPARE(page.findChildren<QLabel *>("branchIcon").size(), expected.size());
-        // A long name ends in an ellipsis and keeps its whole text as the tool tip.
         page.resize(420, 500);
         page.show();
-        for (QLabel *name : page.findChildren<QLabel *>("branchName")) {
-            QTRY_VERIFY(name->width() > 0);
-            QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->width());
-            QVERIFY(expected.contains(name->toolTip()));
+        DayListView *list = page.list();
+        QCOMPARE(page.rows()->rowCount(), expected.size());
+        QTRY_VERIFY(expected.isEmpty() || list->shownRow(0).title.width() > 0);
+        const QImage picture = list->viewport()->grab().toImage();
+        for (int i = 0; i < page.rows()->rowCount(); ++i) {
+            const DayListView::ShownRow row = list->shownRow(i);
+            const QRgb inside =
+                picture.pixel(row.icon.left() + row.icon.width() / 3, row.icon.top() + row.icon.height() * 58 / 100);
+            QVERIFY(qAlpha(inside) > 128 && qGray(inside) < 128);
+            QVERIFY(QFontMetrics(list->titleFont()).horizontalAdvance(row.titleText) <= row.title.width());
+            QVERIFY(expected.contains(row.titleText));
         }
     }
 

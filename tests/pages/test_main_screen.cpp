@@ -317,6 +317,26 @@ private slots:
         QCOMPARE(numbers, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     }
 
+    // Every page's menu entry, the switch and Logout show a picture: an icon
+    // name of the registry that the icon set does not know draws a clear square.
+    void menuIconsAreDrawn() {
+        storeAccount({"Admin", "Dental", {}, {}});
+        MainScreen screen;
+        QStringList names{"menu_switch", "menu_logout"};
+        for (const PageRow &r : pageRows())
+            names << QStringLiteral("menu_%1").arg(pageIndex(r.page));
+        for (const QString &name : names) {
+            QPushButton *button = entry(&screen, name);
+            QVERIFY(button);
+            const QImage picture = button->icon().pixmap(button->iconSize()).toImage();
+            bool ink = false;
+            for (int y = 0; y < picture.height() && !ink; ++y)
+                for (int x = 0; x < picture.width() && !ink; ++x)
+                    ink = qAlpha(picture.pixel(x, y)) > 0;
+            QVERIFY2(ink, qPrintable(name + " shows no picture"));
+        }
+    }
+
     void departmentSwitch() {
         storeAccount({"Doctor", "Optical", QStringList{"Main"}, QStringList{"North"}});
         MainScreen screen;

@@ -4,7 +4,6 @@
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/dark_dialog.h"
-#include "app/utils/ui/elided_label.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/page_parts.h"
@@ -14,12 +13,17 @@
 #include "engine/utils/ui/fonts.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -27,46 +31,219 @@ namespace velmora {
 
 namespace {
 
-// A list row that reports a click (press and release on it) with its index.
-class ClickRow : public QWidget {
+// The room a one-line label asks for its text in `font`.
+QSize textSize(const QFont &font, const QString &text) {
+    return QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).size();
+}
+
+constexpr int kSide = 12;    // left and right of a row's contents
+constexpr int kAbove = 6;    // above and below them
+constexpr int kSpacing = 14; // between the icon, the texts and the text at the right
+constexpr int kMinHeight = 60;
+constexpr int kLine = 1; // the line above a row; 0.6 rounds up to one device pixel
+const QColor kLineColor(66, 66, 66, 153);
+const QColor kHover(0xF5, 0xF5, 0xF5);
+
+// Draws the rows of a `DayListView` as it lays them out.
+class DayListDelegate : public QStyledItemDelegate {
 public:
-    ClickRow(QWidget *parent, std::function<void(int)> onClick) : QWidget(parent), _onClick(std::move(onClick)) {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("ClickRow:hover { background: #F5F5F5; }"));
+    explicit DayListDelegate(DayListView *view) : QStyledItemDelegate(view), _view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override {
+        return {1, _view->rowHeight(index.row()) + (index.row() > 0 ? kLine : 0)};
     }
 
-    QLabel *title = nullptr;
-    QLabel *subtitle = nullptr; // patients only
-    QLabel *trailing = nullptr;
-
-protected:
-    void mousePressEvent(QMouseEvent *e) override { _down = e->button() == Qt::LeftButton; }
-    void mouseReleaseEvent(QMouseEvent *e) override {
-        const bool click = _down && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        _down = false;
-        if (click && _onClick)
-            _onClick(property("rowIndex").toInt());
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const DayListView::ShownRow row = _view->layoutRow(option.rect, index.row());
+        p->save();
+        if (index.row() > 0)
+            p->fillRect(QRect(option.rect.left(), option.rect.top(), option.rect.width(), kLine), kLineColor);
+        if (_view->hoveredRow() == index.row())
+            p->fillRect(row.rect, kHover);
+        p->drawPixmap(row.icon.topLeft(), _view->iconPicture());
+        p->setPen(_view->palette().color(QPalette::WindowText));
+        drawLine(p, row.title, _view->titleFont(), row.titleText);
+        if (_view->kind() == DayListView::Kind::Patient)
+            drawLine(p, row.subtitle, _view->subtitleFont(), row.subtitleText);
+        if (!row.trailing.isNull())
+            drawLine(p, row.trailing, _view->trailingFont(), row.trailingText);
+        p->restore();
     }
 
 private:
-    std::function<void(int)> _onClick;
-    bool _down = false;
-};
+    // One line in its room, cut at the room's edges like a label's.
+    static void drawLine(QPainter *p, const QRect &room, const QFont &font, const QString &text) {
+        if (room.isEmpty() || text.isEmpty())
+            return;
+        p->save();
+        p->setClipRect(room, Qt::IntersectClip);
+        p->setFont(font);
+        p->drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs | Qt::TextForceLeftToRight, text);
+        p->restore();
+    }
 
-QFrame *thinDivider(QWidget *parent) {
-    auto *line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("listDivider"));
-    line->setFrameShape(QFrame::NoFrame);
-    line->setFixedHeight(1); // 0.6 rounds up to one device pixel
-    line->setStyleSheet(QStringLiteral("background-color: rgba(66, 66, 66, 153); border: none;"));
-    return line;
-}
+    DayListView *_view;
+};
 
 } // namespace
 
+// --- the list ---------------------------------------------------------------------------
+
+DayListView::DayListView(QWidget *parent, Kind kind, DayListModel *model)
+    : QListView(parent), _kind(kind), _model(model) {
+    const bool branch = kind == Kind::Branch;
+    const int side = branch ? 28 : 30;
+    // The house filled. A figure drawn smaller than asked keeps its own size.
+    _icon =
+        icons::icon(branch ? icons::Figure::Home : icons::Figure::Person, QColor(0x42, 0x42, 0x42)).pixmap(side, side);
+    _iconSize = _icon.deviceIndependentSize().toSize();
+    _titleFont = branch ? fonts::poppins(20, QFont::Medium) : fonts::poppins(17, QFont::Medium);
+    _subtitleFont = fonts::poppins(15, QFont::Bold);
+    _trailingFont = branch ? fonts::poppins(18) : fonts::poppins(16);
+
+    setModel(model);
+    setItemDelegate(new DayListDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setAutoScroll(false);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false); // on the page's white
+    // A row's texts depend on the row alone, but a shorter list may leave the
+    // mouse over no row.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { setHovered(-1); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (_hovered >= _model->rowCount())
+            setHovered(-1);
+    });
+}
+
+int DayListView::rowHeight(int row) const {
+    const QModelIndex at = _model->index(row);
+    const QString title = at.data(Qt::DisplayRole).toString();
+    const QString trailing = at.data(DayListModel::TrailingRole).toString();
+    int tallest = _iconSize.height();
+    if (_kind == Kind::Branch) {
+        tallest = qMax(tallest, textSize(_titleFont, title).height());
+        if (!trailing.isEmpty())
+            tallest = qMax(tallest, textSize(_trailingFont, trailing).height());
+    } else {
+        const QString subtitle = at.data(DayListModel::SubtitleRole).toString();
+        tallest = qMax(tallest, textSize(_titleFont, title).height() + 2 + textSize(_subtitleFont, subtitle).height());
+        tallest = qMax(tallest, textSize(_trailingFont, trailing).height());
+    }
+    return qMax(kMinHeight, tallest + 2 * kAbove);
+}
+
+DayListView::ShownRow DayListView::layoutRow(const QRect &rect, int row) const {
+    ShownRow shown;
+    const QModelIndex at = _model->index(row);
+    const QString title = at.data(Qt::DisplayRole).toString();
+    const QString trailing = at.data(DayListModel::TrailingRole).toString();
+    shown.rect = QRect(rect.left(), rect.top() + (row > 0 ? kLine : 0), rect.width(), rowHeight(row));
+    const QRect inner = shown.rect.adjusted(kSide, kAbove, -kSide, -kAbove);
+    shown.icon = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignLeft | Qt::AlignVCenter, _iconSize,
+                                     QRect(inner.left(), inner.top(), _iconSize.width(), inner.height()));
+    const int textLeft = inner.left() + _iconSize.width() + kSpacing;
+    // A branch without a total gives its room to the name; a patient's text at
+    // the right keeps its place even when empty.
+    const bool trailingShown = _kind == Kind::Patient || !trailing.isEmpty();
+    const int trailingWidth = trailingShown ? textSize(_trailingFont, trailing).width() : 0;
+    const int textRight = inner.right() + 1 - (trailingShown ? trailingWidth + kSpacing : 0);
+    const QRect texts(textLeft, inner.top(), qMax(0, textRight - textLeft), inner.height());
+    if (trailingShown) {
+        shown.trailing = QRect(inner.right() + 1 - trailingWidth, inner.top(), trailingWidth, inner.height());
+        shown.trailingText = trailing;
+    }
+    if (_kind == Kind::Branch) {
+        shown.title = texts;
+        shown.titleText = QFontMetrics(_titleFont).elidedText(title, Qt::ElideRight, texts.width());
+    } else {
+        // The name over the subtitle, 2 apart; a taller row shares its room out
+        // between them, an odd pixel to the subtitle.
+        const QString subtitle = at.data(DayListModel::SubtitleRole).toString();
+        const int nameHeight = textSize(_titleFont, title).height();
+        const int subtitleHeight = textSize(_subtitleFont, subtitle).height();
+        const int extra = qMax(0, texts.height() - nameHeight - 2 - subtitleHeight);
+        shown.title = QRect(texts.left(), texts.top(), texts.width(), nameHeight + extra / 2);
+        shown.subtitle =
+            QRect(texts.left(), shown.title.bottom() + 1 + 2, texts.width(), subtitleHeight + extra - extra / 2);
+        shown.titleText = title;
+        shown.subtitleText = subtitle;
+    }
+    return shown;
+}
+
+DayListView::ShownRow DayListView::shownRow(int row) const {
+    if (row < 0 || row >= _model->rowCount())
+        return {};
+    return layoutRow(visualRect(_model->index(row)), row);
+}
+
+int DayListView::rowAt(QPoint at) const {
+    const int row = indexAt(at).row();
+    if (row < 0 || !shownRow(row).rect.contains(at))
+        return -1;
+    return row;
+}
+
+void DayListView::setHovered(int row) {
+    if (row == _hovered)
+        return;
+    _hovered = row;
+    viewport()->setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    viewport()->update();
+}
+
+void DayListView::updateGeometries() {
+    QListView::updateGeometries();
+    verticalScrollBar()->setSingleStep(20); // as the page scrolled before
+}
+
+bool DayListView::viewportEvent(QEvent *event) {
+    if (event->type() == QEvent::Leave)
+        setHovered(-1);
+    if (event->type() == QEvent::ToolTip) {
+        // A branch's name shows whole over its text.
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int row = rowAt(help->pos());
+        const ShownRow shown = shownRow(row);
+        const QString full = _model->index(row).data(Qt::DisplayRole).toString();
+        if (_kind == Kind::Branch && row >= 0 && shown.title.contains(help->pos()) && !full.isEmpty())
+            QToolTip::showText(help->globalPos(), full, viewport(), shown.title);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void DayListView::mousePressEvent(QMouseEvent *event) {
+    _pressed = event->button() == Qt::LeftButton ? rowAt(event->position().toPoint()) : -1;
+    QListView::mousePressEvent(event);
+}
+
+void DayListView::mouseReleaseEvent(QMouseEvent *event) {
+    const int pressed = _pressed;
+    _pressed = -1;
+    QListView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && pressed >= 0 && rowAt(event->position().toPoint()) == pressed)
+        emit rowClicked(pressed);
+}
+
+void DayListView::mouseMoveEvent(QMouseEvent *event) {
+    setHovered(rowAt(event->position().toPoint()));
+    QListView::mouseMoveEvent(event);
+}
+
+// --- the page ---------------------------------------------------------------------------
+
 DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColor &spinnerColor, RowKind kind)
-    : QWidget(parent), _kind(kind) {
+    : QWidget(parent) {
     page_parts::setUpWhitePage(this, objectName);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 12, 16, 8);
@@ -85,19 +262,11 @@ DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColo
     auto *spinner = new Spinner(this, spinnerColor);
     _stack->addWidget(kit::centred(this, spinner));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("dayList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _listPage = new QWidget(scroll);
-    _listPage->setObjectName(QStringLiteral("dayListRows"));
-    _listLayout = new QVBoxLayout(_listPage);
-    _listLayout->setContentsMargins(0, 0, 0, 0);
-    _listLayout->setSpacing(0);
-    _listLayout->addStretch(1);
-    scroll->setWidget(_listPage);
-    _stack->addWidget(scroll);
+    _model = new DayListModel(this);
+    _list = new DayListView(this, kind, _model);
+    _list->setObjectName(QStringLiteral("dayList"));
+    connect(_list, &DayListView::rowClicked, this, &DayListPage::rowClicked);
+    _stack->addWidget(_list);
 
     auto *error = new QWidget(this);
     auto *errorLayout = new QVBoxLayout(error);
@@ -117,108 +286,11 @@ DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColo
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch(2);
     _stack->addWidget(error);
-
-    _model = new DayListModel(this);
-    connect(_model, &QAbstractItemModel::modelReset, this, &DayListPage::syncRows);
-    connect(_model, &QAbstractItemModel::rowsInserted, this, &DayListPage::syncRows);
-    connect(_model, &QAbstractItemModel::rowsRemoved, this, &DayListPage::syncRows);
-    connect(_model, &QAbstractItemModel::dataChanged, this, &DayListPage::syncRows);
 }
 
 void DayListPage::showPhase(bool loading, bool failed) {
     _header->setVisible(!loading);
     _stack->setCurrentIndex(loading ? 0 : failed ? 2 : 1);
-}
-
-void DayListPage::syncRows() {
-    const int count = _model->rowCount();
-    // Rows past the end go with the divider above them.
-    while (_rows.size() > count) {
-        QWidget *row = _rows.takeLast();
-        row->hide();
-        row->deleteLater();
-        if (!_dividers.isEmpty()) {
-            QWidget *line = _dividers.takeLast();
-            line->hide();
-            line->deleteLater();
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        if (i == _rows.size())
-            _rows.append(_kind == RowKind::Branch ? addBranchRow() : addPatientRow());
-        auto *row = static_cast<ClickRow *>(_rows.at(i));
-        const QModelIndex at = _model->index(i);
-        const QString title = at.data(Qt::DisplayRole).toString();
-        const QString trailing = at.data(DayListModel::TrailingRole).toString();
-        row->setProperty("rowIndex", i);
-        if (_kind == RowKind::Branch) {
-            row->setProperty("branch", title);
-            static_cast<ElidedLabel *>(row->title)->setFullText(title);
-            row->trailing->setText(trailing);
-            row->trailing->setVisible(!trailing.isEmpty());
-        } else {
-            row->setProperty("name", title);
-            row->title->setText(title);
-            row->subtitle->setText(at.data(DayListModel::SubtitleRole).toString());
-            row->trailing->setText(trailing);
-        }
-    }
-    _listPage->updateGeometry();
-}
-
-QWidget *DayListPage::startRow(const QString &objectName) {
-    // Before the stretch that ends the list.
-    if (_listLayout->count() > 1) {
-        QFrame *line = thinDivider(_listPage);
-        _dividers.append(line);
-        _listLayout->insertWidget(_listLayout->count() - 1, line);
-    }
-    auto *row = new ClickRow(_listPage, [this](int index) { emit rowClicked(index); });
-    row->setObjectName(objectName);
-    row->setMinimumHeight(60);
-    _listLayout->insertWidget(_listLayout->count() - 1, row);
-    return row;
-}
-
-QWidget *DayListPage::addBranchRow() {
-    auto *row = static_cast<ClickRow *>(startRow(QStringLiteral("branchRow")));
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 6, 12, 6);
-    line->setSpacing(14);
-    QLabel *icon = kit::rowIcon(row, icons::icon(icons::Figure::Home, QColor(0x42, 0x42, 0x42)), 28); // filled
-    icon->setObjectName(QStringLiteral("branchIcon"));
-    line->addWidget(icon);
-    // A long name ends in an ellipsis, never cut mid-word (the whole name is the tool tip).
-    auto *name = new ElidedLabel(QString(), row);
-    name->setObjectName(QStringLiteral("branchName"));
-    name->setTextFormat(Qt::PlainText);
-    name->setFont(fonts::poppins(20, QFont::Medium));
-    line->addWidget(name, 1);
-    row->title = name;
-    // Hidden, and so without room, while there is no total.
-    row->trailing = kit::rowText(row, QStringLiteral("branchTotal"), QString(), fonts::poppins(18));
-    line->addWidget(row->trailing);
-    return row;
-}
-
-QWidget *DayListPage::addPatientRow() {
-    auto *row = static_cast<ClickRow *>(startRow(QStringLiteral("patientRow")));
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 6, 12, 6);
-    line->setSpacing(14);
-    line->addWidget(kit::rowIcon(row, icons::icon(icons::Figure::Person, QColor(0x42, 0x42, 0x42)), 30));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    row->title = kit::rowText(row, QStringLiteral("patientName"), QString(), fonts::poppins(17, QFont::Medium));
-    row->subtitle = kit::rowText(row, QStringLiteral("patientSubtitle"), QString(), fonts::poppins(15, QFont::Bold));
-    row->title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addWidget(row->title);
-    texts->addWidget(row->subtitle);
-    line->addLayout(texts, 1);
-    row->trailing = kit::rowText(row, QStringLiteral("patientTrailing"), QString(), fonts::poppins(16));
-    line->addWidget(row->trailing);
-    return row;
 }
 
 void DayListPage::openRecord(QObject *owner, std::function<void()> reload, std::optional<QString> department) {

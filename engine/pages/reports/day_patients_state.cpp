@@ -4,6 +4,7 @@
 #include "engine/infra/mysql_service.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/report_rules.h"
+#include "engine/pages/reports/day_load.h"
 #include "engine/pages/reports/sales_today/sales_today_state.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/shared_pref/preferences.h"
@@ -70,9 +71,7 @@ QCoro::Task<void> DayPatientsState::getPatients() {
                                                             "AND b.treatmentdate < CURDATE() + INTERVAL 1 DAY\n")
                                            : QStringLiteral("b.treatmentdate >= :start\n"
                                                             "AND b.treatmentdate < :end\n");
-    QList<ReportRow> rows;
-    QString total;
-    bool failed = false;
+    DayLoad load;
     try {
         const QueryResult result = co_await MySQLService::instance().execute(
             select + QStringLiteral("WHERE ") + day + QStringLiteral("AND b.branch = :branch"),
@@ -82,7 +81,7 @@ QCoro::Task<void> DayPatientsState::getPatients() {
             for (const QueryRow &row : result.rows) {
                 ReportRow map = rowAsMap(row);
                 map.insert(QStringLiteral("age"), ageText(map.value(QStringLiteral("birthdate")), now));
-                rows.append(map);
+                load.rows.append(map);
             }
         }
         if (ticket && policy.withIncome) {
@@ -94,25 +93,18 @@ QCoro::Task<void> DayPatientsState::getPatients() {
                                "AND branch = :branch")
                     .arg(tablesOf(department.value_or(Department::Optical)).entries),
                 dayParams);
-            total = SalesTodayState::sumText(sum.isEmpty() ? SqlText() : sum.first().value(QStringLiteral("sum")));
+            load.total = SalesTodayState::sumText(sum.isEmpty() ? SqlText() : sum.first().value(QStringLiteral("sum")));
         }
     } catch (const std::exception &e) {
         qCWarning(logs::reports, "the branch's patients of the day could not be loaded: %s", e.what());
-        failed = true;
+        load.failed = true;
     }
     // The page keeps its branch; the hand-over is done.
     if (handedOver)
         BranchFilter::removeBranch();
     if (!ticket)
         co_return;
-    patientRows = rows;
-    loadFailed = failed;
-    if (!failed)
-        totalText = total;
-    isLoading = false;
-    emit changed();
-    if (policy.reportsEmpty && !failed && patientRows.isEmpty())
-        emit empty();
+    endDayLoad(*this, patientRows, std::move(load), policy.reportsEmpty);
 }
 
 void DayPatientsState::chooseDepartment(Department choice) {

@@ -49,7 +49,7 @@ QCoro::Task<void> ViewRecordState::firstInit() {
 
 QCoro::Task<bool> ViewRecordState::getPatientRecord() {
     QPointer<ViewRecordState> self(this);
-    const quint64 generation = ++_generation;
+    const LoadGuard::Ticket ticket = _recordLoads.begin();
     if (!_departmentKnown) {
         // The stored text as the registry reads it: "Dental", or else the optical clinic.
         department =
@@ -59,7 +59,7 @@ QCoro::Task<bool> ViewRecordState::getPatientRecord() {
     QString failure;
     bool ok = false;
     try {
-        ok = co_await loadRecord(generation);
+        ok = co_await loadRecord(ticket);
     } catch (const DbError &e) {
         failure = e.message();
     } catch (const std::exception &e) {
@@ -67,7 +67,7 @@ QCoro::Task<bool> ViewRecordState::getPatientRecord() {
     }
     if (!self)
         co_return false;
-    if (generation != _generation)
+    if (!ticket)
         co_return true; // a newer reload is in charge and shows its own outcome
     if (ok)
         co_return true;
@@ -84,8 +84,7 @@ QCoro::Task<bool> ViewRecordState::getPatientRecord() {
 
 // Reads everything into a copy first; the copy becomes the state's only if no
 // newer reload started meanwhile, so overlapping reloads never mix their rows.
-QCoro::Task<bool> ViewRecordState::loadRecord(quint64 generation) {
-    QPointer<ViewRecordState> self(this);
+QCoro::Task<bool> ViewRecordState::loadRecord(LoadGuard::Ticket ticket) {
     if (!pxIDText)
         throw DbError(QStringLiteral("no patient chosen"));
     bool numeric = false;
@@ -99,7 +98,7 @@ QCoro::Task<bool> ViewRecordState::loadRecord(quint64 generation) {
 
     const QueryResult patientRow = co_await MySQLService::instance().execute(
         QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.patients), params);
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return false;
     if (patientRow.isEmpty())
         throw DbError(QStringLiteral("no patient with this identifier"));
@@ -117,7 +116,7 @@ QCoro::Task<bool> ViewRecordState::loadRecord(quint64 generation) {
 
     const QueryResult balance = co_await MySQLService::instance().execute(
         QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.balances), params);
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return false;
     if (!balance.isEmpty())
         r.balance = balance.first().value(QStringLiteral("balance")).value_or(QString());
@@ -130,7 +129,7 @@ QCoro::Task<bool> ViewRecordState::loadRecord(quint64 generation) {
         QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id ORDER BY treatmentdate DESC, TreatmentID DESC;")
             .arg(t.entries),
         params);
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return false;
     for (const QueryRow &row : rows.rows) {
         RecordEntry e;
@@ -167,7 +166,7 @@ QCoro::Task<bool> ViewRecordState::loadRecord(quint64 generation) {
 
 QCoro::Task<bool> ViewRecordState::getBranches() {
     QPointer<ViewRecordState> self(this);
-    const quint64 generation = ++_branchGeneration;
+    const LoadGuard::Ticket ticket = _branchLoads.begin();
     QStringList names;
     try {
         const QueryResult rows = co_await MySQLService::instance().execute(QStringLiteral("SELECT * FROM branches;"));
@@ -175,7 +174,7 @@ QCoro::Task<bool> ViewRecordState::getBranches() {
             if (const SqlText &name = row.value(QStringLiteral("branch")))
                 names << *name;
     } catch (const std::exception &e) {
-        if (self && generation == _branchGeneration) {
+        if (ticket) {
             qCWarning(logs::record, "the branches could not be loaded: %s", e.what());
             emit failed(messages::genericError());
         }
@@ -183,7 +182,7 @@ QCoro::Task<bool> ViewRecordState::getBranches() {
     }
     if (!self)
         co_return false;
-    if (generation != _branchGeneration)
+    if (!ticket)
         co_return true;
     allBranches = names;
     branchChoices = QStringList{kNoBranchChoice} + pxBranches;

@@ -6,6 +6,7 @@
 #include "engine/model/role.h"
 #include "engine/pages/patient_record.h"
 #include "engine/pages/view_record/record_drafts.h"
+#include "engine/utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -99,11 +100,11 @@ signals:
     void failed(const QString &message); // a reload failed after the first load
 
 private:
-    QCoro::Task<bool> loadRecord(quint64 generation);
+    QCoro::Task<bool> loadRecord(LoadGuard::Ticket ticket);
     RecordDrafts *_drafts = nullptr;
     bool _departmentKnown = false;
-    quint64 _generation = 0;
-    quint64 _branchGeneration = 0;
+    LoadGuard _recordLoads{this};
+    LoadGuard _branchLoads{this};
 };
 
 } // namespace velmora

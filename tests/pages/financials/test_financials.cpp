@@ -409,10 +409,10 @@ private slots:
         auto page = std::make_unique<PatientsFromSales>("North", day.startOfDay());
         QVERIFY(waitFor([&] { return !page->state()->isLoading; }));
         QStringList shown;
-        for (QWidget *row : page->findChildren<QWidget *>("patientRow"))
-            shown << row->findChild<QLabel *>("patientName")->text() + "|" +
-                         row->findChild<QLabel *>("patientSubtitle")->text() + "|" +
-                         row->findChild<QLabel *>("patientTrailing")->text();
+        for (int i = 0; i < page->rows()->rowCount(); ++i) {
+            const DayListView::ShownRow row = page->list()->shownRow(i);
+            shown << row.titleText + "|" + row.subtitleText + "|" + row.trailingText;
+        }
         shown.sort();
         QCOMPARE(shown, expected);
 

@@ -204,12 +204,11 @@ void Financials::showState() {
 
     if (chosen && !s.loadingData && !s.dataFailed && (_chartVersion != s.figuresVersion() || !_chart)) {
         _chartVersion = s.figuresVersion();
-        VLLineChart::Data data{s.dentalSales, s.opticalSales, s.totalSales,     s.dailyRevenue, s.dailyExpenses,
-                               s.highestSale, s.lastDay,      s.selectedBranch, s.monthText};
+        const FinancialFigures &data = s;
         if (_chart) {
-            _chart->setData(std::move(data)); // the same chart for the page's life
+            _chart->setData(data); // the same chart for the page's life
         } else {
-            _chart = new VLLineChart(std::move(data), _chartHolder);
+            _chart = new VLLineChart(data, _chartHolder);
             _chart->onDayTapped = [this](const QString &branch, const QDateTime &day) { openDay(branch, day); };
             _chartHolder->layout()->addWidget(_chart);
             _chart->show(); // at once, not at the layout's next turn

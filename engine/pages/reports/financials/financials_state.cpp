@@ -159,6 +159,7 @@ QCoro::Task<void> FinancialsState::queries() {
         co_return;
     }
 
+    branch = selectedBranch;
     dailyExpenses = expenses;
     dentalSales = dental;
     opticalSales = optical;

@@ -15,28 +15,34 @@
 
 namespace velmora {
 
-// The financial summary of one branch and one calendar month: the day totals
-// of the dental and the optical payments and of the expenses, and what follows
-// from them (total sales and revenue per day, the month's totals).
-class FinancialsState : public QObject {
-    Q_OBJECT
-public:
-    // Reads the role; `start` begins loading the branch list (not awaited).
-    explicit FinancialsState(QObject *parent = nullptr, bool start = true);
-
-    Role role = Role::None;
-    QString monthText; // "MMMM yyyy"
-    int lastDay = 31;
-    // The list is the placeholder, then the branches; the placeholder is told
-    // by that place, not by its text. Empty while none is chosen.
-    QString selectedBranch;
-    QStringList branchList{kSelectBranchChoice};
+// One month of one branch as the summary and its chart show it: the day totals
+// of the dental and the optical payments and of the expenses, and the totals
+// and revenue per day that follow from them.
+struct FinancialFigures {
     QList<RawSales> dentalSales;
     QList<RawSales> opticalSales;
     QList<RawSales> totalSales;
     QList<RawSales> dailyRevenue;
     QList<ExpensesRecords> dailyExpenses;
     double highestSale = 0;
+    int lastDay = 31;
+    QString branch;    // the branch the day totals are of
+    QString monthText; // "MMMM yyyy"
+};
+
+// The financial summary of one branch and one calendar month: its figures,
+// and the month's totals that follow from them.
+class FinancialsState : public QObject, public FinancialFigures {
+    Q_OBJECT
+public:
+    // Reads the role; `start` begins loading the branch list (not awaited).
+    explicit FinancialsState(QObject *parent = nullptr, bool start = true);
+
+    Role role = Role::None;
+    // The list is the placeholder, then the branches; the placeholder is told
+    // by that place, not by its text. Empty while none is chosen.
+    QString selectedBranch;
+    QStringList branchList{kSelectBranchChoice};
     bool loadingBranches = true;
     bool loadingData = true;
     bool branchesFailed = false; // the branch list could not be read; getBranches tries again

@@ -4,10 +4,9 @@
 #include "engine/infra/mysql_service.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/report_rules.h"
+#include "engine/pages/reports/day_load.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/shared_pref/preferences.h"
-
-#include <QPointer>
 
 namespace velmora {
 
@@ -19,14 +18,12 @@ PatientsTodayState::PatientsTodayState(QObject *parent, bool start) : QObject(pa
 }
 
 QCoro::Task<void> PatientsTodayState::getBranches() {
-    const quint64 generation = ++_generation;
-    QPointer<PatientsTodayState> self(this);
+    const LoadGuard::Ticket ticket = _loads.begin();
     isLoading = true;
     loadFailed = false;
     branchRows.clear();
     emit changed();
-    QList<ReportRow> rows;
-    bool failed = false;
+    DayLoad load;
     try {
         const QueryResult result = co_await MySQLService::instance().execute(
             QStringLiteral("SELECT b.branch, IFNULL(SUM(t.amountpaid),0) AS total\n"
@@ -37,27 +34,22 @@ QCoro::Task<void> PatientsTodayState::getBranches() {
                            "AND t.treatmentdate < CURDATE() + INTERVAL 1 DAY\n"
                            "GROUP BY b.branch")
                 .arg(tablesOf(department).entries));
-        if (!self || generation != _generation)
+        if (!ticket)
             co_return;
         const QStringList permitted = AccInfo::permittedBranches(department);
         for (const QueryRow &row : result.rows) {
             ReportRow map = rowAsMap(row);
             if (role != Role::Admin && !permitted.contains(shownText(map, QStringLiteral("branch"))))
                 continue;
-            rows.append(map);
+            load.rows.append(map);
         }
     } catch (const std::exception &e) {
         qCWarning(logs::reports, "the branches of today could not be loaded: %s", e.what());
-        failed = true;
+        load.failed = true;
     }
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return;
-    branchRows = rows;
-    loadFailed = failed;
-    isLoading = false;
-    emit changed();
-    if (!failed && branchRows.isEmpty())
-        emit empty();
+    endDayLoad(*this, branchRows, std::move(load));
 }
 
 QString PatientsTodayState::selectBranch(int index) {

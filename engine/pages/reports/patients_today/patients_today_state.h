@@ -3,6 +3,7 @@
 #include "engine/model/department.h"
 #include "engine/model/role.h"
 #include "engine/pages/reports/report_row.h"
+#include "engine/utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -33,7 +34,7 @@ signals:
     void empty();
 
 private:
-    quint64 _generation = 0;
+    LoadGuard _loads{this};
 };
 
 } // namespace velmora

@@ -4,11 +4,11 @@
 #include "engine/infra/mysql_service.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/report_rules.h"
+#include "engine/pages/reports/day_load.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/shared_pref/preferences.h"
 
 #include <QLocale>
-#include <QPointer>
 #include <cmath>
 
 namespace velmora {
@@ -30,8 +30,7 @@ void SalesTodayState::getBranchPermissions() {
 }
 
 QCoro::Task<void> SalesTodayState::getBranches(std::optional<QDateTime> date) {
-    const quint64 generation = ++_generation;
-    QPointer<SalesTodayState> self(this);
+    const LoadGuard::Ticket ticket = _loads.begin();
     isLoading = true;
     loadFailed = false;
     branchRows.clear();
@@ -39,9 +38,7 @@ QCoro::Task<void> SalesTodayState::getBranches(std::optional<QDateTime> date) {
 
     const QString table = tablesOf(department).entries;
     const Params params = dayParams(date);
-    QList<ReportRow> rows;
-    QString total;
-    bool failed = false;
+    DayLoad load;
     try {
         const QueryResult result =
             co_await MySQLService::instance().execute(QStringLiteral("SELECT b.branch, IFNULL(t.total,0) AS total\n"
@@ -55,13 +52,13 @@ QCoro::Task<void> SalesTodayState::getBranches(std::optional<QDateTime> date) {
                                                                      ") t ON b.branch = t.branch")
                                                           .arg(table),
                                                       params);
-        if (!self || generation != _generation)
+        if (!ticket)
             co_return;
         for (const QueryRow &row : result.rows) {
             ReportRow map = rowAsMap(row);
             if (isBranchHead() && !permittedBranches.contains(shownText(map, QStringLiteral("branch"))))
                 continue;
-            rows.append(map);
+            load.rows.append(map);
         }
         if (!isBranchHead()) {
             const QueryResult sum =
@@ -71,22 +68,15 @@ QCoro::Task<void> SalesTodayState::getBranches(std::optional<QDateTime> date) {
                                                                          "AND treatmentdate < :end")
                                                               .arg(table),
                                                           params);
-            total = sumText(sum.isEmpty() ? SqlText() : sum.first().value(QStringLiteral("sum")));
+            load.total = sumText(sum.isEmpty() ? SqlText() : sum.first().value(QStringLiteral("sum")));
         }
     } catch (const std::exception &e) {
         qCWarning(logs::reports, "the day's sales could not be loaded: %s", e.what());
-        failed = true;
+        load.failed = true;
     }
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return;
-    branchRows = rows;
-    loadFailed = failed;
-    if (!failed)
-        totalText = total;
-    isLoading = false;
-    emit changed();
-    if (!failed && branchRows.isEmpty())
-        emit empty();
+    endDayLoad(*this, branchRows, std::move(load));
 }
 
 void SalesTodayState::pickDay(const QDate &day) {

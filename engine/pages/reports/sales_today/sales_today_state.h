@@ -4,6 +4,7 @@
 #include "engine/model/department.h"
 #include "engine/model/role.h"
 #include "engine/pages/reports/report_row.h"
+#include "engine/utils/load_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -62,7 +63,7 @@ signals:
     void empty(); // a load ended with no row: "No patients yet"
 
 private:
-    quint64 _generation = 0;
+    LoadGuard _loads{this};
 };
 
 } // namespace velmora

@@ -198,8 +198,7 @@ void MedicalHistoryState::apply(const Loaded &row) {
 }
 
 QCoro::Task<void> MedicalHistoryState::getMedicalHistory() {
-    QPointer<MedicalHistoryState> self(this);
-    const quint64 generation = ++_loadGeneration;
+    const LoadGuard::Ticket ticket = _loads.begin();
     isLoading = true;
     emit changed();
     QString failure;
@@ -213,7 +212,7 @@ QCoro::Task<void> MedicalHistoryState::getMedicalHistory() {
     } catch (const std::exception &e) { // a DbError's what() is its message
         failure = QString::fromUtf8(e.what());
     }
-    if (!self || generation != _loadGeneration)
+    if (!ticket)
         co_return;
     isLoading = false;
     if (!failure.isEmpty()) {

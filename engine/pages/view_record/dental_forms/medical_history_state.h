@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/pages/view_record/dental_forms/medical_history_answers.h"
+#include "engine/utils/load_guard.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -120,7 +121,7 @@ private:
     QHash<QString, QString> _texts;
     bool _rowFound = false; // a row exists (signed or not)
     bool _saving = false;
-    quint64 _loadGeneration = 0;
+    LoadGuard _loads{this};
 };
 
 } // namespace velmora
