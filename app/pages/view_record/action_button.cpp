@@ -5,6 +5,7 @@
 #include "engine/utils/ui/fonts.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,6 +92,16 @@ void RecordActionButton::addAction(const QString &key, const QString &label, con
 void RecordActionButton::setOpen(bool open) {
     _open = open;
     updateLook();
+}
+
+void RecordActionButton::keyPressEvent(QKeyEvent *event) {
+    if (_open && event->key() == Qt::Key_Escape) {
+        setOpen(false);
+        emit openChanged(false);
+        _main->setFocus(Qt::OtherFocusReason); // the focus stays on what is still shown
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RecordActionButton::updateLook() {

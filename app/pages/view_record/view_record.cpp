@@ -11,6 +11,7 @@
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/keyboard_inside.h"
 #include "app/utils/ui/long_press.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/rounded_mask.h"
@@ -330,6 +331,7 @@ void ViewRecord::pushScreen(QWidget *screen) {
 void ViewRecord::showFormsDialog() {
     auto *dialog = new QDialog(this, Qt::Popup | Qt::FramelessWindowHint);
     dialog->setObjectName(QStringLiteral("formsDialog"));
+    keepKeyboardInside(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose, true);
     dialog->setAttribute(Qt::WA_TranslucentBackground, true);
     dialog->setAttribute(Qt::WA_NoMouseReplay, true); // the click outside closes it and goes no further

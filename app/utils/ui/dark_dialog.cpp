@@ -1,5 +1,6 @@
 #include "app/utils/ui/dark_dialog.h"
 
+#include "app/utils/ui/keyboard_inside.h"
 #include "app/utils/ui/spinner.h"
 #include "engine/utils/ui/fonts.h"
 
@@ -65,6 +66,7 @@ DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options) :
     _actions->setSpacing(8);
     _actions->addStretch(1);
     outer->addWidget(_actionRow);
+    keepKeyboardInside(this);
 }
 
 void DarkDialog::addText(const QString &text) {
