@@ -799,6 +799,17 @@ private slots:
         auto *back = child<QToolButton>(record, "backButton");
         QVERIFY(back);
 
+        // The speed dial opens with Space and folds again with Escape.
+        auto *dial = child<QToolButton>(record, "actionButton");
+        dial->setFocus();
+        QTest::keyClick(dial, Qt::Key_Space);
+        QVERIFY(child<QToolButton>(record, "action_addRecord")->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!child<QToolButton>(record, "action_addRecord")->isVisible());
+        QVERIFY(!record->state()->isDialOpen);
+        QCOMPARE(QApplication::focusWidget(), dial);
+
         const QList<std::pair<const char *, std::function<void()>>> dialogs{
             {"addRecordDialog", [&] { showAddRecordDialog(record, recordContextOf(*record)); }},
             {"frameSaleDialog", [&] { showFrameSaleDialog(record, context(Department::Optical, true)); }},
