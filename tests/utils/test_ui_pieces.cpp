@@ -134,7 +134,7 @@ private slots:
     // While a dialog shows, the keyboard stays in it, whatever kind it is: it
     // takes the focus when it opens, Tab goes round its own controls, a key
     // aimed at the window behind (where the back arrow held the focus) presses
-    // nothing there, and Escape closes it at once.
+    // nothing there, and Escape closes it at once, the keyboard going back.
     void dialogHoldsTheKeyboard_data() {
         QTest::addColumn<bool>("closeOnOutside");
         QTest::addColumn<bool>("opensChildWindows");
@@ -195,6 +195,9 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!dialog || !dialog->isVisible());
         QCOMPARE(pressedBehind, 0);
+        // The keyboard is back in the window behind, where it was.
+        QTRY_COMPARE(QApplication::activeWindow(), &behind);
+        QCOMPARE(QApplication::focusWidget(), back);
     }
 
     // The short list works from the keyboard as an item view does: Tab brings

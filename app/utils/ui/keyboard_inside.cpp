@@ -40,7 +40,7 @@ protected:
             if (event->type() == QEvent::Show)
                 opened();
             else if (event->type() == QEvent::Hide)
-                forget();
+                closed();
             return false;
         }
         switch (event->type()) {
@@ -105,6 +105,18 @@ private:
             }
         }
         _dialog->setFocus(Qt::OtherFocusReason);
+    }
+
+    // The keyboard goes back to the window the dialog stood over, as a window
+    // manager would give it (without one, it would go nowhere).
+    void closed() {
+        forget();
+        if (!_dialog || _dialog->windowType() == Qt::Popup || !_dialog->parentWidget())
+            return;
+        QWidget *under = _dialog->parentWidget()->window();
+        QWidget *active = QApplication::activeWindow();
+        if (under && under->isVisible() && (!active || active == _dialog))
+            under->activateWindow();
     }
 
     void forget() { shownDialogs().removeAll(_dialog); }
