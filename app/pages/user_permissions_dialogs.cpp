@@ -76,6 +76,9 @@ void UserPermissionsDialogs::showAlertDialogEditPermissions() {
 
     auto *scroll = new QScrollArea(content);
     scroll->setWidgetResizable(true);
+    // No stop of its own for Tab, where nothing shows the focus: the keyboard
+    // goes to the controls inside, and the area scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *listPage = new QWidget(scroll);

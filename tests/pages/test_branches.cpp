@@ -352,7 +352,19 @@ private slots:
         // The list changed in place: North's row lived through the deletion.
         QVERIFY(north.isValid());
         QCOMPARE(north.data(ActionListModel::KeyRole).toString(), QString("North"));
-        QVERIFY(clickRowButton(list, "East", "deleteBranchButton"));
+        // The keyboard alone: Tab reaches the list, Down the last row, Enter its button.
+        window.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        page->setFocus();
+        for (int i = 0; i < 12 && QApplication::focusWidget() != list; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        // It stands where the click left it; Home leads to the first row.
+        QCOMPARE(list->focused(), qMakePair(1, QString("deleteBranchButton")));
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(list->focused(), qMakePair(0, QString("deleteBranchButton")));
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
         DarkDialog *again = nullptr;
         for (auto *d : page->findChildren<DarkDialog *>(QStringLiteral("confirmBranchDeleteDialog")))
             if (d->isVisible())

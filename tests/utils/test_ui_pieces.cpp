@@ -1,5 +1,6 @@
 // The shared dialog, notice and message bar on the offscreen platform.
 #include "app/utils/app_colors.h"
+#include "app/utils/ui/action_list.h"
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/layout_kit.h"
@@ -12,15 +13,18 @@
 #include "tests/support/db_fixture.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -31,6 +35,21 @@ class TestUiPieces : public QObject {
     std::unique_ptr<QWidget> _window;
 
     QWidget *window() { return _window.get(); }
+
+    // Three rows: two buttons, one, and none with a long press.
+    static QList<ActionListRow> rowsWithButtons() {
+        const QIcon icon = icons::icon(icons::Figure::Lock);
+        return {
+            ActionListRow{.key = "ana",
+                          .title = "Ana Cruz",
+                          .detail = "ana  |  Admin",
+                          .buttons = {{"passwordButton", icon, "Change password", {}},
+                                      {"addPermissionButton", icon, "Add permissions", {}}}},
+            ActionListRow{.key = "ben", .title = "Ben Diaz", .buttons = {{"deleteButton", icon, "Delete", {}}}},
+            ActionListRow{
+                .key = "cy", .title = "Cy Eng", .toolTip = "Long-press to delete this user", .longPress = true},
+        };
+    }
 
 private slots:
     void initTestCase() {
@@ -110,6 +129,214 @@ private slots:
         QVERIFY(w->rect().contains(outside));
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, outside);
         QTRY_COMPARE(dialog.isVisible(), !closeOnOutside);
+    }
+
+    // While a dialog shows, the keyboard stays in it, whatever kind it is: it
+    // takes the focus when it opens, Tab goes round its own controls, a key
+    // aimed at the window behind (where the back arrow held the focus) presses
+    // nothing there, and Escape closes it at once, the keyboard going back.
+    void dialogHoldsTheKeyboard_data() {
+        QTest::addColumn<bool>("closeOnOutside");
+        QTest::addColumn<bool>("opensChildWindows");
+        QTest::addRow("confirmation") << false << false;
+        QTest::addRow("closed by a click outside") << true << false;
+        QTest::addRow("closed by a click outside, with a date picker") << true << true;
+    }
+    void dialogHoldsTheKeyboard() {
+        QFETCH(bool, closeOnOutside);
+        QFETCH(bool, opensChildWindows);
+        QWidget behind;
+        behind.resize(600, 500);
+        auto *back = new QToolButton(&behind);
+        back->setObjectName("backButton");
+        back->setFocusPolicy(Qt::StrongFocus);
+        auto *info = new QToolButton(&behind);
+        info->move(60, 0);
+        info->setFocusPolicy(Qt::StrongFocus);
+        int pressedBehind = 0;
+        connect(back, &QToolButton::clicked, this, [&] { ++pressedBehind; });
+        connect(info, &QToolButton::clicked, this, [&] { ++pressedBehind; });
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowActive(&behind));
+        back->setFocus();
+        QCOMPARE(QApplication::focusWidget(), back);
+
+        QPointer<DarkDialog> dialog = new DarkDialog(&behind, QStringLiteral("Add Frame"),
+                                                     DarkDialog::Options{.upperCaseTitle = false,
+                                                                         .closeOnOutsideClick = closeOnOutside,
+                                                                         .opensChildWindows = opensChildWindows});
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto *field = new QLineEdit(dialog);
+        dialog->body()->addWidget(field);
+        dialog->body()->addWidget(new QLineEdit(dialog));
+        dialog->addAction(QStringLiteral("CANCEL"));
+        int submitted = 0;
+        dialog->addAction(QStringLiteral("SUBMIT"), [&] { ++submitted; });
+        dialog->show();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        if (dialog->windowType() != Qt::Popup) // a popup has the keyboard without being the active window
+            QCOMPARE(QApplication::activeWindow(), dialog.data());
+
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog,
+                     qPrintable(QString::number(i)));
+        }
+        field->setFocus();
+        // The keys of the window behind, where the back arrow kept its focus.
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space})
+            QTest::keyClick(behind.windowHandle(), key);
+        QCoreApplication::processEvents();
+        QCOMPARE(pressedBehind, 0);
+        QCOMPARE(submitted, 0);
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!dialog || !dialog->isVisible());
+        QCOMPARE(pressedBehind, 0);
+        // The keyboard is back in the window behind, where it was.
+        QTRY_COMPARE(QApplication::activeWindow(), &behind);
+        QCOMPARE(QApplication::focusWidget(), back);
+    }
+
+    // The short list works from the keyboard as an item view does: Tab brings
+    // the focus in and takes it on, the arrows move between rows and buttons
+    // (kept inside the list), Enter and Space press the focused button, Delete
+    // stands for a long press, and the focus comes back where it was left.
+    void actionListWorksFromTheKeyboard() {
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *before = new QLineEdit(&page);
+        auto *list = new ActionList(&page, QStringLiteral("rows"), ActionListLook{});
+        auto *after = new QLineEdit(&page);
+        column->addWidget(before);
+        column->addWidget(list);
+        column->addWidget(after);
+        list->showRows(rowsWithButtons());
+        QStringList pressed;
+        list->onButton = [&](const QString &key, const QString &button) { pressed << key + "/" + button; };
+        list->onLongPress = [&](const QString &key) { pressed << key + "/held"; };
+        page.resize(500, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        before->setFocus();
+
+        const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        using Place = QPair<int, QString>;
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->focused(), Place(0, "passwordButton"));
+        key(Qt::Key_Right);
+        QCOMPARE(list->focused(), Place(0, "addPermissionButton"));
+        key(Qt::Key_Right);
+        QCOMPARE(list->focused(), Place(0, "addPermissionButton"));
+        key(Qt::Key_Space);
+        QCOMPARE(pressed, QStringList{"ana/addPermissionButton"});
+        key(Qt::Key_Down);
+        QCOMPARE(list->focused(), Place(1, "deleteButton"));
+        key(Qt::Key_Return);
+        key(Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(pressed.mid(1), (QStringList{"ben/deleteButton", "ben/deleteButton"}));
+        key(Qt::Key_Down);
+        QCOMPARE(list->focused(), Place(2, QString()));
+        key(Qt::Key_Down);
+        QCOMPARE(list->focused(), Place(2, QString()));
+        key(Qt::Key_Return); // no button to press
+        key(Qt::Key_Delete);
+        QCOMPARE(pressed.mid(3), QStringList{"cy/held"});
+        key(Qt::Key_Home);
+        QCOMPARE(list->focused(), Place(0, "passwordButton"));
+        key(Qt::Key_Delete); // no long press on this row
+        key(Qt::Key_Left);
+        QCOMPARE(list->focused(), Place(0, "passwordButton"));
+        key(Qt::Key_Return);
+        QCOMPARE(pressed.mid(4), QStringList{"ana/passwordButton"});
+        key(Qt::Key_End);
+        QCOMPARE(list->focused(), Place(2, QString()));
+        key(Qt::Key_Up);
+        QCOMPARE(list->focused(), Place(1, "deleteButton"));
+
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        key(Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->focused(), Place(1, "deleteButton"));
+
+        // Rows that go keep the keyboard on one that is there.
+        QList<ActionListRow> one = rowsWithButtons().mid(0, 1);
+        list->showRows(one);
+        QCOMPARE(list->focused(), Place(0, "passwordButton"));
+        QCOMPARE(pressed.size(), 5);
+    }
+
+    // The focused button is framed while the list has the focus, and only then.
+    void actionListDrawsItsFocus() {
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *field = new QLineEdit(&page);
+        auto *list = new ActionList(&page, QStringLiteral("rows"), ActionListLook{});
+        column->addWidget(field);
+        column->addWidget(list);
+        list->showRows(rowsWithButtons());
+        page.resize(500, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        field->setFocus();
+        const QRect button = list->buttonRect(1, "deleteButton");
+        const auto shot = [&] { return list->viewport()->grab(button).toImage(); };
+        const QImage unfocused = shot();
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->focused(), qMakePair(1, QString("deleteButton")));
+        QVERIFY(shot() != unfocused);
+        field->setFocus();
+        QCOMPARE(shot(), unfocused);
+    }
+
+    // Assistive tools read each row by its title and each button by its tool
+    // tip, can press a button, and follow the focus.
+    void actionListNamesItsButtons() {
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *list = new ActionList(&page, QStringLiteral("rows"), ActionListLook{});
+        column->addWidget(list);
+        list->showRows(rowsWithButtons());
+        QStringList pressed;
+        list->onButton = [&](const QString &key, const QString &button) { pressed << key + "/" + button; };
+        page.resize(500, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(face);
+        QStringList names;
+        for (int i = 0; i < face->childCount(); ++i) {
+            QAccessibleInterface *part = face->child(i);
+            QVERIFY(part && part->isValid());
+            QCOMPARE(face->indexOfChild(part), i);
+            QCOMPARE(part->parent(), face);
+            names << QString::number(part->role(), 16) + " " + part->text(QAccessible::Name);
+        }
+        const QString item = QString::number(QAccessible::ListItem, 16) + " ";
+        const QString button = QString::number(QAccessible::Button, 16) + " ";
+        QCOMPARE(names, (QStringList{item + "Ana Cruz", button + "Change password", button + "Add permissions",
+                                     item + "Ben Diaz", button + "Delete", item + "Cy Eng"}));
+        QAccessibleInterface *remove = face->child(4);
+        QCOMPARE(remove->text(QAccessible::Description), QStringLiteral("Ben Diaz"));
+        QCOMPARE(remove->rect(), QRect(list->viewport()->mapToGlobal(list->buttonRect(1, "deleteButton").topLeft()),
+                                       list->buttonRect(1, "deleteButton").size()));
+        QAccessibleActionInterface *action = remove->actionInterface();
+        QVERIFY(action);
+        action->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(pressed, QStringList{"ben/deleteButton"});
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Right);
+        QCOMPARE(face->focusChild(), face->child(4));
+        QVERIFY(face->child(4)->state().focused);
+        QVERIFY(!face->child(1)->state().focused);
     }
 
     // The notice lasts its duration, is awaited, and a new one replaces the old.

@@ -49,7 +49,8 @@ private:
 
 // The table of a stock page: bold "Poppins" headers, one row per line showing
 // the given columns' texts, scrolling both ways and at least as wide as the
-// page. A tap on a row and a long press on it are reported with the row's index.
+// page. A tap on a row and a long press on it are reported with the row's index;
+// from the keyboard, Enter or Space taps the focused line and Delete long-presses it.
 class StockTable : public QTableView {
     Q_OBJECT
 public:
@@ -65,6 +66,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void fitColumns();

@@ -5,6 +5,7 @@
 #include "engine/utils/ui/fonts.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@ QString roundStyle(int size) {
     const QString main = AppColors::mainColor().name();
     return QStringLiteral("QToolButton { background-color: %1; border: none; border-radius: %2px; }"
                           "QToolButton:hover { background-color: %3; }"
+                          "QToolButton:focus { border: 2px solid #212121; }"
                           "QToolButton:disabled { background-color: #9e9e9e; }")
         .arg(main)
         .arg(size / 2)
@@ -70,7 +72,8 @@ void RecordActionButton::addAction(const QString &key, const QString &label, con
         text->setFont(fonts::poppins(14));
         text->setCursor(Qt::PointingHandCursor);
         text->setStyleSheet(QStringLiteral("QPushButton { background-color: white; color: #212121; border: none;"
-                                           " border-radius: 6px; padding: 6px 12px; }"));
+                                           " border-radius: 6px; padding: 6px 12px; }"
+                                           "QPushButton:focus { border: 2px solid #212121; padding: 4px 10px; }"));
         connect(text, &QPushButton::clicked, this, choose);
         line->addWidget(text);
     }
@@ -91,6 +94,16 @@ void RecordActionButton::addAction(const QString &key, const QString &label, con
 void RecordActionButton::setOpen(bool open) {
     _open = open;
     updateLook();
+}
+
+void RecordActionButton::keyPressEvent(QKeyEvent *event) {
+    if (_open && event->key() == Qt::Key_Escape) {
+        setOpen(false);
+        emit openChanged(false);
+        _main->setFocus(Qt::OtherFocusReason); // the focus stays on what is still shown
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RecordActionButton::updateLook() {

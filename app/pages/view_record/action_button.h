@@ -13,7 +13,7 @@ class QVBoxLayout;
 namespace velmora {
 
 // The record's round action button at the lower right: a tap unfolds it upward
-// into labelled actions, choosing one folds it again.
+// into labelled actions, choosing one folds it again; Escape folds it too.
 class RecordActionButton : public QWidget {
     Q_OBJECT
 public:
@@ -27,7 +27,10 @@ public:
     void setOpen(bool open);
 
 signals:
-    void openChanged(bool open); // by the user's tap on the main button
+    void openChanged(bool open); // by the user's tap on the main button, or Escape
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void updateLook();

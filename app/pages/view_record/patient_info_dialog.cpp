@@ -49,6 +49,9 @@ public:
         setObjectName(QStringLiteral("patientInfoDialog"));
         auto *scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
+        // No stop of its own for Tab, where nothing shows the focus: the keyboard
+        // goes to the controls inside, and the area scrolls to the one it reaches.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setStyleSheet(
             QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));

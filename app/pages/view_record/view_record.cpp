@@ -11,6 +11,7 @@
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/keyboard_inside.h"
 #include "app/utils/ui/long_press.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/rounded_mask.h"
@@ -86,7 +87,10 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
     fonts::load();
     setObjectName(QStringLiteral("viewRecord"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("velmora--ViewRecord { background-color: white; }"));
+    // The header's buttons show the keyboard's focus with a frame.
+    setStyleSheet(QStringLiteral("velmora--ViewRecord { background-color: white; }"
+                                 "QToolButton:focus { border: 2px solid %1; border-radius: 6px; }")
+                      .arg(AppColors::mainColor().name()));
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
@@ -330,6 +334,7 @@ void ViewRecord::pushScreen(QWidget *screen) {
 void ViewRecord::showFormsDialog() {
     auto *dialog = new QDialog(this, Qt::Popup | Qt::FramelessWindowHint);
     dialog->setObjectName(QStringLiteral("formsDialog"));
+    keepKeyboardInside(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose, true);
     dialog->setAttribute(Qt::WA_TranslucentBackground, true);
     dialog->setAttribute(Qt::WA_NoMouseReplay, true); // the click outside closes it and goes no further

@@ -2,9 +2,14 @@
 
 #include "app/utils/ui/long_press.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSet>
 #include <QToolTip>
 
@@ -59,7 +64,9 @@ QVariant ActionListModel::data(const QModelIndex &index, int role) const {
         return {};
     const ActionListRow &row = _rows.at(index.row());
     switch (role) {
-    case Qt::DisplayRole: return row.title;
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return row.title;
+    case Qt::AccessibleDescriptionRole: return row.detail;
     case KeyRole: return row.key;
     default: return {};
     }
@@ -113,6 +120,14 @@ void ActionListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
 
     const QList<QRect> squares = _list->buttonRects(r, row);
     const auto [hoveredRow, hoveredButton] = _list->hovered();
+    const auto [focusedRow, focusedButton] = _list->focused();
+    const bool focusHere = _list->hasFocus() && focusedRow == index.row();
+    const QPen focusPen(option.palette.color(QPalette::Highlight), 2);
+    if (focusHere && focusedButton.isEmpty()) {
+        p->setPen(focusPen);
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 4, 4);
+    }
     for (int i = 0; i < squares.size(); ++i) {
         const ActionListButton &button = row.buttons.at(i);
         if (hoveredRow == index.row() && hoveredButton == button.name) {
@@ -125,23 +140,31 @@ void ActionListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
             p->setBrush(Qt::NoBrush);
             p->drawRoundedRect(QRectF(squares.at(i)).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         }
+        if (focusHere && focusedButton == button.name) {
+            p->setPen(focusPen);
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(QRectF(squares.at(i)).adjusted(1, 1, -1, -1), 4, 4);
+        }
         const int size = look.buttonIconSize;
         button.icon.paint(p, QRect(squares.at(i).center() - QPoint(size / 2 - 1, size / 2 - 1), QSize(size, size)));
     }
     p->restore();
 }
 
+void installActionListAccessibility();
+
 // --- view -------------------------------------------------------------------------------
 
 ActionList::ActionList(QWidget *parent, const QString &objectName, ActionListLook look)
     : QListView(parent), _model(new ActionListModel(this)), _look(std::move(look)) {
+    installActionListAccessibility();
     setObjectName(objectName);
     setModel(_model);
     setItemDelegate(new ActionListDelegate(this));
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -154,6 +177,16 @@ ActionList::ActionList(QWidget *parent, const QString &objectName, ActionListLoo
         connect(_model, signal, this, &ActionList::fitHeight);
     connect(_model, &QAbstractItemModel::modelReset, this, &ActionList::fitHeight);
     fitHeight();
+    // The keyboard's place stays on a row and button that are there.
+    const auto keepFocused = [this] {
+        if (_focusRow >= 0)
+            setFocused(_focusRow, _focusButton);
+    };
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, keepFocused);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, keepFocused);
+    connect(_model, &QAbstractItemModel::rowsMoved, this, keepFocused);
+    connect(_model, &QAbstractItemModel::dataChanged, this, keepFocused);
+    connect(_model, &QAbstractItemModel::modelReset, this, keepFocused);
     new LongPress(viewport(), [this](QPoint at) {
         const int row = indexAt(at).row();
         if (row >= 0 && shownRows().at(row).longPress && onLongPress)
@@ -271,6 +304,13 @@ bool ActionList::viewportEvent(QEvent *event) {
 void ActionList::mousePressEvent(QMouseEvent *event) {
     _pressed = event->button() == Qt::LeftButton ? buttonAt(event->position().toPoint()) : qMakePair(-1, QString());
     QListView::mousePressEvent(event);
+    // The keyboard goes on from the button clicked.
+    if (!_pressed.second.isEmpty()) {
+        const QList<ActionListButton> &buttons = shownRows().at(_pressed.first).buttons;
+        for (int i = 0; i < buttons.size(); ++i)
+            if (buttons.at(i).name == _pressed.second)
+                setFocused(_pressed.first, i);
+    }
 }
 
 void ActionList::mouseReleaseEvent(QMouseEvent *event) {
@@ -287,6 +327,299 @@ void ActionList::mouseReleaseEvent(QMouseEvent *event) {
 void ActionList::mouseMoveEvent(QMouseEvent *event) {
     setHovered(buttonAt(event->position().toPoint()));
     QListView::mouseMoveEvent(event);
+}
+
+QPair<int, QString> ActionList::focused() const {
+    if (_focusRow < 0 || _focusRow >= shownRows().size())
+        return {-1, QString()};
+    const QList<ActionListButton> &buttons = shownRows().at(_focusRow).buttons;
+    if (_focusButton < 0 || _focusButton >= buttons.size())
+        return {_focusRow, QString()};
+    return {_focusRow, buttons.at(_focusButton).name};
+}
+
+void ActionList::pressButton(int row, const QString &name) {
+    if (row < 0 || row >= shownRows().size() || name.isEmpty())
+        return;
+    for (const ActionListButton &button : shownRows().at(row).buttons)
+        if (button.name == name) {
+            if (onButton)
+                onButton(shownRows().at(row).key, name);
+            return;
+        }
+}
+
+void ActionList::setFocused(int row, int button) {
+    const int rows = int(shownRows().size());
+    if (rows == 0) {
+        _focusRow = _focusButton = -1;
+        viewport()->update();
+        return;
+    }
+    row = qBound(0, row, rows - 1);
+    const int buttons = int(shownRows().at(row).buttons.size());
+    button = buttons == 0 ? -1 : qBound(0, button, buttons - 1);
+    const bool moved = row != _focusRow || button != _focusButton;
+    _focusRow = row;
+    _focusButton = button;
+    viewport()->update();
+    if (!moved)
+        return;
+    // The page around the list scrolls to the row.
+    const QRect at = visualRect(_model->index(row));
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget()) {
+            const QPoint centre = viewport()->mapTo(area->widget(), at.center());
+            area->ensureVisible(centre.x(), centre.y(), 0, at.height() / 2 + 4);
+            break;
+        }
+    }
+    if (hasFocus() && QAccessible::isActive()) {
+        int child = 0; // the row's item, then its buttons
+        for (int r = 0; r < row; ++r)
+            child += 1 + int(shownRows().at(r).buttons.size());
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(child + 1 + qMax(-1, button));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void ActionList::keyPressEvent(QKeyEvent *event) {
+    const int rows = int(shownRows().size());
+    if (rows == 0 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    const int row = qBound(0, _focusRow, rows - 1);
+    switch (event->key()) {
+    case Qt::Key_Up: setFocused(row - 1, _focusButton); break;
+    case Qt::Key_Down: setFocused(row + 1, _focusButton); break;
+    case Qt::Key_PageUp:
+    case Qt::Key_Home: setFocused(0, _focusButton); break;
+    case Qt::Key_PageDown:
+    case Qt::Key_End: setFocused(rows - 1, _focusButton); break;
+    case Qt::Key_Left: setFocused(row, _focusButton - 1); break;
+    case Qt::Key_Right: setFocused(row, _focusButton + 1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        setFocused(row, _focusButton);
+        const auto [at, button] = focused();
+        pressButton(at, button);
+        break;
+    }
+    case Qt::Key_Delete:
+        setFocused(row, _focusButton);
+        if (shownRows().at(row).longPress && onLongPress)
+            onLongPress(shownRows().at(row).key);
+        break;
+    default: event->ignore(); return;
+    }
+    event->accept();
+}
+
+void ActionList::focusInEvent(QFocusEvent *event) {
+    QListView::focusInEvent(event);
+    // Coming in, the keyboard stands where it was left, or on the first row.
+    setFocused(qMax(0, _focusRow), _focusButton < 0 ? 0 : _focusButton);
+    if (QAccessible::isActive() && _focusRow >= 0) {
+        int child = 0;
+        for (int r = 0; r < _focusRow; ++r)
+            child += 1 + int(shownRows().at(r).buttons.size());
+        QAccessibleEvent focusEvent(this, QAccessible::Focus);
+        focusEvent.setChild(child + 1 + qMax(-1, _focusButton));
+        QAccessible::updateAccessibility(&focusEvent);
+    }
+}
+
+void ActionList::focusOutEvent(QFocusEvent *event) {
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+// --- for assistive tools ------------------------------------------------------------------
+
+namespace {
+
+// One row of the list (an empty `button`) or one of its buttons, followed by
+// the row's key, so that it stays with its row when rows come and go.
+class ActionListPartAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ActionListPartAccessible(ActionList *list, QString key, QString button)
+        : _list(list), _key(std::move(key)), _button(std::move(button)) {}
+
+    bool isValid() const override { return _list && row() >= 0 && (_button.isEmpty() || buttonIndex() >= 0); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return _list ? _list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(_list.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        const int r = row();
+        if (r < 0)
+            return {};
+        const ActionListRow &entry = _list->shownRows().at(r);
+        if (_button.isEmpty()) {
+            if (t == QAccessible::Name)
+                return entry.title;
+            if (t == QAccessible::Description)
+                return entry.detail.isEmpty() ? entry.toolTip : entry.detail;
+            return {};
+        }
+        const int b = buttonIndex();
+        if (t == QAccessible::Name)
+            return entry.buttons.at(b).toolTip;
+        if (t == QAccessible::Description)
+            return entry.title;
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QRect rect() const override {
+        const int r = row();
+        if (r < 0)
+            return {};
+        const QRect local =
+            _button.isEmpty() ? _list->visualRect(_list->listModel()->index(r)) : _list->buttonRect(r, _button);
+        return QRect(_list->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return _button.isEmpty() ? QAccessible::ListItem : QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.focusable = true;
+        const auto [r, b] = _list ? _list->focused() : qMakePair(-1, QString());
+        s.focused = _list && _list->hasFocus() && r == row() && b == _button;
+        s.invisible = !_list || !_list->isVisible();
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface && !_button.isEmpty())
+            return static_cast<QAccessibleActionInterface *>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override {
+        if (name == pressAction() && isValid())
+            _list->pressButton(row(), _button);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    int row() const {
+        if (!_list)
+            return -1;
+        const QList<ActionListRow> &rows = _list->shownRows();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i).key == _key)
+                return i;
+        return -1;
+    }
+    int buttonIndex() const {
+        const int r = row();
+        if (r < 0)
+            return -1;
+        const QList<ActionListButton> &buttons = _list->shownRows().at(r).buttons;
+        for (int i = 0; i < buttons.size(); ++i)
+            if (buttons.at(i).name == _button)
+                return i;
+        return -1;
+    }
+
+    QPointer<ActionList> _list;
+    QString _key;
+    QString _button;
+};
+
+// The list: its rows and buttons as children, in the order the keyboard goes.
+class ActionListAccessible : public QAccessibleWidget {
+public:
+    explicit ActionListAccessible(ActionList *list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~ActionListAccessible() override {
+        for (QAccessible::Id id : std::as_const(_parts))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override {
+        int count = 0;
+        for (const ActionListRow &row : list()->shownRows())
+            count += 1 + int(row.buttons.size());
+        return count;
+    }
+    QAccessibleInterface *child(int index) const override {
+        if (index < 0)
+            return nullptr;
+        for (const ActionListRow &row : list()->shownRows()) {
+            if (index == 0)
+                return part(row.key, QString());
+            if (index <= row.buttons.size())
+                return part(row.key, row.buttons.at(index - 1).name);
+            index -= 1 + int(row.buttons.size());
+        }
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        for (int i = 0, n = childCount(); i < n; ++i)
+            if (this->child(i) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface *focusChild() const override {
+        if (!list()->hasFocus())
+            return nullptr;
+        const auto [row, button] = list()->focused();
+        return row < 0 ? nullptr : part(list()->shownRows().at(row).key, button);
+    }
+    QAccessibleInterface *childAt(int x, int y) const override {
+        for (int i = 0, n = childCount(); i < n; ++i) {
+            QAccessibleInterface *c = child(i);
+            if (c && c->role() == QAccessible::Button && c->rect().contains(x, y))
+                return c;
+        }
+        for (int i = 0, n = childCount(); i < n; ++i) {
+            QAccessibleInterface *c = child(i);
+            if (c && c->rect().contains(x, y))
+                return c;
+        }
+        return nullptr;
+    }
+
+private:
+    ActionList *list() const { return static_cast<ActionList *>(widget()); }
+    QAccessibleInterface *part(const QString &key, const QString &button) const {
+        const QString id = key + QChar(0) + button;
+        if (auto found = _parts.constFind(id); found != _parts.constEnd())
+            if (QAccessibleInterface *known = QAccessible::accessibleInterface(*found); known && known->isValid())
+                return known;
+        auto *made = new ActionListPartAccessible(list(), key, button);
+        if (auto old = _parts.constFind(id); old != _parts.constEnd())
+            QAccessible::deleteAccessibleInterface(*old);
+        _parts.insert(id, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+
+    mutable QHash<QString, QAccessible::Id> _parts;
+};
+
+QAccessibleInterface *actionListAccessible(const QString &className, QObject *object) {
+    if (className == QLatin1String("velmora::ActionList") && object && object->isWidgetType())
+        if (auto *list = qobject_cast<ActionList *>(object))
+            return new ActionListAccessible(list);
+    return nullptr;
+}
+
+} // namespace
+
+void installActionListAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(actionListAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace velmora

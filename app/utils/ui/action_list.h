@@ -92,6 +92,13 @@ private:
 // scrolls). A click on a button and a long press on a row are reported with
 // the row's key; tool tips show the button's text, a shortened text whole, or
 // the row's own.
+//
+// The keyboard works it as it does an item view: Tab brings the focus in, the
+// arrows move it between rows (Up, Down, Home, End) and between a row's buttons
+// (Left, Right), Enter or Space presses the focused button and Delete stands for
+// the long press. The focused button (a row without buttons: the row) is
+// framed while the list has the focus. For assistive tools each row is an item
+// named by its title, followed by its buttons, each a button named by its tool tip.
 class ActionList : public QListView {
     Q_OBJECT
 public:
@@ -113,6 +120,11 @@ public:
     QString shownTitle(int row) const;
     // The button under the mouse, for drawing it lit.
     QPair<int, QString> hovered() const { return _hovered; }
+    // The row and button the keyboard is on (row -1 when none, an empty
+    // button on a row without buttons); drawn only while the list has the focus.
+    QPair<int, QString> focused() const;
+    // Presses the button `name` of row `row` as a click does.
+    void pressButton(int row, const QString &name);
 
     std::function<void(const QString &key, const QString &button)> onButton;
     std::function<void(const QString &key)> onLongPress;
@@ -122,6 +134,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class ActionListDelegate;
@@ -134,12 +149,17 @@ private:
     QPair<int, QString> buttonAt(QPoint at) const;
     void fitHeight();
     void setHovered(QPair<int, QString> hovered);
+    // Moves the keyboard's place to row `row`, button `button` (-1: the row),
+    // both kept inside the list, and shows it.
+    void setFocused(int row, int button);
 
     ActionListModel *_model;
     ActionListLook _look;
     int _buttonsWidth = 0;
     QPair<int, QString> _hovered{-1, QString()};
     QPair<int, QString> _pressed{-1, QString()};
+    int _focusRow = -1;
+    int _focusButton = -1;
 };
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "app/utils/ui/dark_dialog.h"
 
+#include "app/utils/ui/keyboard_inside.h"
 #include "app/utils/ui/spinner.h"
 #include "engine/utils/ui/fonts.h"
 
@@ -40,6 +41,8 @@ DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options) :
                        "QPushButton[darkAction=\"true\"] { color: white; background: transparent; border: none;"
                        " padding: 8px 12px; font-family: Montserrat; font-size: 14px; font-weight: 600; }"
                        "QPushButton[darkAction=\"true\"]:hover { background-color: rgba(255, 255, 255, 20); }"
+                       // The keyboard's focus shows from the opening on, not only after a Tab.
+                       "QPushButton[darkAction=\"true\"]:focus { background-color: rgba(255, 255, 255, 28); }"
                        "QPushButton[darkAction=\"true\"]:pressed { background-color: rgba(255, 255, 255, 40); }"));
 
     auto *outer = new QVBoxLayout(this);
@@ -65,6 +68,7 @@ DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options) :
     _actions->setSpacing(8);
     _actions->addStretch(1);
     outer->addWidget(_actionRow);
+    keepKeyboardInside(this);
 }
 
 void DarkDialog::addText(const QString &text) {

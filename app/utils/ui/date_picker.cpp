@@ -1,6 +1,7 @@
 #include "app/utils/ui/date_picker.h"
 
 #include "app/utils/app_colors.h"
+#include "app/utils/ui/keyboard_inside.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QCalendarWidget>
@@ -26,6 +27,7 @@ QDate sameDayIn(int year, int month, int day) {
 
 DatePicker::DatePicker(QWidget *parent, QDate initial, QDate minimum, QDate maximum) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Select date"));
+    keepKeyboardInside(this);
     auto *layout = new QVBoxLayout(this);
 
     auto *yearRow = new QHBoxLayout;

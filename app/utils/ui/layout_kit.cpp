@@ -155,6 +155,9 @@ ListPage::ListPage(QWidget *parent, const QString &objectName, const QString &li
     auto *scroll = new QScrollArea(_stack);
     scroll->setObjectName(listName);
     scroll->setWidgetResizable(true);
+    // No stop of its own for Tab, where nothing shows the focus: the keyboard
+    // goes to the controls inside, and the area scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     _listPage = new QWidget(scroll);
     _listLayout = new QVBoxLayout(_listPage);

@@ -1,6 +1,7 @@
 #include "app/utils/ui/month_picker.h"
 
 #include "app/utils/app_colors.h"
+#include "app/utils/ui/keyboard_inside.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QCalendarWidget>
@@ -43,6 +44,7 @@ MonthPicker::MonthPicker(QWidget *parent, const QDate &initial, const QDate &fir
     setObjectName(QStringLiteral("monthPicker"));
     setWindowTitle(QStringLiteral("Select month"));
     setModal(true);
+    keepKeyboardInside(this);
     setStyleSheet(QStringLiteral("QDialog#monthPicker { background: white; }"));
     QDate start = firstOfMonth(initial);
     if (start < _first)
@@ -174,6 +176,7 @@ QDialog *pickDate(QWidget *parent, const QDate &initial, std::function<void(QDat
     picker->setObjectName(QStringLiteral("datePicker"));
     picker->setWindowTitle(QStringLiteral("Select date"));
     picker->setAttribute(Qt::WA_DeleteOnClose);
+    keepKeyboardInside(picker);
     picker->setStyleSheet(QStringLiteral("QDialog#datePicker { background: white; }"));
     auto *layout = new QVBoxLayout(picker);
     auto *calendar = new QCalendarWidget(picker);

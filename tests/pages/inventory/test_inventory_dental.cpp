@@ -294,6 +294,39 @@ private slots:
         QVERIFY(edit->findChild<QPushButton *>("action_EDIT"));
         edit->close();
 
+        // The keyboard alone: Tab from the search reaches the lines, the arrows
+        // move between them, Enter opens the edit dialog, which Escape closes,
+        // and Delete asks to delete; the filler row answers neither.
+        window.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        page->findChild<QLineEdit *>("searchField")->setFocus();
+        for (int i = 0; i < 6 && QApplication::focusWidget() != table; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), table);
+        QCOMPARE(table->currentIndex().row(), 1); // where the tap left it
+        QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(table->currentIndex().row(), 0);
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Return);
+        QTRY_VERIFY(shownDialog("editItemDialog"));
+        QCOMPARE(shownDialog("editItemDialog")->findChild<QLineEdit *>("itemField")->text(), QStringLiteral("Bond"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!shownDialog("editItemDialog"));
+        QTest::keyClick(table, Qt::Key_Up);
+        QTest::keyClick(table, Qt::Key_Delete);
+        QTRY_VERIFY(shownDialog("confirmStockDeleteDialog"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!shownDialog("confirmStockDeleteDialog"));
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 2);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Delete})
+            QTest::keyClick(table, key);
+        QCoreApplication::processEvents();
+        QVERIFY(!shownDialog("editItemDialog") && !shownDialog("confirmStockDeleteDialog"));
+        QTest::keyClick(table, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != table); // Tab goes on past the table
+
         // The add dialog opens with what the edit left (closed from outside).
         page->findChild<QPushButton *>("addStockButton")->click();
         QTRY_VERIFY(shownDialog("addItemDialog"));

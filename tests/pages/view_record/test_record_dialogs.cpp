@@ -781,6 +781,74 @@ private slots:
     }
 
     // The real record's buttons open the dialogs with the record's values.
+    // Over the record, each dialog holds the keyboard: it takes the focus when
+    // it opens, Tab stays in it, the keys of the record's window (where the back
+    // arrow held the focus) press neither the back arrow nor (i), and Escape
+    // closes it at once.
+    void recordDialogsHoldTheKeyboard() {
+        velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
+        Navigator nav;
+        nav.resize(900, 700);
+        nav.push(new QWidget);
+        nav.show();
+        auto *record = new ViewRecord;
+        nav.push(record);
+        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->isLoading, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->allBranches.isEmpty(), 15000);
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        auto *back = child<QToolButton>(record, "backButton");
+        QVERIFY(back);
+
+        // The speed dial opens with Space and folds again with Escape.
+        auto *dial = child<QToolButton>(record, "actionButton");
+        dial->setFocus();
+        QTest::keyClick(dial, Qt::Key_Space);
+        QVERIFY(child<QToolButton>(record, "action_addRecord")->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!child<QToolButton>(record, "action_addRecord")->isVisible());
+        QVERIFY(!record->state()->isDialOpen);
+        QCOMPARE(QApplication::focusWidget(), dial);
+
+        const QList<std::pair<const char *, std::function<void()>>> dialogs{
+            {"addRecordDialog", [&] { showAddRecordDialog(record, recordContextOf(*record)); }},
+            {"frameSaleDialog", [&] { showFrameSaleDialog(record, context(Department::Optical, true)); }},
+            {"lensSaleDialog", [&] { showLensSaleDialog(record, context(Department::Optical, true)); }},
+            {"deletePatientDialog", [&] { showDeletePatientDialog(record, recordContextOf(*record)); }},
+            {"deleteEntryDialog", [&] { showDeleteEntryDialog(record, recordContextOf(*record), "1"); }},
+            {"patientInfoDialog",
+             [&] { showPatientInfoDialog(record, recordContextOf(*record), patientInfoOf(*record->state())); }},
+            {"patientBranchesDialog", [&] { showPatientBranchesDialog(record, recordContextOf(*record), "José"); }},
+        };
+        for (const auto &[name, open] : dialogs) {
+            nav.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &nav);
+            back->setFocus();
+            open();
+            QDialog *dialog = shownDialog(name);
+            QVERIFY2(dialog, name);
+            QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog, name);
+            QCOMPARE(QApplication::activeWindow(), dialog);
+            for (int i = 0; i < 12; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QVERIFY2(QApplication::focusWidget()->window() == dialog, name);
+            }
+            // Keys behind go to the dialog: with the dialog itself focused,
+            // Space presses nothing there either.
+            dialog->setFocus();
+            for (int i = 0; i < 2; ++i)
+                QTest::keyClick(nav.windowHandle(), Qt::Key_Space);
+            QCoreApplication::processEvents();
+            QVERIFY2(nav.top() == record, name);
+            QVERIFY2(shownDialog(name), name);
+            if (QString(name) != "patientInfoDialog")
+                QVERIFY2(!shownDialog("patientInfoDialog"), name);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY2(!shownDialog(name), name);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
     void theRecordOpensItsDialogs() {
         velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
         Navigator nav;

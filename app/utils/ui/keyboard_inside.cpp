@@ -1,0 +1,134 @@
+#include "app/utils/ui/keyboard_inside.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace velmora {
+
+namespace {
+
+// The dialogs shown with the guard below, the latest last.
+QList<QPointer<QWidget>> &shownDialogs() {
+    static QList<QPointer<QWidget>> dialogs;
+    return dialogs;
+}
+
+// `widget` belongs to `dialog`: its parents, across windows, lead there.
+bool belongsTo(const QWidget *widget, const QWidget *dialog) {
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (w == dialog)
+            return true;
+    return false;
+}
+
+class KeyboardInside : public QObject {
+public:
+    explicit KeyboardInside(QWidget *dialog) : QObject(dialog), _dialog(dialog) {
+        dialog->installEventFilter(this);
+        qApp->installEventFilter(this);
+    }
+    ~KeyboardInside() override { forget(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == _dialog) {
+            if (event->type() == QEvent::Show)
+                opened();
+            else if (event->type() == QEvent::Hide)
+                closed();
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: break;
+        default: return false;
+        }
+        if (!watched->isWidgetType() || !holdsKeyboard())
+            return false;
+        auto *receiver = static_cast<QWidget *>(watched);
+        if (belongsTo(receiver, _dialog))
+            return false;
+        if (QApplication::activePopupWidget())
+            return false; // an open drop-down has the keyboard
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && !belongsTo(modal, _dialog))
+            return false; // another modal window is in charge
+        // Aimed behind the dialog: the dialog takes it, and the focus with it.
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            _dialog->activateWindow();
+            QWidget *target = _dialog->focusWidget();
+            if (!target || !belongsTo(target, _dialog))
+                target = _dialog;
+            QKeyEvent forwarded(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                                ushort(key->count()));
+            QCoreApplication::sendEvent(target, &forwarded);
+        }
+        event->accept();
+        return true;
+    }
+
+private:
+    bool holdsKeyboard() const {
+        QList<QPointer<QWidget>> &dialogs = shownDialogs();
+        dialogs.removeAll(QPointer<QWidget>());
+        return _dialog && _dialog->isVisible() && !dialogs.isEmpty() && dialogs.last() == _dialog;
+    }
+
+    void opened() {
+        forget();
+        shownDialogs().append(_dialog);
+        if (_dialog->windowType() != Qt::Popup) { // a popup takes the keyboard by itself
+            // Once its window stands: a window not yet shown is not activated.
+            QTimer::singleShot(0, _dialog, [dialog = _dialog] {
+                if (dialog && dialog->isVisible() && QApplication::activeWindow() != dialog) {
+                    dialog->raise();
+                    dialog->activateWindow();
+                }
+            });
+        }
+        QWidget *focused = _dialog->focusWidget();
+        if (focused && belongsTo(focused, _dialog))
+            return;
+        // The first control the Tab key reaches; the dialog itself without one,
+        // so that Escape still reaches it.
+        for (QWidget *w = _dialog->nextInFocusChain(); w && w != _dialog; w = w->nextInFocusChain()) {
+            if (w->window() == _dialog && w->isVisibleTo(_dialog) && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+        _dialog->setFocus(Qt::OtherFocusReason);
+    }
+
+    // The keyboard goes back to the window the dialog stood over, as a window
+    // manager would give it (without one, it would go nowhere).
+    void closed() {
+        forget();
+        if (!_dialog || _dialog->windowType() == Qt::Popup || !_dialog->parentWidget())
+            return;
+        QWidget *under = _dialog->parentWidget()->window();
+        QWidget *active = QApplication::activeWindow();
+        if (under && under->isVisible() && (!active || active == _dialog))
+            under->activateWindow();
+    }
+
+    void forget() { shownDialogs().removeAll(_dialog); }
+
+    QPointer<QWidget> _dialog;
+};
+
+} // namespace
+
+void keepKeyboardInside(QWidget *dialog) {
+    if (dialog)
+        new KeyboardInside(dialog);
+}
+
+} // namespace velmora

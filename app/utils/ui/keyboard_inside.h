@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+namespace velmora {
+
+// While `dialog` shows, the keyboard works in it alone, whether it is modal or
+// not: it takes the focus when it opens (its window activated, the first
+// control of its focus chain focused unless it placed the focus itself), and a
+// key aimed at a window behind it (the back arrow, a page's button) goes to the
+// dialog instead, so that nothing behind it is pressed and Escape closes it.
+// Windows the dialog opens itself (a date picker, a drop-down) keep their keys;
+// of two such dialogs shown, the later one holds the keyboard.
+void keepKeyboardInside(QWidget *dialog);
+
+} // namespace velmora
