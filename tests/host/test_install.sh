@@ -22,6 +22,7 @@ expected=(
   usr/share/doc/velmora/changelog.gz
   usr/share/doc/velmora/copyright
   usr/share/icons/hicolor/scalable/apps/velmora.svg
+  usr/share/polkit-1/actions/org.velmora.install-update.policy
   usr/share/velmora/schema.sql
   usr/share/velmora/upgrades/README.md
 )
@@ -62,7 +63,7 @@ config=$build/CPackConfig.cmake
 grep -q "^set(CPACK_PACKAGE_VERSION \"$version\")" "$config" || fail "the package's version is not $version"
 grep -q '^set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS "ON")' "$config" || fail "the library dependencies are not computed"
 depends=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_DEPENDS "\(.*\)")/\1/p' "$config")
-for package in xdg-utils fonts-noto-core fonts-noto-cjk; do
+for package in xdg-utils pkexec fonts-noto-core fonts-noto-cjk; do
   [[ ", $depends," == *", $package,"* ]] || fail "the package does not depend on $package ($depends)"
 done
 
