@@ -23,6 +23,7 @@ expected=(
   usr/share/doc/velmora/changelog.gz
   usr/share/doc/velmora/copyright
   usr/share/icons/hicolor/scalable/apps/velmora.svg
+  usr/share/lintian/overrides/velmora
   usr/share/polkit-1/actions/org.velmora.install-update.policy
   usr/share/velmora/schema.sql
   usr/share/velmora/upgrades/README.md

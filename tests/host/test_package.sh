@@ -31,6 +31,18 @@ esac
 if grep -E '^[EWI]: velmora: hardening-' "$work/lintian" >"$work/hardening"; then
   fail "lintian finds binaries without hardening: $(tr '\n' ';' <"$work/hardening")"
 fi
+# What lintian cannot see in a binary without a fortifiable call (its
+# override says which): every compile command of the build had the flags.
+commands=$build/compile_commands.json
+if [[ -f $commands ]]; then
+  total=$(grep -c '"command":' "$commands")
+  for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection; do
+    have=$(grep '"command":' "$commands" | grep -c -- " $flag ") || true
+    ((have == total)) || fail "$((total - have)) of $total compile commands lack $flag"
+  done
+else
+  fail "no $commands to tell the release build's flags"
+fi
 
 [[ $(dpkg-deb --field "$deb" Version) == "$version" ]] || fail "the package's version is not $version"
 dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control"
