@@ -206,6 +206,9 @@ QCoro::Task<void> UpdateDialog::installAndExit(QString file) {
                                                         "offered again at the next sign-in."));
                 _close->setEnabled(true);
                 _close->setFocus();
+                // Grown to the whole reason, none of it clipped.
+                _downloadedText->setWordWrap(true);
+                _downloadedDialog->adjustSize();
                 co_return;
             }
         }

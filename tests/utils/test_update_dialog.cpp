@@ -979,6 +979,9 @@ private slots:
         auto *text = second->findChild<QLabel *>("dialogText");
         QTRY_VERIFY_WITH_TIMEOUT(text->text().startsWith("The update was not installed: "), 10000);
         QVERIFY2(text->text().contains(shown), qPrintable(text->text()));
+        // The dialog grew to the whole reason: none of it is clipped.
+        QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
         QVERIFY(!exitCode);
         QVERIFY(second->isVisible());
         QVERIFY(close->isEnabled());
