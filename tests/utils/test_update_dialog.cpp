@@ -980,8 +980,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(text->text().startsWith("The update was not installed: "), 10000);
         QVERIFY2(text->text().contains(shown), qPrintable(text->text()));
         // The dialog grew to the whole reason: none of it is clipped.
-        QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
-                     qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        QTRY_VERIFY2(
+            text->height() >= text->heightForWidth(text->width()),
+            qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
         QVERIFY(!exitCode);
         QVERIFY(second->isVisible());
         QVERIFY(close->isEnabled());
