@@ -15,6 +15,10 @@
 //                                     writes FILE.sig, the update's statement signed with the
 //                                     Ed25519 private key KEY.pem (PLATFORM: this build's own);
 //                                     with --downgrade it may replace newer versions
+//   velmora-tool install-update FILE  as root: copies the downloaded update FILE into
+//                                     /var/cache/velmora, checks the copy against FILE.sig with
+//                                     root's update key and installs the copy with apt-get (the
+//                                     program's "CLOSE" runs it through pkexec)
 //
 // The screenshots run against a demo database of their own (vtest_screens),
 // made from db/schema.sql by root over the local server's socket and dropped at
@@ -44,7 +48,7 @@ int usage() {
     std::fputs(
         "usage: velmora-tool {upgrade-database [--user NAME] | schema-version | hash-password | version | platform |\n"
         "                    screenshots [DIR] | tx-plan-picture JPG [SVG] | sign-update [--downgrade] KEY.pem VERSION FILE\n"
-        "                    [PLATFORM]}\n",
+        "                    [PLATFORM] | install-update FILE}\n",
         stderr);
     return 2;
 }
@@ -85,6 +89,10 @@ int main(int argc, char **argv) {
                                                        : platform::Registry::packageInfo().platformName();
         return signUpdate(QString::fromLocal8Bit(argv[first]), QString::fromLocal8Bit(argv[first + 1]),
                           QString::fromLocal8Bit(argv[first + 2]), platformName, downgrade);
+    }
+    if (command == "install-update" && argc == 3) {
+        QCoreApplication app(argc, argv);
+        return installUpdate(QString::fromLocal8Bit(argv[2]), QStringLiteral("/var/cache/velmora"));
     }
     if (command == "screenshots" && argc <= 3) {
         const QString outdir = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("build/screenshots");

@@ -8,6 +8,7 @@
 #include "engine/utils/ui/fonts.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
@@ -20,9 +21,32 @@ namespace velmora {
 
 namespace {
 
-QString &openerSlot() {
-    static QString program = QStringLiteral("xdg-open");
-    return program;
+QStringList &installSlot() {
+    static QStringList command;
+    return command;
+}
+
+QStringList defaultInstallCommand() {
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-tool");
+    const QFileInfo tool(beside);
+    const QString program =
+        tool.isFile() && tool.isExecutable() ? tool.absoluteFilePath() : QStringLiteral("/usr/bin/velmora-tool");
+    return {QStringLiteral("pkexec"), program, QStringLiteral("install-update")};
+}
+
+// What the user is told of a failed install step: the install step's own
+// sentence when it gave one, else what pkexec's exit code means.
+QString installFailure(int exitCode, const QString &output) {
+    const QString refused = QStringLiteral("The update was not installed: ");
+    const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        if (line->startsWith(refused))
+            return line->mid(refused.size()).trimmed();
+    if (exitCode == 126)
+        return QStringLiteral("no administrator's password was given");
+    if (exitCode == 127)
+        return QStringLiteral("the administrator's password could not be asked for or was not accepted");
+    return QStringLiteral("the install step ended with exit code %1").arg(exitCode);
 }
 
 std::function<void(int)> &exitSlot() {
@@ -116,8 +140,11 @@ void UpdateDialog::showState() {
 void UpdateDialog::showMacUpdateDialog() {
     if (_downloadedDialog)
         return;
-    auto *dialog = new DarkDialog(this, QStringLiteral("Update Downloaded"),
+    // One dialog at a time: the second one takes the first one's place over
+    // the page, and the first one is hidden behind it for good.
+    auto *dialog = new DarkDialog(parentWidget(), QStringLiteral("Update Downloaded"),
                                   Options{.upperCaseTitle = false, .closeOnOutsideClick = false, .refuseClose = true});
+    connect(this, &QObject::destroyed, dialog, &QObject::deleteLater);
     dialog->setObjectName(QStringLiteral("updateDownloadedDialog"));
     auto *text = new QLabel(QStringLiteral("Download successful.\n\nPlease close the app before updating."), dialog);
     text->setObjectName(QStringLiteral("dialogText"));
@@ -130,17 +157,30 @@ void UpdateDialog::showMacUpdateDialog() {
     disconnect(close, nullptr, dialog, nullptr);
     connect(close, &QPushButton::clicked, this, [this, close, file] {
         close->setEnabled(false);
-        runDetached(closeAndExit(file), logs::update()); // ends the program
+        if (_installFailed) {
+            if (exitSlot())
+                exitSlot()(0);
+            return;
+        }
+        runDetached(installAndExit(file), logs::update()); // ends the program once installed
     });
+    dialog->setDefaultAction(close); // Return and Space press it, as staff expect
+    dialog->setMinimumWidth(minimumWidth());
     _downloadedDialog = dialog;
+    _downloadedText = text;
+    _close = close;
+    hide();
     dialog->open();
 }
 
-QCoro::Task<void> UpdateDialog::closeAndExit(QString file) {
+QCoro::Task<void> UpdateDialog::installAndExit(QString file) {
     if (!file.isEmpty()) {
+        const QStringList command = installCommand();
+        QPointer<UpdateDialog> self(this);
         QProcess process;
-        process.setProgram(openerProgram());
-        process.setArguments({file});
+        process.setProgram(command.value(0));
+        process.setArguments(command.mid(1) << file);
+        process.setProcessChannelMode(QProcess::MergedChannels);
         auto ended = std::make_shared<Completion<bool>>();
         QObject::connect(&process, &QProcess::finished, &process, [ended] { ended->complete(true); });
         QObject::connect(&process, &QProcess::errorOccurred, &process, [ended](QProcess::ProcessError error) {
@@ -149,18 +189,37 @@ QCoro::Task<void> UpdateDialog::closeAndExit(QString file) {
         });
         process.start();
         const bool ran = co_await CompletionAwaiter<bool>(ended);
+        const QString output = QString::fromLocal8Bit(process.readAll());
+        QString failure;
         if (!ran)
-            qCWarning(logs::update, "%s could not be started for the update", qPrintable(openerProgram()));
+            failure = QStringLiteral("%1 could not be started (%2)").arg(command.value(0), process.errorString());
+        else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            failure = installFailure(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, output);
+        if (!failure.isEmpty()) {
+            qCWarning(logs::update).noquote()
+                << QStringLiteral("Update not installed: ") + failure + QStringLiteral("\n") + output.trimmed();
+            // Said in the dialog, which stays: the next "CLOSE" ends the program.
+            if (self && _downloadedText && _close) {
+                _installFailed = true;
+                _downloadedText->setText(QStringLiteral("The update was not installed: ") + failure +
+                                         QStringLiteral("\n\nPress CLOSE to end the program; the update is "
+                                                        "offered again at the next sign-in."));
+                _close->setEnabled(true);
+                _close->setFocus();
+                // Grown to the whole reason, none of it clipped.
+                _downloadedText->setWordWrap(true);
+                _downloadedDialog->adjustSize();
+                co_return;
+            }
+        }
     }
     if (exitSlot())
         exitSlot()(0);
 }
 
-void UpdateDialog::setOpenerProgram(const QString &program) {
-    openerSlot() = program.isEmpty() ? QStringLiteral("xdg-open") : program;
-}
+void UpdateDialog::setInstallCommand(const QStringList &command) { installSlot() = command; }
 
-QString UpdateDialog::openerProgram() { return openerSlot(); }
+QStringList UpdateDialog::installCommand() { return installSlot().isEmpty() ? defaultInstallCommand() : installSlot(); }
 
 void UpdateDialog::setExitHandler(std::function<void(int)> handler) {
     exitSlot() = handler ? std::move(handler) : [](int code) { QCoreApplication::exit(code); };

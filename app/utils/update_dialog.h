@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QLabel;
@@ -18,7 +19,10 @@ class ProgressRing;
 
 // Shown when this build's version differs from the recorded one. It cannot be
 // closed: the only way on is "UPDATE NOW", and after the download "CLOSE",
-// which hands the file to the desktop's opener and ends the program.
+// which hands the file to the install step and ends the program. The install
+// step runs as root (pkexec, which asks for an administrator's password) and
+// checks the file once more there, since the desk user's folder it lies in can
+// be changed by anyone who runs as that user.
 class UpdateDialog : public DarkDialog {
     Q_OBJECT
 public:
@@ -30,23 +34,28 @@ public:
 
     void startDownload();
 
-    // The program that is given the downloaded file as its one argument
-    // ("xdg-open"), run without a shell.
-    static void setOpenerProgram(const QString &program);
-    static QString openerProgram();
+    // The install step: the command the downloaded file's path is added to,
+    // run without a shell; by default "pkexec <folder>/velmora-tool
+    // install-update", the tool beside this program or, when there is none
+    // there, /usr/bin/velmora-tool. An empty list restores the default.
+    static void setInstallCommand(const QStringList &command);
+    static QStringList installCommand();
     // How the program ends after "CLOSE": QCoreApplication::exit by default.
     static void setExitHandler(std::function<void(int)> handler);
 
 private:
     void showState();
     void showMacUpdateDialog();
-    QCoro::Task<void> closeAndExit(QString file);
+    QCoro::Task<void> installAndExit(QString file);
 
     UpdateDialogState *_state = nullptr;
     ProgressRing *_ring = nullptr;
     QLabel *_percent = nullptr;
     QPushButton *_updateNow = nullptr;
     QPointer<DarkDialog> _downloadedDialog;
+    QPointer<QLabel> _downloadedText;
+    QPointer<QPushButton> _close;
+    bool _installFailed = false; // the next "CLOSE" only ends the program
 };
 
 } // namespace velmora

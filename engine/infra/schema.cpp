@@ -82,8 +82,12 @@ public:
             return QStringLiteral("Taking the upgrade lock failed: %1")
                 .arg(error.isEmpty() ? QStringLiteral("no answer") : error);
         if (*got != QLatin1String("1"))
+            // The lock also stays taken while the server ends the last
+            // statement of an upgrade that was stopped (its connection is
+            // gone, its statement not yet).
             return QStringLiteral("Another upgrade of this database is running (another velmora-tool, or "
-                                  "scripts/localdb): wait for it to end, then run the upgrade again.");
+                                  "scripts/localdb), or an earlier upgrade that was stopped may still be ending on "
+                                  "the server: wait for it to end, and try again shortly.");
         _held = true;
         return QString();
     }

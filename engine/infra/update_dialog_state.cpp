@@ -137,19 +137,26 @@ QCoro::Task<QString> fetch(QUrl url, Sink sink, QObject *context, std::function<
     }
     if (raw->error() == QNetworkReply::OperationCanceledError)
         co_return QStringLiteral("the transfer timed out");
+    if (raw->error() == QNetworkReply::RemoteHostClosedError)
+        co_return QStringLiteral("the download was interrupted: the server closed the connection before the whole "
+                                 "file had arrived (%1 bytes came). Try again with \"UPDATE NOW\".")
+            .arg(written);
     if (raw->error() != QNetworkReply::NoError)
         co_return scrub(scrub(raw->errorString(), raw->url()), url);
     if (!status.isValid())
         co_return QStringLiteral("the server sent no HTTP status");
     const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() != written)
-        co_return QStringLiteral("the download was incomplete (%1 of %2 bytes)").arg(written).arg(length.toLongLong());
+        co_return QStringLiteral("the download was interrupted: %1 of %2 bytes arrived. Try again with \"UPDATE NOW\".")
+            .arg(written)
+            .arg(length.toLongLong());
     co_return QString();
 }
 
 // The signed statement at `url`, checked with `publicKey`; the error text,
 // empty on success.
-QCoro::Task<QString> fetchStatement(QUrl url, QByteArray publicKey, update::Statement *statement, QObject *context) {
+QCoro::Task<QString> fetchStatement(QUrl url, QByteArray publicKey, update::Statement *statement, QByteArray *raw,
+                                    QObject *context) {
     QByteArray body;
     const QString error = co_await fetch(url,
                                          [&body](const QByteArray &chunk, qint64 total) {
@@ -169,15 +176,38 @@ QCoro::Task<QString> fetchStatement(QUrl url, QByteArray publicKey, update::Stat
     if (!read)
         co_return problem;
     *statement = *read;
+    *raw = body;
     co_return QString();
 }
 
+// Writes `bytes` as `target`, mode 0600, through a private file beside it that
+// replaces it in one step. The error text, empty on success.
+QString writePrivateFile(const QString &target, const QByteArray &bytes) {
+    const QFileInfo info(target);
+    const QString partial =
+        info.dir().filePath(QStringLiteral(".%1.%2.part")
+                                .arg(info.fileName(), QString::number(QRandomGenerator::system()->generate64(), 16)));
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        return QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    if (!written || ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString why = written ? QString::fromLocal8Bit(strerror(errno)) : file.errorString();
+        file.remove();
+        return QStringLiteral("%1 could not be written: %2").arg(target, why);
+    }
+    return QString();
+}
+
 // Downloads `url` into a private file beside `target`, hashing it as it
-// arrives; only a file of the signed size and hash replaces `target`. Returns
-// the error text, empty on success. Runs to its end even when `context` goes
-// away (the file is then kept).
-QCoro::Task<QString> downloadFile(QUrl url, QString target, QByteArray sha256, QObject *context,
-                                  std::function<void(qint64, qint64)> onProgress) {
+// arrives; only a file of the signed size and hash replaces `target`, and the
+// signed statement `statementFile` is then saved beside it (`target`.sig) for
+// the install step, which checks the package again as root. Returns the error
+// text, empty on success. Runs to its end even when `context` goes away (the
+// file is then kept).
+QCoro::Task<QString> downloadFile(QUrl url, QString target, QByteArray sha256, QByteArray statementFile,
+                                  QObject *context, std::function<void(qint64, qint64)> onProgress) {
     const QFileInfo info(target);
     // A new file of mode 0600 under a name no other download uses; it is
     // removed again unless it becomes the target. Unbuffered: each piece goes
@@ -218,9 +248,15 @@ QCoro::Task<QString> downloadFile(QUrl url, QString target, QByteArray sha256, Q
     if (!file.flush() || ::fsync(file.handle()) != 0)
         co_return QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
     file.close();
+    // The statement first: a package in place always has its own beside it.
+    if (const QString problem = writePrivateFile(target + QStringLiteral(".sig"), statementFile); !problem.isEmpty())
+        co_return problem;
     // Replaces an older download in one step.
-    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
-        co_return QStringLiteral("%1 could not be written: %2").arg(target, QString::fromLocal8Bit(strerror(errno)));
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(strerror(errno));
+        QFile::remove(target + QStringLiteral(".sig"));
+        co_return QStringLiteral("%1 could not be written: %2").arg(target, why);
+    }
     keep = true;
     co_return QString();
 }
@@ -256,6 +292,7 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
         const update::Key key =
             update::resolveKey(g_builtInKey.value_or(update::builtInKey()), g_keyFile.value_or(update::kSystemKeyFile));
         update::Statement statement;
+        QByteArray statementFile;
         if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
             error = QStringLiteral("the recorded download address is not an https address; an administrator must "
                                    "record the update's https address for this version");
@@ -264,7 +301,8 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
         } else {
             // The statement first: without it the file is not worth fetching.
             step = "UpdateDialogState::startDownload: downloading the signed statement";
-            error = co_await fetchStatement(signatureAddress(_downloadUrl), key.bytes, &statement, this);
+            error =
+                co_await fetchStatement(signatureAddress(_downloadUrl), key.bytes, &statement, &statementFile, this);
             if (!self)
                 co_return; // nothing fetched that could be opened
             const auto &package = platform::Registry::packageInfo();
@@ -291,13 +329,13 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
             } else {
                 step = "UpdateDialogState::startDownload: downloading into the folder";
                 target = QDir(folder).filePath(platform::Registry::packageInfo().updateFileName());
-                error =
-                    co_await downloadFile(url, target, statement.sha256, this, [this](qint64 received, qint64 total) {
-                        if (total <= 0)
-                            return; // no total: the indicator stays where it is
-                        _progress = qBound(0.0, double(received) / double(total), 1.0);
-                        emit changed();
-                    });
+                error = co_await downloadFile(url, target, statement.sha256, statementFile, this,
+                                              [this](qint64 received, qint64 total) {
+                                                  if (total <= 0)
+                                                      return; // no total: the indicator stays where it is
+                                                  _progress = qBound(0.0, double(received) / double(total), 1.0);
+                                                  emit changed();
+                                              });
             }
         }
     } catch (const std::exception &e) {

@@ -16,6 +16,8 @@ namespace velmora {
 // allowed to replace newer versions; then the file, streamed into a private file beside its
 // final name, hashed as it arrives, and put in place only when its SHA-256 is
 // the signed one, so that a failure leaves no half or unsigned file behind.
+// The statement is saved beside the file (its name plus ".sig"): the install
+// step checks the file against it again, as root, when it installs it.
 class UpdateDialogState : public QObject {
     Q_OBJECT
 public:

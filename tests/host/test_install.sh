@@ -2,7 +2,8 @@
 # The installation of a desk, made into a temporary DESTDIR as the package is
 # made: every file in its place and no other, the programs finding their
 # library there (not in the build folder), the desktop entry valid and naming
-# the installed program and icon, and the package's version and dependencies.
+# the installed program and icon, the install step's polkit action, and the
+# package's version and dependencies.
 #   tests/host/test_install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -22,6 +23,8 @@ expected=(
   usr/share/doc/velmora/changelog.gz
   usr/share/doc/velmora/copyright
   usr/share/icons/hicolor/scalable/apps/velmora.svg
+  usr/share/lintian/overrides/velmora
+  usr/share/polkit-1/actions/org.velmora.install-update.policy
   usr/share/velmora/schema.sql
   usr/share/velmora/upgrades/README.md
 )
@@ -57,12 +60,22 @@ icon=$(sed -n 's/^Icon=//p' "$entry")
 grep -q '^Name=Velmora$' "$entry" || fail "the entry's Name is not Velmora"
 grep -q '<svg ' "$dest/usr/share/icons/hicolor/scalable/apps/velmora.svg" || fail "the icon is no SVG"
 
+# The install step's polkit action names the installed tool, and asks for an
+# administrator's password whoever runs it.
+policy=$dest/usr/share/polkit-1/actions/org.velmora.install-update.policy
+grep -q '<action id="org.velmora.install-update">' "$policy" || fail "the polkit action has another id"
+grep -q '<annotate key="org.freedesktop.policykit.exec.path">/usr/bin/velmora-tool</annotate>' "$policy" \
+  || fail "the polkit action does not name /usr/bin/velmora-tool"
+for when in allow_any allow_inactive allow_active; do
+  grep -q "<$when>auth_admin</$when>" "$policy" || fail "the polkit action's $when is not auth_admin"
+done
+
 # The package that scripts/package makes from the same rules.
 config=$build/CPackConfig.cmake
 grep -q "^set(CPACK_PACKAGE_VERSION \"$version\")" "$config" || fail "the package's version is not $version"
 grep -q '^set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS "ON")' "$config" || fail "the library dependencies are not computed"
 depends=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_DEPENDS "\(.*\)")/\1/p' "$config")
-for package in xdg-utils fonts-noto-core fonts-noto-cjk; do
+for package in xdg-utils pkexec fonts-noto-core fonts-noto-cjk; do
   [[ ", $depends," == *", $package,"* ]] || fail "the package does not depend on $package ($depends)"
 done
 

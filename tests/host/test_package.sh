@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package that scripts/package made, as a clinic's administrator
-# gets it: lintian finds no error in it, its programs and libraries are
+# gets it: lintian finds no error in it and no binary without hardening, its programs and libraries are
 # stripped, it runs no maintainer script, its documents are in place, its
 # installed tool reports the package's version, and a signed statement beside
 # it (scripts/package --sign) names it and verifies with the key the release
@@ -17,15 +17,32 @@ if [[ ! -f $deb ]]; then
 fi
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-# Lintian: every error fails; warnings and notes are shown.
+# Lintian: every error fails; warnings and notes are shown. The hardening
+# tags are informational ones, shown with --display-info, and fail too: the
+# programs and libraries are built with the hardening Debian's own use.
 rc=0
-lintian --allow-root --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || rc=$?
+lintian --allow-root --display-info --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || rc=$?
 cat "$work/lintian"
 case $rc in
   0) ;;
   2) fail "lintian reports $(grep -c '^E: ' "$work/lintian") errors" ;;
   *) fail "lintian could not check the package (exit $rc)" ;;
 esac
+if grep -E '^[EWI]: velmora: hardening-' "$work/lintian" >"$work/hardening"; then
+  fail "lintian finds binaries without hardening: $(tr '\n' ';' <"$work/hardening")"
+fi
+# What lintian cannot see in a binary without a fortifiable call (its
+# override says which): every compile command of the build had the flags.
+commands=$build/compile_commands.json
+if [[ -f $commands ]]; then
+  total=$(grep -c '"command":' "$commands")
+  for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection; do
+    have=$(grep '"command":' "$commands" | grep -c -- " $flag ") || true
+    ((have == total)) || fail "$((total - have)) of $total compile commands lack $flag"
+  done
+else
+  fail "no $commands to tell the release build's flags"
+fi
 
 [[ $(dpkg-deb --field "$deb" Version) == "$version" ]] || fail "the package's version is not $version"
 dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control"

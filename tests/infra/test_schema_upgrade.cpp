@@ -296,7 +296,11 @@ private slots:
         const int code = runTool(old, account, &output);
         adminQuery(QStringLiteral("DROP USER %1@'127.0.0.1'").arg(sqlText(account.user)));
 
-        QVERIFY2(refusedCode == 1 && refused.contains(QStringLiteral("Another upgrade of this database is running")),
+        // The lock is held just as long while the server still ends the last
+        // statement of an upgrade that was killed: the refusal says so too.
+        QVERIFY2(refusedCode == 1 && refused.contains(QStringLiteral("Another upgrade of this database is running")) &&
+                     refused.contains(QStringLiteral("an earlier upgrade that was stopped may still be ending")) &&
+                     refused.contains(QStringLiteral("try again shortly")),
                  qPrintable(refused));
         COMPARE_LINES(during, before);
         QVERIFY2(code == 0, qPrintable(output));
@@ -337,20 +341,39 @@ private slots:
     }
 
     // The program's own account on the server's database reads the schema's
-    // version and may not change it; the other tables it reads and writes.
-    void programAccountOnlyReadsTheVersion() {
+    // version and the recorded program versions and may change neither (one
+    // write to either holds every desk at sign-in); the other tables it reads
+    // and writes.
+    void programAccountOnlyReadsTheVersions_data() {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QStringList>("writes");
+        QTest::addRow("schemaVersion") << QStringLiteral("SELECT version FROM schemaVersion")
+                                       << QStringList{QStringLiteral("UPDATE schemaVersion SET version = version "
+                                                                     "WHERE id = 1"),
+                                                      QStringLiteral("INSERT INTO schemaVersion (id, version) VALUES "
+                                                                     "(1, 999) ON DUPLICATE KEY UPDATE version = "
+                                                                     "version"),
+                                                      QStringLiteral("DELETE FROM schemaVersion WHERE 1 = 0")};
+        QTest::addRow("app_versions") << QStringLiteral("SELECT version, download_url FROM app_versions")
+                                      << QStringList{QStringLiteral("INSERT INTO app_versions (platform, version, "
+                                                                    "download_url) VALUES ('linux', '0.0.1', "
+                                                                    "'https://x.invalid/a.deb')"),
+                                                     QStringLiteral("UPDATE app_versions SET version = version "
+                                                                    "WHERE 1 = 0"),
+                                                     QStringLiteral("DELETE FROM app_versions WHERE 1 = 0")};
+    }
+    void programAccountOnlyReadsTheVersions() {
+        QFETCH(QString, read);
+        QFETCH(QStringList, writes);
         const TestServer &server = TestServer::get();
         QString error;
         const auto app =
             schema::AdminConnection::open(server.appSettings(server.value(QStringLiteral("VELMORA_DB_NAME"))), &error);
         QVERIFY2(app, qPrintable(error));
-        QCOMPARE(schema::runScript(app->handle(), "SELECT version FROM schemaVersion"), QString());
+        QCOMPARE(schema::runScript(app->handle(), read.toUtf8()), QString());
         QCOMPARE(schema::runScript(app->handle(), "UPDATE users SET name = name WHERE 1 = 0"), QString());
-        for (const char *write : {"UPDATE schemaVersion SET version = version WHERE id = 1",
-                                  "INSERT INTO schemaVersion (id, version) VALUES (1, 999) ON DUPLICATE KEY UPDATE "
-                                  "version = version",
-                                  "DELETE FROM schemaVersion WHERE 1 = 0"}) {
-            const QString refused = schema::runScript(app->handle(), write);
+        for (const QString &write : writes) {
+            const QString refused = schema::runScript(app->handle(), write.toUtf8());
             QVERIFY2(refused.contains(QStringLiteral("command denied")), qPrintable(write + (": " + refused)));
         }
     }

@@ -1,6 +1,7 @@
 // The update download against a local https server with a certificate made
 // for the run: the signed statement and the update key, progress, the private
-// file it streams into, failures, retry, refusal to close, and "CLOSE".
+// file it streams into and the statement saved beside it, failures, retry,
+// refusal to close, one dialog at a time, and "CLOSE" with its install step.
 #include "app/platform/linux_platform.h"
 #include "app/utils/ui/notice.h"
 #include "app/utils/update_dialog.h"
@@ -243,6 +244,8 @@ printf 'signature=%s\n' "$sig" >> "$f.sig.tmp" && mv "$f.sig.tmp" "$f.sig"
 )sh";
 
 const QString kAnnounced = QStringLiteral("9.9.9");
+// What a finished download leaves: the package and its statement.
+const QStringList kDownloaded{QStringLiteral("vl_linux_update.deb"), QStringLiteral("vl_linux_update.deb.sig")};
 
 class TestUpdateDialog : public QObject {
     Q_OBJECT
@@ -456,7 +459,12 @@ private slots:
         QVERIFY(dialog.downloadedDialog());
         QTRY_VERIFY(dialog.downloadedDialog()->isVisible());
         QVERIFY(!updateNow(dialog)->isVisible());
-        QCOMPARE(folderEntries(), QStringList{"vl_linux_update.deb"});
+        QCOMPARE(folderEntries(), kDownloaded);
+        // The statement lies beside the package for the install step, as served.
+        QFile saved(target() + ".sig");
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), _goodStatement);
+        QCOMPARE(saved.permissions() & 0x0077, QFile::Permissions());
         // The statement was asked for first, at the same address plus ".sig".
         QVERIFY2(_server.requests.first().startsWith("GET /held.AppImage.sig?token=abc "),
                  qPrintable(_server.requests.first()));
@@ -487,7 +495,7 @@ private slots:
         QTest::addRow("404") << "missing.AppImage"
                              << "404";
         QTest::addRow("cut short") << "short.AppImage"
-                                   << "";
+                                   << "the download was interrupted";
         QTest::addRow("plain http") << "http"
                                     << "not an https address; an administrator must record";
         QTest::addRow("stalled transfer times out") << "stall.AppImage"
@@ -544,7 +552,7 @@ private slots:
             UpdateDialog dialog(url(path), kAnnounced, _page.get());
             velmora::test::await(dialog.state()->startDownload());
             QCOMPARE(dialog.state()->downloadedFile(), target());
-            QCOMPARE(folderEntries(), QStringList{"vl_linux_update.deb"});
+            QCOMPARE(folderEntries(), kDownloaded);
         }
     }
 
@@ -656,7 +664,7 @@ private slots:
         if (reason.isEmpty()) {
             QCOMPARE(failed.count(), 0);
             QCOMPARE(dialog.state()->downloadedFile(), target());
-            QCOMPARE(folderEntries(), QStringList{"vl_linux_update.deb"});
+            QCOMPARE(folderEntries(), kDownloaded);
             QCOMPARE(QFileInfo(target()).size(), qint64(_server.body.size()));
             QVERIFY(_server.requests.first().startsWith("GET /full.deb.sig?token=t "));
         } else {
@@ -856,25 +864,64 @@ private slots:
         updateNow(dialog)->click();
         QTRY_VERIFY(dialog.downloadedDialog());
         QCOMPARE(QFileInfo(target()).size(), qint64(_server.body.size()));
-        QCOMPARE(folderEntries().size(), 1);
+        QCOMPARE(folderEntries(), kDownloaded);
     }
 
-    // "CLOSE" gives the file to the opener, waits for it to end, then exits 0.
-    void closeExitsAfterOpenerEnds() {
-        const QString marker = _tmp.filePath("opened.txt");
-        const QString script = _tmp.filePath("opener.sh");
-        {
-            QFile f(script);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\nsleep 0.4\nprintf '%s|%s' \"$#\" \"$1\" > '" + marker.toUtf8() + "'\n");
-        }
+    // An install step stood in for by a script: it waits a moment, writes its
+    // arguments to `marker`, prints `output` and ends with `code`.
+    QString installScript(const QString &marker, const QByteArray &output, int code) const {
+        const QString script = _tmp.filePath("install-step.sh");
+        QFile::remove(script);
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("no script");
+        f.write("#!/bin/sh\nsleep 0.4\nprintf '%s|%s|%s' \"$#\" \"$1\" \"$2\" > '" + marker.toUtf8() +
+                "'\nprintf '%s\\n' '" + output + "'\nexit " + QByteArray::number(code) + "\n");
+        f.close();
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        UpdateDialog::setOpenerProgram(script);
+        return script;
+    }
+
+    // The install step is root's, through pkexec, with the tool beside the
+    // program (or the installed one) and its install-update command.
+    void installStepIsPkexec() {
+        const QStringList command = UpdateDialog::installCommand();
+        QCOMPARE(command.size(), 3);
+        QCOMPARE(command.value(0), QStringLiteral("pkexec"));
+        QVERIFY2(command.value(1).endsWith(QStringLiteral("/velmora-tool")) && QFileInfo(command.value(1)).isAbsolute(),
+                 qPrintable(command.value(1)));
+        QCOMPARE(command.value(2), QStringLiteral("install-update"));
+    }
+
+    // "Update Downloaded" takes the update dialog's place: one dialog at a
+    // time, centred over the page, none of the first one's edges around it.
+    void oneDialogAtATime() {
+        UpdateDialog dialog(url("full.deb"), kAnnounced, _page.get());
+        dialog.open();
+        QTRY_VERIFY(dialog.isVisible());
+        velmora::test::await(dialog.state()->startDownload());
+        QVERIFY(dialog.downloadedDialog());
+        DarkDialog *second = dialog.downloadedDialog();
+        QTRY_VERIFY(second->isVisible());
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(second->parentWidget(), _page.get());
+        const QPoint centre = second->frameGeometry().center();
+        const QPoint pageCentre = _page->frameGeometry().center();
+        QVERIFY2((centre - pageCentre).manhattanLength() <= 40, "the second dialog is not over the page's middle");
+    }
+
+    // "CLOSE" gives the file to the install step, waits for it to end, then
+    // exits 0.
+    void closeExitsAfterInstallStepEnds() {
+        const QString marker = _tmp.filePath("installed.txt");
+        QFile::remove(marker);
+        UpdateDialog::setInstallCommand(
+            {installScript(marker, "The update 9.9.9 is installed.", 0), QStringLiteral("install-update")});
         std::optional<int> exitCode;
-        bool openerDone = false;
+        bool stepDone = false;
         UpdateDialog::setExitHandler([&](int code) {
             exitCode = code;
-            openerDone = QFile::exists(marker);
+            stepDone = QFile::exists(marker);
         });
 
         UpdateDialog dialog(url("full.AppImage"), kAnnounced, _page.get());
@@ -887,15 +934,65 @@ private slots:
         second->reject(); // a second dialog that refuses to close too
         QVERIFY(second->isVisible());
         second->findChild<QPushButton *>("action_CLOSE")->click();
-        QVERIFY(!exitCode); // not before the opener has ended
+        QVERIFY(!exitCode); // not before the install step has ended
         QTRY_VERIFY_WITH_TIMEOUT(exitCode.has_value(), 10000);
         QCOMPARE(*exitCode, 0);
-        QVERIFY(openerDone);
+        QVERIFY(stepDone);
         QFile m(marker);
         QVERIFY(m.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(m.readAll()), QStringLiteral("1|") + target());
+        QCOMPARE(QString::fromUtf8(m.readAll()), QStringLiteral("2|install-update|") + target());
         UpdateDialog::setExitHandler({});
-        UpdateDialog::setOpenerProgram({});
+        UpdateDialog::setInstallCommand({});
+    }
+
+    // An install step that refuses (here: the package was swapped after the
+    // download) leaves the program running with the reason in the dialog; the
+    // next "CLOSE" ends the program without running the step again.
+    void refusedInstallIsShown_data() {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("swapped package")
+            << QByteArray("The update was not installed: /x/vl_linux_update.deb is not the package the update key "
+                          "signed (its SHA-256 differs from the signed one): it was changed after its download.")
+            << 1 << QStringLiteral("it was changed after its download");
+        QTest::addRow("password prompt dismissed") << QByteArray("Error executing command as another user: Request "
+                                                                 "dismissed")
+                                                   << 126 << QStringLiteral("no administrator's password was given");
+    }
+    void refusedInstallIsShown() {
+        QFETCH(QByteArray, output);
+        QFETCH(int, code);
+        QFETCH(QString, shown);
+        const QString marker = _tmp.filePath("installed.txt");
+        QFile::remove(marker);
+        UpdateDialog::setInstallCommand({installScript(marker, output, code)});
+        std::optional<int> exitCode;
+        UpdateDialog::setExitHandler([&](int c) { exitCode = c; });
+        UpdateDialog dialog(url("full.deb"), kAnnounced, _page.get());
+        dialog.open();
+        velmora::test::await(dialog.state()->startDownload());
+        QVERIFY(dialog.downloadedDialog());
+        DarkDialog *second = dialog.downloadedDialog();
+        QPushButton *close = second->findChild<QPushButton *>("action_CLOSE");
+        close->click();
+        auto *text = second->findChild<QLabel *>("dialogText");
+        QTRY_VERIFY_WITH_TIMEOUT(text->text().startsWith("The update was not installed: "), 10000);
+        QVERIFY2(text->text().contains(shown), qPrintable(text->text()));
+        // The dialog grew to the whole reason: none of it is clipped.
+        QTRY_VERIFY2(
+            text->height() >= text->heightForWidth(text->width()),
+            qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        QVERIFY(!exitCode);
+        QVERIFY(second->isVisible());
+        QVERIFY(close->isEnabled());
+        QFile::remove(marker);
+        close->click();
+        QTRY_VERIFY(exitCode.has_value());
+        QCOMPARE(*exitCode, 0);
+        QVERIFY(!QFile::exists(marker)); // not run again
+        UpdateDialog::setExitHandler({});
+        UpdateDialog::setInstallCommand({});
     }
 };
 
