@@ -58,7 +58,9 @@ using namespace velmora::bench;
 
 namespace {
 
-const char *kDatabase = "vbench_memory";
+// Its own database, another one named by $VELMORA_BENCH_DATABASE (two runs at once).
+const QByteArray kDatabase =
+    qEnvironmentVariableIsEmpty("VELMORA_BENCH_DATABASE") ? "vbench_memory" : qgetenv("VELMORA_BENCH_DATABASE");
 
 QByteArray signatureText() {
     QImage stroke(120, 40, QImage::Format_ARGB32);
