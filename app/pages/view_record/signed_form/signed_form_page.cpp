@@ -277,6 +277,10 @@ void SignedFormPage::update() {
     }
     refresh();
     _body->showContent();
+    // What the loaded form set may have styled its boxes anew (a text box
+    // made read-only takes new colours from its style sheet).
+    if (isVisible())
+        page_parts::sharePalettes(this);
 }
 
 void SignedFormPage::refreshText(const LiveText &t) {
