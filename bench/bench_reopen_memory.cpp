@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <malloc.h>
 
@@ -397,5 +398,12 @@ int main(int argc, char **argv) {
     if (from)
         back(from, under, any);
     mysql_close(root);
+    // For a heap profiler: what is held now counts as never freed (the pixmap
+    // cache is emptied when the application ends); two runs of different
+    // lengths compared show what each reopen keeps.
+    if (qEnvironmentVariableIsSet("VELMORA_BENCH_HOLD_AT_EXIT")) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     return 0;
 }
