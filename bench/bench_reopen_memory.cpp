@@ -1,24 +1,32 @@
-// The heap kept per reopen of the patient record, of the medical history (on
-// its own, and from the record's menu with the record under it, as the staff
-// open it) and of a signed form (the informed consent): each is opened,
-// loaded from the database, shown and closed again many times, and the heap
-// in use (malloc's own count; the sanitizer's in the checked build) is read
-// after a warm-up and at the end; beside it the same for a bare widget with a
-// label and a button.
-//   bench_reopen_memory [ENV_FILE] [reopens]
+// The heap kept per reopen of the screens staff open from a patient's record,
+// opened and closed as they open them: the mouse moves onto the record's
+// action button, presses and lets go, then the same on the menu entry (and on
+// the form's button of "Contracts and Forms"), the screen loads and is drawn,
+// and the mouse presses its back arrow. Every screen is signed, as a patient's
+// are once filled in. The heap in use (malloc's own count; the sanitizer's in
+// the checked build) is read after a warm-up and again after the reopens,
+// beside the record's own reopen (pushed, drawn, closed by its back arrow) and
+// a bare widget, in the same run.
+//   bench_reopen_memory [ENV_FILE] [reopens] [screen...]
+// Screens: record, history, chart and the forms by their names
+// (InformedConsent, ...); all of them unless named. With a display ($DISPLAY)
+// and no platform chosen the screens are shown on it (xcb); the offscreen
+// platform paints, but not every press as a desk does.
+#include "app/app.h"
+#include "app/pages/view_record/dental_forms/dental_chart.h"
 #include "app/pages/view_record/dental_forms/medical_history.h"
-#include "app/pages/view_record/record_form_screen.h"
 #include "app/pages/view_record/signed_form/signed_form_page.h"
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/navigator.h"
 #include "bench/bench_support.h"
 #include "engine/infra/mysql_service.h"
+#include "engine/model/signature_text.h"
+#include "engine/pages/view_record/record_forms.h"
 #include "engine/pages/view_record/view_record_state.h"
 #include "engine/utils/shared_pref/preferences.h"
 #include "engine/utils/ui/fonts.h"
 
-#include "engine/model/signature_text.h"
-
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -26,11 +34,14 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QPushButton>
+#include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <malloc.h>
 
@@ -48,7 +59,23 @@ using namespace velmora::bench;
 
 namespace {
 
-const char *kDatabase = "vbench_memory";
+// Its own database, another one named by $VELMORA_BENCH_DATABASE (two runs at once).
+const QByteArray kDatabase =
+    qEnvironmentVariableIsEmpty("VELMORA_BENCH_DATABASE") ? "vbench_memory" : qgetenv("VELMORA_BENCH_DATABASE");
+
+QByteArray signatureText() {
+    QImage stroke(120, 40, QImage::Format_ARGB32);
+    stroke.fill(Qt::white);
+    QPainter p(&stroke);
+    p.setPen(QPen(Qt::black, 3));
+    p.drawLine(10, 30, 110, 10);
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    stroke.save(&buffer, "PNG");
+    return encodeSignatureText(png).toLatin1();
+}
 
 void load(MYSQL *root) {
     QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/db/schema.sql"));
@@ -63,27 +90,66 @@ void load(MYSQL *root) {
     run(root, "INSERT INTO TreatmentRecord (treatmentdate, dentist, proce, amountcharged, amountpaid, PatientID,"
               " subtotaltobal, branch) SELECT '2025-01-01' + INTERVAL seq DAY, 'Dr', 'Cleaning', 1000, 500, 1, 500,"
               " 'Main' FROM seq_1_to_30");
-    // A signed history, as a patient's is once filled in: the screen shows
-    // the stored signature and the send button.
-    QImage stroke(120, 40, QImage::Format_ARGB32);
-    stroke.fill(Qt::white);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    stroke.save(&buffer, "PNG");
+    run(root, "INSERT INTO opticalPatientInfo (name, nickname, sex, birthdate, branch, emailaddress) VALUES"
+              " ('Ben Reyes', 'Ben', 'Male', '1985-03-04', 'Main', 'ben@example.com')");
+    run(root, "INSERT INTO opticalTreatmentRecord (treatmentdate, optometrist, proce, amountcharged, amountpaid,"
+              " PatientID, subtotaltobal, branch) SELECT '2025-01-01' + INTERVAL seq DAY, 'Dr', 'Frame', 1000, 500,"
+              " 1, 500, 'Main' FROM seq_1_to_10");
+    // Signed, as a patient's history and forms are once filled in: each
+    // screen shows its stored signatures and its send button.
+    const QByteArray sig = signatureText();
     run(root, "INSERT INTO medicalHistory (PatientID, signature, goodHealth, physBranch, bloodType, bloodPressure)"
               " VALUES (1, '" +
-                  encodeSignatureText(png).toLatin1() + "', TRUE, 'Dr Reyes, Main', 'O', '120/80')");
+                  sig + "', TRUE, 'Dr Reyes, Main', 'O', '120/80')");
+    for (const char *table : {"consent", "bracesRemovalForm", "cosmeticForm", "surgeryForm", "endodonticsForm"})
+        run(root, QByteArray("INSERT INTO ") + table +
+                      " (PatientID, pxSignature, dentistSignature, signDate)"
+                      " VALUES (1, '" +
+                      sig + "', '" + sig + "', '2025-02-01')");
+    for (const char *table : {"orthoContract", "oldOrthoPxConsent", "refusalForm", "prosthesisForm",
+                              "opticalWarrantyForm", "opticalReplacementForm"})
+        run(root, QByteArray("INSERT INTO ") + table + " (PatientID, pxSignature, signDate) VALUES (1, '" + sig +
+                      "', '2025-02-01')");
 }
 
-void settle(const std::function<bool()> &done) {
+// Counts the paints, from the moment it is armed, of the screen `screen()`
+// names while `ready` holds for it: a screen counts as drawn once one came.
+class Paints : public QObject {
+public:
+    std::function<QWidget *()> screen;
+    std::function<bool(QWidget *)> ready;
+    int readyPaints = 0;
+
+    void arm(std::function<QWidget *()> which, std::function<bool(QWidget *)> isReady) {
+        screen = std::move(which);
+        ready = std::move(isReady);
+        readyPaints = 0;
+    }
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Paint && screen && o->isWidgetType()) {
+            QWidget *s = screen();
+            auto *w = static_cast<QWidget *>(o);
+            if (s && (w == s || s->isAncestorOf(w)) && ready(s))
+                ++readyPaints;
+        }
+        return false;
+    }
+};
+Paints *paints = nullptr;
+
+void waitUntil(const std::function<bool()> &done, const char *what) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         if (t.elapsed() > 20000)
-            die(QStringLiteral("a screen did not finish loading"));
+            die(QStringLiteral("waited in vain for %1").arg(QLatin1String(what)));
     }
+}
+
+// Waits until the screen armed for has been drawn ready.
+void drawn(const char *what) {
+    waitUntil([] { return paints->readyPaints > 0; }, what);
     QCoreApplication::processEvents();
 }
 
@@ -92,6 +158,28 @@ void drain() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+// As a hand does it: onto the widget (its hover drawn), pressed, let go.
+void tap(QWidget *w, const char *what) {
+    if (!w || !w->isVisible())
+        die(QStringLiteral("no %1 shown to press").arg(QLatin1String(what)));
+    const QPoint centre = w->rect().center();
+    QTest::mouseMove(w, centre);
+    QCoreApplication::processEvents();
+    QTest::mousePress(w, Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(w, Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+}
+
+// The one widget named `name` that is shown in `root`.
+template <typename T>
+T *shown(QWidget *root, const QString &name) {
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisible())
+            return w;
+    return nullptr;
 }
 
 qint64 heapInUse() {
@@ -121,10 +209,21 @@ double keptPerReopen(const std::function<void()> &reopen, int warm, int n, qint6
 int main(int argc, char **argv) {
     keepFreedMemoryForReuse(); // the program's own heap settings, set first as it sets them
     QTemporaryDir prefs;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     bench::offscreenWithOwnPreferences(prefs);
     QApplication app(argc, argv);
+    App::applyTheme(); // the program's palette: its accent set over the style's
     fonts::load();
-    const int reopens = argc > 2 ? std::max(10, atoi(argv[2])) : 200;
+    Paints watcher;
+    paints = &watcher;
+    app.installEventFilter(&watcher);
+    const int reopens = argc > 2 ? std::max(10, atoi(argv[2])) : 60;
+    const int warm = 20;
+    QStringList only;
+    for (int i = 3; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]);
+    auto wanted = [&](const QString &name) { return only.isEmpty() || only.contains(name); };
     const auto env = bench::serverEnv(argc, argv);
     DbSettings s = Settings::dbFromAssignments(env);
     s.database = QString::fromLatin1(kDatabase);
@@ -133,92 +232,178 @@ int main(int argc, char **argv) {
     bench::grant(root, "SELECT", kDatabase, s.user);
     Preferences &store = Preferences::store();
     store.clear();
-    store.setText(QStringLiteral("role"), QStringLiteral("Admin"));
+    store.setText(QStringLiteral("role"), QStringLiteral("Receptionist"));
     store.setText(QStringLiteral("department"), QStringLiteral("Dental"));
     store.setText(QStringLiteral("pxID"), QStringLiteral("1"));
     MySQLService::instance().setSettings(s);
 
     Navigator nav;
     nav.resize(900, 750);
-    nav.push(new QWidget);
+    auto *under = new QWidget; // the list the record is opened from
+    new QVBoxLayout(under);
+    under->layout()->addWidget(new QLabel(QStringLiteral("Patients"), under));
+    nav.push(under);
     nav.show();
+    if (!QTest::qWaitForWindowExposed(&nav))
+        die(QStringLiteral("the window was not shown"));
 
-    auto record = [&] {
-        auto *r = new ViewRecord;
-        nav.push(r);
-        settle([&] { return !r->state()->isLoading && !r->state()->allBranches.isEmpty(); });
-        nav.pop();
+    auto any = [](QWidget *) { return true; };
+    // The screen's back arrow, until `returnTo` is on top again and drawn.
+    auto back = [&](QWidget *screen, QWidget *returnTo, std::function<bool(QWidget *)> ready) {
+        paints->arm([&nav, returnTo] { return nav.top() == returnTo ? returnTo : nullptr; }, std::move(ready));
+        tap(shown<QToolButton>(screen, QStringLiteral("backButton")), "back arrow");
+        drawn("the screen under it to be drawn");
         drain();
+    };
+    // `open`, then waits until a screen other than `from` is on top and drawn
+    // ready; returns it.
+    auto opened = [&](QWidget *from, const std::function<void()> &open, std::function<bool(QWidget *)> ready,
+                      const char *what) {
+        paints->arm([&nav, from] { return nav.top() != from ? nav.top() : nullptr; }, std::move(ready));
+        open();
+        drawn(what);
+        return nav.top();
+    };
+    auto recordReady = [](QWidget *w) {
+        auto *r = qobject_cast<ViewRecord *>(w);
+        return r && !r->state()->isLoading && !r->state()->allBranches.isEmpty() &&
+               r->findChild<QToolButton *>(QStringLiteral("actionButton"))->isVisible();
+    };
+
+    // The record's own reopen: opened over the list, drawn, closed by its arrow.
+    auto openRecord = [&] {
+        return static_cast<ViewRecord *>(opened(
+            under, [&] { nav.push(new ViewRecord); }, recordReady, "the record"));
+    };
+    auto record = [&] { back(openRecord(), under, any); };
+
+    // The record the other screens are opened from stays open under them.
+    ViewRecord *from = nullptr;
+    auto fromRecord = [&](const QString &department) {
+        if (from && from->state()->department == departmentOrOptical(department))
+            return from;
+        if (from) {
+            back(from, under, any);
+            from = nullptr;
+        }
+        store.setText(QStringLiteral("department"), department);
+        from = openRecord();
+        return from;
+    };
+    // The action button, then the menu entry `key`.
+    auto menu = [&](ViewRecord *r, const QString &key) {
+        tap(r->findChild<QToolButton *>(QStringLiteral("actionButton")), "action button");
+        waitUntil([&] { return shown<QWidget>(r, QStringLiteral("actionLabel_") + key); }, "the menu");
+        QCoreApplication::processEvents();
+        tap(shown<QWidget>(r, QStringLiteral("actionLabel_") + key), "menu entry");
+    };
+    // Opens a screen of the record's menu by `open`, then closes it.
+    auto openAndClose = [&](ViewRecord *r, const std::function<void()> &open, std::function<bool(QWidget *)> ready,
+                            const char *what) {
+        QWidget *screen = opened(r, open, std::move(ready), what);
+        back(screen, r, recordReady);
     };
     auto history = [&] {
-        auto *h = new MedicalHistory(MedicalHistoryState::Patient{
-            1, QStringLiteral("Ana Cruz"), QStringLiteral("Female"), QStringLiteral("ana@example.com"), false});
-        nav.push(h);
-        settle([&] { return !h->state()->isLoading; });
-        nav.pop();
-        drain();
+        ViewRecord *r = fromRecord(QStringLiteral("Dental"));
+        openAndClose(
+            r, [&] { menu(r, QStringLiteral("medicalHistory")); },
+            [](QWidget *w) {
+                auto *h = qobject_cast<MedicalHistory *>(w);
+                return h && !h->state()->isLoading;
+            },
+            "the medical history");
     };
-    // The record's menu: the action button, then "Medical History"; the
-    // record stays open under every reopen.
-    ViewRecord *under = nullptr;
-    auto historyFromRecord = [&] {
-        if (!under) {
-            under = new ViewRecord;
-            nav.push(under);
-            settle([&] { return !under->state()->isLoading && !under->state()->allBranches.isEmpty(); });
-        }
-        under->findChild<QToolButton *>(QStringLiteral("actionButton"))->click();
-        under->findChild<QToolButton *>(QStringLiteral("action_medicalHistory"))->click();
-        settle([&] {
-            auto *h = qobject_cast<MedicalHistory *>(nav.top());
-            return h && !h->state()->isLoading;
-        });
-        nav.pop();
-        drain();
+    auto chart = [&] {
+        ViewRecord *r = fromRecord(QStringLiteral("Dental"));
+        openAndClose(
+            r, [&] { menu(r, QStringLiteral("dentalChart")); },
+            [](QWidget *w) {
+                auto *c = qobject_cast<DentalChart *>(w);
+                return c && !c->state()->isLoading;
+            },
+            "the dental chart");
     };
-    const FormPatient ana{QStringLiteral("Ana Cruz"), QStringLiteral("ana@example.com"), 1, 30};
-    auto signedForm = [&](SignedFormPage *f) {
-        nav.push(f);
-        settle([&] { return !f->formState().isLoading; });
-        nav.pop();
-        drain();
+    auto formReady = [](QWidget *w) {
+        auto *f = qobject_cast<SignedFormPage *>(w);
+        return f && !f->formState().isLoading;
     };
-    auto form = [&] { signedForm(makeRecordForm(QStringLiteral("InformedConsent"), ana)); };
-    auto refusal = [&] { signedForm(makeRecordForm(QStringLiteral("RefusalForm"), ana)); };
-    auto warranty = [&] { signedForm(makeRecordForm(QStringLiteral("WarrantyForm"), ana)); };
+    auto formsDialog = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("formsDialog") && w->isVisible())
+                return w;
+        return static_cast<QWidget *>(nullptr);
+    };
+    auto form = [&](const FormRow &row) {
+        return [&, row] {
+            ViewRecord *r = fromRecord(row.dental ? QStringLiteral("Dental") : QStringLiteral("Optical"));
+            openAndClose(
+                r,
+                [&] {
+                    if (row.menu == FormMenu::ActionButton) {
+                        menu(r, row.key);
+                        return;
+                    }
+                    paints->arm(formsDialog, any);
+                    menu(r, QStringLiteral("contractsAndForms"));
+                    drawn("the forms dialog");
+                    QWidget *dialog = formsDialog();
+                    paints->arm([&nav, r] { return nav.top() != r ? nav.top() : nullptr; }, formReady);
+                    tap(shown<QAbstractButton>(dialog, QStringLiteral("form_") + row.key), "form button");
+                },
+                formReady, "the form");
+        };
+    };
     auto bare = [&] {
         auto *w = new QWidget;
         auto *column = new QVBoxLayout(w);
+        auto *arrow = new QToolButton(w);
+        arrow->setObjectName(QStringLiteral("backButton"));
+        arrow->setText(QStringLiteral("<"));
+        arrow->setAutoRaise(true);
+        QObject::connect(arrow, &QToolButton::clicked, &nav, [&nav] { nav.pop(); });
+        column->addWidget(arrow);
         column->addWidget(new QLabel(QStringLiteral("Ana Cruz"), w));
-        column->addWidget(new QPushButton(QStringLiteral("OK"), w));
-        nav.push(w);
-        QCoreApplication::processEvents();
-        nav.pop();
-        drain();
+        opened(
+            under, [&] { nav.push(w); }, any, "the bare widget");
+        back(w, under, any);
     };
 
-    std::printf("heap kept per reopen (bytes), after a warm-up of 20, over %d reopens\n", reopens);
+    std::printf("heap kept per reopen (bytes), on %s, after a warm-up of %d, over %d reopens\n",
+                qPrintable(QGuiApplication::platformName()), warm, reopens);
     qint64 total = 0;
-    const double b = keptPerReopen(bare, 20, reopens, &total);
-    std::printf("  bare widget           %9.0f per reopen (%+lld in all)\n", b, (long long)total);
-    const int connections = MySQLService::instance().connectionsMade();
-    const double r = keptPerReopen(record, 20, reopens, &total);
-    std::printf("  patient record        %9.0f per reopen (%+lld in all; target: flat); %d connections opened\n", r,
-                (long long)total, MySQLService::instance().connectionsMade() - connections);
-    const double h = keptPerReopen(history, 20, reopens, &total);
-    std::printf("  medical history       %9.0f per reopen (%+lld in all; target: flat)\n", h, (long long)total);
-    const double hr = keptPerReopen(historyFromRecord, 20, reopens, &total);
-    std::printf("  history from record   %9.0f per reopen (%+lld in all; target: flat)\n", hr, (long long)total);
-    if (under) {
-        nav.pop();
-        drain();
-    }
-    const double f = keptPerReopen(form, 20, reopens, &total);
-    std::printf("  informed consent      %9.0f per reopen (%+lld in all; target: flat)\n", f, (long long)total);
-    const double rf = keptPerReopen(refusal, 20, reopens, &total);
-    std::printf("  refusal form          %9.0f per reopen (%+lld in all; target: flat)\n", rf, (long long)total);
-    const double w = keptPerReopen(warranty, 20, reopens, &total);
-    std::printf("  warranty form         %9.0f per reopen (%+lld in all; target: flat)\n", w, (long long)total);
+    const double b = keptPerReopen(bare, warm, reopens, &total);
+    std::printf("  %-24s %9.0f per reopen (%+lld in all)\n", "bare widget", b, (long long)total);
+    const double r = keptPerReopen(record, warm, reopens, &total);
+    std::printf("  %-24s %9.0f per reopen (%+lld in all; the baseline)\n", "patient record", r, (long long)total);
+    // Against the record: what a screen keeps beyond what the record keeps,
+    // and the ratio of the two where the record keeps anything to speak of.
+    auto row = [&](const char *name, const std::function<void()> &reopen) {
+        const double kept = keptPerReopen(reopen, warm, reopens, &total);
+        const QString ratio =
+            std::abs(r) >= 10 ? QString::number(kept / r, 'f', 2) : QStringLiteral("- (the record keeps nothing)");
+        std::printf("  %-24s %9.0f per reopen (%+lld in all); %+.0f over the record, ratio %s; target: within a few "
+                    "hundred of the record\n",
+                    name, kept, (long long)total, kept - r, qPrintable(ratio));
+        std::fflush(stdout);
+    };
+    if (wanted(QStringLiteral("history")))
+        row("medical history", history);
+    if (wanted(QStringLiteral("chart")))
+        row("dental chart", chart);
+    for (bool dental : {true, false})
+        for (FormMenu where : {FormMenu::ActionButton, FormMenu::FormsDialog})
+            for (const FormRow &f : formsInMenu(dental, where))
+                if (wanted(f.form))
+                    row(qPrintable(f.title), form(f));
+    if (from)
+        back(from, under, any);
     mysql_close(root);
+    // For a heap profiler: what is held now counts as never freed (the pixmap
+    // cache is emptied when the application ends); two runs of different
+    // lengths compared show what each reopen keeps.
+    if (qEnvironmentVariableIsSet("VELMORA_BENCH_HOLD_AT_EXIT")) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     return 0;
 }

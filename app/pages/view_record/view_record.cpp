@@ -14,6 +14,7 @@
 #include "app/utils/ui/keyboard_inside.h"
 #include "app/utils/ui/long_press.h"
 #include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/rounded_mask.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/title_bar.h"
@@ -130,6 +131,8 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
     });
 
     keepFreeOfMessageBar(_actionButton); // a message never moves or covers it
+    // One palette object per colour set at every opening (see page_parts).
+    page_parts::sharePalettesWhenShown(this);
 
     refresh();
     // Started here and not awaited: the state reports its own failures.
@@ -161,6 +164,7 @@ void ViewRecord::refresh() {
         _stack->showContent();
         if (!_department) {
             buildActions();
+            page_parts::sharePalettes(_actionButton);
             _actionButton->setOpen(_state->isDialOpen);
             _actionButton->show();
             _actionButton->raise();
@@ -387,6 +391,7 @@ void ViewRecord::showFormsDialog() {
         });
         grid->addWidget(button, i / 2, i % 2);
     }
+    page_parts::sharePalettes(dialog);
     dialog->adjustSize();
     if (QWidget *w = window()) {
         const QPoint centre = w->mapToGlobal(w->rect().center());

@@ -2,11 +2,12 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QEvent>
 #include <QList>
 #include <QPalette>
 #include <QScrollBar>
+#include <QSet>
 #include <QWidget>
-#include <algorithm>
 
 namespace velmora::page_parts {
 
@@ -40,28 +41,66 @@ void showChoices(QComboBox *box, const QStringList &options, int current) {
     box->setCurrentIndex(current);
 }
 
-void shareScrollBarPalettes(QAbstractScrollArea *area) {
-    // Every brush set: the widget then takes the palette as it is, sharing its
-    // colours and so its identity, instead of making new colours merged with
-    // its parent's. A handful of colour sets at most, kept for the process.
-    static QList<QPalette> shared;
-    for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
-        if (!bar)
-            continue;
-        QPalette colours = bar->palette();
+namespace {
+
+// Every brush of `colours` set, as one palette shared with every other widget
+// of the same colours: the widget then takes the palette as it is, sharing its
+// identity, instead of making new colours merged with its parent's. A few
+// dozen colour sets at most, kept for the process.
+struct SharedPalettes {
+    QList<QPalette> palettes;
+    QSet<qint64> keys;
+
+    QPalette of(QPalette colours) {
         for (int group = 0; group < QPalette::NColorGroups; ++group)
             for (int role = 0; role < QPalette::NColorRoles; ++role) {
                 const auto g = QPalette::ColorGroup(group);
                 const auto r = QPalette::ColorRole(role);
                 colours.setBrush(g, r, colours.brush(g, r));
             }
-        auto found = std::find(shared.cbegin(), shared.cend(), colours);
-        if (found == shared.cend()) {
-            shared.append(colours);
-            found = shared.cend() - 1;
-        }
-        bar->setPalette(*found);
+        for (const QPalette &p : std::as_const(palettes))
+            if (p == colours)
+                return p;
+        palettes.append(colours);
+        keys.insert(colours.cacheKey());
+        return colours;
     }
+};
+SharedPalettes &shared() {
+    static SharedPalettes s;
+    return s;
 }
+
+void share(QWidget *w) {
+    if (!shared().keys.contains(w->palette().cacheKey()))
+        w->setPalette(shared().of(w->palette()));
+}
+
+class ShareWhenShown : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && watched == parent())
+            sharePalettes(static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+void shareScrollBarPalettes(QAbstractScrollArea *area) {
+    for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+        if (bar)
+            share(bar);
+}
+
+void sharePalettes(QWidget *root) {
+    root->ensurePolished(); // the widget and everything in it
+    share(root);
+    for (QWidget *w : root->findChildren<QWidget *>())
+        share(w);
+}
+
+void sharePalettesWhenShown(QWidget *root) { root->installEventFilter(new ShareWhenShown(root)); }
 
 } // namespace velmora::page_parts

@@ -33,4 +33,16 @@ void showChoices(QComboBox *box, const QStringList &options, int current);
 // changes of their parents' colours.
 void shareScrollBarPalettes(QAbstractScrollArea *area);
 
+// The same for `root` and every widget in it, polished first so that a style
+// sheet has given each its colours: the program's accent makes the
+// application's palette one set by hand, and then every new widget gets a
+// palette of its own, which the style's pictures of its buttons (hovered,
+// pressed), frames and scroll bars are kept under. A screen made at every
+// opening calls this once it is shown and again after it adds widgets.
+// Widgets given colours later keep them; none follows later changes of its
+// parents' colours.
+void sharePalettes(QWidget *root);
+// The same each time `root` is shown.
+void sharePalettesWhenShown(QWidget *root);
+
 } // namespace velmora::page_parts

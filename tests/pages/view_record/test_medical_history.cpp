@@ -1,5 +1,7 @@
 // The medical history's answers, record and document against the real database.
+#include "app/app.h"
 #include "app/pages/view_record/dental_forms/medical_history.h"
+#include "app/utils/app_colors.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/signature_pad.h"
 #include "app/utils/ui/spinner.h"
@@ -674,6 +676,31 @@ private slots:
             QCOMPARE(messages.at(0).at(0).toString(), message);
             QCOMPARE(_mailCalls.size(), launched);
         }
+    }
+
+    // A history opened again paints with the very palette objects of the last
+    // one, in the same colours, under the program's own palette: its accent,
+    // set by hand, otherwise gives every new widget a palette of its own, and
+    // the style keeps its pictures of hovered and pressed buttons and of
+    // scroll bars under the palette's identity, new ones at every opening.
+    void reopenedSharesPalettes() {
+        App::applyTheme();
+        _db->admin(QStringLiteral("INSERT INTO medicalHistory (PatientID, signature) VALUES (1, '%1');")
+                       .arg(encodeSignatureText(png(Qt::black))));
+        auto keys = [this] {
+            QList<qint64> k{_screen->palette().cacheKey()};
+            for (QWidget *w : _screen->findChildren<QWidget *>())
+                k << w->palette().cacheKey();
+            return k;
+        };
+        open(patient(1, kFemale, false));
+        const QList<qint64> first = keys();
+        open(patient(1, kFemale, false));
+        QCOMPARE(keys(), first);
+        QCOMPARE(shown<QLabel>(_screen.get(), "historyTitle")->palette().color(QPalette::WindowText),
+                 AppColors::mainColor());
+        QCOMPARE(shown<QToolButton>(_screen.get(), "backButton")->palette().color(QPalette::Highlight),
+                 AppColors::mainColor());
     }
 
     // Made as the record makes it: the patient's screen, loaded.

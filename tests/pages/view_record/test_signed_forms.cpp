@@ -1,6 +1,7 @@
 // The signed forms against the real database: unsigned, saved, locked and
 // sent; their messages; load and save failures; the one-signed-row rule; and
 // each form's PDF read back with poppler.
+#include "app/app.h"
 #include "app/pages/view_record/record_form_screen.h"
 #include "app/pages/view_record/signed_form/signed_form_page.h"
 #include "app/utils/ui/message_bar.h"
@@ -773,6 +774,29 @@ private slots:
         for (QScrollBar *b : bars())
             again << b->palette().cacheKey();
         QCOMPARE(again, keys);
+    }
+
+    // A signed form opened again paints every widget with the very palette
+    // objects of the last one, under the program's own palette (its accent,
+    // set by hand, otherwise gives every new widget a palette of its own, and
+    // the style keeps its pictures of a pressed back arrow or a text box's
+    // scroll bar under the palette's identity).
+    void reopenedSharesPalettes_data() { forms(); }
+    void reopenedSharesPalettes() {
+        QFETCH(Which, which);
+        App::applyTheme();
+        storeSigned(caseOf(which));
+        auto keys = [this] {
+            QList<qint64> k{_page->palette().cacheKey()};
+            for (QWidget *w : _page->findChildren<QWidget *>())
+                k << w->palette().cacheKey();
+            return k;
+        };
+        open(which);
+        const QList<qint64> first = keys();
+        open(which);
+        QCOMPARE(keys(), first);
+        QCOMPARE(_page->palette().color(QPalette::Window), QColor(Qt::white));
     }
 
     // Texts from the one source: the braces form puts the name into its first

@@ -7,6 +7,7 @@
 #include "app/utils/navigator.h"
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/spinner.h"
 #include "app/utils/ui/title_bar.h"
 #include "engine/texts/messages.h"
@@ -100,6 +101,8 @@ DentalChart::DentalChart(const QString &pxName, int pxID, QWidget *parent, bool 
         showMessageBar(this, text, &font);
     });
     showState();
+    // One palette object per colour set at every opening (see page_parts).
+    page_parts::sharePalettesWhenShown(this);
     if (start) {
         // The load's answer comes through the event loop, so that this
         // thread builds the chart while the server works on the load.
@@ -200,6 +203,8 @@ void DentalChart::buildChart() {
     _chartPage = scroll;
     _scroll = scroll;
     _pages->addWidget(scroll);
+    if (isVisible())
+        page_parts::sharePalettes(scroll);
 }
 
 QLayout *DentalChart::buildHeader(QWidget *parent) {

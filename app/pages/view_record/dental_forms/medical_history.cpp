@@ -8,6 +8,7 @@
 #include "app/utils/ui/fresh_press.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/signature_pad.h"
 #include "app/utils/ui/spinner.h"
@@ -122,6 +123,10 @@ MedicalHistory::MedicalHistory(MedicalHistoryState::Patient patient, QWidget *pa
         showMessageBar(this, text, &font);
     });
     refresh();
+    // Its widgets' colours the same objects at every opening: the style keeps
+    // what it paints of a hovered or pressed button, a frame or a scroll bar
+    // under the palette's identity, so new palettes kept new pictures each time.
+    page_parts::sharePalettesWhenShown(this);
     if (start)
         _state->startLoad();
 }

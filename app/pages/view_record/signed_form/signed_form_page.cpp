@@ -10,6 +10,7 @@
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/signature_pad.h"
 #include "app/utils/ui/spinner.h"
+#include "app/utils/ui/title_bar.h"
 #include "engine/infra/log.h"
 #include "engine/pages/view_record/signed_form/signed_form_pdf.h"
 #include "engine/utils/detached_task.h"
@@ -120,12 +121,7 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(10, 10, 16, 8);
     row->setSpacing(10);
-    auto *back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(icons::icon(icons::Figure::Back, QColor(0x21, 0x21, 0x21)));
-    back->setIconSize(QSize(26, 26));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
+    QToolButton *back = title_bar::backArrow(header);
     connect(back, &QToolButton::clicked, this, &SignedFormPage::goBack);
     row->addWidget(back, 0, Qt::AlignVCenter);
     QLabel *title = label(_state->texts().title, fonts::poppins(23), AppColors::mainColor(), header);
@@ -237,6 +233,8 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     });
     buildContent();
     update();
+    // One palette object per colour set at every opening (see page_parts).
+    page_parts::sharePalettesWhenShown(this);
     start(_state->load());
 }
 
@@ -279,6 +277,10 @@ void SignedFormPage::update() {
     }
     refresh();
     _body->showContent();
+    // What the loaded form set may have styled its boxes anew (a text box
+    // made read-only takes new colours from its style sheet).
+    if (isVisible())
+        page_parts::sharePalettes(this);
 }
 
 void SignedFormPage::refreshText(const LiveText &t) {
@@ -406,6 +408,8 @@ void SignedFormPage::buildContent() {
     _scroll->setWidget(content);
     if (old)
         old->deleteLater();
+    if (isVisible())
+        page_parts::sharePalettes(content);
 }
 
 void SignedFormPage::fieldEdited(const QString &column, const QString &text) {
