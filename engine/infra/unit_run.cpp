@@ -2,6 +2,8 @@
 
 #include "engine/infra/db_error.h"
 
+#include <QRegularExpression>
+
 namespace velmora {
 
 bool isOutOfRange(unsigned int errorNumber) {
@@ -11,6 +13,14 @@ bool isOutOfRange(unsigned int errorNumber) {
 
 bool isValueRefused(unsigned int errorNumber) {
     return isOutOfRange(errorNumber) || errorNumber == 1406; // ER_DATA_TOO_LONG
+}
+
+std::optional<QString> tooLongColumn(const DbError &error) {
+    if (error.errorNumber() != 1406) // ER_DATA_TOO_LONG
+        return std::nullopt;
+    static const QRegularExpression named(QStringLiteral("too long for column '([^']*)'"));
+    const QRegularExpressionMatch m = named.match(error.message());
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 namespace {
@@ -29,6 +39,8 @@ QString failureText(std::exception_ptr failure, const UnitTexts &texts, const QL
         qCWarning(category, "%s: %s", qPrintable(what), e.what());
         if (RerunPolicy::isHeldElsewhere(e.errorNumber()) && !texts.heldElsewhere.isEmpty())
             return texts.heldElsewhere;
+        if (const auto column = tooLongColumn(e); column && texts.tooLong)
+            return texts.tooLong(*column);
         if (isOutOfRange(e.errorNumber()) && !texts.outOfRange.isEmpty())
             return texts.outOfRange;
         if (isValueRefused(e.errorNumber()) && !texts.refusedValue.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/infra/db_error.h"
 #include "engine/infra/mysql_service.h"
 
 #include <QCoro/QCoroTask>
@@ -32,7 +33,15 @@ struct UnitTexts {
     // The server refused a number beyond its column's range; empty: as any
     // other refused value.
     QString outOfRange = {};
+    // The server refused a text too long for its column: the text for that
+    // column, named as the server names it (tooLongColumn); empty: as any
+    // other refused value.
+    std::function<QString(const QString &column)> tooLong = {};
 };
+
+// The column a refusal of a text too long for its column names
+// ("Data too long for column 'name' at row 1"); absent for any other error.
+std::optional<QString> tooLongColumn(const DbError &error);
 
 // The server refused a value that does not fit its column (a number beyond its
 // range, a text too long).

@@ -25,6 +25,8 @@ public:
 
     const QStringList &branchRows() const { return _branchRows; }
     const QString &branchName() const { return _branchName; } // the add dialog's field
+    // The database refused the last name added as too long for its column.
+    bool nameTooLong() const { return _nameTooLong; }
     void setBranchName(const QString &text) { _branchName = text; }
     Role viewerRole() const { return _viewerRole; }
     bool isAdmin() const { return _viewerRole == Role::Admin; }
@@ -60,6 +62,7 @@ private:
     QString _selBranch;
     bool _isLoading = true;
     bool _isAdding = false;
+    bool _nameTooLong = false;
     bool _isDeleting = false;
 };
 

@@ -29,6 +29,11 @@ inline QString changedElsewhere() {
 inline QString patientHeldElsewhere() {
     return QStringLiteral("This patient is being changed at another desk. Please try again.");
 }
+// A text the server refused as too long for its column; `label` names the
+// field as the screen shows it.
+inline QString textTooLong(const QString &label) {
+    return QStringLiteral("The text of \"%1\" is too long.").arg(label);
+}
 inline QString rolledBack() { return QStringLiteral("Database error. Transaction rolled back."); }
 
 } // namespace velmora::messages

@@ -234,9 +234,11 @@ QTableView *ViewRecord::createTable() {
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->verticalHeader()->hide();
     table->setShowGrid(true);
-    // The widget spans the window; the padding keeps the cells off its edges.
+    // The widget spans the window; the padding keeps the cells off its edges,
+    // and the room below the last row lets it scroll clear of the action
+    // button (56 high, 24 above the window's edge) that floats over the table.
     table->setStyleSheet(QStringLiteral("QTableView { background: white; color: #212121; border: none;"
-                                        " gridline-color: #e0e0e0; padding: 0 16px; }"
+                                        " gridline-color: #e0e0e0; padding: 0 16px 96px 16px; }"
                                         "QHeaderView::section { background: white; color: #212121; border: none;"
                                         " border-bottom: 1px solid #e0e0e0; padding: 8px; }"));
     table->setModel(_entries);

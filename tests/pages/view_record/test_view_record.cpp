@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -190,6 +191,47 @@ private slots:
 
         QCOMPARE(s->allBranches, (QStringList{"Main", "North", "South"}));
         QCOMPARE(s->branchChoices, QStringList{"Branch"} + branches);
+    }
+
+    // At the window sizes staff use, the last row scrolls clear of the action
+    // button floating over the table, and the largest amount shows whole.
+    void lastRowClearAndAmountsWhole_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1024x700") << QSize(1024, 700);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+    }
+    void lastRowClearAndAmountsWhole() {
+        QFETCH(QSize, window);
+        QString rows;
+        for (int i = 0; i < 12; ++i)
+            rows += QStringLiteral("%1('2025-11-%2', 'Dr Alba', 'Visit', 9999999999.99, 9999999999.99, 1, 0, 'North')")
+                        .arg(i ? QStringLiteral(",") : QString())
+                        .arg(i + 10);
+        _db->admin("INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid, PatientID,"
+                   " subtotaltobal, branch) VALUES" +
+                   rows);
+        signIn(QStringLiteral("Receptionist"), QStringLiteral("Dental"), QStringLiteral("1"));
+        ViewRecord *record = open();
+        _nav->resize(window);
+        QTRY_COMPARE(record->size(), window);
+        auto *table = record->findChild<QTableView *>("entriesTable");
+        auto *action = record->findChild<QToolButton *>("actionButton");
+        QVERIFY(table && action);
+        QTRY_VERIFY(table->model()->rowCount() == 15);
+        table->scrollToBottom();
+        QCoreApplication::processEvents();
+        const int last = table->model()->rowCount() - 1;
+        const QRect branch = table->visualRect(table->model()->index(last, 5));
+        const QRect onRecord(table->viewport()->mapTo(record, branch.topLeft()), branch.size());
+        const QRect button(action->mapTo(record, QPoint(0, 0)), action->size());
+        QVERIFY2(!onRecord.intersects(button),
+                 qPrintable(QStringLiteral("the last row's branch lies under the button")));
+        for (int c : {2, 3}) {
+            const QModelIndex cell = table->model()->index(last, c);
+            const QFontMetrics metrics(cell.data(Qt::FontRole).value<QFont>());
+            QVERIFY2(metrics.horizontalAdvance(cell.data().toString()) + 16 <= table->columnWidth(c),
+                     qPrintable(QStringLiteral("column %1 is %2 wide").arg(c).arg(table->columnWidth(c))));
+        }
     }
 
     // No entries: no balance row, "None"; an unknown ortho value is "Non-Ortho".
