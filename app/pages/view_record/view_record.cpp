@@ -251,6 +251,9 @@ QTableView *ViewRecord::createTable() {
     table->setColumnWidth(1, 155);
     header->setSectionResizeMode(0, QHeaderView::Interactive);
     table->setColumnWidth(0, 180);
+    // The amounts show whole, the largest (9999999999.99) too: never elided.
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     QHeaderView *rows = table->verticalHeader();
     rows->setMinimumSectionSize(80);
     rows->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -20,6 +20,7 @@
 #include "tests/support/presses.h"
 #include "tests/support/sign_in.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -197,6 +199,7 @@ private slots:
     // button floating over the table, and the largest amount shows whole.
     void lastRowClearAndAmountsWhole_data() {
         QTest::addColumn<QSize>("window");
+        QTest::newRow("825x750, beside nothing") << QSize(825, 750);
         QTest::newRow("1024x700") << QSize(1024, 700);
         QTest::newRow("1366x768") << QSize(1366, 768);
     }
@@ -226,12 +229,18 @@ private slots:
         const QRect button(action->mapTo(record, QPoint(0, 0)), action->size());
         QVERIFY2(!onRecord.intersects(button),
                  qPrintable(QStringLiteral("the last row's branch lies under the button")));
-        for (int c : {2, 3}) {
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        auto textWidth = [&](int c) {
             const QModelIndex cell = table->model()->index(last, c);
-            const QFontMetrics metrics(cell.data(Qt::FontRole).value<QFont>());
-            QVERIFY2(metrics.horizontalAdvance(cell.data().toString()) + 16 <= table->columnWidth(c),
-                     qPrintable(QStringLiteral("column %1 is %2 wide").arg(c).arg(table->columnWidth(c))));
-        }
+            return table->itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+        };
+        for (int c : {2, 3}) // as wide as the cells' own text asks: nothing elided
+            QVERIFY2(table->columnWidth(c) >= textWidth(c),
+                     qPrintable(QStringLiteral("column %1 is %2 wide, its text %3")
+                                    .arg(c)
+                                    .arg(table->columnWidth(c))
+                                    .arg(textWidth(c))));
     }
 
     // No entries: no balance row, "None"; an unknown ortho value is "Non-Ortho".
