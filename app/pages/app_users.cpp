@@ -157,6 +157,10 @@ void AppUsers::showDialogsState() {
         }
     }
     if (_newUserDialog) {
+        kit::markField(_newUserDialog->findChild<QLineEdit *>(QStringLiteral("nameField")),
+                       _state->tooLongField() == QLatin1String("name"));
+        kit::markField(_newUserDialog->findChild<QLineEdit *>(QStringLiteral("usernameField")),
+                       _state->tooLongField() == QLatin1String("username"));
         if (auto *combo = _newUserDialog->findChild<QComboBox *>(QStringLiteral("roleCombo"))) {
             const int index = _state->newUserRole() ? _state->roleOptions().indexOf(*_state->newUserRole()) : -1;
             if (combo->currentIndex() != index)

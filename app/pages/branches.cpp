@@ -59,6 +59,7 @@ void Branches::showState() {
         kit::setBusy(_addDialog, _state->isAdding());
         if (_addField && _addField->text() != _state->branchName())
             _addField->setText(_state->branchName());
+        kit::markField(_addField, _state->nameTooLong());
     }
     // A confirmation opened while a deletion runs shows the spinner until it ends.
     for (auto *confirm : findChildren<DarkDialog *>(QStringLiteral("confirmBranchDeleteDialog")))

@@ -328,8 +328,13 @@ void NewPatient::showAlertDialogRepeat() {
 }
 
 void NewPatient::markFaults() {
-    const QStringList faulty =
-        _state->lastOutcome() == NewPatientState::Outcome::Invalid ? _state->faultyFields() : QStringList();
+    // The entries that keep the form from being sent, or the one text the
+    // database found too long for its column.
+    QStringList faulty;
+    if (_state->lastOutcome() == NewPatientState::Outcome::Invalid)
+        faulty = _state->faultyFields();
+    else if (!_state->tooLongField().isEmpty())
+        faulty << _state->tooLongField();
     for (auto it = _faultMarks.cbegin(); it != _faultMarks.cend(); ++it) {
         QWidget *w = it.value();
         const bool fault = faulty.contains(it.key());

@@ -2,6 +2,8 @@
 
 #include "engine/infra/db_error.h"
 
+#include <QRegularExpression>
+
 namespace velmora {
 
 bool isOutOfRange(unsigned int errorNumber) {
@@ -24,6 +26,14 @@ QString unconfirmedWhileUnavailable(const QString &unconfirmed) {
 QString readFailureText(const std::exception &failure, const QString &otherwise) {
     const auto *db = dynamic_cast<const DbError *>(&failure);
     return db && db->errorNumber() == kNodeNotReadyError ? messages::readUnavailable() : otherwise;
+}
+
+std::optional<QString> tooLongColumn(const DbError &error) {
+    if (error.errorNumber() != 1406) // ER_DATA_TOO_LONG
+        return std::nullopt;
+    static const QRegularExpression named(QStringLiteral("too long for column '([^']*)'"));
+    const QRegularExpressionMatch m = named.match(error.message());
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 namespace {
@@ -49,6 +59,8 @@ QString failureText(std::exception_ptr failure, const UnitTexts &texts, const QL
             return texts.unavailable.isEmpty() ? texts.failed : texts.unavailable;
         if (RerunPolicy::isHeldElsewhere(e.errorNumber()) && !texts.heldElsewhere.isEmpty())
             return texts.heldElsewhere;
+        if (const auto column = tooLongColumn(e); column && texts.tooLong)
+            return texts.tooLong(*column);
         if (isOutOfRange(e.errorNumber()) && !texts.outOfRange.isEmpty())
             return texts.outOfRange;
         if (isValueRefused(e.errorNumber()) && !texts.refusedValue.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/infra/db_error.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/texts/messages.h"
 
@@ -40,6 +41,10 @@ struct UnitTexts {
     // server could not tell. Empty: the words of `unconfirmed` that say why
     // (see unconfirmedWhileUnavailable).
     QString unconfirmedUnavailable = {};
+    // The server refused a text too long for its column: the text for that
+    // column, named as the server names it (tooLongColumn); empty: as any
+    // other refused value.
+    std::function<QString(const QString &column)> tooLong = {};
 };
 
 // The text for a COMMIT left unsettled because the database stopped serving,
@@ -51,6 +56,10 @@ QString unconfirmedWhileUnavailable(const QString &unconfirmed);
 // The text for a read that failed with `failure`: the words for a database
 // that refuses to serve, else `otherwise` (the screen's own).
 QString readFailureText(const std::exception &failure, const QString &otherwise);
+
+// The column a refusal of a text too long for its column names
+// ("Data too long for column 'name' at row 1"); absent for any other error.
+std::optional<QString> tooLongColumn(const DbError &error);
 
 // The server refused a value that does not fit its column (a number beyond its
 // range, a text too long).

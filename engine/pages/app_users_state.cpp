@@ -104,7 +104,9 @@ QCoro::Task<QString> AppUsersState::addNewUser() {
                         {QStringLiteral("username"), _newUsername}};
     const QString plain = _newPassword;
     QPointer<AppUsersState> self(this);
-    enum class Outcome { Added, Taken, Full, Failed, Unconfirmed } outcome = Outcome::Added;
+    enum class Outcome { Added, Taken, TooLong, Full, Failed, Unconfirmed } outcome = Outcome::Added;
+    _tooLongField.clear();
+    QString longColumn;
     try {
         Params withHash = params;
         withHash.insert(QStringLiteral("password"), co_await password::hash(plain));
@@ -116,10 +118,13 @@ QCoro::Task<QString> AppUsersState::addNewUser() {
         qCWarning(logs::admin, "a user was added or not: %s", e.what());
         outcome = Outcome::Unconfirmed;
     } catch (const DbError &e) {
+        const std::optional<QString> column = tooLongColumn(e);
+        longColumn = column.value_or(QString());
         outcome = e.errorNumber() == kDuplicateKeyError ? Outcome::Taken
+                  : column                              ? Outcome::TooLong
                   : insertFailedForSpace(e)             ? Outcome::Full
                                                         : Outcome::Failed;
-        if (outcome != Outcome::Taken)
+        if (outcome != Outcome::Taken && outcome != Outcome::TooLong)
             qCWarning(logs::admin, "a user could not be added: %s", qPrintable(e.message()));
     } catch (const std::exception &e) {
         qCWarning(logs::admin, "a user could not be added: %s", e.what());
@@ -131,6 +136,16 @@ QCoro::Task<QString> AppUsersState::addNewUser() {
     if (outcome == Outcome::Taken) {
         redraw();
         co_return QStringLiteral("Username is already taken.");
+    }
+    // The dialog stays with what was typed and marks the field.
+    if (outcome == Outcome::TooLong) {
+        const bool username = longColumn.compare(QLatin1String("username"), Qt::CaseInsensitive) == 0;
+        const bool name = longColumn.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0;
+        _tooLongField = username ? QStringLiteral("username") : name ? QStringLiteral("name") : QString();
+        redraw();
+        co_return username ? messages::textTooLong(QStringLiteral("Username"))
+        : name             ? messages::textTooLong(QStringLiteral("Name"))
+                           : messages::genericError();
     }
     clearNewUser();
     emit dialogDone(Dialog::NewUser);

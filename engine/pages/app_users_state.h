@@ -82,6 +82,9 @@ public:
     // SUBMIT of New User. Returns the notice for the open dialog, empty when
     // none. One save at a time; the unique user name decides twins.
     QCoro::Task<QString> addNewUser();
+    // The New User field whose text the database refused as too long at the
+    // last SUBMIT: "name" or "username", empty when none.
+    const QString &tooLongField() const { return _tooLongField; }
 
     // --- delete ---
     bool beginDelete(const UserEntry &row); // an Admin's long press; false when not allowed
@@ -113,6 +116,7 @@ private:
     QList<UserEntry> _userList;
     QString _editPass;
     QString _newName;
+    QString _tooLongField;
     QString _newUsername;
     QString _newPassword;
     bool _obscurePass = true;

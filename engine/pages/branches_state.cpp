@@ -25,9 +25,8 @@ QCoro::Task<void> deleteBranchRows(Transaction &tx, QString branch) {
 } // namespace
 
 QCoro::Task<QStringList> branchNames() {
-    // Creation order; the name's own index would sort them.
-    const QueryResult result =
-        co_await MySQLService::instance().execute(QStringLiteral("SELECT branch FROM branches ORDER BY branchID"));
+    // In the order the database returns them: no ordering clause.
+    const QueryResult result = co_await MySQLService::instance().execute(QStringLiteral("SELECT branch FROM branches"));
     QStringList names;
     for (const QueryRow &row : result.rows)
         names.append(row.text(QStringLiteral("branch")));
@@ -85,7 +84,8 @@ QCoro::Task<QString> BranchesState::addBranch() {
     // The unique key on the name decides: a twin added meanwhile, from here or
     // from another station, is refused by the server and one row stays.
     QPointer<BranchesState> self(this);
-    enum class Outcome { Added, Exists, Full, Failed, Unconfirmed } outcome = Outcome::Added;
+    enum class Outcome { Added, Exists, TooLong, Full, Failed, Unconfirmed } outcome = Outcome::Added;
+    _nameTooLong = false;
     try {
         co_await MySQLService::instance().write(QStringLiteral("INSERT INTO branches (branch) VALUES (:newBranch)"),
                                                 {{QStringLiteral("newBranch"), name}});
@@ -94,9 +94,10 @@ QCoro::Task<QString> BranchesState::addBranch() {
         outcome = Outcome::Unconfirmed;
     } catch (const DbError &e) {
         outcome = e.errorNumber() == kDuplicateKeyError ? Outcome::Exists
+                  : tooLongColumn(e)                    ? Outcome::TooLong
                   : insertFailedForSpace(e)             ? Outcome::Full
                                                         : Outcome::Failed;
-        if (outcome != Outcome::Exists)
+        if (outcome != Outcome::Exists && outcome != Outcome::TooLong)
             qCWarning(logs::admin, "a branch could not be added: %s", qPrintable(e.message()));
     } catch (const std::exception &e) {
         qCWarning(logs::admin, "a branch could not be added: %s", e.what());
@@ -107,6 +108,12 @@ QCoro::Task<QString> BranchesState::addBranch() {
     if (outcome == Outcome::Exists) {
         setFlag(_isAdding, false);
         co_return QStringLiteral("Branch already exists.");
+    }
+    // The dialog stays with the name, its field marked.
+    if (outcome == Outcome::TooLong) {
+        _nameTooLong = true;
+        setFlag(_isAdding, false);
+        co_return messages::textTooLong(QStringLiteral("Branch Name/Location"));
     }
     _branchName.clear();
     if (outcome == Outcome::Full || outcome == Outcome::Failed) {

@@ -25,6 +25,8 @@ public:
 
     const QStringList &branchRows() const { return _branchRows; }
     const QString &branchName() const { return _branchName; } // the add dialog's field
+    // The database refused the last name added as too long for its column.
+    bool nameTooLong() const { return _nameTooLong; }
     void setBranchName(const QString &text) { _branchName = text; }
     Role viewerRole() const { return _viewerRole; }
     bool isAdmin() const { return _viewerRole == Role::Admin; }
@@ -64,6 +66,7 @@ private:
     bool _isLoading = true;
     bool _loadFailed = false;
     bool _isAdding = false;
+    bool _nameTooLong = false;
     bool _isDeleting = false;
 };
 

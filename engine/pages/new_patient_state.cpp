@@ -105,6 +105,36 @@ QStringList NewPatientState::faultyFields() const {
 
 bool NewPatientState::entriesValid() const { return _department.has_value() && faultyFields().isEmpty(); }
 
+namespace {
+
+// The form's field and its label for each column it fills with a typed text.
+struct TypedColumn {
+    QLatin1StringView column, field, label;
+};
+constexpr TypedColumn kTypedColumns[] = {
+    {QLatin1StringView("name"), QLatin1StringView("name"), QLatin1StringView("Name")},
+    {QLatin1StringView("nickname"), QLatin1StringView("nickname"), QLatin1StringView("Nickname")},
+    {QLatin1StringView("nationality"), QLatin1StringView("nationality"), QLatin1StringView("Nationality")},
+    {QLatin1StringView("homeaddress"), QLatin1StringView("address"), QLatin1StringView("Home Address")},
+    {QLatin1StringView("mobilenumber"), QLatin1StringView("mobile"), QLatin1StringView("Mobile Number")},
+    {QLatin1StringView("telephonenumber"), QLatin1StringView("telephone"), QLatin1StringView("Telephone Number")},
+    {QLatin1StringView("emailaddress"), QLatin1StringView("email"), QLatin1StringView("E-mail Address")},
+};
+
+// What registration says of a text too long for `column`; `field` is set to
+// the form's field that holds it.
+QString tooLongText(const QString &column, QString &field) {
+    for (const TypedColumn &c : kTypedColumns)
+        if (column.compare(c.column, Qt::CaseInsensitive) == 0) {
+            field = c.field;
+            return messages::textTooLong(c.label);
+        }
+    field.clear();
+    return messages::genericError();
+}
+
+} // namespace
+
 QString NewPatientState::insertStatement(bool dental) {
     return patient_columns::insertStatement(dental ? Department::Dental : Department::Optical);
 }
@@ -153,6 +183,7 @@ QCoro::Task<void> NewPatientState::internetSubmit() {
     const bool repeatAllowed = std::exchange(_repeatAllowed, false);
     _isLoading = true;
     _outcome = Outcome::None;
+    _tooLongField.clear();
     emit changed();
 
     QPointer<NewPatientState> self(this);
@@ -194,12 +225,16 @@ QCoro::Task<void> NewPatientState::submitNewPx() {
     // unit's token, so the staff are told "created" only when the row was
     // stored, and never told it failed when it was.
     auto result = std::make_shared<QueryResult>();
-    const std::optional<QString> failure =
-        co_await runWrite(MySQLService::instance(), insertStatement(isDental), p,
-                          UnitTexts{.failed = messages::genericError(), .unconfirmed = unconfirmedText()},
-                          logs::patients(), QStringLiteral("a new patient could not be stored"), result);
+    auto tooLong = std::make_shared<QString>();
+    const std::optional<QString> failure = co_await runWrite(
+        MySQLService::instance(), insertStatement(isDental), p,
+        UnitTexts{.failed = messages::genericError(),
+                  .unconfirmed = unconfirmedText(),
+                  .tooLong = [tooLong](const QString &column) { return tooLongText(column, *tooLong); }},
+        logs::patients(), QStringLiteral("a new patient could not be stored"), result);
     if (!self)
         co_return;
+    _tooLongField = *tooLong;
     if (failure) {
         const bool unconfirmed = *failure == unconfirmedText();
         if (unconfirmed)

@@ -71,6 +71,9 @@ public:
     // "nickname", "age", "nationality", "address", "mobile", "telephone",
     // "email", "birthdate", "gender", "type", "branch".
     QStringList faultyFields() const;
+    // The field whose text the database refused as too long for its column at
+    // the last submission (by name as above), empty when none.
+    const QString &tooLongField() const { return _tooLongField; }
 
     static QString insertStatement(bool dental);
     // The row the entries make: the typed texts as they are, the age parsed,
@@ -98,6 +101,7 @@ private:
     quint64 _lastPatientId = 0;
     QString _registered;         // the values of the last registration, as sent
     bool _repeatAllowed = false; // for the submission running now
+    QString _tooLongField;
 };
 
 } // namespace velmora

@@ -42,8 +42,8 @@ QCoro::Task<QString> UserPermissionsState::getPermissions() {
     bool failed = false;
     try {
         const QueryResult result = co_await MySQLService::instance().execute(
-            QStringLiteral("SELECT permissionID,department,branch FROM permissions WHERE username = BINARY :uname "
-                           "ORDER BY permissionID"),
+            // In the order the database returns them: no ordering clause.
+            QStringLiteral("SELECT permissionID,department,branch FROM permissions WHERE username = BINARY :uname"),
             {{QStringLiteral("uname"), username}});
         for (const QueryRow &row : result.rows)
             rows.append({row.text(QStringLiteral("permissionID")), row.text(QStringLiteral("department")),

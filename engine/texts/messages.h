@@ -50,6 +50,11 @@ inline QString changeUnconfirmedUnavailable() {
     return QStringLiteral("The change could not be confirmed because the database is not available. Check the list "
                           "once it is back.");
 }
+// A text the server refused as too long for its column; `label` names the
+// field as the screen shows it.
+inline QString textTooLong(const QString &label) {
+    return QStringLiteral("The text of \"%1\" is too long.").arg(label);
+}
 inline QString rolledBack() { return QStringLiteral("Database error. Transaction rolled back."); }
 
 } // namespace velmora::messages

@@ -261,11 +261,16 @@ private slots:
                                                              << "Doctor"
                                                              << ""
                                                              << "New user added." << QStringList{"root", "bob", "bob "};
-        QTest::newRow("refused insert") << QString(300, u'n') << "long"
-                                        << "pw"
-                                        << "Doctor"
-                                        << ""
-                                        << "Maximum users reached." << before;
+        // A text too long for its column is named; the dialog stays with it.
+        QTest::newRow("name too long") << QString(256, u'n') << "long"
+                                       << "pw"
+                                       << "Doctor"
+                                       << "The text of \"Name\" is too long."
+                                       << "" << before;
+        QTest::newRow("username too long") << "Ana" << QString(101, u'u') << "pw"
+                                           << "Doctor"
+                                           << "The text of \"Username\" is too long."
+                                           << "" << before;
     }
     void addNewUser() {
         QFETCH(QString, name);
@@ -292,6 +297,9 @@ private slots:
         // Entries stay with a notice and go once the dialog closed.
         QCOMPARE(state->newUsername(), notice.isEmpty() ? QString() : username);
         QCOMPARE(state->newUserRole().has_value(), notice.isEmpty() ? false : !role.isEmpty());
+        QCOMPARE(state->tooLongField(), notice.contains(QLatin1String("\"Username\"")) ? QString("username")
+                                        : notice.contains(QLatin1String("\"Name\""))   ? QString("name")
+                                                                                       : QString());
 
         if (bar == QLatin1String("New user added.")) {
             const QString hash = storedPassword(username);
@@ -516,7 +524,8 @@ private slots:
 
         QVERIFY(state->beginAddPermissions(doc));
         QCOMPARE(await(state->getBranches()), QString());
-        QCOMPARE(state->branchOptions(), (QStringList{"North", "South", "East"}));
+        // In the order the database returns "SELECT branch FROM branches".
+        QCOMPARE(state->branchOptions(), velmora::test::column(*_db, QStringLiteral("SELECT branch FROM branches")));
         QCOMPARE(await(state->addPermission()), QString("Fill up all fields"));
         state->setPermDept(Department::Dental);
         QCOMPARE(await(state->addPermission()), QString("Fill up all fields"));

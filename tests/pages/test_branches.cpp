@@ -63,6 +63,20 @@ private slots:
         _db.reset();
     }
 
+    // The list keeps the order in which the database returns the rows of
+    // "SELECT branch FROM branches", whatever order they were added in.
+    void listInTheDatabasesOrder() {
+        seedBranches({"South", "North", "Main", "East Annex"});
+        const QStringList returned = column(*_db, QStringLiteral("SELECT branch FROM branches"));
+        QVERIFY(returned != storedBranches()); // the fixture tells the two orders apart
+        BranchesState state;
+        await(state.getBranches());
+        QCOMPARE(state.branchRows(), returned);
+        QWidget window;
+        auto *page = showInWindow<Branches>(window);
+        QTRY_COMPARE(shownBranches(page), returned);
+    }
+
     void add_data() {
         QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("typed");
@@ -99,8 +113,8 @@ private slots:
         QTest::newRow("All within a longer name") << north << "All Saints"
                                                   << ""
                                                   << "New branch added." << QStringList{"North", "All Saints"} << "";
-        QTest::newRow("refused insert") << north << QString(101, u'x') << ""
-                                        << "Maximum branches reached." << north << "";
+        QTest::newRow("too long") << north << QString(101, u'x') << "The text of \"Branch Name/Location\" is too long."
+                                  << "" << north << QString(101, u'x');
     }
     void add() {
         QFETCH(QStringList, existing);
@@ -128,9 +142,10 @@ private slots:
         QCOMPARE(closed.count(), notice.isEmpty() ? 1 : 0); // the dialog stays open with a notice
         QCOMPARE(storedBranches(), stored);
         QCOMPARE(state.branchName(), fieldAfter);
+        QCOMPARE(state.nameTooLong(), notice.endsWith(QLatin1String("is too long.")));
         QVERIFY(!state.isAdding());
-        if (bar == QLatin1String("New branch added."))
-            QCOMPARE(listAtMessage, stored); // the list had reloaded when the message came
+        if (bar == QLatin1String("New branch added.")) // the list had reloaded when the message came
+            QCOMPARE(listAtMessage, column(*_db, QStringLiteral("SELECT branch FROM branches")));
         else
             QCOMPARE(state.branchRows(), existing); // not reloaded
     }
@@ -319,6 +334,18 @@ private slots:
         QTRY_COMPARE(currentNoticeText(dialog), QString("Branch already exists."));
         QVERIFY(dialog->isVisible());
         QCOMPARE(field->text(), QString("south"));
+        QVERIFY(!field->property("fault").toBool());
+        // A name too long for its column: named, the field marked until edited.
+        QTRY_COMPARE(currentNoticeText(dialog), QString());
+        QTest::keyClicks(field, QString(100, u'x'));
+        dialog->findChild<QPushButton *>(QStringLiteral("action_SUBMIT"))->click();
+        QTRY_COMPARE(currentNoticeText(dialog), QString("The text of \"Branch Name/Location\" is too long."));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(field->property("fault").toBool());
+        QCOMPARE(field->text(), QString("south") + QString(100, u'x'));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QVERIFY(!field->property("fault").toBool());
+        QCOMPARE(storedBranches(), (QStringList{"North", "South"}));
         dialog->findChild<QPushButton *>(QStringLiteral("action_CANCEL"))->click();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(page->state()->branchName(), QString());
@@ -336,17 +363,19 @@ private slots:
         QCOMPARE(field->text(), QString());
         QTest::keyClicks(field, QStringLiteral(" East "));
         QTest::keyClick(field, Qt::Key_Return); // Enter submits, as SUBMIT does
-        QTRY_COMPARE(shownBranches(page), (QStringList{"North", "South", "East"}));
+        QTRY_VERIFY(shownBranches(page).contains(QStringLiteral("East")));
+        QCOMPARE(shownBranches(page), column(*_db, QStringLiteral("SELECT branch FROM branches")));
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QTRY_COMPARE(currentMessageBarText(page), QString("New branch added."));
 
         // Delete: the row's button asks, YES deletes.
-        const QPersistentModelIndex north = list->listModel()->index(0);
+        const QPersistentModelIndex north = list->listModel()->index(shownBranches(page).indexOf("North"));
         QVERIFY(clickRowButton(list, "South", "deleteBranchButton"));
         auto *confirm = page->findChild<DarkDialog *>(QStringLiteral("confirmBranchDeleteDialog"));
         QVERIFY(confirm && confirm->isVisible());
         confirm->findChild<QPushButton *>(QStringLiteral("action_YES"))->click();
-        QTRY_COMPARE(shownBranches(page), (QStringList{"North", "East"}));
+        QTRY_VERIFY(!shownBranches(page).contains(QStringLiteral("South")));
+        QCOMPARE(shownBranches(page), column(*_db, QStringLiteral("SELECT branch FROM branches")));
         QCOMPARE(storedBranches(), (QStringList{"North", "East"}));
 
         // The list changed in place: North's row lived through the deletion.

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <tuple>
 
 using namespace velmora;
 using velmora::test::await;
@@ -282,13 +283,31 @@ private slots:
         QCOMPARE(asked, 1);
         QCOMPARE(rows("patientinfo"), 3);
 
-        messages.clear();
-        s.name = QString(300, u'x'); // longer than the column
+        // A text longer than its column is named, its field given, nothing stored.
+        const QList<std::tuple<QString NewPatientState::*, int, QString, QString>> tooLong{
+            {&NewPatientState::name, 299, "name", "Name"},
+            {&NewPatientState::nickname, 256, "nickname", "Nickname"},
+            {&NewPatientState::nationality, 101, "nationality", "Nationality"},
+            {&NewPatientState::address, 501, "address", "Home Address"},
+            {&NewPatientState::mobile, 101, "mobile", "Mobile Number"},
+            {&NewPatientState::telephone, 101, "telephone", "Telephone Number"},
+        };
+        for (const auto &[member, length, field, label] : tooLong) {
+            messages.clear();
+            const QString kept = s.*member;
+            s.*member = QString(length, u'7');
+            await(s.internetSubmit());
+            QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::Failed);
+            QCOMPARE(messages, QStringList{QString("The text of \"%1\" is too long.").arg(label)});
+            QCOMPARE(s.tooLongField(), field);
+            QVERIFY(!s.isLoading());
+            QCOMPARE(rows("patientinfo"), 3);
+            s.*member = kept;
+        }
+        s.nickname = "Ann";
         await(s.internetSubmit());
-        QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::Failed);
-        QCOMPARE(messages, QStringList{"An error has occurred."});
-        QVERIFY(!s.isLoading());
-        QCOMPARE(rows("patientinfo"), 3);
+        QCOMPARE(s.lastOutcome(), NewPatientState::Outcome::Created);
+        QCOMPARE(s.tooLongField(), QString());
     }
 
     // A connection cut at every point of a registration (the probe, the
@@ -403,6 +422,25 @@ private slots:
         for (const char *name : {"nameField", "ageField", "emailField"})
             QVERIFY2(page->findChild<QLineEdit *>(name)->property("fault").toBool(), name);
         QVERIFY(!page->findChild<QLineEdit *>("nicknameField")->property("fault").toBool());
+        // A text too long for its column: that field alone is marked, and the bar names it.
+        {
+            NewPatientState &t = s;
+            const auto kept = std::make_tuple(t.name, t.nickname, t.age, t.nationality, t.address, t.mobile,
+                                              t.telephone, t.email, t.gender, t.patientType, t.birthdate);
+            fill(t);
+            t.selectedBranch = "Main";
+            t.address = QString(501, u'a');
+            submit->click();
+            QTRY_VERIFY(!s.isLoading());
+            QCOMPARE(currentMessageBarText(page), QString("The text of \"Home Address\" is too long."));
+            QVERIFY(page->findChild<QLineEdit *>("addressField")->property("fault").toBool());
+            for (const char *name : {"nameField", "ageField", "emailField", "nicknameField"})
+                QVERIFY2(!page->findChild<QLineEdit *>(name)->property("fault").toBool(), name);
+            QCOMPARE(rows("patientinfo"), 0);
+            std::tie(t.name, t.nickname, t.age, t.nationality, t.address, t.mobile, t.telephone, t.email, t.gender,
+                     t.patientType, t.birthdate) = kept;
+            emit t.changed(); // the page shows the form as it was
+        }
         QWidget *bar = nav.findChild<QWidget *>("messageBar");
         QVERIFY(bar);
         QTRY_VERIFY(!QRect(submit->mapTo(&nav, QPoint(0, 0)), submit->size()).intersects(bar->geometry()));

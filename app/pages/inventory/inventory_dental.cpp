@@ -106,8 +106,13 @@ void InventoryDental::showState() {
     if (_search->text() != _state->searchText)
         _search->setText(_state->searchText);
     kit::placeFloating(_addButton);
-    if (_dialog)
+    if (_dialog) {
         kit::setBusy(_dialog, _dialogEdits ? _state->isEditing() : _state->isAdding());
+        kit::markField(_dialog->findChild<QLineEdit *>(QStringLiteral("itemField")),
+                       _state->tooLongColumn() == QLatin1String("Items"));
+        kit::markField(_dialog->findChild<QLineEdit *>(QStringLiteral("noteField")),
+                       _state->tooLongColumn() == QLatin1String("Note"));
+    }
 }
 
 void InventoryDental::showItemDialog(bool editing) {

@@ -68,6 +68,15 @@ void InventoryFrames::showAddDialog() {
         if (!first)
             first = field;
     }
+    // The text the database found too long for its column stays marked.
+    auto markTooLong = [s, dialog] {
+        const std::pair<const char *, const char *> columns[] = {
+            {"framenumber", "frameNumberField"}, {"brand", "brandField"}, {"type", "typeField"}};
+        for (const auto &[column, name] : columns)
+            kit::markField(dialog->findChild<QLineEdit *>(QLatin1String(name)),
+                           s->tooLongColumn() == QLatin1String(column));
+    };
+    connect(s, &BranchStockState::changed, dialog, markTooLong);
     kit::dialogSpinner(dialog);
     dialog->addAction(QStringLiteral("CANCEL"), [s, dialog] {
         dialog->close();

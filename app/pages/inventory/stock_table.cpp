@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -250,7 +251,14 @@ void StockTable::fitColumns() {
         widths << w;
         total += w;
     }
-    const int room = viewport()->width();
+    // The room the rows will have, whether or not the vertical scroll bar shows
+    // yet: it comes and goes after the rows were set, and a width taken with
+    // it or without it would make the columns jump from one load to the next.
+    const QSize most = maximumViewportSize();
+    const int rowsHigh = verticalHeader()->length(); // the header stands in the viewport margins
+    const bool scrolls = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
+                         (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && rowsHigh > most.height());
+    const int room = most.width() - (scrolls ? verticalScrollBar()->sizeHint().width() : 0);
     // Too wide: the widest columns wrap onto a second line first, down to a
     // readable width; what is still too wide scrolls.
     constexpr int kNarrowest = 150;

@@ -3,6 +3,7 @@
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/action_list.h"
+#include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
@@ -192,6 +193,15 @@ private:
         if (!self)
             co_return;
         setBusy(false);
+        // The field whose text was too long for its column is marked until edited.
+        const QList<std::pair<QLatin1StringView, QLineEdit *>> columns{
+            {QLatin1StringView("mobilenumber"), _mobile},
+            {QLatin1StringView("emailaddress"), _email},
+            {QLatin1StringView("chiefcomplaint"), _complaint},
+            {QLatin1StringView("remarks"), _remarks},
+            {QLatin1StringView("package"), _package}};
+        for (const auto &[column, field] : columns)
+            kit::markField(field, out.tooLongColumn.compare(column, Qt::CaseInsensitive) == 0);
         if (out.message == record_actions::msg::noChanges) {
             QWidget *r = _record;
             close();

@@ -22,6 +22,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -32,28 +33,64 @@
 
 namespace velmora {
 
-// Typed and pasted text is cut to the characters an amount is made of (a
-// second point, a letter, a minus where none is allowed). The number of digits
-// is not limited here: a digit refused in the middle of typing would leave a
-// number nobody typed, so SUBMIT refuses an amount beyond the rule instead.
+// Typed text is cut to the characters an amount is made of (a second point, a
+// letter, a minus where none is allowed): the key that breaks the pattern goes,
+// with what stands after it. The number of digits is not limited here: a digit
+// refused in the middle of typing would leave a number nobody typed, so SUBMIT
+// refuses an amount beyond the rule instead. Text that comes in at once (a
+// paste, a drop: more than one character) is never cut to another number:
+// blanks around it are dropped, and when the rest is still not an amount the
+// field keeps its previous text and a notice says why ("3,000" is not 3).
 // The field itself rewrites the text, so everything listening to it hears only
 // the kept text.
 class AmountValidator : public QValidator {
 public:
-    AmountValidator(QLineEdit *field, bool isAdmin) : QValidator(field), _isAdmin(isAdmin) {}
+    AmountValidator(QLineEdit *field, bool isAdmin)
+        : QValidator(field), _field(field), _isAdmin(isAdmin), _last(field->text()) {
+        connect(field, &QLineEdit::textChanged, this, [this](const QString &text) { _last = text; });
+    }
 
     State validate(QString &input, int &pos) const override {
         const QString kept = filterAmount(input, _isAdmin);
-        if (kept != input) {
-            pos = qMin(pos, int(kept.size()));
-            input = kept;
+        if (kept == input)
+            return Acceptable;
+        // What this edit put in: the text between what it kept of the last
+        // text's start and of its end.
+        qsizetype head = 0;
+        while (head < input.size() && head < _last.size() && input[head] == _last[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < input.size() - head && tail < _last.size() - head &&
+               input[input.size() - 1 - tail] == _last[_last.size() - 1 - tail])
+            ++tail;
+        const QString added = input.mid(head, input.size() - head - tail);
+        if (added.size() > 1) {
+            const QString trimmed = added.trimmed();
+            const QString whole = input.left(head) + trimmed + input.right(tail);
+            if (!trimmed.isEmpty() && filterAmount(whole, _isAdmin) == whole) {
+                input = whole;
+                pos = int(head + trimmed.size());
+                return Acceptable;
+            }
+            QPointer<QWidget> over = _field->window();
+            QTimer::singleShot(0, _field, [over] {
+                if (over)
+                    runDetached(showNotice(over, pastedNotAnAmountText()), logs::record());
+            });
+            return Invalid; // the field goes back to its previous text
         }
+        pos = qMin(pos, int(kept.size()));
+        input = kept;
         return Acceptable;
     }
 
 private:
+    QLineEdit *_field;
     bool _isAdmin;
+    QString _last; // the field's text before the edit being checked
 };
+
+QString pastedNotAnAmountText() { return QStringLiteral("The pasted text is not an amount."); }
 
 void installAmountFilter(QLineEdit *field, bool isAdmin) { field->setValidator(new AmountValidator(field, isAdmin)); }
 

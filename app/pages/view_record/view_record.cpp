@@ -242,9 +242,11 @@ QTableView *ViewRecord::createTable() {
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->verticalHeader()->hide();
     table->setShowGrid(true);
-    // The widget spans the window; the padding keeps the cells off its edges.
+    // The widget spans the window; the padding keeps the cells off its edges,
+    // and the room below the last row lets it scroll clear of the action
+    // button (56 high, 24 above the window's edge) that floats over the table.
     table->setStyleSheet(QStringLiteral("QTableView { background: white; color: #212121; border: none;"
-                                        " gridline-color: #e0e0e0; padding: 0 16px; }"
+                                        " gridline-color: #e0e0e0; padding: 0 16px 96px 16px; }"
                                         "QHeaderView::section { background: white; color: #212121; border: none;"
                                         " border-bottom: 1px solid #e0e0e0; padding: 8px; }"));
     table->setModel(_entries);
@@ -257,6 +259,9 @@ QTableView *ViewRecord::createTable() {
     table->setColumnWidth(1, 155);
     header->setSectionResizeMode(0, QHeaderView::Interactive);
     table->setColumnWidth(0, 180);
+    // The amounts show whole, the largest (9999999999.99) too: never elided.
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     QHeaderView *rows = table->verticalHeader();
     rows->setMinimumSectionSize(80);
     rows->setSectionResizeMode(QHeaderView::ResizeToContents);

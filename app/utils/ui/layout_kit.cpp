@@ -111,6 +111,21 @@ QWidget *centred(QWidget *parent, QWidget *child) {
     return page;
 }
 
+void markField(QLineEdit *field, bool fault) {
+    if (!field || field->property("fault").toBool() == fault)
+        return;
+    if (!field->property("unmarkedStyle").isValid()) {
+        field->setProperty("unmarkedStyle", field->styleSheet());
+        QObject::connect(field, &QLineEdit::textEdited, field, [field] { markField(field, false); });
+    }
+    field->setProperty("fault", fault);
+    const QString unmarked = field->property("unmarkedStyle").toString();
+    field->setStyleSheet(fault
+                             ? unmarked + QStringLiteral(" QLineEdit, QLineEdit:focus { border-bottom: 2px solid %1; }")
+                                              .arg(AppColors::expensesColor().name())
+                             : unmarked);
+}
+
 QCoro::Task<void> noticeOver(QPointer<DarkDialog> dialog, QCoro::Task<QString> action) {
     const QString notice = co_await std::move(action);
     // The dialog is a child of its page: it is gone when the page is.

@@ -56,6 +56,10 @@ QLineEdit *dialogField(QWidget *parent, const QString &objectName, icons::Figure
 QLineEdit *captionedField(DarkDialog *dialog, const QString &caption, const QString &objectName, icons::Figure glyph);
 // A page of its own with `child` in the middle (a spinner, a "nothing yet").
 QWidget *centred(QWidget *parent, QWidget *child);
+// Marks a dialog's field as the one a refusal names (a line in the warning
+// colour under it, property "fault" set) or takes the mark away; the mark also
+// goes as soon as the text is edited.
+void markField(QLineEdit *field, bool fault);
 // Awaits an action that answers with a notice and shows that notice, when
 // there is one, over the dialog the action came from while it still exists.
 QCoro::Task<void> noticeOver(QPointer<DarkDialog> dialog, QCoro::Task<QString> action);

@@ -131,6 +131,7 @@ std::optional<InventoryDentalState::Values> InventoryDentalState::readFields() c
 }
 
 void InventoryDentalState::clearFields() {
+    _tooLongColumn.clear();
     item.clear();
     note.clear();
     quantity.clear();
@@ -158,22 +159,24 @@ QCoro::Task<bool> InventoryDentalState::addItem() {
     // One statement on the unique name: two desks adding the same new item at
     // once make one row with both amounts. An existing item keeps its note,
     // capital and SRP.
-    const stock::WriteOutcome out =
-        co_await stock::write(db(),
-                              QStringLiteral("INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) "
-                                             "VALUES(:item, :note, :quantity, :capital, :srp) "
-                                             "ON DUPLICATE KEY UPDATE Quantity = Quantity + :quantity;"),
-                              {{QStringLiteral("item"), values->item},
-                               {QStringLiteral("note"), values->note},
-                               {QStringLiteral("quantity"), values->quantity},
-                               {QStringLiteral("capital"), values->capital},
-                               {QStringLiteral("srp"), values->srp}},
-                              kReview, QStringLiteral("a dental item could not be added"));
+    const stock::WriteOutcome out = co_await stock::write(
+        db(),
+        QStringLiteral("INSERT INTO dentalInventory(Items, Note, Quantity, Capital, SRP) "
+                       "VALUES(:item, :note, :quantity, :capital, :srp) "
+                       "ON DUPLICATE KEY UPDATE Quantity = Quantity + :quantity;"),
+        {{QStringLiteral("item"), values->item},
+         {QStringLiteral("note"), values->note},
+         {QStringLiteral("quantity"), values->quantity},
+         {QStringLiteral("capital"), values->capital},
+         {QStringLiteral("srp"), values->srp}},
+        kReview, QStringLiteral("a dental item could not be added"),
+        {{QStringLiteral("Items"), QStringLiteral("Item")}, {QStringLiteral("Note"), QStringLiteral("Note")}});
     // One row changed: a new item; two (or none, for a quantity of 0): an existing one.
     const QString outcome = out.result.affectedRows == 1 ? stock::kAdded : QStringLiteral("Updated inventory.");
     const QString failure = out.failure;
     if (!self)
         co_return false;
+    _tooLongColumn = out.tooLongColumn;
     if (!failure.isEmpty()) {
         setFlag(_isAdding, false);
         co_await notice(failure);
@@ -217,11 +220,22 @@ QCoro::Task<bool> InventoryDentalState::editItem() {
                         {QStringLiteral("shownQuantity"), was.value(QStringLiteral("Quantity"))},
                         {QStringLiteral("shownCapital"), was.value(QStringLiteral("Capital"))},
                         {QStringLiteral("shownSRP"), was.value(QStringLiteral("SRP"))}};
+    auto noteTooLong = std::make_shared<bool>(false);
     const std::optional<QString> ended = co_await runUnit(
         db(),
         [params, note = values->note, quantity = values->quantity, capital = values->capital,
          srp = values->srp](Transaction &tx) { return editItemUnit(tx, params, note, quantity, capital, srp); },
-        UnitTexts{.failed = messages::genericError(), .unconfirmed = stock::kUnconfirmed, .refusedValue = kReview},
+        UnitTexts{.failed = messages::genericError(),
+                  .unconfirmed = stock::kUnconfirmed,
+                  .refusedValue = kReview,
+                  .tooLong =
+                      [noteTooLong](const QString &column) {
+                          // The edit writes no other text.
+                          if (column.compare(QLatin1String("Note"), Qt::CaseInsensitive) != 0)
+                              return kReview;
+                          *noteTooLong = true;
+                          return messages::textTooLong(QStringLiteral("Note"));
+                      }},
         logs::stock(), QStringLiteral("a dental item could not be edited"));
     // The line changed or went meanwhile: nothing written.
     const bool refused = ended == kGone || ended == kChangedMeanwhile;
@@ -229,6 +243,7 @@ QCoro::Task<bool> InventoryDentalState::editItem() {
     const QString failure = refused ? QString() : ended.value_or(QString());
     if (!self)
         co_return false;
+    _tooLongColumn = *noteTooLong ? QStringLiteral("Note") : QString();
     if (!failure.isEmpty()) {
         setFlag(_isEditing, false);
         co_await notice(failure);

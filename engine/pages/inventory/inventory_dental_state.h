@@ -68,6 +68,9 @@ public:
 
     // CANCEL of either dialog.
     void clearFields();
+    // "Items" or "Note" after a SUBMIT or EDIT that the database refused for
+    // that text's length (the dialog stays); empty otherwise.
+    const QString &tooLongColumn() const { return _tooLongColumn; }
 
 signals:
     void changed();
@@ -99,6 +102,7 @@ private:
     bool _isLoading = false;
     bool _isAdding = false;
     bool _isEditing = false;
+    QString _tooLongColumn;
     QList<stock::Row> _allItems;
     QList<stock::Row> _shownItems;
     stock::Row _editing;

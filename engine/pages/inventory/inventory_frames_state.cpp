@@ -24,6 +24,7 @@ BranchStockState::Kind frameKind() {
 InventoryFramesState::InventoryFramesState(QObject *parent) : BranchStockState(frameKind(), parent) {}
 
 void InventoryFramesState::resetAdd() {
+    _tooLongColumn.clear();
     frameNumberText.clear();
     brandText.clear();
     typeText.clear();
@@ -40,6 +41,7 @@ QCoro::Task<bool> InventoryFramesState::addFrame() {
         co_return false;
     }
     QPointer<InventoryFramesState> self(this);
+    _tooLongColumn.clear();
     setSaving(true);
     // Texts as typed, not trimmed: the frame number is the key the sale types.
     const QString frameNumber = frameNumberText;
@@ -63,11 +65,21 @@ QCoro::Task<bool> InventoryFramesState::addFrame() {
              {QStringLiteral("quantity"), *quantity},
              {QStringLiteral("price"), *price},
              {QStringLiteral("branch"), selectedBranch()}},
-            stock::kReviewEntries, QStringLiteral("a frame could not be added"));
+            stock::kReviewEntries, QStringLiteral("a frame could not be added"),
+            {{QStringLiteral("framenumber"), QStringLiteral("Frame Number")},
+             {QStringLiteral("brand"), QStringLiteral("Brand")},
+             {QStringLiteral("type"), QStringLiteral("Type")}});
         wrote = out.saved;
         changedLines = out.saved || out.mayHaveSaved;
         if (!self)
             co_return wrote;
+        if (!out.tooLongColumn.isEmpty()) {
+            // The dialog stays with every input, the field marked.
+            _tooLongColumn = out.tooLongColumn;
+            setSaving(false);
+            co_await notice(out.failure);
+            co_return false;
+        }
         if (!wrote)
             co_await notice(out.failure);
     }

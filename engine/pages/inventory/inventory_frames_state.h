@@ -22,10 +22,18 @@ public:
     // the chosen branch in one statement (a new frame number gets a line with
     // the typed brand, type and price; an existing line keeps its own). The
     // dialog then closes and empties, whatever the outcome, and the lines
-    // reload. Returns true when it wrote.
+    // reload; only a text too long for its column keeps the dialog open, with
+    // every input and that field named (tooLongColumn). Returns true when it
+    // wrote.
     QCoro::Task<bool> addFrame();
     // CANCEL of the add dialog.
     void resetAdd();
+    // "framenumber", "brand" or "type" after a SUBMIT that the database refused
+    // for that text's length; empty otherwise.
+    const QString &tooLongColumn() const { return _tooLongColumn; }
+
+private:
+    QString _tooLongColumn;
 };
 
 } // namespace velmora

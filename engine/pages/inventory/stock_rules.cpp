@@ -101,13 +101,24 @@ QString moneyRefusal(const QString &text) {
 
 bool isValueRefused(const DbError &error) { return velmora::isValueRefused(error.errorNumber()); }
 
-QCoro::Task<WriteOutcome> write(MySQLService &db, QString sql, Params params, QString refused, QString what) {
+QCoro::Task<WriteOutcome> write(MySQLService &db, QString sql, Params params, QString refused, QString what,
+                                TextColumns labels) {
     WriteOutcome out;
     auto result = std::make_shared<QueryResult>();
-    const std::optional<QString> failure = co_await runWrite(
-        db, std::move(sql), std::move(params),
-        UnitTexts{.failed = messages::genericError(), .unconfirmed = kUnconfirmed, .refusedValue = refused},
-        logs::stock(), std::move(what), result);
+    auto tooLong = std::make_shared<QString>();
+    UnitTexts texts{.failed = messages::genericError(), .unconfirmed = kUnconfirmed, .refusedValue = refused};
+    if (!labels.isEmpty())
+        texts.tooLong = [labels, tooLong, refused](const QString &column) {
+            for (const auto &[name, label] : labels)
+                if (column.compare(name, Qt::CaseInsensitive) == 0) {
+                    *tooLong = name;
+                    return messages::textTooLong(label);
+                }
+            return refused.isEmpty() ? messages::genericError() : refused;
+        };
+    const std::optional<QString> failure =
+        co_await runWrite(db, std::move(sql), std::move(params), texts, logs::stock(), std::move(what), result);
+    out.tooLongColumn = *tooLong;
     out.saved = !failure;
     out.failure = failure.value_or(QString());
     out.mayHaveSaved = failure == kUnconfirmed;

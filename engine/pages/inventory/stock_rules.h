@@ -66,14 +66,20 @@ bool isValueRefused(const DbError &error);
 // What one write of a stock page came to.
 struct WriteOutcome {
     bool saved = false;
-    QString failure;           // the text to show when not saved
-    bool mayHaveSaved = false; // the database never confirmed it either way
-    QueryResult result;        // the statement's, when saved
+    QString failure;            // the text to show when not saved
+    bool mayHaveSaved = false;  // the database never confirmed it either way
+    QueryResult result;         // the statement's, when saved
+    QString tooLongColumn = {}; // the column of `labels` whose text was too long, if any
 };
+// The typed texts of a write: each column with the label of its field.
+using TextColumns = QList<std::pair<QString, QString>>;
 // Runs one write as a unit of its own, so that its outcome is settled and it
-// runs again when undone whole. A value the server refuses shows `refused`;
-// any other failure is logged with `what` ("a frame could not be added").
-QCoro::Task<WriteOutcome> write(MySQLService &db, QString sql, Params params, QString refused, QString what);
+// runs again when undone whole. A text of `labels` the server refuses as too
+// long for its column is named by its label ("The text of "Brand" is too
+// long."); any other value the server refuses shows `refused`; any other
+// failure is logged with `what` ("a frame could not be added").
+QCoro::Task<WriteOutcome> write(MySQLService &db, QString sql, Params params, QString refused, QString what,
+                                TextColumns labels = {});
 
 // Shows a notice and finishes when it has ended. The page shows it over its
 // open dialog; a test records it.

@@ -11,6 +11,25 @@ namespace velmora::record_actions {
 
 using namespace units;
 
+namespace {
+
+// The patient info dialog's label of an edited column.
+QString editedLabel(const QString &column) {
+    static const QList<std::pair<QLatin1StringView, QLatin1StringView>> labels{
+        {QLatin1StringView("mobilenumber"), QLatin1StringView("Mobile #")},
+        {QLatin1StringView("emailaddress"), QLatin1StringView("E-mail")},
+        {QLatin1StringView("chiefcomplaint"), QLatin1StringView("Complaint")},
+        {QLatin1StringView("remarks"), QLatin1StringView("Remarks")},
+        {QLatin1StringView("package"), QLatin1StringView("Package")},
+    };
+    for (const auto &[name, label] : labels)
+        if (column.compare(name, Qt::CaseInsensitive) == 0)
+            return label;
+    return column;
+}
+
+} // namespace
+
 QCoro::Task<Outcome> savePatientInfo(Department department, int patientID, PatientContact loaded, PatientContact typed,
                                      MySQLService &db) {
     PatientRecord was, now;
@@ -44,11 +63,20 @@ QCoro::Task<Outcome> savePatientInfo(Department department, int patientID, Patie
         values.insert(patient_columns::oldParam(*c), param(was.*c->text));
     }
     auto r = std::make_shared<QueryResult>();
+    auto tooLong = std::make_shared<QString>();
+    UnitTexts texts = writeTexts();
+    texts.tooLong = [tooLong](const QString &column) {
+        *tooLong = column;
+        return messages::textTooLong(editedLabel(column));
+    };
     const std::optional<QString> failure =
-        co_await runWrite(db, patient_columns::editStatement(department), values, writeTexts(), logs::record(),
+        co_await runWrite(db, patient_columns::editStatement(department), values, texts, logs::record(),
                           QStringLiteral("the patient info was not saved"), r);
-    if (failure)
-        co_return Outcome::failure(*failure);
+    if (failure) {
+        Outcome out = Outcome::failure(*failure);
+        out.tooLongColumn = *tooLong;
+        co_return out;
+    }
     const bool stale = r->affectedRows != 1;
     if (stale) {
         // Another copy of the program changed the row since it was loaded:

@@ -1,5 +1,6 @@
 #include "engine/pages/view_record/record_actions.h"
 
+#include "engine/infra/db_error.h"
 #include "engine/infra/log.h"
 #include "engine/infra/unit_run.h"
 #include "engine/pages/view_record/dental_forms/medical_history_answers.h"
@@ -104,6 +105,10 @@ QCoro::Task<void> deleteEntryUnit(Transaction &tx, Department department, int pa
                             {{QStringLiteral("id"), patientID}});
     if (b.isEmpty())
         throw UnitRefused(msg::occuredError);
+    const auto balanceCents = amountCents(b.first().at(0).value_or(QString()));
+    const auto subtotalCents = amountCents(subtotalText.value_or(QStringLiteral("0")));
+    if (balanceCents && subtotalCents && std::llabs(*balanceCents - *subtotalCents) > kMaxCents)
+        throw UnitRefused(msg::deletionBalanceTooLarge);
     co_await tx.execute(
         QStringLiteral("UPDATE %1 SET balance = balance - :recordBal WHERE PatientID = :id;").arg(t.balances),
         {{QStringLiteral("recordBal"), subtotal}, {QStringLiteral("id"), patientID}});
@@ -121,9 +126,17 @@ QCoro::Task<void> deleteEntryUnit(Transaction &tx, Department department, int pa
     if (left == 0)
         co_await tx.execute(QStringLiteral("DELETE FROM %1 WHERE PatientID = :id;").arg(t.balances),
                             {{QStringLiteral("id"), patientID}});
-    if (department == Department::Optical)
-        co_await restock(tx, entry.value(QStringLiteral("proce")).value_or(QString()),
-                         entry.value(QStringLiteral("branch")));
+    if (department == Department::Optical) {
+        try {
+            co_await restock(tx, entry.value(QStringLiteral("proce")).value_or(QString()),
+                             entry.value(QStringLiteral("branch")));
+        } catch (const DbError &e) {
+            // The stock line's quantity, not the balance, would pass its column.
+            if (isOutOfRange(e.errorNumber()))
+                throw UnitRefused(msg::restockTooLarge);
+            throw;
+        }
+    }
 }
 
 QCoro::Task<void> deletePatientUnit(Transaction &tx, Department department, int patientID) {
@@ -143,7 +156,7 @@ QCoro::Task<Outcome> deleteEntry(Department department, int patientID, QString t
         co_return Outcome::failure(msg::occuredError);
     const std::optional<QString> failure = co_await runUnit(
         db, [department, patientID, id](Transaction &tx) { return deleteEntryUnit(tx, department, patientID, id); },
-        {.failed = msg::occuredError, .unconfirmed = {}, .outOfRange = msg::balanceTooLarge}, logs::record(),
+        {.failed = msg::occuredError, .unconfirmed = {}, .outOfRange = msg::deletionBalanceTooLarge}, logs::record(),
         QStringLiteral("an entry was not deleted"));
     co_return failure ? Outcome::failure(*failure) : Outcome::success(msg::recordDeleted);
 }

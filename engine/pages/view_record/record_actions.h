@@ -46,6 +46,12 @@ inline const QString amountOutOfRange = amountRuleText(); // the one amount rule
 // The balance column holds as much as an amount column, either way.
 inline const QString balanceTooLarge =
     QStringLiteral("The patient's balance would exceed its largest amount, 9,999,999,999.99. Nothing was saved.");
+// The same for a deletion: taking the entry's amount back out of the balance.
+inline const QString deletionBalanceTooLarge =
+    QStringLiteral("The patient's balance would exceed its largest amount, 9,999,999,999.99. Nothing was deleted.");
+// A sale's quantity put back into its stock line would pass what the line holds.
+inline const QString restockTooLarge =
+    QStringLiteral("The stock line would exceed its largest quantity, 2,147,483,647. Nothing was deleted.");
 // An entry or sale for a patient deleted at another desk meanwhile.
 inline const QString patientGone = QStringLiteral("This patient no longer exists.");
 inline const QString saleTextRefused =
@@ -55,9 +61,10 @@ inline const QString saleTextRefused =
 // What an action ended with: done, or refused / failed with the text to show.
 struct Outcome {
     bool ok = false;
-    QString message;          // the success message where the action has one, else the failure's
-    bool stale = false;       // the stored values were not those the dialog was filled with
-    bool patientGone = false; // deleted at another desk: the record has nothing left to show
+    QString message;            // the success message where the action has one, else the failure's
+    bool stale = false;         // the stored values were not those the dialog was filled with
+    bool patientGone = false;   // deleted at another desk: the record has nothing left to show
+    QString tooLongColumn = {}; // the column whose text the database refused as too long, if any
     static Outcome success(QString text = {}) { return {true, std::move(text)}; }
     // A failure; the text msg::patientGone marks the patient as gone.
     static Outcome failure(QString text) {

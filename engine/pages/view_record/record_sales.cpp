@@ -15,12 +15,14 @@ using namespace units;
 namespace {
 
 // The amount of a sale in cents: the typed amount when given, else quantity
-// times the unit price.
+// times the unit price. Blanks around a typed amount are read past, as any
+// decimal number's reading does (" 300 " is 300); blanks alone are no amount.
 std::optional<qint64> saleAmount(const std::optional<QString> &typed, int quantity, qint64 unitPrice) {
     if (typed && !typed->isEmpty()) {
-        if (checkAmount(*typed) == AmountCheck::BreaksRule)
+        const QString amount = typed->trimmed();
+        if (checkAmount(amount) == AmountCheck::BreaksRule)
             throw UnitRefused(msg::amountOutOfRange); // never rounded or cut
-        return amountCents(*typed);
+        return amountCents(amount);
     }
     return qint64(quantity) * unitPrice;
 }

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
+#include <numeric>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -144,6 +145,9 @@ private slots:
         QTest::newRow("sum beyond the column")
             << QStringList{"Gloves", "x", "2147483647", "1", "2"} << "Please review your entries."
             << "" << before;
+        QTest::newRow("item too long") << QStringList{QString(256, u'i'), "x", "1", "1", "2"}
+                                       << "The text of \"Item\" is too long."
+                                       << "" << before;
     }
     void add() {
         QFETCH(QStringList, typed);
@@ -162,6 +166,7 @@ private slots:
             QCOMPARE(messages.at(0).at(0).toString(), bar);
         // A refused add keeps the texts for another try; a done one empties them.
         QCOMPARE(s->item, bar.isEmpty() ? typed[0] : QString());
+        QCOMPARE(s->tooLongColumn(), notice.endsWith(QLatin1String("is too long.")) ? QString("Items") : QString());
         QVERIFY(!s->isAdding());
         QCOMPARE(items(), stored);
     }
@@ -372,6 +377,10 @@ private slots:
         QTRY_VERIFY(table->verticalScrollBar()->isVisible());
         QCoreApplication::processEvents();
         const QList<int> before = widths();
+        // Fitted to the room beside the scroll bar from the first load on: the
+        // columns neither overflow into a sideways scroll nor move at the next.
+        QVERIFY(std::accumulate(before.begin(), before.end(), 0) <= table->viewport()->width());
+        QVERIFY(!table->horizontalScrollBar()->isVisible());
 
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                           table->visualRect(table->model()->index(1, 0)).center());

@@ -112,9 +112,14 @@ private slots:
             << "North" << QStringList{"CD-9", "Lumo", "Rimless", "12345678901", "1"}
             << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.")
             << QStringList{seeded} << QStringList{};
+        // A text too long for its column is named, and the dialog keeps it all.
         QTest::newRow("frame number too long")
-            << "North" << QStringList{QString(101, u'9'), "Lumo", "Rimless", "8", "1"} << review << QStringList{seeded}
-            << QStringList{};
+            << "North" << QStringList{QString(101, u'9'), "Lumo", "Rimless", "8", "1"}
+            << "The text of \"Frame Number\" is too long." << QStringList{seeded} << QStringList{};
+        QTest::newRow("brand too long") << "North" << QStringList{"CD-9", QString(256, u'b'), "Rimless", "8", "1"}
+                                        << "The text of \"Brand\" is too long." << QStringList{seeded} << QStringList{};
+        QTest::newRow("type too long") << "North" << QStringList{"CD-9", "Lumo", QString(256, u't'), "8", "1"}
+                                       << "The text of \"Type\" is too long." << QStringList{seeded} << QStringList{};
     }
     void add() {
         QFETCH(QString, branch);
@@ -133,8 +138,11 @@ private slots:
         QCOMPARE(_notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
         // Whatever the outcome the dialog closes and empties, but for a price
         // beyond the amount rule: the dialog stays with every input.
+        const bool tooLong = notice.endsWith(QLatin1String("is too long."));
         const bool kept =
+            tooLong ||
             notice == QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.");
+        QCOMPARE(!s->tooLongColumn().isEmpty(), tooLong);
         QCOMPARE(closed.count(), kept ? 0 : 1);
         QCOMPARE(s->priceText, kept ? typed[3] : QString());
         QCOMPARE(s->frameNumberText.isEmpty() && s->brandText.isEmpty() && s->quantityText.isEmpty(), !kept);

@@ -351,8 +351,23 @@ private slots:
         QVERIFY(await(addEntry(entry(Department::Optical, 1, "0.01", "0"))).ok);
         out = await(deleteEntry(Department::Optical, 1,
                                 value("SELECT TreatmentID FROM opticalTreatmentRecord WHERE subtotaltobal < 0")));
-        QCOMPARE(out.message, beyond);
+        QCOMPARE(out.message, QStringLiteral("The patient's balance would exceed its largest amount, "
+                                             "9,999,999,999.99. Nothing was deleted."));
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 4);
+        checkBalance(Department::Optical, 1);
+    }
+
+    // Deleting a sale whose frames would take the stock line past its
+    // column's largest quantity says so of the stock; nothing is deleted.
+    void restockBeyondTheLargestQuantity() {
+        QVERIFY(await(sellFrame(frameSale(1, "AB 104", "2"))).ok);
+        _db->admin("UPDATE opticalInventoryFrame SET quantity = 2147483646 WHERE branch = 'South'");
+        const Outcome out =
+            await(deleteEntry(Department::Optical, 1, value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord")));
+        QCOMPARE(out.message, QStringLiteral("The stock line would exceed its largest quantity, 2,147,483,647. "
+                                             "Nothing was deleted."));
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 1);
+        QCOMPARE(frameStock(), "2147483646");
         checkBalance(Department::Optical, 1);
     }
 
@@ -874,6 +889,20 @@ private slots:
         QCOMPARE(out.message, QStringLiteral("Patient info edited."));
         QCOMPARE(value("SELECT CONCAT(mobilenumber, package) FROM patientinfo WHERE PatientID = 1"), "0111Gold");
         QVERIFY(!await(loadPatientContact(Department::Dental, 9)));
+
+        // A text too long for its column is named, with its column; nothing is written.
+        const auto stored = await(loadPatientContact(Department::Dental, 1));
+        QVERIFY(stored);
+        out = await(
+            savePatientInfo(Department::Dental, 1, *stored, typed(QString(101, u'9'), "", "Toothache", "   ", "Gold")));
+        QVERIFY(!out.ok);
+        QCOMPARE(out.message, QStringLiteral("The text of \"Mobile #\" is too long."));
+        QCOMPARE(out.tooLongColumn, QStringLiteral("mobilenumber"));
+        out = await(savePatientInfo(Department::Dental, 1, *stored,
+                                    typed("0111", "", "Toothache", QString(70000, u'r'), "Gold")));
+        QCOMPARE(out.message, QStringLiteral("The text of \"Remarks\" is too long."));
+        QCOMPARE(out.tooLongColumn, QStringLiteral("remarks"));
+        QCOMPARE(value("SELECT CONCAT(mobilenumber, emailaddress) FROM patientinfo WHERE PatientID = 1"), "0111");
     }
 
     // Another copy changed a field only in letter case or trailing blanks, which

@@ -20,8 +20,10 @@
 #include <QComboBox>
 #include <QCoro/QCoroTimer>
 #include <QDialog>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -135,7 +137,7 @@ private slots:
         QTest::newRow("admin") << true << "-12.5.3x"
                                << "-12.53"
                                << "12.5.3"
-                               << "12.5";
+                               << "";
     }
     void amountFieldsFilterTypedAndPastedText() {
         QFETCH(bool, isAdmin);
@@ -157,6 +159,141 @@ private slots:
         QGuiApplication::clipboard()->setText(pasted);
         charged->paste();
         QCOMPARE(charged->text(), afterPasting);
+    }
+
+    // A paste is never cut to another number: one the filter would change
+    // leaves the field as it was and says why; blanks around an amount go.
+    // What SUBMIT then stores is the field's text.
+    void pastedAmountIsWholeOrRefused_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("notice");
+        const QString refused = pastedNotAnAmountText();
+        QTest::newRow("thousands comma") << "" << false << "3,000"
+                                         << "" << refused;
+        QTest::newRow("comma over a value") << "1500" << true << "3,000"
+                                            << "1500" << refused;
+        QTest::newRow("comma after digits") << "12" << false << "3,000"
+                                            << "12" << refused;
+        QTest::newRow("blanks around") << "" << false << " 300 "
+                                       << "300" << QString();
+        QTest::newRow("blanks over a value") << "1500" << true << "\t300 "
+                                             << "300" << QString();
+        QTest::newRow("digits after digits") << "12" << false << "34"
+                                             << "1234" << QString();
+        QTest::newRow("words") << "" << false << "three hundred"
+                               << "" << refused;
+    }
+    void pastedAmountIsWholeOrRefused() {
+        QFETCH(QString, before);
+        QFETCH(bool, selectAll);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        QFETCH(QString, notice);
+        showAddRecordDialog(_record.get(), context(Department::Dental, false));
+        QDialog *dialog = shownDialog("addRecordDialog");
+        QVERIFY(dialog);
+        auto *charged = child<QLineEdit>(dialog, "chargedField");
+        charged->setText(before);
+        charged->setFocus();
+        if (selectAll)
+            charged->selectAll();
+        else
+            charged->end(false);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keySequence(charged, QKeySequence::Paste);
+        QCOMPARE(charged->text(), after);
+        if (notice.isEmpty()) {
+            QTest::qWait(50);
+            QCOMPARE(currentNoticeText(dialog), QString());
+        } else {
+            QTRY_COMPARE(currentNoticeText(dialog), notice);
+            QTRY_COMPARE(currentNoticeText(dialog), QString());
+        }
+        // A drop is a paste too.
+        charged->setText(before);
+        auto *mime = new QMimeData;
+        mime->setText(pasted);
+        QDropEvent drop(QPointF(charged->rect().center()), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(charged->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(charged, &enter);
+        QApplication::sendEvent(charged, &drop);
+        delete mime;
+        if (!notice.isEmpty())
+            QCOMPARE(charged->text(), before);
+        child<QLineEdit>(dialog, "procedureField")->setText("Cleaning");
+        child<QComboBox>(dialog, "branchChoice")->setCurrentText("North");
+        child<QLineEdit>(dialog, "paidField")->setText("0");
+        charged->setText(after);
+        if (after.isEmpty())
+            return;
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("addRecordDialog"), 10000);
+        QCOMPARE(_db->adminValue("SELECT amountcharged FROM TreatmentRecord"), after + QStringLiteral(".00"));
+    }
+
+    // Until it is edited, every way into a proposed amount replaces it whole:
+    // a double click after its end, a triple click, a drop; a middle-click
+    // paste where the system has a selection to paste.
+    void proposedAmountIsReplacedWhole_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("double click") << "double";
+        QTest::newRow("click, then double click") << "click+double";
+        QTest::newRow("triple click") << "triple";
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("middle-click paste") << "middle";
+    }
+    void proposedAmountIsReplacedWhole() {
+        QFETCH(QString, way);
+        if (way == QLatin1String("middle") && !QGuiApplication::clipboard()->supportsSelection())
+            QSKIP("this platform has no selection to paste with the middle button");
+        _db->admin("UPDATE opticalInventoryFrame SET quantity = 20");
+        QDialog *dialog = saleDialogAfterLookup(false);
+        QVERIFY(dialog);
+        auto *quantity = child<QLineEdit>(dialog, "frameQuantityField");
+        auto *amount = child<QLineEdit>(dialog, "frameAmountField");
+        QTest::mouseClick(quantity, Qt::LeftButton);
+        QTest::keyClicks(quantity, "10");
+        QCOMPARE(amount->text(), QStringLiteral("1500.0"));
+        // After the end of the text: a plain double click there selects the last "0".
+        const QPoint end(amount->width() - 4, amount->height() / 2);
+        QString typed = QStringLiteral("99");
+        if (way == QLatin1String("double")) {
+            QTest::mouseDClick(amount, Qt::LeftButton, {}, end);
+        } else if (way == QLatin1String("click+double")) {
+            QTest::mouseClick(amount, Qt::LeftButton, {}, end);
+            QTest::mouseClick(amount, Qt::LeftButton, {}, end); // the cursor goes to the end
+            QTest::mouseDClick(amount, Qt::LeftButton, {}, end);
+        } else if (way == QLatin1String("triple")) {
+            QTest::mouseDClick(amount, Qt::LeftButton, {}, end);
+            QTest::mouseClick(amount, Qt::LeftButton, {}, end);
+        } else if (way == QLatin1String("drop")) {
+            auto *mime = new QMimeData;
+            mime->setText(QStringLiteral("200"));
+            QDragEnterEvent enter(end, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(amount, &enter);
+            QDropEvent drop(QPointF(end), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(amount, &drop);
+            delete mime;
+            typed.clear();
+            QCOMPARE(amount->text(), QStringLiteral("200"));
+        } else {
+            QGuiApplication::clipboard()->setText(QStringLiteral("200"), QClipboard::Selection);
+            QTest::mouseClick(amount, Qt::MiddleButton, {}, end);
+            typed.clear();
+            QCOMPARE(amount->text(), QStringLiteral("200"));
+        }
+        if (!typed.isEmpty()) {
+            QCOMPARE(amount->selectedText(), QStringLiteral("1500.0"));
+            QTest::keyClicks(amount, typed);
+            QCOMPARE(amount->text(), typed);
+        }
+        const QString stored = amount->text() + QStringLiteral(".00");
+        QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("frameSaleDialog"), 10000);
+        QCOMPARE(_db->adminValue("SELECT amountcharged FROM opticalTreatmentRecord"), stored);
     }
 
     // An amount beyond the rule (ten digits before the point, two after it)
@@ -320,6 +457,12 @@ private slots:
         QTest::newRow("lens, plain") << true << "450"
                                      << "450"
                                      << "450.00";
+        QTest::newRow("lens, blanks around") << true << " 300 "
+                                             << " 300 "
+                                             << "300.00";
+        QTest::newRow("lens, blanks alone") << true << "   "
+                                            << "   "
+                                            << "Invalid amount charged.";
         QTest::newRow("frame, typed after the prefill") << false << "3000.03000"
                                                         << "3000.03000" << rule;
         QTest::newRow("frame, letters dropped by the filter") << false << "3OO"

@@ -20,13 +20,16 @@
 #include "tests/support/presses.h"
 #include "tests/support/sign_in.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -190,6 +193,54 @@ private slots:
 
         QCOMPARE(s->allBranches, (QStringList{"Main", "North", "South"}));
         QCOMPARE(s->branchChoices, QStringList{"Branch"} + branches);
+    }
+
+    // At the window sizes staff use, the last row scrolls clear of the action
+    // button floating over the table, and the largest amount shows whole.
+    void lastRowClearAndAmountsWhole_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("825x750, beside nothing") << QSize(825, 750);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+    }
+    void lastRowClearAndAmountsWhole() {
+        QFETCH(QSize, window);
+        QString rows;
+        for (int i = 0; i < 12; ++i)
+            rows += QStringLiteral("%1('2025-11-%2', 'Dr Alba', 'Visit', 9999999999.99, 9999999999.99, 1, 0, 'North')")
+                        .arg(i ? QStringLiteral(",") : QString())
+                        .arg(i + 10);
+        _db->admin("INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid, PatientID,"
+                   " subtotaltobal, branch) VALUES" +
+                   rows);
+        signIn(QStringLiteral("Receptionist"), QStringLiteral("Dental"), QStringLiteral("1"));
+        ViewRecord *record = open();
+        _nav->resize(window);
+        QTRY_COMPARE(record->size(), window);
+        auto *table = record->findChild<QTableView *>("entriesTable");
+        auto *action = record->findChild<QToolButton *>("actionButton");
+        QVERIFY(table && action);
+        QTRY_VERIFY(table->model()->rowCount() == 15);
+        table->scrollToBottom();
+        QCoreApplication::processEvents();
+        const int last = table->model()->rowCount() - 1;
+        const QRect branch = table->visualRect(table->model()->index(last, 5));
+        const QRect onRecord(table->viewport()->mapTo(record, branch.topLeft()), branch.size());
+        const QRect button(action->mapTo(record, QPoint(0, 0)), action->size());
+        QVERIFY2(!onRecord.intersects(button),
+                 qPrintable(QStringLiteral("the last row's branch lies under the button")));
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        auto textWidth = [&](int c) {
+            const QModelIndex cell = table->model()->index(last, c);
+            return table->itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+        };
+        for (int c : {2, 3}) // as wide as the cells' own text asks: nothing elided
+            QVERIFY2(table->columnWidth(c) >= textWidth(c),
+                     qPrintable(QStringLiteral("column %1 is %2 wide, its text %3")
+                                    .arg(c)
+                                    .arg(table->columnWidth(c))
+                                    .arg(textWidth(c))));
     }
 
     // No entries: no balance row, "None"; an unknown ortho value is "Non-Ortho".
