@@ -26,7 +26,7 @@ QList<QPointF> pointsOf(const QList<Rec> &list) {
     QList<QPointF> out;
     out.reserve(list.size());
     for (const Rec &r : list)
-        out.append(QPointF(double(r.day.value_or(0)), r.total.value_or(0)));
+        out.append(QPointF(double(r.day.value_or(0)), r.total.value_or(Money()).toDouble()));
     return out;
 }
 

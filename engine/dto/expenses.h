@@ -7,7 +7,7 @@ namespace velmora {
 // One day's expenses of a month; read like RawSales.
 struct ExpensesRecords {
     std::optional<int> day;
-    std::optional<double> total;
+    std::optional<Money> total;
 
     static ExpensesRecords fromRow(const QueryRow &row) {
         const RawSales r = RawSales::fromRow(row);

@@ -2,9 +2,6 @@
 
 #include "engine/infra/db_error.h"
 
-#include <QLocale>
-#include <cmath>
-
 namespace velmora {
 
 RawSales RawSales::fromRow(const QueryRow &row) {
@@ -14,11 +11,12 @@ RawSales RawSales::fromRow(const QueryRow &row) {
     const int day = dayText ? dayText->toInt(&ok) : 0;
     if (!ok || day < 1 || day > 31)
         throw DbError(QStringLiteral("A day total has no day: ") + dayText.value_or(QStringLiteral("NULL")));
-    double total = 0;
+    Money total;
     if (totalText) {
-        total = QLocale::c().toDouble(*totalText, &ok);
-        if (!ok || !std::isfinite(total))
+        const std::optional<AmountText> read = readAmount(*totalText);
+        if (!read)
             throw DbError(QStringLiteral("A day total is not a number: ") + *totalText);
+        total = read->value;
     }
     return {day, total};
 }

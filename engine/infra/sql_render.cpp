@@ -1,6 +1,7 @@
 #include "engine/infra/sql_render.h"
 
 #include "engine/infra/db_error.h"
+#include "engine/model/amounts.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -120,6 +121,10 @@ QByteArray doublingEscaper(const QByteArray &text) {
 QByteArray renderValue(const QVariant &value, const Escaper &escape) {
     if (isAbsent(value))
         return QByteArrayLiteral("NULL");
+    // An exact decimal literal: the server keeps it exact, in a column and in
+    // arithmetic ("balance + 12.50"), where a quoted text would be a double.
+    if (value.metaType() == QMetaType::fromType<Money>())
+        return value.value<Money>().text().toLatin1();
     switch (value.typeId()) {
     case QMetaType::Bool: return value.toBool() ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE");
     case QMetaType::Int:

@@ -2,8 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <cmath>
-#include <cstdint>
+#include <algorithm>
 
 namespace velmora {
 
@@ -14,70 +13,64 @@ QString filterAmount(const QString &text, bool isAdmin) {
     return m.hasMatch() ? m.captured(0) : QString();
 }
 
-std::optional<double> parseAmount(const QString &text) {
-    static const QRegularExpression number(QStringLiteral("^-?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
-    if (!number.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+QString Money::text() const {
+    const quint64 size = _cents < 0 ? quint64(0) - quint64(_cents) : quint64(_cents);
+    QString out = QString::number(size / 100) + u'.' + QString::number(size % 100).rightJustified(2, u'0');
+    return _cents < 0 ? u'-' + out : out;
 }
 
-double roundToCents(double value) {
-    if (!std::isfinite(value) || value == 0)
-        return value;
-    const bool negative = value < 0;
-    int exponent = 0;
-    const double fraction = std::frexp(std::fabs(value), &exponent); // |value| = fraction * 2^exponent
-    const auto mantissa = std::uint64_t(std::ldexp(fraction, 53));   // exact: 53 significant bits
-    const int shift = 53 - exponent;                                 // |value| = mantissa / 2^shift
-    if (shift <= 0)
-        return value;                            // a whole number far beyond any amount: nothing after the point
-    const std::uint64_t scaled = mantissa * 100; // < 2^60, exact
-    std::uint64_t cents = 0;
-    if (shift < 63) {
-        const std::uint64_t remainder = scaled & ((std::uint64_t(1) << shift) - 1);
-        const std::uint64_t half = std::uint64_t(1) << (shift - 1);
-        cents = (scaled >> shift) + (remainder >= half ? 1 : 0);
+std::optional<AmountText> readAmount(QStringView text, AmountSign sign) {
+    qsizetype at = 0;
+    bool negative = false;
+    if (!text.isEmpty() && (text[0] == u'-' || (sign == AmountSign::PlusOrMinus && text[0] == u'+'))) {
+        negative = text[0] == u'-';
+        at = 1;
     }
-    const double rounded = double(cents) / 100.0; // the double nearest to the decimal text
-    return negative ? -rounded : rounded;
+    const QStringView digits = text.mid(at);
+    const qsizetype point = digits.indexOf(u'.');
+    QStringView whole = point < 0 ? digits : digits.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : digits.mid(point + 1);
+    const auto allDigits = [](QStringView part) {
+        return std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt; // "", ".", "-"
+    if (!allDigits(whole) || !allDigits(fraction))
+        return std::nullopt; // a second point, a blank, a letter, a second sign
+    while (!whole.isEmpty() && whole.front() == u'0')
+        whole = whole.mid(1);
+    AmountText out;
+    // Every digit written after the point counts, zeros too: "3000.03000" is
+    // what "3000.0" becomes when "3000" is typed after it, never 3000.03.
+    out.fitsRule = whole.size() <= 10 && fraction.size() <= 2;
+    qint64 cents = 0;
+    if (whole.size() > 15) { // far beyond any amount; keeps the arithmetic exact
+        cents = kMaxCents + 1;
+    } else {
+        for (QChar c : whole)
+            cents = cents * 10 + (c.unicode() - u'0');
+        cents *= 100;
+        for (qsizetype i = 0; i < 2; ++i)
+            cents += i < fraction.size() ? (fraction[i].unicode() - u'0') * (i == 0 ? 10 : 1) : 0;
+        if (fraction.size() > 2 && fraction[2] >= u'5') // a tie or more rounds away from zero
+            ++cents;
+    }
+    out.value = Money::fromCents(negative ? -cents : cents);
+    return out;
 }
 
 std::optional<qint64> amountCents(const QString &text) {
-    if (!parseAmount(text))
+    const std::optional<AmountText> read = readAmount(text);
+    if (!read)
         return std::nullopt;
-    const bool negative = text.startsWith(u'-');
-    const QString digits = negative ? text.mid(1) : text;
-    const qsizetype point = digits.indexOf(u'.');
-    QString whole = point < 0 ? digits : digits.left(point);
-    const QString fraction = point < 0 ? QString() : digits.mid(point + 1);
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    if (whole.size() > 15) // far beyond any amount; keeps the arithmetic exact
-        return negative ? -(kMaxCents + 1) : kMaxCents + 1;
-    qint64 cents = whole.isEmpty() ? 0 : whole.toLongLong() * 100;
-    const QString two = (fraction + QStringLiteral("00")).left(2);
-    cents += two.toLongLong();
-    if (fraction.size() > 2 && fraction[2] >= u'5') // a tie or more rounds away from zero
-        ++cents;
-    return negative ? -cents : cents;
+    return read->value.cents();
 }
 
 AmountCheck checkAmount(const QString &text) {
-    if (!parseAmount(text))
+    const std::optional<AmountText> read = readAmount(text);
+    if (!read)
         return AmountCheck::NotANumber;
-    const QString digits = text.startsWith(u'-') ? text.mid(1) : text;
-    const qsizetype point = digits.indexOf(u'.');
-    QString whole = point < 0 ? digits : digits.left(point);
-    const qsizetype decimals = point < 0 ? 0 : digits.size() - point - 1;
-    while (whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    // Every digit written after the point counts, zeros too: "3000.03000" is
-    // what "3000.0" becomes when "3000" is typed after it, never 3000.03.
-    return whole.size() > 10 || decimals > 2 ? AmountCheck::BreaksRule : AmountCheck::Fits;
+    return read->fitsRule ? AmountCheck::Fits : AmountCheck::BreaksRule;
 }
 
 QString amountRuleText() {

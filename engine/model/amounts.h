@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <optional>
 
@@ -12,20 +13,66 @@ namespace velmora {
 // "^-?\d*\.?\d*" for an administrator, "^\d*\.?\d*" for everybody else
 // (ASCII digits only). Pasting "12.5.3" leaves "12.5".
 QString filterAmount(const QString &text, bool isAdmin);
-// A decimal amount: an optional minus, digits and at most one point, with at
-// least one digit. Refuses blanks, "nan", "inf", exponents, "+", "." and "-".
-std::optional<double> parseAmount(const QString &text);
-// Rounds to cents the way a two-decimal fixed-point text is made from the
-// exact value of `value`, an exact tie going away from zero, and reads it back:
-// 0.125 gives 0.13, -0.125 gives -0.13, 1.005 (held below 1.005) gives 1.00.
-double roundToCents(double value);
+// An exact amount of money in whole cents: what every amount the program
+// reads, computes, sums and shows is held in. Bound to a statement (through
+// QVariant::fromValue) it is written as a plain decimal number literal,
+// "-12.50", which the server takes exactly, also within arithmetic.
+class Money {
+public:
+    constexpr Money() = default;
+    static constexpr Money fromCents(qint64 cents) {
+        Money m;
+        m._cents = cents;
+        return m;
+    }
+    constexpr qint64 cents() const { return _cents; }
+    constexpr Money operator+(Money other) const { return fromCents(_cents + other._cents); }
+    constexpr Money operator-(Money other) const { return fromCents(_cents - other._cents); }
+    constexpr Money operator-() const { return fromCents(-_cents); }
+    constexpr Money operator*(qint64 times) const { return fromCents(_cents * times); }
+    constexpr Money &operator+=(Money other) {
+        _cents += other._cents;
+        return *this;
+    }
+    constexpr Money &operator-=(Money other) {
+        _cents -= other._cents;
+        return *this;
+    }
+    constexpr auto operator<=>(const Money &) const = default;
+    // The one writer: a minus for a negative amount, the whole part without
+    // leading zeros and always two decimals ("1500.25", "-0.05", "0.00").
+    QString text() const;
+    // Only for drawing (a chart's scale and points); never summed or stored.
+    double toDouble() const { return double(_cents) / 100.0; }
+
+private:
+    qint64 _cents = 0;
+};
+
+// What an amount text holds, read by readAmount.
+struct AmountText {
+    // In whole cents, rounded the way the amount columns round it: exactly, a
+    // tie going away from zero ("1.005" is 1.01, "-0.125" is -0.13). A text far
+    // beyond any amount (over fifteen whole digits) reads as kMaxCents + 1
+    // cents with its sign.
+    Money value;
+    // At most two digits written after the point and at most ten before it
+    // (leading zeros aside): the amount rule.
+    bool fitsRule = false;
+};
+enum class AmountSign { MinusOnly, PlusOrMinus };
+// The one reading of an amount: an optional sign (a minus, or either sign
+// with PlusOrMinus), ASCII digits and at most one point, with at least one
+// digit ("12." and ".5" are numbers). Refuses blanks, "nan", "inf", exponents,
+// grouping ("1,000"), "." and "-"; absent for any of those.
+std::optional<AmountText> readAmount(QStringView text, AmountSign sign = AmountSign::MinusOnly);
 // An amount column holds at most this many cents (DECIMAL(12,2)).
 constexpr qint64 kMaxCents = 999'999'999'999;
-// A decimal text (as parseAmount takes it) in whole cents, rounded the way the
-// amount columns round it: exactly, a tie going away from zero ("1.005" is
-// 101, "-0.125" is -13). Absent for a text that is not an amount; the value
+// A decimal text (as readAmount takes it) in whole cents, rounded the way the
+// amount columns round it. Absent for a text that is not an amount; the value
 // may lie beyond kMaxCents.
 std::optional<qint64> amountCents(const QString &text);
+// Whole cents as the number shortestDecimal writes into a dialog's field.
 inline double centsValue(qint64 cents) { return double(cents) / 100.0; }
 
 // The one rule of every typed amount and price: at most two digits written
@@ -34,7 +81,7 @@ inline double centsValue(qint64 cents) { return double(cents) / 100.0; }
 // SUBMIT checks the text and refuses one that breaks the rule with
 // amountRuleText(), so nothing is rounded or cut on the way to the database.
 enum class AmountCheck { Fits, NotANumber, BreaksRule };
-// `text` as parseAmount takes it ("12." and ".5" are numbers; no blanks).
+// `text` as readAmount takes it ("12." and ".5" are numbers; no blanks).
 AmountCheck checkAmount(const QString &text);
 QString amountRuleText();
 // A whole number as typed ("02" is 2, "+3" is 3); absent for anything else.

@@ -49,12 +49,7 @@ std::optional<QDate> parseShortDate(const QString &text) {
     return d;
 }
 
-QString moneyText(double amount) {
-    QString digits = QString::number(amount, 'f', 2);
-    if (digits == QLatin1String("-0.00"))
-        digits = QStringLiteral("0.00");
-    return QStringLiteral("PHP ") + digits;
-}
+QString moneyText(Money amount) { return QStringLiteral("PHP ") + amount.text(); }
 
 QString decimalText(double value) {
     if (!std::isfinite(value))
@@ -69,6 +64,19 @@ QString decimalText(double value) {
     if (value < 0 && text != QLatin1String("0"))
         text.prepend(QLatin1Char('-'));
     return text;
+}
+
+QString decimalText(Money amount) {
+    const qint64 cents = amount.cents();
+    const quint64 size = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
+    QString text = usLocale().toString(qulonglong(size / 100));
+    if (const quint64 fraction = size % 100; fraction != 0) {
+        QString digits = QString::number(fraction).rightJustified(2, u'0');
+        if (digits.endsWith(u'0'))
+            digits.chop(1);
+        text += u'.' + digits;
+    }
+    return cents < 0 ? u'-' + text : text;
 }
 
 QStringList withoutRepeats(const QStringList &names) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/model/amounts.h"
 #include "engine/model/department.h"
 #include "engine/model/role.h"
 
@@ -48,10 +49,12 @@ QString headerDate(const QDate &date);
 std::optional<QDate> parseShortDate(const QString &text);
 
 // "PHP " and the amount with exactly two decimals, no grouping: PHP -150.00.
-QString moneyText(double amount);
+QString moneyText(Money amount);
 // The plain decimal format: groups of three with ",", at most three decimals,
 // trailing zeros dropped: 1500 gives 1,500; 0.1236 gives 0.124; 2.0004 gives 2.
 QString decimalText(double value);
+// An amount in the same format: 1234.75 gives 1,234.75; 20.50 gives 20.5.
+QString decimalText(Money amount);
 
 // Names in order with repeats dropped, each keeping its first place.
 QStringList withoutRepeats(const QStringList &names);

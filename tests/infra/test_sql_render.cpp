@@ -2,6 +2,7 @@
 #include "engine/infra/db_error.h"
 #include "engine/infra/query_result.h"
 #include "engine/infra/sql_render.h"
+#include "engine/model/amounts.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -25,6 +26,10 @@ private slots:
         QTest::newRow("real") << QVariant(12.5) << QByteArray("12.5");
         QTest::newRow("whole real") << QVariant(3.0) << QByteArray("3.0");
         QTest::newRow("shortest real") << QVariant(0.1) << QByteArray("0.1");
+        QTest::newRow("money") << QVariant::fromValue(Money::fromCents(150050)) << QByteArray("1500.50");
+        QTest::newRow("negative money") << QVariant::fromValue(Money::fromCents(-5)) << QByteArray("-0.05");
+        QTest::newRow("largest money") << QVariant::fromValue(Money::fromCents(kMaxCents))
+                                       << QByteArray("9999999999.99");
         QTest::newRow("text") << QVariant(QStringLiteral("Ana")) << QByteArray("'Ana'");
         QTest::newRow("apostrophe and backslash")
             << QVariant(QStringLiteral("O'Neil \\ co")) << QByteArray("'O''Neil \\\\ co'");

@@ -191,7 +191,8 @@ QCoro::Task<void> frontDesk(const TestDatabase *db, Ledger *ledger, const QElaps
         } else {
             const QString purpose = QStringLiteral("soak-%1").arg(k);
             lastMessage->clear();
-            co_await expenses.addExpenses({QStringLiteral("2026-03-02"), purpose, 12.5, QStringLiteral("Main")});
+            co_await expenses.addExpenses(
+                {QStringLiteral("2026-03-02"), purpose, Money::fromCents(1250), QStringLiteral("Main")});
             ledger->expenseAdds.insert(purpose, expenseTold(QStringLiteral("Recorded")));
             // The one just added, when it is there, is deleted again.
             const QString id =

@@ -15,31 +15,110 @@ class TestRecordRules : public QObject {
     Q_OBJECT
 
 private slots:
+    // A subtotal is the charged amount less the paid one, each in exact cents:
+    // no binary noise, and a tie rounds away from zero whatever the nearest
+    // double of the text is.
     void rounding_data() {
         QTest::addColumn<QString>("charged");
         QTest::addColumn<QString>("paid");
-        QTest::addColumn<double>("subtotal");
+        QTest::addColumn<qint64>("subtotal"); // cents
         QTest::newRow("exact tie up") << "0.125"
-                                      << "0" << 0.13;
+                                      << "0" << qint64(13);
         QTest::newRow("exact tie down") << "0"
-                                        << "0.125" << -0.13;
-        QTest::newRow("held below the tie") << "1.005"
-                                            << "0" << 1.00;
-        QTest::newRow("held below 2.675") << "2.675"
-                                          << "0" << 2.67;
+                                        << "0.125" << qint64(-13);
+        QTest::newRow("a tie a double holds below") << "1.005"
+                                                    << "0" << qint64(101);
+        QTest::newRow("2.675, held below by a double") << "2.675"
+                                                       << "0" << qint64(268);
         QTest::newRow("binary noise") << "0.3"
-                                      << "0.1" << 0.2;
+                                      << "0.1" << qint64(20);
         QTest::newRow("paid in full") << "100"
-                                      << "100" << 0.0;
+                                      << "100" << qint64(0);
         QTest::newRow("negative payment") << "0"
-                                          << "-250" << 250.0;
+                                          << "-250" << qint64(25000);
+        QTest::newRow("largest less largest negative") << "9999999999.99"
+                                                       << "-9999999999.99" << 2 * kMaxCents;
     }
     void rounding() {
         QFETCH(QString, charged);
         QFETCH(QString, paid);
-        QFETCH(double, subtotal);
-        const double difference = *parseAmount(charged) - *parseAmount(paid);
-        QCOMPARE(roundToCents(difference), subtotal);
+        QFETCH(qint64, subtotal);
+        const Money difference = readAmount(charged)->value - readAmount(paid)->value;
+        QCOMPARE(difference.cents(), subtotal);
+    }
+
+    // The one reading of every amount: the record's (a minus only, no blanks),
+    // the stock prices' (either sign, blanks trimmed before) and the expenses'
+    // (the field leaves no minus). Absent: no number; else its cents and
+    // whether it keeps to the amount rule as written.
+    void readAmounts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<AmountSign>("sign");
+        QTest::addColumn<std::optional<qint64>>("cents");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QString>("written"); // Money::text(), when read
+        const auto minus = AmountSign::MinusOnly;
+        const auto either = AmountSign::PlusOrMinus;
+        const auto is = [](qint64 c) { return std::optional<qint64>(c); };
+        const std::optional<qint64> none;
+        QTest::newRow("plain") << "12" << minus << is(1200) << true << "12.00";
+        QTest::newRow("two decimals") << "1500.25" << minus << is(150025) << true << "1500.25";
+        QTest::newRow("trailing point") << "12." << minus << is(1200) << true << "12.00";
+        QTest::newRow("leading point") << ".5" << minus << is(50) << true << "0.50";
+        QTest::newRow("negative leading point") << "-.5" << minus << is(-50) << true << "-0.50";
+        QTest::newRow("leading zeros") << "007.5" << either << is(750) << true << "7.50";
+        QTest::newRow("negative") << "-5" << either << is(-500) << true << "-5.00";
+        QTest::newRow("negative zero") << "-0" << either << is(0) << true << "0.00";
+        QTest::newRow("plus for prices") << "+5" << either << is(500) << true << "5.00";
+        QTest::newRow("plus elsewhere") << "+5" << minus << none << false << "";
+        QTest::newRow("largest") << "9999999999.99" << minus << is(kMaxCents) << true << "9999999999.99";
+        QTest::newRow("negative largest") << "-9999999999.99" << minus << is(-kMaxCents) << true << "-9999999999.99";
+        QTest::newRow("eleven digits") << "10000000000" << minus << is(1'000'000'000'000) << false << "10000000000.00";
+        QTest::newRow("zeros after the cents") << "12.500" << minus << is(1250) << false << "12.50";
+        QTest::newRow("tie away from zero") << "-0.125" << minus << is(-13) << false << "-0.13";
+        QTest::newRow("far beyond") << "12345678901234567890" << minus << is(kMaxCents + 1) << false
+                                    << "10000000000.00";
+        QTest::newRow("empty") << "" << either << none << false << "";
+        QTest::newRow("lone point") << "." << either << none << false << "";
+        QTest::newRow("lone minus") << "-" << either << none << false << "";
+        QTest::newRow("minus and point") << "-." << either << none << false << "";
+        QTest::newRow("two points") << "1.2.3" << either << none << false << "";
+        QTest::newRow("double minus") << "--1" << either << none << false << "";
+        QTest::newRow("blank before") << " 12" << either << none << false << "";
+        QTest::newRow("blank after") << "12 " << minus << none << false << "";
+        QTest::newRow("grouping") << "1,000" << either << none << false << "";
+        QTest::newRow("exponent") << "1e3" << either << none << false << "";
+        QTest::newRow("nan") << "nan" << either << none << false << "";
+        QTest::newRow("inf") << "inf" << either << none << false << "";
+        QTest::newRow("letters") << "12abc" << minus << none << false << "";
+        QTest::newRow("arabic digit") << "\u0663" << minus << none << false << "";
+    }
+    void readAmounts() {
+        QFETCH(QString, text);
+        QFETCH(AmountSign, sign);
+        QFETCH(std::optional<qint64>, cents);
+        QFETCH(bool, fits);
+        QFETCH(QString, written);
+        const std::optional<AmountText> read = readAmount(text, sign);
+        QCOMPARE(read.has_value(), cents.has_value());
+        if (!read)
+            return;
+        QCOMPARE(read->value.cents(), *cents);
+        QCOMPARE(read->fitsRule, fits);
+        QCOMPARE(read->value.text(), written);
+    }
+
+    // Sums and differences stay exact where doubles drift: ten times 0.10 is
+    // 1.00, and the writer keeps two decimals and the sign.
+    void moneyArithmetic() {
+        Money sum;
+        for (int i = 0; i < 10; ++i)
+            sum += Money::fromCents(10);
+        QCOMPARE(sum, Money::fromCents(100));
+        QCOMPARE((Money::fromCents(-5) * 3).text(), QStringLiteral("-0.15"));
+        QCOMPARE((Money::fromCents(1) - Money::fromCents(100)).text(), QStringLiteral("-0.99"));
+        QCOMPARE(Money::fromCents(kMaxCents * 2).text(), QStringLiteral("19999999999.98"));
+        QVERIFY(Money::fromCents(-1) < Money());
     }
 
     // The filters keep the start of the text the pattern matches; the strict
@@ -71,7 +150,7 @@ private slots:
         QFETCH(QString, filtered);
         QFETCH(bool, isNumber);
         QCOMPARE(filterAmount(text, isAdmin), filtered);
-        QCOMPARE(parseAmount(text).has_value(), isNumber);
+        QCOMPARE(readAmount(text).has_value(), isNumber);
     }
 
     // Whole cents the way the amount columns round a typed text: exactly, a

@@ -19,11 +19,12 @@ class TestReportRules : public QObject {
 
     static VLLineChart::Data march2025() {
         VLLineChart::Data d;
-        d.dentalSales = {{3, 100.0}, {7, 200.0}};
-        d.opticalSales = {{7, 150.5}};
-        d.totalSales = {{3, 100.0}, {7, 350.5}};
-        d.dailyRevenue = {{3, -50.0}, {7, 350.5}};
-        d.dailyExpenses = {{3, 150.0}, {20, 900.0}};
+        const auto php = [](qint64 cents) { return Money::fromCents(cents); };
+        d.dentalSales = {{3, php(10000)}, {7, php(20000)}};
+        d.opticalSales = {{7, php(15050)}};
+        d.totalSales = {{3, php(10000)}, {7, php(35050)}};
+        d.dailyRevenue = {{3, php(-5000)}, {7, php(35050)}};
+        d.dailyExpenses = {{3, php(15000)}, {20, php(90000)}};
         d.highestSale = 350.5;
         d.lastDay = 31;
         d.branch = QStringLiteral("North");
@@ -127,7 +128,7 @@ private slots:
         QFETCH(double, amount);
         QFETCH(QString, php);
         QFETCH(QString, plain);
-        QCOMPARE(rr::moneyText(amount), php);
+        QCOMPARE(rr::moneyText(Money::fromCents(qRound64(amount * 100))), php);
         QCOMPARE(rr::decimalText(amount), plain);
     }
 
@@ -135,6 +136,10 @@ private slots:
         QCOMPARE(SalesTodayState::sumText(std::nullopt), QString("0"));
         QCOMPARE(SalesTodayState::sumText(QString("1234.75")), QString("1,234.75"));
         QCOMPARE(SalesTodayState::sumText(QString("not a number")), QString("0"));
+        QCOMPARE(SalesTodayState::sumText(QString("20.50")), QString("20.5"));
+        QCOMPARE(SalesTodayState::sumText(QString("1000000.00")), QString("1,000,000"));
+        QCOMPARE(SalesTodayState::sumText(QString("-0.05")), QString("-0.05"));
+        QCOMPARE(SalesTodayState::sumText(QString("99999999999999.99")), QString("99,999,999,999,999.99"));
     }
 
     void amounts_data() {
@@ -169,11 +174,13 @@ private slots:
         QFETCH(QString, kept);
         QFETCH(double, stored);
         QCOMPARE(ExpensesState::filterAmount(typed), kept);
-        const std::optional<double> value = ExpensesState::parseAmount(kept);
-        if (stored < 0)
-            QVERIFY(!value);
-        else
-            QCOMPARE(value, std::optional<double>(stored));
+        const std::optional<AmountText> value = readAmount(kept);
+        if (stored < 0) {
+            QVERIFY(!value || !value->fitsRule);
+        } else {
+            QVERIFY(value && value->fitsRule);
+            QCOMPARE(value->value, Money::fromCents(qRound64(stored * 100)));
+        }
     }
 
     void pickerBounds_data() {
@@ -239,10 +246,10 @@ private slots:
         // Expenses of 12,345.67 against sales of 50: a revenue of -12,295.67,
         // every line in sight.
         VLLineChart::Data loss;
-        loss.totalSales = {RawSales{2, 50}};
+        loss.totalSales = {RawSales{2, Money::fromCents(5000)}};
         loss.dentalSales = loss.totalSales;
-        loss.dailyExpenses = {ExpensesRecords{2, 12345.67}};
-        loss.dailyRevenue = {RawSales{2, -12295.67}};
+        loss.dailyExpenses = {ExpensesRecords{2, Money::fromCents(1234567)}};
+        loss.dailyRevenue = {RawSales{2, Money::fromCents(-1229567)}};
         loss.highestSale = 50;
         loss.lastDay = 31;
         for (const VLLineChart::Data &data : {march2025(), loss}) {

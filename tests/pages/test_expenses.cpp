@@ -100,7 +100,7 @@ private slots:
         // The Admin's come from the table, the others' from the list, each once.
         QCOMPARE(s.branchOptions, (QStringList{"Select Branch", "North", "South"}));
         QCOMPARE(recordDates(s), rows);
-        QCOMPARE(s.todayTotal, 150.5);
+        QCOMPARE(s.todayTotal, Money::fromCents(15050));
         QCOMPARE(page->findChild<QLabel *>("todayTotal")->isVisible(), totalShown);
         QCOMPARE(page->findChild<QLabel *>("todayTotal")->text(), QString("Today: 150.50"));
         QCOMPARE(page->table()->model()->rowCount(), rows.size());
@@ -378,7 +378,7 @@ private slots:
         QStringList messages;
         connect(page->state(), &ExpensesState::message, this, [&](const QString &m) { messages << m; });
         _f.hide("expenses");
-        await(page->state()->addExpenses({"2026-03-15", "Rent", 10, "North"}));
+        await(page->state()->addExpenses({"2026-03-15", "Rent", Money::fromCents(1000), "North"}));
         QCOMPARE(messages, QStringList{"An error has occurred"});
         QVERIFY(page->state()->recordsFailed); // the reload failed too: the error and TRY AGAIN show
         QVERIFY(page->findChild<QLabel *>("loadError")->isVisible());

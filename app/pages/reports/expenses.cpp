@@ -185,7 +185,7 @@ void Expenses::showState() {
     _monthButton->setVisible(s.isAdmin());
     _branchPicker.show(s.isLoadingBranches, s.branchesFailed, s.branchOptions, s.selectedBranch);
     _todayTotal->setVisible(s.showsTodayTotal());
-    _todayTotal->setText(QStringLiteral("Today: ") + QString::number(s.todayTotal, 'f', 2));
+    _todayTotal->setText(QStringLiteral("Today: ") + s.todayTotal.text());
     if (!s.branchChosen())
         _stack->setCurrentWidget(_noBranch);
     else if (s.isLoadingRecords)

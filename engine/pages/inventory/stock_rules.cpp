@@ -73,26 +73,10 @@ std::optional<int> readQuantity(const QString &text) {
 }
 
 std::optional<QString> readMoney(const QString &text) {
-    static const QRegularExpression plain(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
-    const QRegularExpressionMatch m = plain.match(text.trimmed());
-    if (!m.hasMatch())
+    const std::optional<AmountText> read = readAmount(text.trimmed(), AmountSign::PlusOrMinus);
+    if (!read || !read->fitsRule)
         return std::nullopt;
-    QString whole = m.captured(2);
-    QString fraction = m.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty())
-        return std::nullopt; // "", ".", "-"
-    if (fraction.size() > 2) // zeros too: the amount rule counts every digit written
-        return std::nullopt;
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
-    if (whole.size() > 10)
-        return std::nullopt;
-    fraction = fraction.leftJustified(2, u'0');
-    const bool zero = whole == QLatin1String("0") && fraction == QLatin1String("00");
-    const QString sign = (m.captured(1) == QLatin1String("-") && !zero) ? QStringLiteral("-") : QString();
-    return sign + whole + u'.' + fraction;
+    return read->value.text();
 }
 
 QString moneyRefusal(const QString &text) {

@@ -111,14 +111,14 @@ QCoro::Task<void> ExpensesState::getExpenses() {
     recordsFailed = false;
     canAdd = false;
     records.clear();
-    todayTotal = 0;
+    todayTotal = Money();
     emit changed();
 
     const std::optional<QDate> month = report_rules::parseMonthText(selectedMonth);
     const report_rules::MonthBounds bounds = report_rules::monthBounds(month->year(), month->month());
     const QDate today = patient_tables::now().date();
     QList<ReportRow> rows;
-    double total = 0;
+    Money total;
     bool failed = false;
     try {
         const QueryResult result = co_await MySQLService::instance().execute(
@@ -133,7 +133,8 @@ QCoro::Task<void> ExpensesState::getExpenses() {
         for (const QueryRow &row : result.rows) {
             ReportRow map = rowAsMap(row);
             if (rowDate(map) == today)
-                total += QLocale::c().toDouble(shownText(map, QStringLiteral("amount")));
+                if (const auto amount = readAmount(shownText(map, QStringLiteral("amount"))))
+                    total += amount->value;
             rows.append(map);
         }
     } catch (const std::exception &e) {
@@ -160,12 +161,6 @@ QCoro::Task<void> ExpensesState::getExpenses() {
     emit changed();
 }
 
-std::optional<double> ExpensesState::parseAmount(const QString &text) {
-    if (text.startsWith(u'-') || checkAmount(text) != AmountCheck::Fits)
-        return std::nullopt;
-    return velmora::parseAmount(text);
-}
-
 QString ExpensesState::amountRefusal(const QString &text) {
     return checkAmount(text) == AmountCheck::BreaksRule ? amountRuleText() : QString();
 }
@@ -182,12 +177,13 @@ std::optional<ExpensesState::NewExpense> ExpensesState::readNewExpense(const QSt
                                                                        const QString &amount,
                                                                        const QString &branch) const {
     const std::optional<QDate> date = report_rules::parseShortDate(shownDate);
-    const std::optional<double> value = parseAmount(amount);
-    if (!date || !value || branch.isEmpty())
+    // A plain decimal within the amount rule, no minus: "12." is 12, ".5" is 0.5.
+    const std::optional<AmountText> value = readAmount(amount);
+    if (!date || !value || !value->fitsRule || amount.startsWith(u'-') || branch.isEmpty())
         return std::nullopt;
     // Everybody but the Admin records today's expenses only.
     const QDate day = isAdmin() ? *date : patient_tables::now().date();
-    return NewExpense{day.toString(QStringLiteral("yyyy-MM-dd")), purpose, *value, branch};
+    return NewExpense{day.toString(QStringLiteral("yyyy-MM-dd")), purpose, value->value, branch};
 }
 
 QCoro::Task<void> ExpensesState::addExpenses(NewExpense expense) {
@@ -201,7 +197,7 @@ QCoro::Task<void> ExpensesState::addExpenses(NewExpense expense) {
                        ":purpose, :amount, :addedBy, :branch);"),
         {{QStringLiteral("date"), expense.date},
          {QStringLiteral("purpose"), expense.purpose},
-         {QStringLiteral("amount"), expense.amount},
+         {QStringLiteral("amount"), QVariant::fromValue(expense.amount)},
          {QStringLiteral("addedBy"), encoder},
          {QStringLiteral("branch"), expense.branch}},
         changeTexts(), logs::reports(), QStringLiteral("an expense could not be added"));

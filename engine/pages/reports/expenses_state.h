@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/model/amounts.h"
 #include "engine/model/branch_name.h"
 #include "engine/model/department.h"
 #include "engine/model/role.h"
@@ -25,7 +26,7 @@ public:
     struct NewExpense {
         QString date; // "yyyy-MM-dd"
         QString purpose;
-        double amount = 0;
+        Money amount;
         QString branch;
     };
 
@@ -38,7 +39,7 @@ public:
     QString selectedBranch;
     QStringList branchOptions{kSelectBranchChoice};
     QList<ReportRow> records; // newest first
-    double todayTotal = 0;
+    Money todayTotal;
     Role role = Role::None;
     std::optional<Department> department; // absent when none was stored
     bool isLoadingBranches = true;
@@ -73,9 +74,6 @@ public:
     // Deletes the row with this key and reloads; "Record deleted" or the error.
     QCoro::Task<void> deleteExpenses(qint64 expenseId);
 
-    // A plain decimal within the amount rule (ten digits before the point, two
-    // after it): "12." is 12, ".5" is 0.5.
-    static std::optional<double> parseAmount(const QString &text);
     // Why ADD refuses a number that breaks the amount rule; empty for any
     // other text (one that is no number is refused without a word).
     static QString amountRefusal(const QString &text);

@@ -97,8 +97,8 @@ QCoro::Task<void> deleteEntryUnit(Transaction &tx, Department department, int pa
     const QueryRow &entry = e.first();
     bool ok = true;
     const SqlText subtotalText = entry.value(QStringLiteral("subtotaltobal"));
-    const double subtotal = subtotalText ? subtotalText->toDouble(&ok) : 0.0;
-    if (!ok)
+    const std::optional<AmountText> subtotal = subtotalText ? readAmount(*subtotalText) : AmountText{};
+    if (!subtotal)
         throw UnitRefused(msg::occuredError);
     const QueryResult b =
         co_await tx.execute(QStringLiteral("SELECT balance FROM %1 WHERE PatientID = :id FOR UPDATE;").arg(t.balances),
@@ -111,7 +111,7 @@ QCoro::Task<void> deleteEntryUnit(Transaction &tx, Department department, int pa
         throw UnitRefused(msg::deletionBalanceTooLarge);
     co_await tx.execute(
         QStringLiteral("UPDATE %1 SET balance = balance - :recordBal WHERE PatientID = :id;").arg(t.balances),
-        {{QStringLiteral("recordBal"), subtotal}, {QStringLiteral("id"), patientID}});
+        {{QStringLiteral("recordBal"), QVariant::fromValue(subtotal->value)}, {QStringLiteral("id"), patientID}});
     const QueryResult d =
         co_await tx.execute(QStringLiteral("DELETE FROM %1 WHERE TreatmentID = :treatmentID;").arg(t.entries),
                             {{QStringLiteral("treatmentID"), treatmentID}});

@@ -93,14 +93,15 @@ QCoro::Task<void> writeEntry(Transaction &tx, Department department, int patient
         {{QStringLiteral("strdate"), date},
          {QStringLiteral("rawname"), encoder},
          {QStringLiteral("procedure"), procedure},
-         {QStringLiteral("amountCharged"), centsValue(charged)},
-         {QStringLiteral("amountPaid"), centsValue(paid)},
+         {QStringLiteral("amountCharged"), QVariant::fromValue(Money::fromCents(charged))},
+         {QStringLiteral("amountPaid"), QVariant::fromValue(Money::fromCents(paid))},
          {QStringLiteral("id"), patientID},
-         {QStringLiteral("addToBal"), centsValue(subtotal)},
+         {QStringLiteral("addToBal"), QVariant::fromValue(Money::fromCents(subtotal))},
          {QStringLiteral("recBranch"), branch}});
     const QueryResult u = co_await tx.execute(
         QStringLiteral("UPDATE %1 SET balance = balance + :addToBal WHERE PatientID = :id;").arg(t.balances),
-        {{QStringLiteral("addToBal"), centsValue(subtotal)}, {QStringLiteral("id"), patientID}});
+        {{QStringLiteral("addToBal"), QVariant::fromValue(Money::fromCents(subtotal))},
+         {QStringLiteral("id"), patientID}});
     // A zero amount leaves the row as it was, which the server reports as no change.
     if (u.affectedRows != 1 && subtotal != 0)
         throw DbError(QStringLiteral("The balance was not updated"));

@@ -28,7 +28,7 @@ template <class Rec>
 QString days(const QList<Rec> &list) {
     QStringList out;
     for (const Rec &r : list)
-        out << QStringLiteral("%1:%2").arg(r.day.value_or(-1)).arg(r.total.value_or(-1));
+        out << QStringLiteral("%1:%2").arg(r.day.value_or(-1)).arg(r.total ? r.total->toDouble() : -1);
     return out.join(' ');
 }
 

@@ -30,10 +30,10 @@ QString dayTotals(const QString &dateColumn, const QString &amountColumn, const 
 }
 
 template <class Rec>
-double sumOf(const QList<Rec> &list) {
-    double sum = 0;
+Money sumOf(const QList<Rec> &list) {
+    Money sum;
     for (const Rec &r : list)
-        sum += r.total.value_or(0);
+        sum += r.total.value_or(Money());
     return sum;
 }
 
@@ -54,7 +54,7 @@ FinancialsState::FinancialsState(QObject *parent, bool start) : QObject(parent) 
     monthText = report_rules::monthText(today);
     lastDay = report_rules::daysInMonth(today.year(), today.month());
     revenueString = totalSalesString = expensesString = dentalSalesString = opticalSalesString =
-        report_rules::moneyText(0);
+        report_rules::moneyText(Money());
     if (start)
         runDetached(getBranches(), logs::reports(), this);
 }
@@ -167,9 +167,9 @@ QCoro::Task<void> FinancialsState::queries() {
     dentalSalesString = report_rules::moneyText(sumOf(dentalSales));
     opticalSalesString = report_rules::moneyText(sumOf(opticalSales));
     totalSales = addDays(dentalSales, opticalSales);
-    const double salesSum = sumOf(totalSales);
+    const Money salesSum = sumOf(totalSales);
     totalSalesString = report_rules::moneyText(salesSum);
-    highestSale = highest(totalSales);
+    highestSale = highest(totalSales).toDouble(); // the chart's scale
     dailyRevenue = revenueDays(totalSales, dailyExpenses);
     // Expenses of days without sales lower the month's revenue too.
     revenueString = report_rules::moneyText(salesSum - sumOf(dailyExpenses));
@@ -179,10 +179,10 @@ QCoro::Task<void> FinancialsState::queries() {
 }
 
 QList<RawSales> FinancialsState::addDays(const QList<RawSales> &dental, const QList<RawSales> &optical) {
-    std::map<int, double> byDay;
+    std::map<int, Money> byDay;
     for (const QList<RawSales> *list : {&dental, &optical})
         for (const RawSales &r : *list)
-            byDay[r.day.value_or(0)] += r.total.value_or(0);
+            byDay[r.day.value_or(0)] += r.total.value_or(Money());
     QList<RawSales> out;
     for (const auto &[day, total] : byDay)
         out.append(RawSales{day, total});
@@ -192,25 +192,25 @@ QList<RawSales> FinancialsState::addDays(const QList<RawSales> &dental, const QL
 QList<RawSales> FinancialsState::revenueDays(const QList<RawSales> &totals, const QList<ExpensesRecords> &expenses) {
     QList<RawSales> out;
     for (const RawSales &r : totals) {
-        double amount = r.total.value_or(0);
+        Money amount = r.total.value_or(Money());
         for (const ExpensesRecords &e : expenses)
             if (e.day == r.day)
-                amount -= e.total.value_or(0);
+                amount -= e.total.value_or(Money());
         out.append(RawSales{r.day, amount});
     }
     return out;
 }
 
-double FinancialsState::highest(const QList<RawSales> &totals) {
-    double best = 0;
+Money FinancialsState::highest(const QList<RawSales> &totals) {
+    Money best;
     bool any = false;
     for (const RawSales &r : totals) {
-        const double t = r.total.value_or(0);
+        const Money t = r.total.value_or(Money());
         if (!any || t > best)
             best = t;
         any = true;
     }
-    return any ? best : 0;
+    return any ? best : Money();
 }
 
 } // namespace velmora

@@ -24,7 +24,7 @@ struct FinancialFigures {
     QList<RawSales> totalSales;
     QList<RawSales> dailyRevenue;
     QList<ExpensesRecords> dailyExpenses;
-    double highestSale = 0;
+    double highestSale = 0; // the best day's sales as the chart draws its scale
     int lastDay = 31;
     QString branch;    // the branch the day totals are of
     QString monthText; // "MMMM yyyy"
@@ -71,7 +71,7 @@ public:
     static QList<RawSales> addDays(const QList<RawSales> &dental, const QList<RawSales> &optical);
     // Per day with sales: that day's sales minus that day's expenses.
     static QList<RawSales> revenueDays(const QList<RawSales> &totals, const QList<ExpensesRecords> &expenses);
-    static double highest(const QList<RawSales> &totals);
+    static Money highest(const QList<RawSales> &totals);
 
 signals:
     void changed();

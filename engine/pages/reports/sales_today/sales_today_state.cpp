@@ -109,9 +109,8 @@ Params SalesTodayState::dayParams(const std::optional<QDateTime> &date) {
 QString SalesTodayState::sumText(const SqlText &sum) {
     if (!sum)
         return QStringLiteral("0");
-    bool ok = false;
-    const double value = QLocale::c().toDouble(sum->trimmed(), &ok);
-    return report_rules::decimalText(ok && std::isfinite(value) ? value : 0);
+    const std::optional<AmountText> value = readAmount(sum->trimmed());
+    return report_rules::decimalText(value ? value->value : Money());
 }
 
 } // namespace velmora
