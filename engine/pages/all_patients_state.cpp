@@ -2,6 +2,7 @@
 
 #include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
+#include "engine/infra/unit_run.h"
 #include "engine/pages/branch_names.h"
 #include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"
@@ -261,11 +262,13 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     const Params &params = query.params;
     QueryResult result;
     bool failed = false;
+    QString failure = messages::genericError();
     try {
         result = co_await MySQLService::instance().execute(sql, params);
     } catch (const std::exception &e) {
         qCWarning(logs::patients, "a page of the patient list could not be read: %s", e.what());
         failed = true;
+        failure = readFailureText(e, failure);
     }
     if (!ticket)
         co_return; // the screen is gone, or a newer search or branch replaced this list
@@ -274,7 +277,7 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     if (failed) {
         // The rows, lastId and hasMore stay: a retry asks for the same page.
         _loadFailed = true;
-        emit message(messages::genericError());
+        emit message(failure);
         emit changed();
         co_return;
     }

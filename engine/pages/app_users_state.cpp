@@ -43,6 +43,7 @@ QCoro::Task<void> AppUsersState::getUsers() {
     const std::optional<QString> own = _viewer.username;
     QList<UserEntry> rows;
     bool failed = false;
+    QString failure = messages::genericError();
     try {
         // Only what the list shows: the password column stays in the database.
         QueryResult result;
@@ -64,6 +65,7 @@ QCoro::Task<void> AppUsersState::getUsers() {
     } catch (const std::exception &e) {
         qCWarning(logs::admin, "the users could not be loaded: %s", e.what());
         failed = true;
+        failure = readFailureText(e, failure);
     }
     if (!self)
         co_return;
@@ -72,7 +74,7 @@ QCoro::Task<void> AppUsersState::getUsers() {
     _loadFailed = failed;
     redraw();
     if (failed)
-        emit message(messages::genericError());
+        emit message(failure);
 }
 
 // --- New User ----------------------------------------------------------------------------

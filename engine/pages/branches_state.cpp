@@ -48,6 +48,7 @@ QCoro::Task<void> BranchesState::getBranches() {
         setFlag(_isLoading, true);
     }
     bool failed = false;
+    QString failure = messages::genericError();
     try {
         QStringList names = co_await branchNames();
         if (!self)
@@ -56,6 +57,7 @@ QCoro::Task<void> BranchesState::getBranches() {
     } catch (const std::exception &e) {
         qCWarning(logs::admin, "the branches could not be loaded: %s", e.what());
         failed = true;
+        failure = readFailureText(e, failure);
     }
     if (!self)
         co_return;
@@ -63,7 +65,7 @@ QCoro::Task<void> BranchesState::getBranches() {
     _loadFailed = failed;
     emit changed();
     if (failed)
-        emit message(messages::genericError());
+        emit message(failure);
 }
 
 QCoro::Task<QString> BranchesState::addBranch() {

@@ -55,6 +55,7 @@ QCoro::Task<void> BranchStockState::getBranches() {
     QPointer<BranchStockState> self(this);
     QStringList options;
     bool failed = false;
+    QString failure = messages::genericError();
     if (_isAdmin) {
         _rereadingBranches = _branchesFailed;
         _branchesFailed = false;
@@ -69,6 +70,7 @@ QCoro::Task<void> BranchStockState::getBranches() {
         } catch (const std::exception &e) {
             qCWarning(logs::stock, "the branches of the stock page could not be loaded: %s", e.what());
             failed = true;
+            failure = readFailureText(e, failure);
         }
         if (!self)
             co_return;
@@ -84,7 +86,7 @@ QCoro::Task<void> BranchStockState::getBranches() {
     _rereadingBranches = false;
     emit changed();
     if (failed)
-        emit message(messages::genericError(), false);
+        emit message(failure, false);
 }
 
 QCoro::Task<void> BranchStockState::retryLoad() {
@@ -120,11 +122,13 @@ QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
     }
     QList<stock::Row> rows;
     bool failed = false;
+    QString failure = messages::genericError();
     try {
         rows = stock::rowsOf(co_await db().execute(sql, params));
     } catch (const std::exception &e) {
         qCWarning(logs::stock, "the lines of %s could not be loaded: %s", qPrintable(_kind.table), e.what());
         failed = true;
+        failure = readFailureText(e, failure);
     }
     if (!ticket)
         co_return false; // gone, or a later load took over
@@ -133,7 +137,7 @@ QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
     _linesFailed = failed;
     emit changed();
     if (failed)
-        emit message(messages::genericError(), false);
+        emit message(failure, false);
     co_return !failed;
 }
 

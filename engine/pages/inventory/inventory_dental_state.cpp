@@ -77,12 +77,14 @@ QCoro::Task<void> InventoryDentalState::getInventory() {
     emit changed();
     QList<stock::Row> rows;
     bool failed = false;
+    QString failure = messages::genericError();
     try {
         rows = stock::rowsOf(co_await db().execute(
             QStringLiteral("SELECT ItemID, Items, Note, Quantity, Capital, SRP FROM dentalInventory")));
     } catch (const std::exception &e) {
         qCWarning(logs::stock, "the dental supplies could not be loaded: %s", e.what());
         failed = true;
+        failure = readFailureText(e, failure);
     }
     if (!ticket)
         co_return;
@@ -93,7 +95,7 @@ QCoro::Task<void> InventoryDentalState::getInventory() {
     _lastLoadFailed = failed;
     emit changed();
     if (failed)
-        emit message(messages::genericError());
+        emit message(failure);
 }
 
 void InventoryDentalState::searchInventory() {

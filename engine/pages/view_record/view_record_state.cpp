@@ -3,6 +3,7 @@
 #include "engine/infra/db_error.h"
 #include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
+#include "engine/infra/unit_run.h"
 #include "engine/model/patient_tables.h"
 #include "engine/texts/messages.h"
 #include "engine/utils/shared_pref/preferences.h"
@@ -58,10 +59,12 @@ QCoro::Task<bool> ViewRecordState::getPatientRecord() {
     }
     QString failure;
     bool ok = false;
+    QString told = messages::genericError();
     try {
         ok = co_await loadRecord(ticket);
     } catch (const DbError &e) {
         failure = e.message();
+        told = readFailureText(e, told);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -77,7 +80,7 @@ QCoro::Task<bool> ViewRecordState::getPatientRecord() {
         loadFailed = true;
         emit changed();
     } else {
-        emit failed(messages::genericError());
+        emit failed(told);
     }
     co_return false;
 }
@@ -176,7 +179,7 @@ QCoro::Task<bool> ViewRecordState::getBranches() {
     } catch (const std::exception &e) {
         if (ticket) {
             qCWarning(logs::record, "the branches could not be loaded: %s", e.what());
-            emit failed(messages::genericError());
+            emit failed(readFailureText(e, messages::genericError()));
         }
         co_return false;
     }
