@@ -392,7 +392,12 @@ private slots:
         QCOMPARE(list->focused(), qMakePair(1, QString("deleteBranchButton")));
         QTest::keyClick(list, Qt::Key_Home);
         QCOMPARE(list->focused(), qMakePair(0, QString("deleteBranchButton")));
-        QTest::keyClick(list, Qt::Key_Down);
+        // Down to East's row, wherever the database's order puts it.
+        const qsizetype east = shownBranches(page).indexOf(QStringLiteral("East"));
+        QVERIFY(east >= 0);
+        for (qsizetype i = 0; i < east; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->focused(), qMakePair(int(east), QString("deleteBranchButton")));
         QTest::keyClick(list, Qt::Key_Return);
         DarkDialog *again = nullptr;
         for (auto *d : page->findChildren<DarkDialog *>(QStringLiteral("confirmBranchDeleteDialog")))
