@@ -177,6 +177,8 @@ void AllPatients::showState() {
     }
 
     _model->sync(*_state);
+    // An empty list is no Tab stop: there would be nothing to show the focus on.
+    _list->setFocusPolicy(_model->rowCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
     _stack->setCurrentWidget(_state->isLoading()         ? _spinner->parentWidget()
                              : _state->firstPageFailed() ? _failed
                                                          : static_cast<QWidget *>(_list));

@@ -343,6 +343,12 @@ private slots:
         QCOMPARE(clicks.size(), 1);
         QCOMPARE(clicks.first().first().toInt(), 0);
         QVERIFY(!list->hasFocus()); // the page takes a click, as before
+
+        // An empty list is no Tab stop.
+        page.rows()->setRows({});
+        back->setFocus();
+        QTest::keyClick(back, Qt::Key_Tab);
+        QVERIFY(!list->hasFocus());
     }
 
     // The list draws the model's rows as they change: a line between each two

@@ -115,8 +115,8 @@ DayListView::DayListView(QWidget *parent, Kind kind, DayListModel *model)
     setItemDelegate(new DayListDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
-    // A Tab stop; a click leaves the focus where it is, as before.
-    setFocusPolicy(Qt::TabFocus);
+    // A Tab stop while it has rows; a click leaves the focus where it is, as before.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -131,6 +131,12 @@ DayListView::DayListView(QWidget *parent, Kind kind, DayListModel *model)
         if (_hovered >= _model->rowCount())
             setHovered(-1);
     });
+    // An empty list is no Tab stop: there would be nothing to show the focus on.
+    const auto followRows = [this] { setFocusPolicy(_model->rowCount() > 0 ? Qt::TabFocus : Qt::NoFocus); };
+    connect(model, &QAbstractItemModel::modelReset, this, followRows);
+    connect(model, &QAbstractItemModel::rowsInserted, this, followRows);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, followRows);
+    followRows();
 }
 
 int DayListView::rowHeight(int row) const {
