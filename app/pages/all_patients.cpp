@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -149,14 +150,9 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
         _search->blockSignals(false);
         _state->chooseBranch(branch);
     });
-    connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        if (index.data(PatientListModel::LoaderRole).toBool()) {
-            if (index.data(PatientListModel::FailedRole).toBool())
-                runLoad(_state->loadPatients()); // the same page again
-            return;
-        }
-        openPatient(index.row());
-    });
+    connect(_list, &QListView::clicked, this, &AllPatients::chooseRow);
+    // Enter or Space on the framed row does what a click does.
+    _list->installEventFilter(this);
     connect(retry, &QPushButton::clicked, this, [this] { runLoad(_state->loadPatients(true)); });
     connect(_branchRetry, &QPushButton::clicked, this, [this] { runLoad(_state->rereadBranches()); });
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &AllPatients::maybeLoadMore);
@@ -181,6 +177,8 @@ void AllPatients::showState() {
     }
 
     _model->sync(*_state);
+    // An empty list is no Tab stop: there would be nothing to show the focus on.
+    _list->setFocusPolicy(_model->rowCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
     _stack->setCurrentWidget(_state->isLoading()         ? _spinner->parentWidget()
                              : _state->firstPageFailed() ? _failed
                                                          : static_cast<QWidget *>(_list));
@@ -201,6 +199,35 @@ void AllPatients::maybeLoadMore() {
 
 void AllPatients::runLoad(QCoro::Task<void> task) {
     runDetached(std::move(task), logs::patients(), this, [this](const QString &text) { showMessageBar(this, text); });
+}
+
+void AllPatients::chooseRow(const QModelIndex &index) {
+    if (!index.isValid())
+        return;
+    if (index.data(PatientListModel::LoaderRole).toBool()) {
+        if (index.data(PatientListModel::FailedRole).toBool())
+            runLoad(_state->loadPatients()); // the same page again
+        return;
+    }
+    openPatient(index.row());
+}
+
+bool AllPatients::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _list && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+            chooseRow(_list->currentIndex());
+            return true;
+        }
+    }
+    // Coming in from the keyboard, the keyboard stands on the first row; a click
+    // chooses its own.
+    if (watched == _list && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason && !_list->currentIndex().isValid() &&
+        _model->rowCount() > 0)
+        _list->setCurrentIndex(_model->index(0));
+    return QWidget::eventFilter(watched, event);
 }
 
 void AllPatients::openPatient(int row) {

@@ -29,11 +29,14 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showState();
     void maybeLoadMore();
     void openPatient(int row);
+    // What a click or Enter on a row does: the patient's record, or the loader row's retry.
+    void chooseRow(const QModelIndex &index);
     // Runs one of the state's loads to its end; an escaped failure shows the generic message.
     void runLoad(QCoro::Task<void> task);
 

@@ -154,6 +154,8 @@ void AppUsers::showDialogsState() {
             // An open eye while the text is hidden, a crossed-out one while shown.
             _eye->setIcon(icons::icon(_state->obscurePass() ? icons::Figure::Eye : icons::Figure::EyeOff, Qt::white));
             _eye->setProperty("passwordShown", !_state->obscurePass());
+            _eye->setAccessibleName(_state->obscurePass() ? QStringLiteral("Show password")
+                                                          : QStringLiteral("Hide password"));
         }
     }
     if (_newUserDialog) {
@@ -243,7 +245,11 @@ void AppUsers::showAlertDialogEditUserPass() {
     eye->setObjectName(QStringLiteral("togglePassword"));
     eye->setFlat(true);
     eye->setIconSize(QSize(22, 22));
-    eye->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop after the field; Space shows or hides the text.
+    eye->setFocusPolicy(Qt::StrongFocus);
+    eye->setAutoDefault(false);
+    eye->setStyleSheet(QStringLiteral(
+        "QPushButton:focus { background-color: rgba(255, 255, 255, 28); border: none; border-radius: 4px; }"));
     eye->setCursor(Qt::PointingHandCursor);
     connect(eye, &QPushButton::clicked, _state, &AppUsersState::toggleObscurePass);
     row->addWidget(eye);

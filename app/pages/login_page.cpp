@@ -51,7 +51,10 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
         "QLineEdit { background: white; color: #212121; border: none; border-radius: 6px; padding: 10px; }"
         "QPushButton#signInButton { background-color: #303030; color: white; border: none; border-radius: 6px;"
         " padding: 12px; }"
-        "QPushButton#signInButton:pressed { background-color: #424242; }"));
+        "QPushButton#signInButton:pressed { background-color: #424242; }"
+        "QPushButton#signInButton:focus { border: 2px solid white; padding: 10px; }"
+        "QPushButton#togglePassword:focus { background-color: rgba(255, 255, 255, 60); border: none;"
+        " border-radius: 6px; }"));
     auto *column = new QVBoxLayout(form);
     column->setSpacing(8);
 
@@ -89,7 +92,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
     _eye->setFlat(true);
     _eye->setIconSize(QSize(24, 24));
     _eye->setCursor(Qt::PointingHandCursor);
-    _eye->setFocusPolicy(Qt::NoFocus);
+    _eye->setAutoDefault(false);
     passwordRow->addWidget(_eye);
     column->addLayout(passwordRow);
     column->addSpacing(16);
@@ -120,7 +123,10 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
     connect(_eye, &QPushButton::clicked, _state, &LoginPageState::togglePasswordHidden);
 
     connect(_state, &LoginPageState::changed, this, &LoginPage::showState);
-    connect(_state, &LoginPageState::message, this, [this](const QString &text) { showMessageBar(this, text); });
+    connect(_state, &LoginPageState::message, this, [this](const QString &text) {
+        showMessageBar(this, text);
+        refocusField();
+    });
     connect(_state, &LoginPageState::invalidCredentials, this, &LoginPage::showAlertDialogInvalid);
     connect(_state, &LoginPageState::updateRequired, this, &LoginPage::showUpdateDialog);
     connect(_state, &LoginPageState::schemaRefused, this, &LoginPage::showSchemaDialog);
@@ -138,6 +144,8 @@ void LoginPage::showState() {
     // An open eye while the password is hidden, a crossed-out one while shown.
     _eye->setIcon(icons::icon(_state->passwordHidden() ? Figure::Eye : Figure::EyeOff));
     _eye->setProperty("passwordShown", !_state->passwordHidden());
+    _eye->setAccessibleName(_state->passwordHidden() ? QStringLiteral("Show password")
+                                                     : QStringLiteral("Hide password"));
     _version->setText(QStringLiteral("Version ") + _state->appVersion());
 }
 
@@ -155,7 +163,16 @@ void LoginPage::showAlertDialogInvalid() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->addText(QStringLiteral("Incorrect username or password"));
     dialog->setDefaultAction(dialog->addAction(QStringLiteral("OK")));
+    // Closed, the keyboard is back in the field to correct.
+    connect(dialog, &QDialog::finished, this, &LoginPage::refocusField);
     dialog->open();
+}
+
+void LoginPage::refocusField() {
+    if (_state->busy())
+        return;
+    QLineEdit *field = _username->text().isEmpty() ? _username : _password;
+    field->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginPage::showSchemaDialog(const QString &text) {

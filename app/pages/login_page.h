@@ -27,6 +27,8 @@ private:
     void showState();
     void signIn();
     void showAlertDialogInvalid();
+    // After a failed sign-in: the keyboard in the field to correct, the username when empty, else the password.
+    void refocusField();
     void showUpdateDialog(const QString &downloadUrl, const QString &version);
     void showSchemaDialog(const QString &text);
     void openMainScreen();

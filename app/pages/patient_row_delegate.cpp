@@ -19,6 +19,12 @@ void PatientRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const QRect r = option.rect;
     if (option.state & QStyle::State_MouseOver)
         p->fillRect(r, QColor(0, 0, 0, 14));
+    if (option.state & QStyle::State_HasFocus) {
+        // The keyboard's row, framed.
+        p->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 4, 4);
+    }
     if (index.data(PatientListModel::LoaderRole).toBool()) {
         if (index.data(PatientListModel::FailedRole).toBool()) {
             p->setPen(AppColors::mainColor());

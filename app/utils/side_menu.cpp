@@ -123,6 +123,9 @@ SideMenu::SideMenu(Page selected, ItemSelected onItemSelected, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own, where nothing would show the focus; it still
+    // scrolls to the entry the keyboard reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     // The bar is drawn in the menu's own colours: a thin light handle on the
     // dark menu, no arrows.
     scroll->setStyleSheet(

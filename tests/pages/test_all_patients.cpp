@@ -403,6 +403,51 @@ private slots:
         QVERIFY(!page.model()->hasLoaderRow());
     }
 
+    // The keyboard alone: Tab reaches the list on its first row, the arrows
+    // move the framed row, Enter and Space open that patient's record.
+    void keyboardOpensARecord() {
+        TestDatabase &db = fresh("keyboard");
+        db.admin("INSERT INTO branches (branch) VALUES ('Main')");
+        addPatients(db, "patientinfo", 3, "Main");
+        signIn("Admin", "Dental");
+        Navigator nav;
+        auto *page = new AllPatients;
+        nav.push(page);
+        nav.resize(700, 500);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        QTRY_COMPARE(page->model()->patientCount(), 3);
+        QListView *list = page->listView();
+        const QImage unfocused = list->viewport()->grab().toImage();
+
+        auto *search = page->findChild<QLineEdit *>("searchField");
+        search->setFocus();
+        for (int i = 0; i < 6 && QApplication::focusWidget() != list; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), 0);
+        QVERIFY(list->viewport()->grab().toImage() != unfocused); // the focus is drawn
+
+        const auto keyOf = [&](int row) {
+            return page->model()->index(row).data(PatientListModel::PatientIdRole).toString();
+        };
+        for (const auto &[moves, key] :
+             {std::pair{QList{Qt::Key_Down, Qt::Key_Down}, Qt::Key_Return}, std::pair{QList{Qt::Key_Up}, Qt::Key_Space},
+              std::pair{QList<Qt::Key>{}, Qt::Key_Enter}}) {
+            Preferences::store().setText("pxID", "-");
+            for (Qt::Key move : moves)
+                QTest::keyClick(list, move);
+            const int row = list->currentIndex().row();
+            QTest::keyClick(list, key);
+            QCOMPARE(Preferences::store().text("pxID").value_or("-"), keyOf(row));
+            QVERIFY(qobject_cast<ViewRecord *>(nav.top()));
+            nav.pop();
+            QCOMPARE(nav.top(), page);
+            list->setFocus();
+        }
+        QCOMPARE(list->currentIndex().row(), 1);
+    }
+
     // The screen: the first page fills the model, scrolling fetches the rest, a
     // tap stores the patient, the controls reach the state.
     void screenWiring() {

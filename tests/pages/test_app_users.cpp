@@ -18,6 +18,7 @@
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -731,6 +732,19 @@ private slots:
         field = dialog->findChild<QLineEdit *>("editPasswordField");
         QCOMPARE(field->text(), QString());
         QCOMPARE(field->echoMode(), QLineEdit::Password);
+        // The keyboard alone: Tab from the field reaches the eye, named for what
+        // it does, and Space on it shows and hides the text.
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_Tab);
+        auto *eye = dialog->findChild<QPushButton *>("togglePassword");
+        QCOMPARE(QApplication::focusWidget(), eye);
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Show password"));
+        QTest::keyClick(eye, Qt::Key_Space);
+        QCOMPARE(field->echoMode(), QLineEdit::Normal);
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Hide password"));
+        QTest::keyClick(eye, Qt::Key_Space);
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QCOMPARE(QApplication::focusWidget(), eye);
         QTest::keyClicks(field, "brand new");
         dialog->findChild<QPushButton *>("action_SUBMIT")->click();
         // The new password is hashed (Argon2id) before the page signs out: slow in the checked build.

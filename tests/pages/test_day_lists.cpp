@@ -13,6 +13,7 @@
 #include "engine/pages/reports/sales_today/sales_today_state.h"
 #include "tests/pages/report_support.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -288,6 +289,67 @@ private slots:
     }
 
     // --- patients of today (the server's day) ---
+
+    // The keyboard alone: Tab reaches the list on its first row, framed; the
+    // arrows move the frame, Enter and Space report the row as a click does. A
+    // click gives the list no focus, and the list without the focus is drawn as
+    // before.
+    void keyboardRows() {
+        SalesToday page(nullptr, false);
+        page.state()->isLoading = false;
+        emit page.state()->changed();
+        page.resize(420, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        DayListView *list = page.list();
+        page.rows()->setRows({{"North", "", "10"}, {"South", "", "0"}, {"East", "", "5"}});
+        QTRY_VERIFY(list->shownRow(2).rect.isValid());
+        // Something before the list to hold the focus.
+        auto *back = new QToolButton(&page);
+        back->setFocusPolicy(Qt::StrongFocus);
+        back->show();
+        back->setFocus();
+        QCoreApplication::processEvents();
+        const QImage before = list->viewport()->grab().toImage();
+
+        QSignalSpy clicks(&page, &DayListPage::rowClicked);
+        for (int i = 0; i < 8 && QApplication::focusWidget() != list; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), 0);
+        // The framed row in the palette's highlight, at its left edge.
+        const QRect first = list->shownRow(0).rect;
+        const QImage framed = list->viewport()->grab().toImage();
+        QCOMPARE(QColor(framed.pixel(first.left() + 2, first.center().y())),
+                 list->palette().color(QPalette::Highlight));
+        QVERIFY(framed != before);
+
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Space);
+        QTest::keyClick(list, Qt::Key_Enter);
+        QCOMPARE(clicks.size(), 3);
+        QCOMPARE(clicks.at(0).first().toInt(), 2);
+        QCOMPARE(clicks.at(1).first().toInt(), 1);
+        QCOMPARE(clicks.at(2).first().toInt(), 1);
+
+        back->setFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(list->viewport()->grab().toImage(), before);
+        clicks.clear();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->shownRow(0).rect.center());
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.first().first().toInt(), 0);
+        QVERIFY(!list->hasFocus()); // the page takes a click, as before
+
+        // An empty list is no Tab stop.
+        page.rows()->setRows({});
+        back->setFocus();
+        QTest::keyClick(back, Qt::Key_Tab);
+        QVERIFY(!list->hasFocus());
+    }
 
     // The list draws the model's rows as they change: a line between each two
     // rows, a total that goes empty gives its room to the name, a long name ends

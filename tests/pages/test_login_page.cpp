@@ -16,6 +16,7 @@
 #include "engine/utils/shared_pref/preferences.h"
 #include "tests/support/db_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -524,12 +525,28 @@ private slots:
         QCOMPARE(pass->text(), QStringLiteral("bad"));
         eye->click();
         QCOMPARE(pass->echoMode(), QLineEdit::Password);
+        // The eye is a Tab stop after the password, named for what it does.
+        QVERIFY(QTest::qWaitForWindowActive(&navigator));
+        pass->setFocus();
+        QTest::keyClick(pass, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), eye);
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Show password"));
+        QTest::keyClick(eye, Qt::Key_Space);
+        QCOMPARE(pass->echoMode(), QLineEdit::Normal);
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Hide password"));
+        QTest::keyClick(eye, Qt::Key_Space);
+        QCOMPARE(pass->echoMode(), QLineEdit::Password);
+        QTest::keyClick(eye, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        pass->setFocus();
 
-        // No app_versions row: the message bar, fields emptied.
+        // No app_versions row: the message bar, fields emptied, the keyboard
+        // back in the user name.
         QTest::keyClick(pass, Qt::Key_Return);
         QTRY_COMPARE(currentMessageBarText(page), QStringLiteral("Unknown device."));
         QTRY_VERIFY(button->isVisible());
         QCOMPARE(user->text(), QString());
+        QTRY_COMPARE(QApplication::focusWidget(), user);
 
         // Wrong password: the "Try Again" dialog, closed by "OK".
         addVersion(db, "linux", kVersion, "https://dl/x");
@@ -544,6 +561,23 @@ private slots:
         QPointer<DarkDialog> gone(dialog);
         dialog->findChild<QPushButton *>("action_OK")->click();
         QTRY_VERIFY(!gone);
+        // The fields emptied, typing goes on in the user name.
+        QTRY_COMPARE(QApplication::focusWidget(), user);
+
+        // A failure that keeps the fields: the keyboard back in the password.
+        db.admin("RENAME TABLE users TO users_away");
+        QTest::keyClicks(user, "Admin");
+        QTest::keyClicks(pass, "pw");
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_COMPARE(currentMessageBarText(page), QStringLiteral("An error has occurred."));
+        QTRY_VERIFY(button->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), pass);
+        db.admin("RENAME TABLE users_away TO users");
+        for (QLineEdit *field : {user, pass}) {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+        }
 
         // The right password: the main screen replaces the page.
         QTest::keyClicks(user, "Admin");

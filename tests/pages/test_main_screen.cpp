@@ -317,6 +317,32 @@ private slots:
         QCOMPARE(numbers, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     }
 
+    // The keyboard goes round the menu's entries without a stop where nothing
+    // shows the focus: Shift+Tab from the first entry leads to the last one
+    // before it and never to the menu's scroll area.
+    void menuTabStops() {
+        storeAccount({"Admin", "Dental", {}, {}});
+        MainScreen screen;
+        screen.resize(1000, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *menu = screen.sideMenu()->findChild<QScrollArea *>("sideMenuList");
+        QVERIFY(menu);
+        QPushButton *first = entry(&screen, pages({0}).first());
+        first->setFocus();
+        QStringList seen;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *at = QApplication::focusWidget();
+            QVERIFY(at);
+            QVERIFY2(at != menu, qPrintable(seen.join(' ')));
+            seen << at->objectName();
+            if (at == first)
+                break;
+        }
+        QCOMPARE(QApplication::focusWidget(), first);
+    }
+
     // Every page's menu entry, the switch and Logout show a picture: an icon
     // name of the registry that the icon set does not know draws a clear square.
     void menuIconsAreDrawn() {

@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,6 +61,15 @@ public:
             p->fillRect(QRect(option.rect.left(), option.rect.top(), option.rect.width(), kLine), kLineColor);
         if (_view->hoveredRow() == index.row())
             p->fillRect(row.rect, kHover);
+        if (option.state & QStyle::State_HasFocus) {
+            // The keyboard's row, framed; without the focus the row is drawn as ever.
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(QPen(_view->palette().color(QPalette::Highlight), 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(QRectF(row.rect).adjusted(2, 2, -2, -2), 4, 4);
+            p->restore();
+        }
         p->drawPixmap(row.icon.topLeft(), _view->iconPicture());
         p->setPen(_view->palette().color(QPalette::WindowText));
         drawLine(p, row.title, _view->titleFont(), row.titleText);
@@ -105,6 +115,7 @@ DayListView::DayListView(QWidget *parent, Kind kind, DayListModel *model)
     setItemDelegate(new DayListDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
+    // A Tab stop while it has rows; a click leaves the focus where it is, as before.
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -120,6 +131,12 @@ DayListView::DayListView(QWidget *parent, Kind kind, DayListModel *model)
         if (_hovered >= _model->rowCount())
             setHovered(-1);
     });
+    // An empty list is no Tab stop: there would be nothing to show the focus on.
+    const auto followRows = [this] { setFocusPolicy(_model->rowCount() > 0 ? Qt::TabFocus : Qt::NoFocus); };
+    connect(model, &QAbstractItemModel::modelReset, this, followRows);
+    connect(model, &QAbstractItemModel::rowsInserted, this, followRows);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, followRows);
+    followRows();
 }
 
 int DayListView::rowHeight(int row) const {
@@ -233,6 +250,41 @@ void DayListView::mouseReleaseEvent(QMouseEvent *event) {
     QListView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && pressed >= 0 && rowAt(event->position().toPoint()) == pressed)
         emit rowClicked(pressed);
+}
+
+void DayListView::keyPressEvent(QKeyEvent *event) {
+    const int rows = _model->rowCount();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && rows > 0) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            // What a click on the row does, the inert rows staying inert.
+            if (!currentIndex().isValid())
+                setCurrentIndex(_model->index(0));
+            emit rowClicked(currentIndex().row());
+            event->accept();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (!currentIndex().isValid()) {
+                setCurrentIndex(_model->index(0));
+                event->accept();
+                return;
+            }
+            break;
+        default: break;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+void DayListView::focusInEvent(QFocusEvent *event) {
+    QListView::focusInEvent(event);
+    // Coming in, the keyboard stands on the row it left, or on the first.
+    if (event->reason() != Qt::MouseFocusReason && !currentIndex().isValid() && _model->rowCount() > 0)
+        setCurrentIndex(_model->index(0));
 }
 
 void DayListView::mouseMoveEvent(QMouseEvent *event) {

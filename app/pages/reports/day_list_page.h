@@ -25,7 +25,8 @@ namespace velmora {
 // the title (over the subtitle for a patient) and the text at the right, a thin
 // line above every row but the first, the row under the mouse lit. A click
 // (press and release on one row) reports the row; a branch's name shows whole
-// as the tool tip of its text.
+// as the tool tip of its text. The list is a Tab stop: arrows move between the
+// rows, Enter or Space reports the framed row as a click does.
 class DayListView : public QListView {
     Q_OBJECT
 public:
@@ -72,6 +73,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void updateGeometries() override;
 
 private:

@@ -3,6 +3,7 @@
 #include "app/pages/main_screen.h"
 #include "app/pages/view_record/record_dialogs.h"
 #include "app/pages/view_record/view_record.h"
+#include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
 #include "app/utils/side_menu.h"
 #include "app/utils/ui/message_bar.h"
@@ -921,6 +922,41 @@ private slots:
         QCOMPARE(dialog->findChild<QLabel *>("loadError")->text(), QStringLiteral("An error has occurred."));
         QCOMPARE(shownNames("add_"), QStringList());
         QVERIFY(!shownLabels().contains(QStringLiteral("None")));
+    }
+
+    // From the back arrow, Tab goes (i), the deletion, the speed dial and round
+    // to the back arrow; each shows a frame from the first Tab on.
+    void recordTabOrderShowsTheFocus() {
+        velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
+        Navigator nav;
+        nav.resize(900, 700);
+        nav.push(new QWidget);
+        nav.show();
+        auto *record = new ViewRecord;
+        nav.push(record);
+        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->isLoading, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->allBranches.isEmpty(), 15000);
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        auto *back = child<QToolButton>(record, "backButton");
+        auto *info = child<QToolButton>(record, "infoButton");
+        QVERIFY(back && info);
+        QCoreApplication::processEvents();
+        const QImage unfocused = info->grab().toImage();
+        back->setFocus();
+        QStringList order;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *at = QApplication::focusWidget();
+            order << (at ? at->objectName() : QString("-"));
+            if (at == info) {
+                const QImage framed = info->grab().toImage();
+                QVERIFY(framed != unfocused);
+                QCOMPARE(QColor(framed.pixel(0, framed.height() / 2)), AppColors::mainColor());
+            }
+            if (at == back)
+                break;
+        }
+        QCOMPARE(order, (QStringList{"infoButton", "deleteButton", "actionButton", "backButton"}));
     }
 
     // The real record's buttons open the dialogs with the record's values.
