@@ -248,8 +248,10 @@ void AppUsers::showAlertDialogEditUserPass() {
     // A Tab stop after the field; Space shows or hides the text.
     eye->setFocusPolicy(Qt::StrongFocus);
     eye->setAutoDefault(false);
-    eye->setStyleSheet(QStringLiteral(
-        "QPushButton:focus { background-color: rgba(255, 255, 255, 28); border: none; border-radius: 4px; }"));
+    // One box with and without the focus, so that taking it moves nothing.
+    eye->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 4px;"
+                                      " padding: 6px; }"
+                                      "QPushButton:focus { background-color: rgba(255, 255, 255, 28); }"));
     eye->setCursor(Qt::PointingHandCursor);
     connect(eye, &QPushButton::clicked, _state, &AppUsersState::toggleObscurePass);
     row->addWidget(eye);

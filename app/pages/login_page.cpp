@@ -53,8 +53,9 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
         " padding: 12px; }"
         "QPushButton#signInButton:pressed { background-color: #424242; }"
         "QPushButton#signInButton:focus { border: 2px solid white; padding: 10px; }"
-        "QPushButton#togglePassword:focus { background-color: rgba(255, 255, 255, 60); border: none;"
-        " border-radius: 6px; }"));
+        // The eye keeps one box with and without the focus, so that taking it moves nothing.
+        "QPushButton#togglePassword { background: transparent; border: none; border-radius: 6px; padding: 6px; }"
+        "QPushButton#togglePassword:focus { background-color: rgba(255, 255, 255, 60); }"));
     auto *column = new QVBoxLayout(form);
     column->setSpacing(8);
 
