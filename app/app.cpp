@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QLocale>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -19,13 +21,35 @@ AppState::AppState(std::unique_ptr<AppLifecycleManager> lifecycle)
 
 AppState::~AppState() { _appLifecycleManager->dispose(); }
 
+namespace {
+
+// The style in use with the program's accent (the colour of selections, focus
+// frames and progress) in its own palette. Set in the application's palette by
+// hand instead, the accent would count as set by the program: every new widget
+// then gets a palette object of its own, and the style keeps its pictures of
+// hovered and pressed buttons, frames and scroll bars under the palette's
+// identity, so every screen made anew added pictures to the pixmap cache. The
+// style's palette is the application's natural one, shared by every widget
+// that sets no colours.
+class AccentStyle : public QProxyStyle {
+public:
+    using QProxyStyle::polish;
+    using QProxyStyle::QProxyStyle;
+    void polish(QPalette &palette) override {
+        QProxyStyle::polish(palette);
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Highlight, AppColors::mainColor());
+        palette.setResolveMask(0); // the style's colours, none set by hand
+    }
+};
+
+} // namespace
+
 void App::applyTheme() {
     // English (United States) is the only locale; dates and month names follow it.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QPalette palette = QApplication::palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::Highlight, AppColors::mainColor());
-    QApplication::setPalette(palette);
+    if (!dynamic_cast<AccentStyle *>(QApplication::style()))
+        QApplication::setStyle(new AccentStyle(QStyleFactory::create(QApplication::style()->name())));
 }
 
 App::App(QWidget *parent, std::unique_ptr<AppLifecycleManager> lifecycle) : QWidget(parent) {

@@ -13,8 +13,10 @@
 #include <QCoro/QCoroSignal>
 #include <QFontDatabase>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace velmora;
@@ -163,6 +165,24 @@ private slots:
         QVERIFY(!Navigator::instance());
         platform::Registry::registerWindowManager(nullptr);
         platform::Registry::registerScreenInfo(nullptr);
+    }
+
+    // Under the program's theme every widget that sets no colours paints with
+    // the application's own palette object, whenever it was made (the style
+    // keeps its pictures of buttons and scroll bars under that identity), and
+    // the accent is there.
+    void themeSharesOnePalette() {
+        App::applyTheme();
+        QWidget first;
+        auto *button = new QToolButton(&first);
+        App::applyTheme(); // again: nothing changes
+        QWidget later;
+        auto *bar = new QScrollBar(&later);
+        const qint64 key = QApplication::palette().cacheKey();
+        for (QWidget *w : {&first, static_cast<QWidget *>(button), &later, static_cast<QWidget *>(bar)})
+            QCOMPARE(w->palette().cacheKey(), key);
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            QCOMPARE(bar->palette().color(group, QPalette::Highlight), AppColors::mainColor());
     }
 
     void preparesTheWindow_data() {
