@@ -5,6 +5,7 @@
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/navigator.h"
 #include "app/utils/side_menu.h"
+#include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
 #include "engine/infra/mysql_service.h"
