@@ -355,8 +355,11 @@ private slots:
         QApplication::sendEvent(amount, &enter);
         QApplication::sendEvent(amount, &drop);
         delete mime;
-        if (refused)
+        if (refused) {
             QCOMPARE(amount->text(), before);
+            QTRY_COMPARE(currentNoticeText(dialog), pastedNotAnAmountText());
+            QTRY_COMPARE(currentNoticeText(dialog), QString());
+        }
         setNoticeDurationMs(3000);
         if (storedAmount.isEmpty())
             return;
