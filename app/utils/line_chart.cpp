@@ -22,6 +22,15 @@ constexpr double kLineWidth = 3.5;
 constexpr double kDot = 3.5;
 
 template <class Rec>
+QList<Money> amountsOf(const QList<Rec> &list) {
+    QList<Money> out;
+    out.reserve(list.size());
+    for (const Rec &r : list)
+        out.append(r.total.value_or(Money()));
+    return out;
+}
+
+template <class Rec>
 QList<QPointF> pointsOf(const QList<Rec> &list) {
     QList<QPointF> out;
     out.reserve(list.size());
@@ -81,6 +90,17 @@ QList<QPointF> VLLineChart::spots(Series series) const {
     case Expenses: return pointsOf(_data.dailyExpenses);
     case Sales: return pointsOf(_data.totalSales);
     case Revenue: return pointsOf(_data.dailyRevenue);
+    default: return {};
+    }
+}
+
+QList<Money> VLLineChart::amounts(Series series) const {
+    switch (series) {
+    case Dental: return amountsOf(_data.dentalSales);
+    case Optical: return amountsOf(_data.opticalSales);
+    case Expenses: return amountsOf(_data.dailyExpenses);
+    case Sales: return amountsOf(_data.totalSales);
+    case Revenue: return amountsOf(_data.dailyRevenue);
     default: return {};
     }
 }
@@ -149,11 +169,13 @@ QList<VLLineChart::Spot> VLLineChart::touchedAt(const QPointF &pos) const {
     const double limit = reach();
     for (int s = 0; s < SeriesCount; ++s) {
         const QList<QPointF> points = spots(Series(s));
+        const QList<Money> values = amounts(Series(s));
         std::optional<Candidate> best;
-        for (const QPointF &p : points) {
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const QPointF &p = points.at(i);
             const double d = std::fabs(toScreen(p).x() - pos.x());
             if (d <= limit && (!best || d < best->distance))
-                best = Candidate{{Series(s), p.x(), p.y()}, d};
+                best = Candidate{{Series(s), p.x(), p.y(), values.at(i)}, d};
         }
         if (best)
             found.append(*best);
@@ -171,7 +193,7 @@ QStringList VLLineChart::tooltipLines(const QList<Spot> &touched) {
     for (Series s : kTooltipOrder)
         for (const Spot &spot : touched)
             if (spot.series == s)
-                lines.append(seriesLabel(s) + QString::number(spot.y, 'f', 2));
+                lines.append(seriesLabel(s) + spot.amount.text());
     return lines;
 }
 
@@ -247,7 +269,7 @@ void VLLineChart::paintEvent(QPaintEvent *) {
     for (Series s : kTooltipOrder)
         for (const Spot &spot : _hover)
             if (spot.series == s)
-                lines.append({seriesLabel(s) + QString::number(spot.y, 'f', 2), seriesColor(s)});
+                lines.append({seriesLabel(s) + spot.amount.text(), seriesColor(s)});
     double boxWidth = 0;
     for (const auto &l : lines)
         boxWidth = std::max(boxWidth, fm.horizontalAdvance(l.first));

@@ -32,7 +32,8 @@ public:
     struct Spot {
         Series series;
         double x;
-        double y;
+        double y;     // where it is drawn
+        Money amount; // what it stands for, as the tooltip writes it
     };
 
     explicit VLLineChart(Data data, QWidget *parent = nullptr);
@@ -42,6 +43,8 @@ public:
     void setData(Data data);
     // The points of one series: one per record, in the list's order.
     QList<QPointF> spots(Series series) const;
+    // The amounts those points stand for, in the same order.
+    QList<Money> amounts(Series series) const;
     static QColor seriesColor(Series series);
     static QString seriesLabel(Series series); // "Dental: ", ...
 
@@ -55,7 +58,7 @@ public:
     // nearest first, at equal distance in drawing order.
     QList<Spot> touchedAt(const QPointF &pos) const;
     // The tooltip's lines for touched points, always in the order Dental,
-    // Optical, Sales, Expenses, Revenue: "Sales: 350.50".
+    // Optical, Sales, Expenses, Revenue, each amount written exactly: "Sales: 350.50".
     static QStringList tooltipLines(const QList<Spot> &touched);
     // The local midnight of the day of the first touched point, in the chart's
     // month; invalid when nothing was touched or the month cannot be read.

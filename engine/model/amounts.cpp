@@ -1,6 +1,5 @@
 #include "engine/model/amounts.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -13,9 +12,12 @@ QString filterAmount(const QString &text, bool isAdmin) {
     return m.hasMatch() ? m.captured(0) : QString();
 }
 
-QString Money::text() const {
+QString Money::text(Decimals decimals) const {
     const quint64 size = _cents < 0 ? quint64(0) - quint64(_cents) : quint64(_cents);
-    QString out = QString::number(size / 100) + u'.' + QString::number(size % 100).rightJustified(2, u'0');
+    QString fraction = QString::number(size % 100).rightJustified(2, u'0');
+    if (decimals == AtLeastOne && fraction.endsWith(u'0'))
+        fraction.chop(1);
+    const QString out = QString::number(size / 100) + u'.' + fraction;
     return _cents < 0 ? u'-' + out : out;
 }
 
@@ -86,14 +88,6 @@ std::optional<int> parseQuantity(const QString &text) {
     if (!ok)
         return std::nullopt;
     return value;
-}
-
-QString shortestDecimal(double value) {
-    // In plain digits: "g" would write 100000 as "1e+05", which no amount reads.
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.') && !text.contains(u'n') && !text.contains(u'i'))
-        text += QStringLiteral(".0");
-    return text;
 }
 
 } // namespace velmora

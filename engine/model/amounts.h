@@ -39,9 +39,14 @@ public:
         return *this;
     }
     constexpr auto operator<=>(const Money &) const = default;
+    // How many decimals text() writes.
+    enum Decimals {
+        Two,       // always two: "1500.00", "-0.05", "0.00"
+        AtLeastOne // the cents without trailing zeros, at least one: "1500.0", "2.5", "19.99"
+    };
     // The one writer: a minus for a negative amount, the whole part without
-    // leading zeros and always two decimals ("1500.25", "-0.05", "0.00").
-    QString text() const;
+    // leading zeros, then the decimals.
+    QString text(Decimals decimals = Two) const;
     // Only for drawing (a chart's scale and points); never summed or stored.
     double toDouble() const { return double(_cents) / 100.0; }
 
@@ -72,8 +77,6 @@ constexpr qint64 kMaxCents = 999'999'999'999;
 // amount columns round it. Absent for a text that is not an amount; the value
 // may lie beyond kMaxCents.
 std::optional<qint64> amountCents(const QString &text);
-// Whole cents as the number shortestDecimal writes into a dialog's field.
-inline double centsValue(qint64 cents) { return double(cents) / 100.0; }
 
 // The one rule of every typed amount and price: at most two digits written
 // after the point (whatever they are: "12.500" breaks it) and at most ten
@@ -86,9 +89,5 @@ AmountCheck checkAmount(const QString &text);
 QString amountRuleText();
 // A whole number as typed ("02" is 2, "+3" is 3); absent for anything else.
 std::optional<int> parseQuantity(const QString &text);
-// The shortest decimal text of `value` with at least one digit after the
-// point, never with an exponent: 150 gives "150.0", 2.5 gives "2.5", 100000
-// gives "100000.0".
-QString shortestDecimal(double value);
 
 } // namespace velmora

@@ -1,7 +1,6 @@
 #include "engine/model/report_rules.h"
 
 #include <QLocale>
-#include <cmath>
 
 namespace velmora::report_rules {
 
@@ -50,21 +49,6 @@ std::optional<QDate> parseShortDate(const QString &text) {
 }
 
 QString moneyText(Money amount) { return QStringLiteral("PHP ") + amount.text(); }
-
-QString decimalText(double value) {
-    if (!std::isfinite(value))
-        return QStringLiteral("0");
-    // Halves away from zero at the third decimal.
-    const double rounded = std::round(std::fabs(value) * 1000.0) / 1000.0;
-    QString text = usLocale().toString(rounded, 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (value < 0 && text != QLatin1String("0"))
-        text.prepend(QLatin1Char('-'));
-    return text;
-}
 
 QString decimalText(Money amount) {
     const qint64 cents = amount.cents();

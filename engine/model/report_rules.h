@@ -50,10 +50,9 @@ std::optional<QDate> parseShortDate(const QString &text);
 
 // "PHP " and the amount with exactly two decimals, no grouping: PHP -150.00.
 QString moneyText(Money amount);
-// The plain decimal format: groups of three with ",", at most three decimals,
-// trailing zeros dropped: 1500 gives 1,500; 0.1236 gives 0.124; 2.0004 gives 2.
-QString decimalText(double value);
-// An amount in the same format: 1234.75 gives 1,234.75; 20.50 gives 20.5.
+// An amount in the plain decimal format: groups of three with ",", trailing
+// zeros of the cents dropped: 1500.00 gives 1,500; 1234.75 gives 1,234.75;
+// 20.50 gives 20.5.
 QString decimalText(Money amount);
 
 // Names in order with repeats dropped, each keeping its first place.

@@ -221,10 +221,11 @@ private slots:
         QCOMPARE(parseQuantity("2.5"), std::nullopt);
         QCOMPARE(parseQuantity("1e1"), std::nullopt);
         QCOMPARE(parseQuantity("99999999999"), std::nullopt);
-        QCOMPARE(shortestDecimal(150), QStringLiteral("150.0"));
-        QCOMPARE(shortestDecimal(2.5), QStringLiteral("2.5"));
-        QCOMPARE(shortestDecimal(100000), QStringLiteral("100000.0"));
-        QCOMPARE(shortestDecimal(0.00001), QStringLiteral("0.00001"));
+        QCOMPARE(Money::fromCents(15000).text(Money::AtLeastOne), QStringLiteral("150.0"));
+        QCOMPARE(Money::fromCents(250).text(Money::AtLeastOne), QStringLiteral("2.5"));
+        QCOMPARE(Money::fromCents(10000000).text(Money::AtLeastOne), QStringLiteral("100000.0"));
+        QCOMPARE(Money::fromCents(1999).text(Money::AtLeastOne), QStringLiteral("19.99"));
+        QCOMPARE(Money::fromCents(-5).text(Money::AtLeastOne), QStringLiteral("-0.05"));
         const auto key = LensKey::make("Progressive", "Blue, Photochromic", "+1.00", "-0.25", "2.00");
         QVERIFY(key);
         QCOMPARE(lensSaleText(1, *key),

@@ -102,34 +102,34 @@ private slots:
     }
 
     void money_data() {
-        QTest::addColumn<double>("amount");
+        QTest::addColumn<qint64>("cents");
         QTest::addColumn<QString>("php");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("zero") << 0.0 << "PHP 0.00"
+        QTest::newRow("zero") << qint64(0) << "PHP 0.00"
                               << "0";
-        QTest::newRow("negative revenue") << -150.0 << "PHP -150.00"
+        QTest::newRow("negative revenue") << qint64(-15000) << "PHP -150.00"
                                           << "-150";
-        QTest::newRow("no grouping in PHP") << 1234.75 << "PHP 1234.75"
+        QTest::newRow("no grouping in PHP") << qint64(123475) << "PHP 1234.75"
                                             << "1,234.75";
-        QTest::newRow("million") << 1000000.0 << "PHP 1000000.00"
+        QTest::newRow("million") << qint64(100000000) << "PHP 1000000.00"
                                  << "1,000,000";
-        QTest::newRow("three decimals") << 0.1236 << "PHP 0.12"
-                                        << "0.124";
-        QTest::newRow("trailing zeros") << 2.0004 << "PHP 2.00"
+        QTest::newRow("cents") << qint64(12) << "PHP 0.12"
+                               << "0.12";
+        QTest::newRow("trailing zeros") << qint64(200) << "PHP 2.00"
                                         << "2";
-        QTest::newRow("half") << 12.5 << "PHP 12.50"
+        QTest::newRow("half") << qint64(1250) << "PHP 12.50"
                               << "12.5";
-        QTest::newRow("tiny negative") << -0.001 << "PHP 0.00"
-                                       << "-0.001";
-        QTest::newRow("rounds to zero") << -0.0004 << "PHP 0.00"
-                                        << "0";
+        QTest::newRow("one cent below zero") << qint64(-1) << "PHP -0.01"
+                                             << "-0.01";
+        QTest::newRow("largest") << kMaxCents << "PHP 9999999999.99"
+                                 << "9,999,999,999.99";
     }
     void money() {
-        QFETCH(double, amount);
+        QFETCH(qint64, cents);
         QFETCH(QString, php);
         QFETCH(QString, plain);
-        QCOMPARE(rr::moneyText(Money::fromCents(qRound64(amount * 100))), php);
-        QCOMPARE(rr::decimalText(amount), plain);
+        QCOMPARE(rr::moneyText(Money::fromCents(cents)), php);
+        QCOMPARE(rr::decimalText(Money::fromCents(cents)), plain);
     }
 
     void sumTexts() {

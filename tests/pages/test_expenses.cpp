@@ -2,6 +2,7 @@
 // role sees of a month, the month bounds, adding (amounts, dates, branch) and
 // deleting by the pressed row's key, and failed statements.
 #include "app/pages/reports/expenses.h"
+#include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
@@ -10,10 +11,13 @@
 #include "engine/pages/reports/expenses_state.h"
 #include "tests/pages/report_support.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -277,6 +281,92 @@ private slots:
         QVERIFY(stored().isEmpty());
         QTRY_COMPARE(currentNoticeText(dialog), QString());
         setNoticeDurationMs(3000);
+    }
+
+    // Keys typed one by one drop what is no digit or point wherever it stands;
+    // a pasted or dropped amount is taken whole, blanks around it dropped, or
+    // not at all: "1,5" is never 15, the field keeps its text and says why.
+    void pastedAmountIsWholeOrRefused_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("storedAmount"); // what ADD stores of `after`
+        QTest::newRow("decimal comma") << "" << false << "1,5"
+                                       << "" << true << "";
+        QTest::newRow("thousands comma over a value") << "1500" << true << "3,000"
+                                                      << "1500" << true << "1500.00";
+        QTest::newRow("currency after digits") << "12" << false << "PHP 3"
+                                               << "12" << true << "12.00";
+        QTest::newRow("blanks around") << "" << false << " 300 "
+                                       << "300" << false << "300.00";
+        QTest::newRow("blanks over a value") << "1500" << true << "\t250.75 "
+                                             << "250.75" << false << "250.75";
+        QTest::newRow("digits after digits") << "12" << false << "34"
+                                             << "1234" << false << "1234.00";
+    }
+    void pastedAmountIsWholeOrRefused() {
+        QFETCH(QString, before);
+        QFETCH(bool, selectAll);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        QFETCH(bool, refused);
+        QFETCH(QString, storedAmount);
+        setNoticeDurationMs(300);
+        signIn("Admin", "Dental");
+        Preferences::store().setText("name", "Ana Admin");
+        auto page = loadedPage("North");
+        QVERIFY(page);
+        page->findChild<QPushButton *>("addExpenseButton")->click();
+        QDialog *dialog = shownDialog("addExpensesDialog");
+        QVERIFY(dialog);
+        auto *amount = dialog->findChild<QLineEdit *>("amountField");
+
+        // Typed in the middle, a letter goes and the cursor stays in its place.
+        amount->setFocus();
+        QTest::keyClicks(amount, "12");
+        amount->setCursorPosition(1);
+        QTest::keyClicks(amount, "x5");
+        QCOMPARE(amount->text(), QString("152"));
+        QCOMPARE(amount->cursorPosition(), 2);
+
+        amount->setText(before);
+        if (selectAll)
+            amount->selectAll();
+        else
+            amount->end(false);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keySequence(amount, QKeySequence::Paste);
+        QCOMPARE(amount->text(), after);
+        if (refused) {
+            QTRY_COMPARE(currentNoticeText(dialog), pastedNotAnAmountText());
+            QTRY_COMPARE(currentNoticeText(dialog), QString());
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(currentNoticeText(dialog), QString());
+        }
+        // A drop is a paste too.
+        amount->setText(before);
+        auto *mime = new QMimeData;
+        mime->setText(pasted);
+        QDragEnterEvent enter(amount->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(amount->rect().center()), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(amount, &enter);
+        QApplication::sendEvent(amount, &drop);
+        delete mime;
+        if (refused) {
+            QCOMPARE(amount->text(), before);
+            QTRY_COMPARE(currentNoticeText(dialog), pastedNotAnAmountText());
+            QTRY_COMPARE(currentNoticeText(dialog), QString());
+        }
+        setNoticeDurationMs(3000);
+        if (storedAmount.isEmpty())
+            return;
+        amount->setText(after);
+        dialog->findChild<QPushButton *>("action_ADD")->click();
+        QVERIFY(waitFor([&] { return stored().size() == 1; }));
+        QCOMPARE(stored(), QStringList{"2026-03-15||" + storedAmount + "|Ana Admin|North"});
     }
 
     // The Admin dates an expense through the arrow on "Date": the picker opens

@@ -2,6 +2,7 @@
 
 #include "app/pages/reports/report_controls.h"
 #include "app/utils/app_colors.h"
+#include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/layout_kit.h"
@@ -268,15 +269,7 @@ void Expenses::showAlertDialogAddExpenses() {
     _purposeField = field(dialog, QStringLiteral("Purpose"), QStringLiteral("purposeField"));
     _purposeField->setValidator(new SentenceCapitals(_purposeField));
     _amountField = field(dialog, QStringLiteral("Amount"), QStringLiteral("amountField"));
-    QPointer<QLineEdit> amount = _amountField;
-    connect(_amountField, &QLineEdit::textChanged, dialog, [amount](const QString &text) {
-        const QString kept = ExpensesState::filterAmount(text);
-        if (amount && kept != text) {
-            const int cursor = amount->cursorPosition() - int(text.size() - kept.size());
-            amount->setText(kept);
-            amount->setCursorPosition(qMax(0, cursor));
-        }
-    });
+    installAmountFilter(_amountField, &ExpensesState::filterAmount);
     _branchField = field(dialog, QStringLiteral("Branch"), QStringLiteral("branchField"));
     _branchField->setReadOnly(true);
     _branchField->setText(_state->selectedBranch);

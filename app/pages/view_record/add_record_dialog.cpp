@@ -1,5 +1,6 @@
 #include "app/pages/view_record/record_dialog_parts.h"
 #include "app/pages/view_record/record_dialogs.h"
+#include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/notice.h"
 #include "engine/utils/ui/fonts.h"
 
@@ -32,8 +33,8 @@ public:
         _charged = addField(this, QStringLiteral("Amount Charged"), QStringLiteral("chargedField"), _drafts->charged,
                             labelFont);
         _paid = addField(this, QStringLiteral("Amount Paid"), QStringLiteral("paidField"), _drafts->paid, labelFont);
-        installAmountFilter(_charged, _context.isAdmin);
-        installAmountFilter(_paid, _context.isAdmin);
+        installRecordAmountFilter(_charged, _context.isAdmin);
+        installRecordAmountFilter(_paid, _context.isAdmin);
         _branch = addBranchChoice(this, _context.branchChoices, _drafts->entryBranch);
 
         QPointer<RecordDrafts> d(_drafts);

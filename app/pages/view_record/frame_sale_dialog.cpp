@@ -89,7 +89,8 @@ private:
         if (found) {
             const auto &f = *_drafts->frameFound;
             _type->setText(f.type);
-            _price->setText(QStringLiteral("\u20B1 ") + (f.price ? shortestDecimal(*f.price) : QStringLiteral("null")));
+            _price->setText(QStringLiteral("\u20B1 ") +
+                            (f.price ? f.price->text(Money::AtLeastOne) : QStringLiteral("null")));
             _available->setText(QStringLiteral("Available: ") +
                                 (f.quantity ? QString::number(*f.quantity) : QStringLiteral("null")));
         }

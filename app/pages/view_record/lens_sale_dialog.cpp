@@ -114,14 +114,8 @@ private:
     // The shown lookup, made for these choices and branch, found the lens.
     bool lookupFound() const override { return _drafts->lensLookupCurrent() && _drafts->lensFound; }
 
-    // The found lens's price, when it reads as a number.
-    std::optional<double> unitPrice() const {
-        if (!lookupFound())
-            return std::nullopt;
-        bool ok = false;
-        const double price = _drafts->lensFound->price.toDouble(&ok);
-        return ok ? std::optional<double>(price) : std::nullopt;
-    }
+    // The found lens's price, when it reads as an amount.
+    std::optional<Money> unitPrice() const { return lookupFound() ? _drafts->lensFound->unitPrice : std::nullopt; }
 
     // The lookup shown belongs to the choices and branch it was made for: any
     // change hides it (and with it the amount field).

@@ -91,7 +91,7 @@ protected:
     void fitHeight();
     // A whole `quantity` times `unitPrice` into the amount field; nothing
     // without a quantity or a price.
-    void fillAmount(const QString &quantity, std::optional<double> unitPrice);
+    void fillAmount(const QString &quantity, std::optional<Money> unitPrice);
 
     // What every sale is given: patient, quantity, branch, day and encoder, and
     // the typed amount while the shown lookup found this item.

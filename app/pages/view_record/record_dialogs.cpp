@@ -4,6 +4,7 @@
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
+#include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/date_picker.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/message_bar.h"
@@ -24,75 +25,12 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <cstdlib>
 #include <limits>
 
 namespace velmora {
-
-// Typed text is cut to the characters an amount is made of (a second point, a
-// letter, a minus where none is allowed): the key that breaks the pattern goes,
-// with what stands after it. The number of digits is not limited here: a digit
-// refused in the middle of typing would leave a number nobody typed, so SUBMIT
-// refuses an amount beyond the rule instead. Text that comes in at once (a
-// paste, a drop: more than one character) is never cut to another number:
-// blanks around it are dropped, and when the rest is still not an amount the
-// field keeps its previous text and a notice says why ("3,000" is not 3).
-// The field itself rewrites the text, so everything listening to it hears only
-// the kept text.
-class AmountValidator : public QValidator {
-public:
-    AmountValidator(QLineEdit *field, bool isAdmin)
-        : QValidator(field), _field(field), _isAdmin(isAdmin), _last(field->text()) {
-        connect(field, &QLineEdit::textChanged, this, [this](const QString &text) { _last = text; });
-    }
-
-    State validate(QString &input, int &pos) const override {
-        const QString kept = filterAmount(input, _isAdmin);
-        if (kept == input)
-            return Acceptable;
-        // What this edit put in: the text between what it kept of the last
-        // text's start and of its end.
-        qsizetype head = 0;
-        while (head < input.size() && head < _last.size() && input[head] == _last[head])
-            ++head;
-        qsizetype tail = 0;
-        while (tail < input.size() - head && tail < _last.size() - head &&
-               input[input.size() - 1 - tail] == _last[_last.size() - 1 - tail])
-            ++tail;
-        const QString added = input.mid(head, input.size() - head - tail);
-        if (added.size() > 1) {
-            const QString trimmed = added.trimmed();
-            const QString whole = input.left(head) + trimmed + input.right(tail);
-            if (!trimmed.isEmpty() && filterAmount(whole, _isAdmin) == whole) {
-                input = whole;
-                pos = int(head + trimmed.size());
-                return Acceptable;
-            }
-            QPointer<QWidget> over = _field->window();
-            QTimer::singleShot(0, _field, [over] {
-                if (over)
-                    runDetached(showNotice(over, pastedNotAnAmountText()), logs::record());
-            });
-            return Invalid; // the field goes back to its previous text
-        }
-        pos = qMin(pos, int(kept.size()));
-        input = kept;
-        return Acceptable;
-    }
-
-private:
-    QLineEdit *_field;
-    bool _isAdmin;
-    QString _last; // the field's text before the edit being checked
-};
-
-QString pastedNotAnAmountText() { return QStringLiteral("The pasted text is not an amount."); }
-
-void installAmountFilter(QLineEdit *field, bool isAdmin) { field->setValidator(new AmountValidator(field, isAdmin)); }
 
 namespace record_dialog_parts {
 
@@ -110,6 +48,25 @@ void setGlyph(QToolButton *button, icons::Figure figure) {
     button->setIcon(icons::icon(figure, Qt::white));
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
+}
+
+// `quantity` times `cents` written as an amount with at least one decimal, for
+// a product whose cents pass what a qint64 holds.
+QString wideProductText(int quantity, qint64 cents) {
+    const bool negative = (quantity < 0) != (cents < 0);
+    const auto size = [](qint64 v) { return v < 0 ? quint64(0) - quint64(v) : quint64(v); };
+    unsigned __int128 product = static_cast<unsigned __int128>(size(quantity)) * size(cents);
+    const auto fraction = quint64(product % 100);
+    product /= 100;
+    QString whole;
+    do {
+        whole.prepend(QChar(u'0' + char16_t(product % 10)));
+        product /= 10;
+    } while (product != 0);
+    QString decimals = QString::number(fraction).rightJustified(2, u'0');
+    if (decimals.endsWith(u'0'))
+        decimals.chop(1);
+    return (negative ? QStringLiteral("-") : QString()) + whole + u'.' + decimals;
 }
 
 } // namespace
@@ -292,7 +249,7 @@ void SaleDialog::addQuantityAndAmount(const QString &prefix, const QString &quan
     _amount =
         addField(this, QStringLiteral("Amount Charged"), prefix + QStringLiteral("AmountField"), amount, labelFont);
     if (filterAmount)
-        installAmountFilter(_amount, _context.isAdmin);
+        installRecordAmountFilter(_amount, _context.isAdmin);
     // The amount is filled in from the quantity: typing over it replaces it.
     selectProposedOnFocus(_amount);
     _amountLabel = findChild<QLabel *>(prefix + QStringLiteral("AmountFieldLabel"));
@@ -314,21 +271,22 @@ void SaleDialog::fitHeight() {
         resize(width(), wanted);
 }
 
-void SaleDialog::fillAmount(const QString &quantity, std::optional<double> unitPrice) {
+void SaleDialog::fillAmount(const QString &quantity, std::optional<Money> unitPrice) {
     if (quantity.isEmpty() || !unitPrice)
         return;
     const auto q = parseQuantity(quantity);
     if (!q)
         return;
-    // In whole cents, as the sale charges it: 5 at 19.99 is 99.95, where the
-    // product of the doubles would read 99.94999999999999 and break the
-    // amount rule. A product beyond any amount is left to the rule to refuse.
-    const qint64 cents = amountCents(shortestDecimal(*unitPrice)).value_or(0);
+    // In whole cents, as the sale charges it: 5 at 19.99 is 99.95. A product
+    // beyond any amount is written whole all the same (the amount rule refuses
+    // it at SUBMIT): its cents may pass what a Money holds, so it is written
+    // from the wider product.
+    const qint64 cents = unitPrice->cents();
     if (cents != 0 && std::llabs(qint64(*q)) > std::numeric_limits<qint64>::max() / std::llabs(cents)) {
-        _amount->setText(shortestDecimal(double(*q) * *unitPrice));
+        _amount->setText(wideProductText(*q, cents));
         return;
     }
-    _amount->setText(shortestDecimal(centsValue(qint64(*q) * cents)));
+    _amount->setText((*unitPrice * *q).text(Money::AtLeastOne));
 }
 
 QCoro::Task<void> SaleDialog::refuseBlanks() { co_await showNotice(this, record_actions::msg::fillUpBlanks); }

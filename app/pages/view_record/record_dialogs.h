@@ -15,7 +15,6 @@
 #include <functional>
 #include <optional>
 
-class QLineEdit;
 class QWidget;
 
 namespace velmora {
@@ -34,12 +33,6 @@ struct RecordContext {
     QPointer<RecordDrafts> drafts;              // the record's, kept from one dialog to the next
     std::function<void()> reload;               // starts the record's reload (patient, balance, entries, branches)
 };
-
-// Keeps `field` to the amount filter after every edit, typed or pasted; a
-// pasted or dropped text that is no amount leaves the field as it was, with
-// the notice pastedNotAnAmountText() over its dialog.
-void installAmountFilter(QLineEdit *field, bool isAdmin);
-QString pastedNotAnAmountText();
 
 // The values the patient info dialog shows: the patient as loaded (NULL kept
 // absent) and what the record made of it.

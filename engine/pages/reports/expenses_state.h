@@ -77,7 +77,7 @@ public:
     // Why ADD refuses a number that breaks the amount rule; empty for any
     // other text (one that is no number is refused without a word).
     static QString amountRefusal(const QString &text);
-    // What the amount field keeps of a typed or pasted text: digits and points.
+    // What the amount field keeps of a text typed key by key: digits and points.
     static QString filterAmount(const QString &text);
 
 signals:

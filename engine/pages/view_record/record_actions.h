@@ -104,7 +104,7 @@ QCoro::Task<Outcome> addEntry(EntryInput input, MySQLService &db = MySQLService:
 
 struct FrameLookup {
     QString type;
-    std::optional<double> price;
+    std::optional<Money> price; // absent when the row's price reads as no amount
     std::optional<int> quantity;
 };
 // The stock row of `frameNumber` at `branch`; absent when there is none.
@@ -128,7 +128,8 @@ struct FrameSaleInput {
 QCoro::Task<Outcome> sellFrame(FrameSaleInput input, MySQLService &db = MySQLService::instance());
 
 struct LensLookup {
-    QString price; // as the database returns it
+    QString price;                  // as the database returns it
+    std::optional<Money> unitPrice; // `price` read as an amount; absent when it is none
     QString quantity;
     int lensID = 0;
 };

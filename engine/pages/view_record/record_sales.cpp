@@ -24,7 +24,10 @@ std::optional<qint64> saleAmount(const std::optional<QString> &typed, int quanti
             throw UnitRefused(msg::amountOutOfRange); // never rounded or cut
         return amountCents(amount);
     }
-    return qint64(quantity) * unitPrice;
+    qint64 product = 0;
+    if (__builtin_mul_overflow(qint64(quantity), unitPrice, &product))
+        throw UnitRefused(msg::amountOutOfRange); // far beyond any amount
+    return product;
 }
 
 } // namespace
@@ -38,10 +41,9 @@ QCoro::Task<std::optional<FrameLookup>> lookUpFrame(QString frameNumber, QString
     const QueryRow &row = r.rows.back();
     FrameLookup out;
     out.type = row.text(QStringLiteral("type"));
+    if (const auto price = readAmount(row.value(QStringLiteral("price")).value_or(QString())))
+        out.price = price->value;
     bool ok = false;
-    const double price = row.value(QStringLiteral("price")).value_or(QString()).toDouble(&ok);
-    if (ok)
-        out.price = price;
     const int quantity = row.value(QStringLiteral("quantity")).value_or(QString()).toInt(&ok);
     if (ok)
         out.quantity = quantity;
@@ -58,6 +60,8 @@ QCoro::Task<std::optional<LensLookup>> lookUpLens(LensKey key, QString branch, M
     const QueryRow &row = r.rows.back();
     LensLookup out;
     out.price = row.text(QStringLiteral("price"));
+    if (const auto price = readAmount(out.price))
+        out.unitPrice = price->value;
     out.quantity = row.text(QStringLiteral("quantity"));
     out.lensID = row.value(QStringLiteral("LensID")).value_or(QString()).toInt();
     co_return out;

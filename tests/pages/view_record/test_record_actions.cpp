@@ -357,6 +357,19 @@ private slots:
         checkBalance(Department::Optical, 1);
     }
 
+    // The most frames of the dearest price, Amount Charged left empty: the
+    // product passes any amount (and what 64 bits hold), and the sale is
+    // refused with the amount rule, nothing taken or written.
+    void saleProductBeyondAnyAmount() {
+        _db->admin("UPDATE opticalInventoryFrame SET quantity = 2147483647, price = 9999999999.99 "
+                   "WHERE branch = 'South' AND framenumber = 'AB 104'");
+        const Outcome out = await(sellFrame(frameSale(1, "AB 104", "2147483647")));
+        QVERIFY(!out.ok);
+        QCOMPARE(out.message, amountRuleText());
+        QCOMPARE(frameStock(), "2147483647");
+        QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 0);
+    }
+
     // Deleting a sale whose frames would take the stock line past its
     // column's largest quantity says so of the stock; nothing is deleted.
     void restockBeyondTheLargestQuantity() {

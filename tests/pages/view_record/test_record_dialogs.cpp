@@ -6,6 +6,7 @@
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
 #include "app/utils/side_menu.h"
+#include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
 #include "engine/infra/mysql_service.h"
@@ -513,18 +514,28 @@ private slots:
                                      << "2"
                                      << "200000.0"
                                      << "200000.00";
+        // Beyond 64 bits of cents: written exactly all the same, and refused
+        // at SUBMIT with the amount rule.
+        QTest::newRow("beyond any amount") << "9999999999.99"
+                                           << "2147483647"
+                                           << "21474836469978525163.53" << amountRuleText();
     }
     void filledAmountIsWholeCents() {
         QFETCH(QString, price);
         QFETCH(QString, quantity);
         QFETCH(QString, filled);
         QFETCH(QString, stored);
-        _db->admin("UPDATE opticalInventoryFrame SET price = " + price + ", quantity = 9");
+        _db->admin("UPDATE opticalInventoryFrame SET price = " + price + ", quantity = 2147483647");
         QDialog *dialog = saleDialogAfterLookup(false);
         QVERIFY(dialog);
         child<QLineEdit>(dialog, "frameQuantityField")->setText(quantity);
         QCOMPARE(child<QLineEdit>(dialog, "frameAmountField")->text(), filled);
         QTest::mouseClick(child<QPushButton>(dialog, "action_SUBMIT"), Qt::LeftButton);
+        if (!stored.front().isDigit()) {
+            QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(dialog), stored, 10000);
+            QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM opticalTreatmentRecord"), "0");
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("frameSaleDialog"), 10000);
         QCOMPARE(_db->adminValue("SELECT amountcharged FROM opticalTreatmentRecord"), stored);
     }
