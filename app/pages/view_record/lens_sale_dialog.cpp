@@ -116,10 +116,11 @@ private:
 
     // The found lens's price, when it reads as a number.
     std::optional<double> unitPrice() const {
-        if (!lookupFound())
+        const std::optional<record_actions::LensLookup> &found = _drafts->lensFound;
+        if (!lookupFound() || !found)
             return std::nullopt;
         bool ok = false;
-        const double price = _drafts->lensFound->price.toDouble(&ok);
+        const double price = found->price.toDouble(&ok);
         return ok ? std::optional<double>(price) : std::nullopt;
     }
 
