@@ -31,6 +31,7 @@ public:
     // `lifecycle` is for tests; by default the warm-up runs every 300 seconds.
     explicit App(QWidget *parent = nullptr, std::unique_ptr<AppLifecycleManager> lifecycle = nullptr);
     ~App() override;
+    Q_DISABLE_COPY_MOVE(App)
 
     Navigator *navigator() const { return _navigator; }
     AppState &state() { return *_state; }

@@ -36,5 +36,5 @@ QString runToEnd(QCoro::Task<QString> task) {
     }
     if (out.failure)
         std::rethrow_exception(out.failure);
-    return *out.value;
+    return *out.value; // NOLINT(bugprone-unchecked-optional-access): a task that ended without a failure set it
 }

@@ -164,7 +164,8 @@ void AppUsers::showDialogsState() {
         kit::markField(_newUserDialog->findChild<QLineEdit *>(QStringLiteral("usernameField")),
                        _state->tooLongField() == QLatin1String("username"));
         if (auto *combo = _newUserDialog->findChild<QComboBox *>(QStringLiteral("roleCombo"))) {
-            const int index = _state->newUserRole() ? _state->roleOptions().indexOf(*_state->newUserRole()) : -1;
+            const std::optional<Role> &role = _state->newUserRole();
+            const int index = role ? int(_state->roleOptions().indexOf(*role)) : -1;
             if (combo->currentIndex() != index)
                 combo->setCurrentIndex(index);
         }
@@ -203,7 +204,8 @@ void AppUsers::showAlertDialogAddUser() {
     combo->setFont(fonts::montserrat(14));
     for (Role option : _state->roleOptions())
         combo->addItem(roleText(option));
-    combo->setCurrentIndex(_state->newUserRole() ? _state->roleOptions().indexOf(*_state->newUserRole()) : -1);
+    const std::optional<Role> &role = _state->newUserRole();
+    combo->setCurrentIndex(role ? int(_state->roleOptions().indexOf(*role)) : -1);
     connect(combo, &QComboBox::activated, this, [this](int index) {
         _state->setNewUserRole(index >= 0 && index < _state->roleOptions().size()
                                    ? std::optional<Role>(_state->roleOptions().at(index))

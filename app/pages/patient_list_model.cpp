@@ -23,7 +23,7 @@ QVariant PatientListModel::data(const QModelIndex &index, int role) const {
     case SubtitleRole: return textsOf(index.row()).subtitle;
     case TrailingRole: return textsOf(index.row()).trailing;
     case PatientIdRole: return item.id > 0 ? QString::number(item.id) : QString(); // keys start at 1
-    case LoaderRole: return false;
+    case LoaderRole:
     case FailedRole: return false;
     default: return {};
     }

@@ -206,7 +206,8 @@ void UserPermissionsDialogs::showAddPermissionsState() {
         return;
     _addPermContent->setCurrentIndex(_state->savingPermission() ? 0 : 1);
     if (_deptCombo) {
-        const int index = _state->permDept() ? _state->departmentOptions().indexOf(*_state->permDept()) : -1;
+        const std::optional<Department> &dept = _state->permDept();
+        const int index = dept ? int(_state->departmentOptions().indexOf(*dept)) : -1;
         if (_deptCombo->currentIndex() != index)
             _deptCombo->setCurrentIndex(index);
     }
@@ -218,7 +219,8 @@ void UserPermissionsDialogs::showAddPermissionsState() {
             _branchCombo->clear();
             _branchCombo->addItems(_shownBranchOptions);
         }
-        const int index = _state->permBranch() ? _state->branchOptions().indexOf(*_state->permBranch()) : -1;
+        const std::optional<QString> &branch = _state->permBranch();
+        const int index = branch ? int(_state->branchOptions().indexOf(*branch)) : -1;
         if (_branchCombo->currentIndex() != index)
             _branchCombo->setCurrentIndex(index);
     }

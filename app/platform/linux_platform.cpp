@@ -68,7 +68,7 @@ QList<ScreenInfo::Display> LinuxScreenInfo::displays() const {
 }
 
 int LinuxScreenInfo::primaryIndex() const {
-    const int i = QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen());
+    const auto i = int(QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen()));
     return i < 0 ? 0 : i;
 }
 

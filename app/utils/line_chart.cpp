@@ -275,7 +275,7 @@ void VLLineChart::paintEvent(QPaintEvent *) {
         boxWidth = std::max(boxWidth, fm.horizontalAdvance(l.first));
     boxWidth += 20;
     const double lineHeight = fm.height() + 2;
-    const double boxHeight = lines.size() * lineHeight + 12;
+    const double boxHeight = double(lines.size()) * lineHeight + 12;
     const QPointF anchor = toScreen(QPointF(_hover.first().x, 0));
     double left = std::clamp(anchor.x() - boxWidth / 2, 2.0, std::max(2.0, width() - boxWidth - 2));
     QRectF box(left, 4, boxWidth, boxHeight);

@@ -18,7 +18,7 @@ template <typename T>
 class Completion {
 public:
     bool isDone() const { return _done; }
-    const T &value() const { return *_value; }
+    const T &value() const { return *_value; } // NOLINT(bugprone-unchecked-optional-access): read once isDone()
 
     void complete(T value) {
         if (_done)

@@ -89,8 +89,7 @@ QByteArray boundaryFor(const QByteArray &a, const QByteArray &b) {
     for (;;) {
         quint32 random[4];
         QRandomGenerator::system()->fillRange(random);
-        const QByteArray boundary =
-            "velmora_" + QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
+        QByteArray boundary = "velmora_" + QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
         if (!a.contains(boundary) && !b.contains(boundary))
             return boundary;
     }

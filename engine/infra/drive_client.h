@@ -41,11 +41,11 @@ public:
     // A token is asked for anew this many seconds before it expires.
     static constexpr qint64 kTokenMarginSecs = 60;
     // A token is kept no longer than this, whatever its answer says.
-    static constexpr qint64 kMaxTokenLifeSecs = 24 * 3600;
+    static constexpr qint64 kMaxTokenLifeSecs = qint64{24} * 3600;
     // The largest answers read: a token answer is a few hundred bytes, an
     // upload's the new file's metadata. Reading stops past the bound.
-    static constexpr qsizetype kMaxTokenReplyBytes = 8 * 1024;
-    static constexpr qsizetype kMaxUploadReplyBytes = 256 * 1024;
+    static constexpr qsizetype kMaxTokenReplyBytes = qsizetype{8} * 1024;
+    static constexpr qsizetype kMaxUploadReplyBytes = qsizetype{256} * 1024;
 
     DriveClient();
     explicit DriveClient(Options options);

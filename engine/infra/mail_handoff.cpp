@@ -98,7 +98,7 @@ QString writePrivately(const QByteArray &pdf, const QString &fileName) {
     QByteArray sendFolder = QFile::encodeName(QDir(folder).filePath(QStringLiteral("send-XXXXXX")));
     if (!::mkdtemp(sendFolder.data()))
         throw MailError(QStringLiteral("A folder could not be made in %1").arg(folder));
-    const QString path = QDir(QFile::decodeName(sendFolder)).filePath(fileName);
+    QString path = QDir(QFile::decodeName(sendFolder)).filePath(fileName);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw MailError(QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));

@@ -81,7 +81,7 @@ QCoro::Task<bool> endServerThread(std::shared_ptr<DbConnection> connection, DbCo
 
 QString messageOf(std::exception_ptr error) {
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(std::move(error));
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

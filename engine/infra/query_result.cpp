@@ -58,7 +58,7 @@ SqlText QueryData::value(qsizetype row, int column) const {
     return QString(reinterpret_cast<const QChar *>(v.utf16()), v.size());
 }
 
-QueryRow::QueryRow(std::shared_ptr<const QStringList> columns, std::vector<SqlText> values) {
+QueryRow::QueryRow(const std::shared_ptr<const QStringList> &columns, const std::vector<SqlText> &values) {
     // The row holds as many cells as values; a column without a value is left
     // out, a value without a column gets a nameless one.
     QStringList names = columns ? *columns : QStringList();

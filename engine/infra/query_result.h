@@ -59,7 +59,7 @@ class QueryRow {
 public:
     QueryRow() = default;
     // A row of its own (a result of one row).
-    QueryRow(std::shared_ptr<const QStringList> columns, std::vector<SqlText> values);
+    QueryRow(const std::shared_ptr<const QStringList> &columns, const std::vector<SqlText> &values);
     QueryRow(std::shared_ptr<const QueryData> data, qsizetype row) : _data(std::move(data)), _row(row) {}
 
     // The first column whose name equals `name`, ignoring letter case.

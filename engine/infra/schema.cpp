@@ -26,7 +26,7 @@ QByteArray resource(const QString &path) {
 // The server's reason; for the refusal that binary logging brings to an
 // account without SUPER, also what to do about it.
 QString connectorError(MYSQL *m) {
-    const QString reason = QString::fromUtf8(mysql_error(m));
+    QString reason = QString::fromUtf8(mysql_error(m));
     if (mysql_errno(m) != 1419) // ER_BINLOG_CREATE_ROUTINE_NEED_SUPER
         return reason;
     return QStringLiteral("%1 (error 1419: the server keeps a binary log, as every replicated server and every "

@@ -94,7 +94,7 @@ ServiceAccount ServiceAccount::load(const QString &path) {
                                         "owner only (chmod 600)")
                              .arg(path));
     // A key file is a few kB; nothing larger is read.
-    constexpr qint64 kMaxCredentialsBytes = 64 * 1024;
+    constexpr qint64 kMaxCredentialsBytes = qint64{64} * 1024;
     const QByteArray json = file.read(kMaxCredentialsBytes + 1);
     if (json.size() > kMaxCredentialsBytes)
         throw DriveError(Kind::Credentials, QStringLiteral("the credentials file %1 is too large").arg(path));

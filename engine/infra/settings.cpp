@@ -104,7 +104,7 @@ constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 } // namespace
 
 QString Settings::defaultPath() {
-    const QString env = qEnvironmentVariable("VELMORA_SETTINGS");
+    QString env = qEnvironmentVariable("VELMORA_SETTINGS");
     if (!env.isEmpty())
         return env;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

@@ -126,6 +126,7 @@ qint64 limitNs(const DbConnection::Step &step) {
 struct StepRun : HandoverPhase {
     explicit StepRun(std::vector<DbConnection::Step> s)
         : steps(std::move(s)), state(steps.size()), startNs(steps.size()), outcomes(steps.size()) {}
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-const-or-ref-data-members): fixed before the worker reads it
     const std::vector<DbConnection::Step> steps;
     std::vector<std::atomic<int>> state; // StepState of each step
     std::vector<std::atomic<qint64>> startNs;

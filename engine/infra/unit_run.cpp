@@ -42,7 +42,7 @@ namespace {
 QString failureText(std::exception_ptr failure, const UnitTexts &texts, const QLoggingCategory &category,
                     const QString &what) {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(std::move(failure));
     } catch (const UnitRefused &refused) {
         return refused.message;
     } catch (const CommitOutcomeUnknown &e) {

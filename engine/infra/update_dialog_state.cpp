@@ -233,7 +233,7 @@ QCoro::Task<QString> downloadFile(QUrl url, QString target, QByteArray sha256, Q
         [&](const QByteArray &chunk, qint64 total) {
             if (total > limit || written + chunk.size() > limit)
                 return QStringLiteral("the download is larger than the %1 MiB an update may have")
-                    .arg(limit / (1024 * 1024));
+                    .arg(limit / (qint64{1024} * 1024));
             if (file.write(chunk) != chunk.size())
                 return QStringLiteral("%1 could not be written: %2").arg(target, file.errorString());
             hash.addData(chunk);

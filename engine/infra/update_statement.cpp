@@ -60,7 +60,7 @@ QString builtInKey() { return QStringLiteral(VELMORA_UPDATE_PUBLIC_KEY).trimmed(
 QByteArray decodePublicKey(const QString &text) {
     const QByteArray raw = text.trimmed().toLatin1();
     QByteArray key;
-    if (raw.size() == 2 * crypto_sign_PUBLICKEYBYTES && isHex(raw))
+    if (raw.size() == qsizetype{2} * crypto_sign_PUBLICKEYBYTES && isHex(raw))
         key = QByteArray::fromHex(raw);
     if (key.size() != crypto_sign_PUBLICKEYBYTES) {
         const auto decoded = QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);

@@ -5,7 +5,7 @@ namespace velmora {
 namespace {
 
 QString quarter(int quarters, bool withSign, bool negative) {
-    const QString digits = QStringLiteral("%1.%2").arg(quarters / 4).arg((quarters % 4) * 25, 2, 10, QLatin1Char('0'));
+    QString digits = QStringLiteral("%1.%2").arg(quarters / 4).arg((quarters % 4) * 25, 2, 10, QLatin1Char('0'));
     if (!withSign)
         return digits;
     return (negative ? QStringLiteral("-") : QStringLiteral("+")) + digits;

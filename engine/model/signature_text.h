@@ -23,7 +23,7 @@ struct SignatureText {
     // The longest stored text decode() reads. A pad's picture (250 by 100) is
     // at most about 75 kB, 375 kB as text, and some 40 kB in practice: a text
     // above this was not written by the program and is refused unread.
-    static constexpr qsizetype kMaxTextLength = 1024 * 1024;
+    static constexpr qsizetype kMaxTextLength = qsizetype{1024} * 1024;
 
     static QString encode(const QByteArray &bytes);
     // Every "[" and "]" removed, the rest split at ",", each piece trimmed and

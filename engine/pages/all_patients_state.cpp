@@ -128,7 +128,7 @@ namespace {
 constexpr int kMaxTrigrams = 6;
 
 QStringList spreadTrigrams(const QString &search) {
-    const QStringList all = patient_tables::trigrams(search);
+    QStringList all = patient_tables::trigrams(search);
     if (all.size() <= kMaxTrigrams)
         return all;
     QStringList picked;
@@ -177,7 +177,7 @@ AllPatientsState::PageQuery AllPatientsState::pageQuery(bool dental, const std::
             {trigramsTable, QStringLiteral("t%1").arg(i + 1), QStringLiteral("tri"), QStringLiteral(":") + name});
         q.params.insert(name, pieces.at(i));
     }
-    if (shortSearch) {
+    if (shortSearch && search) { // shortSearch holds only with a search
         indexes.append({shortTable, QStringLiteral("s"), QStringLiteral("piece"), QStringLiteral(":piece")});
         q.params.insert(QStringLiteral("piece"), *search);
     }
@@ -316,7 +316,7 @@ void AllPatientsState::chooseBranch(const QString &branch) {
 QString AllPatientsState::selectPatient(int index) {
     if (index < 0 || index >= _patients.size())
         return {};
-    const QString id = patientId(_patients.at(index));
+    QString id = patientId(_patients.at(index));
     if (id.isEmpty())
         return {};
     Preferences &store = SelectedPatient::get();

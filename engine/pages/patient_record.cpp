@@ -17,7 +17,7 @@ struct Columns {
         for (size_t i = 0; i < kCount; ++i)
             at[i] = row.indexOf(patient_columns::kAll[i].name);
     }
-    std::array<int, kCount> at;
+    std::array<int, kCount> at{};
 };
 
 SqlText column(const QueryRow &row, int index) { return index < 0 ? SqlText() : row.at(index); }
@@ -86,10 +86,14 @@ bool inserted(const PatientColumn &c, Department department) {
 }
 
 QVariant bound(const PatientRecord &row, const PatientColumn &c) {
-    if (c.text)
-        return row.*c.text ? QVariant(*(row.*c.text)) : QVariant();
-    if (c.number)
-        return row.*c.number ? QVariant(*(row.*c.number)) : QVariant();
+    if (c.text) {
+        const auto &text = row.*c.text;
+        return text ? QVariant(*text) : QVariant();
+    }
+    if (c.number) {
+        const std::optional<int> &number = row.*c.number;
+        return number ? QVariant(*number) : QVariant();
+    }
     if (c.key)
         return row.*c.key;
     return {};

@@ -36,7 +36,7 @@ QString LinuxPackageInfo::updateFileName() const { return QStringLiteral("vl_lin
 // --- paths ------------------------------------------------------------------------
 
 QString LinuxPaths::applicationSupportDir() const {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dir);
     return dir;
 }
@@ -64,7 +64,7 @@ LinuxPreferencesBackend::LinuxPreferencesBackend(QString path) : _path(std::move
 LinuxPreferencesBackend::~LinuxPreferencesBackend() { waitForSaves(); }
 
 QString LinuxPreferencesBackend::defaultPath() {
-    const QString fromEnv = qEnvironmentVariable("VELMORA_PREFERENCES_FILE");
+    QString fromEnv = qEnvironmentVariable("VELMORA_PREFERENCES_FILE");
     if (!fromEnv.isEmpty())
         return fromEnv;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -86,7 +86,7 @@ QVariantMap LinuxPreferencesBackend::load() {
             out.insert(it.key(), it->toString());
         } else if (it->isArray()) {
             QStringList list;
-            for (const QJsonValue &v : it->toArray())
+            for (const auto &v : it->toArray())
                 list.append(v.toString());
             out.insert(it.key(), list);
         }

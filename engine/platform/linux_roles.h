@@ -35,6 +35,7 @@ class LinuxPreferencesBackend : public PreferencesBackend {
 public:
     explicit LinuxPreferencesBackend(QString path = defaultPath());
     ~LinuxPreferencesBackend() override;
+    Q_DISABLE_COPY_MOVE(LinuxPreferencesBackend)
 
     static QString defaultPath();
     const QString &path() const { return _path; }

@@ -40,6 +40,7 @@ public:
     explicit LoadGuard(QObject *owner) : _owner(owner) {}
     LoadGuard(const LoadGuard &) = delete;
     LoadGuard &operator=(const LoadGuard &) = delete;
+    ~LoadGuard() = default;
 
     // A new load: every earlier ticket goes stale.
     Ticket begin() { return Ticket(_owner, this, ++_generation); }

@@ -126,7 +126,7 @@ void BranchStockPage::showState() {
                             _state->branchOptions().isEmpty() ? -1 : _state->selectedIndex());
     if (_search->text() != _state->searchText())
         _search->setText(_state->searchText());
-    if (_state->branchesFailed()) {
+    if (_state->branchesFailed()) { // NOLINT(bugprone-branch-clone): the tests' order is the screen's
         _body->showFailed(messages::genericError());
     } else if (_state->rereadingBranches()) {
         _body->showLoading();

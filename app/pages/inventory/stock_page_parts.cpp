@@ -122,7 +122,7 @@ QComboBox *choice(QWidget *parent, const QStringList &choices, const QString &cu
     combo->setFont(fonts::montserrat(15));
     combo->setStyleSheet(kDarkChoice);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    const int at = choices.indexOf(current);
+    const auto at = int(choices.indexOf(current));
     combo->setCurrentIndex(at < 0 ? 0 : at);
     return combo;
 }

@@ -62,7 +62,7 @@ void RecordActionButton::addAction(const QString &key, const QString &label, con
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
     line->addStretch(1);
-    auto choose = [onChoose] {
+    auto choose = [onChoose = std::move(onChoose)] {
         if (onChoose)
             onChoose();
     };

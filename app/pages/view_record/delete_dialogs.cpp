@@ -54,10 +54,11 @@ void showDeleteEntryDialog(QWidget *record, RecordContext context, QString treat
     dialog->addText(QStringLiteral("Are you sure you want to delete this record?"));
     dialog->addAction(QStringLiteral("CANCEL"));
     QPointer<QWidget> r(record);
-    dialog->addAction(QStringLiteral("YES"), [dialog, r, context, treatmentID] {
-        dialog->close();
-        deleteEntryNow(r, context, treatmentID);
-    });
+    dialog->addAction(QStringLiteral("YES"),
+                      [dialog, r, context = std::move(context), treatmentID = std::move(treatmentID)] {
+                          dialog->close();
+                          deleteEntryNow(r, context, treatmentID);
+                      });
     present(dialog, record);
 }
 
@@ -67,7 +68,7 @@ void showDeletePatientDialog(QWidget *record, RecordContext context) {
     dialog->addText(QStringLiteral("Are you sure you want to delete this patient including all records and balances?"));
     dialog->addAction(QStringLiteral("CANCEL"));
     QPointer<QWidget> r(record);
-    dialog->addAction(QStringLiteral("YES"), [dialog, r, context] {
+    dialog->addAction(QStringLiteral("YES"), [dialog, r, context = std::move(context)] {
         dialog->close();
         deletePatientNow(r, context);
     });

@@ -141,8 +141,11 @@ private:
     QCoro::Task<void> submit() {
         record_actions::FrameSaleInput in;
         in.frameNumber = _number->text();
+        // Read before the input is moved: the order a call's arguments are
+        // evaluated in is the compiler's choice.
+        const bool filled = !in.frameNumber.isEmpty();
         co_await submitSale(
-            !in.frameNumber.isEmpty(), std::move(in),
+            filled, std::move(in),
             [](record_actions::FrameSaleInput i) { return record_actions::sellFrame(std::move(i)); }, &restart);
     }
 

@@ -115,7 +115,12 @@ private:
     bool lookupFound() const override { return _drafts->lensLookupCurrent() && _drafts->lensFound; }
 
     // The found lens's price, when it reads as an amount.
-    std::optional<Money> unitPrice() const { return lookupFound() ? _drafts->lensFound->unitPrice : std::nullopt; }
+    std::optional<Money> unitPrice() const {
+        const std::optional<record_actions::LensLookup> &found = _drafts->lensFound;
+        if (!lookupFound() || !found)
+            return std::nullopt;
+        return found->unitPrice;
+    }
 
     // The lookup shown belongs to the choices and branch it was made for: any
     // change hides it (and with it the amount field).

@@ -144,7 +144,7 @@ protected:
     QCoro::Task<void> endSale(record_actions::Outcome out);
     // The same end when the dialog went away during the sale (its record
     // closed): what was saved is never left looking unsaved.
-    static void afterSaleWithoutDialog(QPointer<RecordDrafts> drafts, const RecordContext &context,
+    static void afterSaleWithoutDialog(const QPointer<RecordDrafts> &drafts, const RecordContext &context,
                                        const record_actions::Outcome &out);
 
     RecordContext _context;

@@ -151,7 +151,7 @@ QComboBox *addChoice(QWidget *parent, const QStringList &choices, const QString 
         longest = qMax(longest, c.size());
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(int(qMin<qsizetype>(longest, 24)) + 1); // average widths run narrow
-    const int at = choices.indexOf(current);
+    const auto at = int(choices.indexOf(current));
     combo->setCurrentIndex(at < 0 ? 0 : at);
     return combo;
 }
@@ -310,7 +310,7 @@ QCoro::Task<void> SaleDialog::endSale(record_actions::Outcome out) {
         context.reload();
 }
 
-void SaleDialog::afterSaleWithoutDialog(QPointer<RecordDrafts> drafts, const RecordContext &context,
+void SaleDialog::afterSaleWithoutDialog(const QPointer<RecordDrafts> &drafts, const RecordContext &context,
                                         const record_actions::Outcome &out) {
     if (out.patientGone)
         leaveGonePatient(out.message);

@@ -282,7 +282,7 @@ void ViewRecord::buildActions() {
             open(*this);
         };
     };
-    auto form = [this](RecordForm which) {
+    auto form = [this](const RecordForm &which) {
         return
             [this, which] { openLater([this, which] { pushScreen(makeRecordForm(which, formPatientOf(*_state))); }); };
     };

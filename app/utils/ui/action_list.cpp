@@ -265,7 +265,7 @@ QPair<int, QString> ActionList::buttonAt(QPoint at) const {
     return {row, QString()};
 }
 
-void ActionList::setHovered(QPair<int, QString> hovered) {
+void ActionList::setHovered(const QPair<int, QString> &hovered) {
     if (hovered == _hovered)
         return;
     _hovered = hovered;
@@ -539,6 +539,7 @@ private:
 class ActionListAccessible : public QAccessibleWidget {
 public:
     explicit ActionListAccessible(ActionList *list) : QAccessibleWidget(list, QAccessible::List) {}
+    Q_DISABLE_COPY_MOVE(ActionListAccessible)
     ~ActionListAccessible() override {
         for (QAccessible::Id id : std::as_const(_parts))
             QAccessible::deleteAccessibleInterface(id);

@@ -148,7 +148,7 @@ private:
     // The row and button at `at` in the viewport (row -1 when none).
     QPair<int, QString> buttonAt(QPoint at) const;
     void fitHeight();
-    void setHovered(QPair<int, QString> hovered);
+    void setHovered(const QPair<int, QString> &hovered);
     // Moves the keyboard's place to row `row`, button `button` (-1: the row),
     // both kept inside the list, and shows it.
     void setFocused(int row, int button);

@@ -27,7 +27,7 @@ Kind kindOf(Figure figure) {
 // What a figure's drawing knows: its ink and the width of its lines.
 struct Ink {
     QColor color;
-    qreal pen;
+    qreal pen = 0;
 };
 
 // --- line figures (48 units; the painter holds the round pen and no brush) ---
@@ -459,8 +459,8 @@ QIcon icon(Figure figure, const QColor &ink, int size) {
     const QString key = QStringLiteral("%1/%2/%3").arg(int(figure)).arg(ink.rgba()).arg(size);
     if (const auto found = made.constFind(key); found != made.constEnd())
         return *found;
-    const QIcon result = kindOf(figure) == Kind::Filled ? QIcon(pixmap(figure, ink, size > 0 ? size : 24, 2.0))
-                                                        : QIcon(pixmap(figure, ink, size));
+    QIcon result = kindOf(figure) == Kind::Filled ? QIcon(pixmap(figure, ink, size > 0 ? size : 24, 2.0))
+                                                  : QIcon(pixmap(figure, ink, size));
     made.insert(key, result);
     return result;
 }
@@ -470,7 +470,7 @@ QIcon picture(const QString &resource, int size) {
     const QString key = resource + u'/' + QString::number(size);
     if (const auto found = made.constFind(key); found != made.constEnd())
         return *found;
-    const QIcon result = drawPicture(resource, size);
+    QIcon result = drawPicture(resource, size);
     made.insert(key, result);
     return result;
 }

@@ -52,7 +52,7 @@ bool LongPress::eventFilter(QObject *watched, QEvent *event) {
         }
         break;
     }
-    case QEvent::MouseButtonDblClick: _timer.stop(); break;
+    case QEvent::MouseButtonDblClick:
     case QEvent::Leave:
     case QEvent::Hide: _timer.stop(); break;
     default: break;

@@ -47,7 +47,7 @@ void SignaturePad::addStroke(const QList<QPointF> &points) {
     Stroke stroke;
     stroke.append({points.first(), kStartWidth});
     for (qsizetype i = 1; i < points.size(); ++i)
-        stroke.append({points[i], std::clamp(kStartWidth + (i % 3 - 1) * 0.6, kMinWidth, kMaxWidth)});
+        stroke.append({points[i], std::clamp(kStartWidth + double(i % 3 - 1) * 0.6, kMinWidth, kMaxWidth)});
     _strokes.append(stroke);
     update();
     emit changed();
@@ -71,7 +71,7 @@ void SignaturePad::extendStroke(const QPointF &at) {
     if (distance < 0.5)
         return;
     const qint64 now = _clock.elapsed();
-    const double ms = std::max<qint64>(1, now - _lastTime);
+    const auto ms = double(std::max<qint64>(1, now - _lastTime));
     _lastTime = now;
     const double target = widthForSpeed(distance / ms);
     _lastWidth = std::clamp(_lastWidth + kSmoothing * (target - _lastWidth), kMinWidth, kMaxWidth);

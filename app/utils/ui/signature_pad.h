@@ -54,7 +54,7 @@ protected:
 private:
     struct Point {
         QPointF at;
-        double width;
+        double width = 0;
     };
     using Stroke = QList<Point>;
 

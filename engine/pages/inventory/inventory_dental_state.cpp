@@ -118,7 +118,7 @@ QString InventoryDentalState::fieldsRefusal() const {
     if (anyFieldEmpty())
         return kReview;
     for (const QString *money : {&capital, &srp})
-        if (const QString why = stock::moneyRefusal(*money); !why.isEmpty())
+        if (QString why = stock::moneyRefusal(*money); !why.isEmpty())
             return why;
     return kReview;
 }

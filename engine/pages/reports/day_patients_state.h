@@ -52,6 +52,7 @@ public:
     DayPatientsState(DayPatientsPolicy policy, std::optional<QString> branch, std::optional<QDateTime> date,
                      QObject *parent = nullptr, bool start = true);
 
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-const-or-ref-data-members): fixed at construction, read by the screen
     const DayPatientsPolicy policy;
     QList<ReportRow> patientRows; // each with the shown "age" added
     bool isLoading = true;

@@ -115,6 +115,7 @@ QCoro::Task<void> ExpensesState::getExpenses() {
     emit changed();
 
     const std::optional<QDate> month = report_rules::parseMonthText(selectedMonth);
+    // NOLINTNEXTLINE(bugprone-unchecked-optional-access): the text is monthText()'s own, which reads back
     const report_rules::MonthBounds bounds = report_rules::monthBounds(month->year(), month->month());
     const QDate today = patient_tables::now().date();
     QList<ReportRow> rows;

@@ -19,7 +19,7 @@ QString patientSubtitle(const ReportRow &row, const QString &age) {
 QString selectPatientAt(const QList<ReportRow> &rows, int index) {
     if (index < 0 || index >= rows.size())
         return {};
-    const QString id = shownText(rows.at(index), QStringLiteral("PatientID"));
+    QString id = shownText(rows.at(index), QStringLiteral("PatientID"));
     if (!id.isEmpty()) {
         Preferences &selected = SelectedPatient::get();
         selected.setText(QStringLiteral("pxID"), id);

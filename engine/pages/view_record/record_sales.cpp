@@ -146,7 +146,7 @@ QCoro::Task<void> frameUnit(Transaction &tx, FrameSaleInput in) {
         key,
         QStringLiteral("UPDATE opticalInventoryFrame SET quantity = quantity - :quantity WHERE framenumber = "
                        ":frameNumber AND branch = :branch AND quantity >= :quantity"),
-        [key](const QueryRow &) { return key; },
+        [key](const QueryRow &) { return Params(key); },
         {msg::frameNotFound, msg::notEnoughFrames, msg::invalidFrameAmount, QStringLiteral("The frame has no price")},
         [number = in.frameNumber](int quantity) { return frameSaleText(quantity, number); }};
     co_await saleUnit(tx, std::move(in), std::move(kind));

@@ -14,8 +14,8 @@ namespace {
 
 class TextBlock : public Block {
 public:
-    TextBlock(QString text, QFont font, QColor color, HAlign align)
-        : _text(std::move(text)), _font(std::move(font)), _color(std::move(color)), _align(align) {
+    TextBlock(QString text, const QFont &font, QColor color, HAlign align)
+        : _text(std::move(text)), _font(font), _color(color), _align(align) {
         _text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     }
 
@@ -127,8 +127,7 @@ private:
 
 class DividerBlock : public Block {
 public:
-    DividerBlock(double width, double thickness, QColor color)
-        : _width(width), _thickness(thickness), _color(std::move(color)) {}
+    DividerBlock(double width, double thickness, QColor color) : _width(width), _thickness(thickness), _color(color) {}
     QSizeF measure(QPainter &, double maxWidth) const override { return {std::min(_width, maxWidth), _thickness}; }
     void paint(QPainter &painter, double x, double y, double width) const override {
         painter.fillRect(QRectF(x, y, std::min(_width, width), _thickness), _color);
@@ -343,7 +342,7 @@ BlockPtr image(const QImage &picture, double maxWidth, double maxHeight) {
     return std::make_shared<ImageBlock>(picture, maxWidth, maxHeight);
 }
 BlockPtr divider(double width, double thickness, QColor color) {
-    return std::make_shared<DividerBlock>(width, thickness, std::move(color));
+    return std::make_shared<DividerBlock>(width, thickness, color);
 }
 BlockPtr indented(BlockPtr item, double indent) { return std::make_shared<IndentBlock>(std::move(item), indent); }
 BlockPtr column(const Blocks &items, HAlign align) { return std::make_shared<ColumnBlock>(items, align); }

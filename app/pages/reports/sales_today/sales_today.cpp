@@ -80,7 +80,7 @@ void SalesToday::openBranch(int index) {
         return;
     auto *page = new SalesTodayBranch(_state->pickedDate);
     QPointer<SalesTodayState> state(_state);
-    connect(page, &SalesTodayBranch::closedWith, _state, [state](std::optional<QDateTime> date) {
+    connect(page, &SalesTodayBranch::closedWith, _state, [state](const std::optional<QDateTime> &date) {
         if (state)
             state->branchPageClosed(date);
     });

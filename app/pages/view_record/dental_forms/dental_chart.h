@@ -27,6 +27,7 @@ public:
     // `start` loads the chart at once.
     DentalChart(const QString &pxName, int pxID, QWidget *parent = nullptr, bool start = true);
     ~DentalChart() override;
+    Q_DISABLE_COPY_MOVE(DentalChart)
 
     DentalChartState *state() const { return _state; }
     const QString &pxName() const { return _pxName; }

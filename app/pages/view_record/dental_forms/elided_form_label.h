@@ -22,9 +22,9 @@ public:
         setMinimumWidth(40);
     }
     QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(fullText()) + 2, QLabel::sizeHint().height()};
+        return {fontMetrics().horizontalAdvance(fullText()) + 2, ElidedLabel::sizeHint().height()};
     }
-    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {40, ElidedLabel::minimumSizeHint().height()}; }
 };
 
 } // namespace velmora

@@ -230,11 +230,12 @@ void MedicalHistory::refreshForm() {
     for (const FollowUp &f : std::as_const(_followUps))
         f.row->setVisible(_state->answer(f.parentColumn) == Answer::Yes);
 
-    const bool stored = bool(_state->storedSignature);
-    if (stored && _shownSignature != _state->storedSignature) {
-        _shownSignature = _state->storedSignature;
+    const std::optional<QByteArray> &signature = _state->storedSignature;
+    const bool stored = bool(signature);
+    if (signature && _shownSignature != signature) {
+        _shownSignature = signature;
         QPixmap pixmap;
-        if (pixmap.loadFromData(*_shownSignature, "PNG"))
+        if (pixmap.loadFromData(*signature, "PNG"))
             _storedPicture->setPixmap(pixmap.scaled(250, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         else
             _storedPicture->clear();

@@ -125,6 +125,7 @@ QCoro::Task<void> FinancialsState::queries() {
     emit changed();
 
     const std::optional<QDate> month = report_rules::parseMonthText(monthText);
+    // NOLINTNEXTLINE(bugprone-unchecked-optional-access): the text is monthText()'s own, which reads back
     const report_rules::MonthBounds bounds = report_rules::monthBounds(month->year(), month->month());
     const Params params{{QStringLiteral("branch"), selectedBranch},
                         {QStringLiteral("startDate"), bounds.start},

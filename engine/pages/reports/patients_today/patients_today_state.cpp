@@ -55,7 +55,7 @@ QCoro::Task<void> PatientsTodayState::getBranches() {
 QString PatientsTodayState::selectBranch(int index) {
     if (index < 0 || index >= branchRows.size())
         return {};
-    const QString branch = shownText(branchRows.at(index), QStringLiteral("branch"));
+    QString branch = shownText(branchRows.at(index), QStringLiteral("branch"));
     BranchFilter::setBranch(branch);
     return branch;
 }

@@ -90,7 +90,7 @@ void SalesTodayState::pickDay(const QDate &day) {
 QString SalesTodayState::selectBranch(int index) {
     if (index < 0 || index >= branchRows.size())
         return {};
-    const QString branch = shownText(branchRows.at(index), QStringLiteral("branch"));
+    QString branch = shownText(branchRows.at(index), QStringLiteral("branch"));
     BranchFilter::setBranch(branch);
     return branch;
 }

@@ -296,7 +296,7 @@ std::optional<DentalChartState::Groups> DentalChartState::decode(const QString &
     // A chart's text is about 1.5 kB (104 cells of one character): a far
     // longer one was not written here and is refused before the parser
     // spends time on it.
-    constexpr qsizetype kMaxTextLength = 64 * 1024;
+    constexpr qsizetype kMaxTextLength = qsizetype{64} * 1024;
     if (text.size() > kMaxTextLength)
         return std::nullopt;
     const QByteArray bytes = text.toUtf8();

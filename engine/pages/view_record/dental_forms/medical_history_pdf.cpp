@@ -259,7 +259,7 @@ public:
     Blocks content() const {
         Blocks b;
         const auto add = [&b](BlockPtr block, double gapAfter) {
-            b << block;
+            b << std::move(block);
             if (gapAfter > 0)
                 b << pdf::gap(gapAfter);
         };
@@ -319,6 +319,7 @@ public:
     }
 
 private:
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-const-or-ref-data-members): built and used within one call
     const MedicalHistoryState &_state;
     pdf::DocumentFont _font;
     pdf::TextStyle _style;

@@ -158,7 +158,7 @@ Description Description::fromJson(const QString &key, const QJsonObject &form) {
     d.twoSignatures = m.flag("twoSignatures", d.twoSignatures);
     d.patientParam = m.text("patientParam", d.patientParam);
     d.dentistParam = m.text("dentistParam", d.dentistParam);
-    for (const QJsonValue &f : m.list("fields")) {
+    for (const auto &f : m.list("fields")) {
         if (!f.isObject())
             bad(key, QStringLiteral("form.fields holds a value that is no object"));
         d.fields.append(fieldOf(Members(key, QStringLiteral("form.fields[%1]").arg(d.fields.size()), f.toObject())));
@@ -178,13 +178,13 @@ Description Description::fromJson(const QString &key, const QJsonObject &form) {
         msg->done();
     }
     if (auto row = m.object("signatureRow")) {
-        for (const QJsonValue &cell : row->list("cells"))
+        for (const auto &cell : row->list("cells"))
             d.signatureRow.cells.append(row->named<Cell>(cell, "cells",
                                                          {{"patientName", Cell::PatientName},
                                                           {"patientSignature", Cell::PatientSignature},
                                                           {"dentistSignature", Cell::DentistSignature},
                                                           {"date", Cell::Date}}));
-        for (const QJsonValue &gap : row->list("gaps")) {
+        for (const auto &gap : row->list("gaps")) {
             if (!gap.isDouble())
                 bad(key, QStringLiteral("form.signatureRow.gaps must hold numbers"));
             d.signatureRow.gaps.append(gap.toInt());
@@ -229,7 +229,7 @@ Texts Texts::load(const QString &key) {
     texts.title = root.value(QLatin1String("title")).toString();
     texts.fileTitle =
         root.value(QLatin1String("fileTitle")).toString(texts.title).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    for (const QJsonValue &value : root.value(QLatin1String("blocks")).toArray()) {
+    for (const auto &value : root.value(QLatin1String("blocks")).toArray()) {
         const QJsonObject o = value.toObject();
         TextBlock b;
         const QString kind = o.value(QLatin1String("kind")).toString(QStringLiteral("text"));

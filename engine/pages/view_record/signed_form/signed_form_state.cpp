@@ -27,7 +27,7 @@ const QString kNoMailApp = QStringLiteral("Error. Please make sure email app is 
 
 // A stored signature as PNG bytes; anything that is not a picture fails the load.
 QByteArray storedPicture(const QString &text, const char *which) {
-    const QByteArray bytes = decodeSignatureText(text);
+    QByteArray bytes = decodeSignatureText(text);
     QImage picture;
     if (!picture.loadFromData(bytes) || picture.isNull())
         throw std::runtime_error(std::string("the stored ") + which + " signature is not a picture");
@@ -210,7 +210,7 @@ std::optional<QString> SignedFormState::validate(bool patientPadEmpty, bool dent
 }
 
 QString SignedFormState::saveFailureText(const DbError &error) const {
-    const QString text = error.message();
+    const QString &text = error.message();
     static const QRegularExpression tooLong(QStringLiteral("Data too long for column '([^']*)'"));
     const auto m = tooLong.match(text);
     if (m.hasMatch()) {
