@@ -1,6 +1,6 @@
 #include "app/main.h"
 
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/utils/detached_task.h"
 
 #include "app/app.h"

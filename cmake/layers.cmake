@@ -1,5 +1,5 @@
 # Which folder may include what. Every target includes the project's headers
-# from the sources' root, so an include names its library ("engine/infra/log.h",
+# from the sources' root, so an include names its library ("engine/logs/log.h",
 # "app/pages/home_page.h") and the rules below read it off the include line.
 # Run by the build (the target velmora-layers) with -DSOURCE_DIR=<the sources>
 # and -DWIDGETS_HEADERS=<the folder of Qt Widgets' headers>; an include across a
@@ -16,9 +16,12 @@
 #                                            one that is only there (<QLabel>)
 #   engine/model/   engine/model/            -    the system's own types and rules
 #   engine/texts/   engine/texts/            -    the shared texts
+#   engine/logs/    engine/logs/             -    the logging categories, below all
 #   engine/dto/     -                        engine/pages/, engine/utils/
-#   engine/platform -                        engine/pages/
-#   engine/infra/   -                        engine/pages/ (the states of the screens)
+#   engine/platform -                        engine/pages/, engine/infra/, engine/dto/,
+#                                            engine/utils/ (the roles are below them)
+#   engine/infra/   -                        engine/pages/ (the states of the screens),
+#                                            engine/dto/, engine/utils/
 #   engine/utils/   -                        engine/pages/
 #   engine/pages/   -                        -    the screens' states and units
 #   app/            engine/, app/            -    the screens over the rules
@@ -91,9 +94,10 @@ endif()
 check_folder(engine "^engine/" "" WIDGETS)
 check_folder(engine/model "^engine/model/" "")
 check_folder(engine/texts "^engine/texts/" "")
+check_folder(engine/logs "^engine/logs/" "")
 check_folder(engine/dto "" "^engine/(pages|utils)/")
-check_folder(engine/platform "" "^engine/pages/")
-check_folder(engine/infra "" "^engine/pages/")
+check_folder(engine/platform "" "^engine/(pages|infra|dto|utils)/")
+check_folder(engine/infra "" "^engine/(pages|dto|utils)/")
 check_folder(engine/utils "" "^engine/pages/")
 check_folder(engine/pages "" "")
 check_folder(app "^(engine|app)/" "")

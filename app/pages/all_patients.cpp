@@ -9,7 +9,7 @@
 #include "app/utils/ui/popup_inside.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"

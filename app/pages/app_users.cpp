@@ -6,7 +6,7 @@
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/word_capitals.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/pages/user_permissions_state.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"

@@ -3,7 +3,7 @@
 #include "app/utils/ui/action_list.h"
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/message_bar.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"
 

@@ -7,7 +7,7 @@
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/spinner.h"
 #include "app/utils/update_dialog.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"
 

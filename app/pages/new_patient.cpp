@@ -11,7 +11,7 @@
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
 #include "app/utils/ui/word_capitals.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"
 

@@ -1,6 +1,6 @@
 #include "app/platform/linux_platform.h"
 
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 
 #include <QCursor>
 #include <QDir>

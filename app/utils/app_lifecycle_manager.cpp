@@ -1,7 +1,7 @@
 #include "app/utils/app_lifecycle_manager.h"
 
-#include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
+#include "engine/logs/log.h"
 #include "engine/utils/detached_task.h"
 
 #include <QCoro/QCoroTask>

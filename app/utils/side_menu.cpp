@@ -5,7 +5,7 @@
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/message_bar.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/platform/platform.h"
 #include "engine/utils/shared_pref/preferences.h"
 #include "engine/utils/ui/fonts.h"

@@ -3,7 +3,7 @@
 #include "app/utils/app_colors.h"
 #include "app/utils/ui/notice.h"
 #include "engine/infra/completion.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"
 

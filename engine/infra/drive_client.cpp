@@ -1,8 +1,8 @@
 #include "engine/infra/drive_client.h"
 
 #include "engine/infra/completion.h"
-#include "engine/infra/log.h"
 #include "engine/infra/settings.h"
+#include "engine/logs/log.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/infra/log.h"
 #include "engine/infra/service_account.h"
+#include "engine/logs/log.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

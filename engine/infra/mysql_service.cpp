@@ -1,6 +1,6 @@
 #include "engine/infra/mysql_service.h"
 
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 
 #include <QCoro/QCoroTimer>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "engine/infra/password.h"
 
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFuture>

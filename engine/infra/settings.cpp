@@ -1,7 +1,7 @@
 #include "engine/infra/settings.h"
 
-#include "engine/infra/log.h"
 #include "engine/infra/update_statement.h"
+#include "engine/logs/log.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "engine/infra/update_dialog_state.h"
 
 #include "engine/infra/completion.h"
-#include "engine/infra/log.h"
 #include "engine/infra/update_statement.h"
+#include "engine/logs/log.h"
 #include "engine/platform/platform.h"
 
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
 #include "engine/pages/all_patients_state.h"
 
-#include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/unit_run.h"
+#include "engine/logs/log.h"
 #include "engine/pages/branch_names.h"
 #include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"

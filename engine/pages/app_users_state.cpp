@@ -1,10 +1,10 @@
 #include "engine/pages/app_users_state.h"
 
 #include "engine/infra/db_error.h"
-#include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/password.h"
 #include "engine/infra/unit_run.h"
+#include "engine/logs/log.h"
 #include "engine/pages/insert_failure.h"
 #include "engine/texts/messages.h"
 #include "engine/utils/shared_pref/preferences.h"

@@ -1,9 +1,9 @@
 #include "engine/pages/branches_state.h"
 
 #include "engine/infra/db_error.h"
-#include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/unit_run.h"
+#include "engine/logs/log.h"
 #include "engine/model/branch_name.h"
 #include "engine/pages/insert_failure.h"
 #include "engine/texts/messages.h"

@@ -1,11 +1,11 @@
 #include "engine/pages/login_page_state.h"
 
 #include "engine/infra/db_error.h"
-#include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/password.h"
 #include "engine/infra/schema.h"
 #include "engine/infra/settings.h"
+#include "engine/logs/log.h"
 #include "engine/platform/platform.h"
 #include "engine/texts/messages.h"
 #include "engine/utils/shared_pref/preferences.h"

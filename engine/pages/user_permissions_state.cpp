@@ -1,8 +1,8 @@
 #include "engine/pages/user_permissions_state.h"
 
 #include "engine/infra/db_error.h"
-#include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
+#include "engine/logs/log.h"
 #include "engine/pages/branches_state.h"
 #include "engine/texts/messages.h"
 

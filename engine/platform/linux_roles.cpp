@@ -1,6 +1,6 @@
 #include "engine/platform/linux_roles.h"
 
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 
 #include <QCursor>
 #include <QDir>

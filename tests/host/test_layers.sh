@@ -15,9 +15,9 @@ put() { # file lines...
   printf '%s\n' "$@" >"$tree/$f"
 }
 put engine/infra/a.h '#include <QLabel>' '#include <QtWidgets/QWidget>' ' #  include "engine/pages/x_state.h"' \
-  '#include <QString>' '#include "engine/infra/log.h"' '#include <app/pages/home_page.h>'
+  '#include <QString>' '#include "engine/logs/log.h"' '#include <app/pages/home_page.h>'
 put engine/utils/b.cpp '#include <QtWidgets>' '#include "log.h"'
-put engine/model/c.h '#include "engine/infra/log.h"' '#include "engine/model/d.h"' '#include <vector>'
+put engine/model/c.h '#include "engine/logs/log.h"' '#include "engine/model/d.h"' '#include <vector>'
 put engine/pages/d.cpp '#include "engine/pages/x_state.h"' '#include "engine/utils/b.h"'
 put engine/fresh/e.cpp '#include <QString>'
 put app/utils/f.cpp '#include "app/pages/home_page.h"' '#include <QLabel>' '#include "engine/utils/b.h"'
@@ -37,7 +37,7 @@ expected=(
   'engine/infra/a.h includes <app/pages/home_page.h> (engine: only ^engine/)'
   'engine/utils/b.cpp includes "log.h" (engine: only ^engine/)'
   'engine/infra/a.h includes "engine/pages/x_state.h" (engine/infra: not ^engine/pages/)'
-  'engine/model/c.h includes "engine/infra/log.h" (engine/model: only ^engine/model/)'
+  'engine/model/c.h includes "engine/logs/log.h" (engine/model: only ^engine/model/)'
   'app/utils/f.cpp includes "app/pages/home_page.h" (app/utils: not ^app/pages/)'
   'app/pages/g.cpp includes "app/pages/login_page.h"'
   'app/pages/g.cpp includes "app/pages/main_screen.h"'

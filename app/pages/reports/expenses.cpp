@@ -14,7 +14,7 @@
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
 #include "app/utils/ui/word_capitals.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/report_rules.h"
 #include "engine/pages/reports/expenses_state.h"

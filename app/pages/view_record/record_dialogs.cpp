@@ -11,7 +11,7 @@
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/proposed_value.h"
 #include "app/utils/ui/spinner.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/shared_pref/preferences.h"
 #include "engine/utils/ui/fonts.h"

@@ -2,7 +2,7 @@
 
 #include "app/utils/drawing/paint_canvas.h"
 #include "app/utils/ui/spinner.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"
 

@@ -1,7 +1,7 @@
 #include "app/utils/ui/amount_field.h"
 
 #include "app/utils/ui/notice.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/model/amounts.h"
 #include "engine/utils/detached_task.h"
 

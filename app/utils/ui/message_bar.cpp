@@ -1,6 +1,6 @@
 #include "app/utils/ui/message_bar.h"
 
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QAbstractScrollArea>

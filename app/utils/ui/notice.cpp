@@ -1,7 +1,7 @@
 #include "app/utils/ui/notice.h"
 
 #include "app/utils/ui/rounded_mask.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/utils/ui/fonts.h"
 
 #include "engine/infra/completion.h"

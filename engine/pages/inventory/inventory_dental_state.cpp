@@ -1,9 +1,9 @@
 #include "engine/pages/inventory/inventory_dental_state.h"
 
 #include "engine/infra/db_error.h"
-#include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/unit_run.h"
+#include "engine/logs/log.h"
 #include "engine/texts/messages.h"
 #include "engine/utils/shared_pref/preferences.h"
 

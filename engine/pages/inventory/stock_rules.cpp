@@ -1,8 +1,8 @@
 #include "engine/pages/inventory/stock_rules.h"
 
 #include "engine/infra/db_error.h"
-#include "engine/infra/log.h"
 #include "engine/infra/unit_run.h"
+#include "engine/logs/log.h"
 #include "engine/model/amounts.h"
 #include "engine/texts/messages.h"
 

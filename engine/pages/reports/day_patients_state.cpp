@@ -1,7 +1,7 @@
 #include "engine/pages/reports/day_patients_state.h"
 
-#include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
+#include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/report_rules.h"
 #include "engine/pages/reports/day_load.h"

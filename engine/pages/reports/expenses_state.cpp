@@ -1,8 +1,8 @@
 #include "engine/pages/reports/expenses_state.h"
 
-#include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/unit_run.h"
+#include "engine/logs/log.h"
 #include "engine/model/amounts.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/report_rules.h"

@@ -1,6 +1,6 @@
 #include "engine/pages/view_record/record_actions.h"
 
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
 #include "engine/pages/view_record/record_units.h"
 #include "engine/texts/messages.h"

@@ -1,8 +1,8 @@
 #include "engine/pages/view_record/record_actions.h"
 
 #include "engine/infra/db_error.h"
-#include "engine/infra/log.h"
 #include "engine/infra/unit_run.h"
+#include "engine/logs/log.h"
 #include "engine/pages/view_record/dental_forms/medical_history_answers.h"
 #include "engine/pages/view_record/record_forms.h"
 #include "engine/pages/view_record/record_units.h"

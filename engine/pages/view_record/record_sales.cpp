@@ -1,7 +1,7 @@
 #include "engine/pages/view_record/record_actions.h"
 
-#include "engine/infra/log.h"
 #include "engine/infra/unit_run.h"
+#include "engine/logs/log.h"
 #include "engine/pages/view_record/record_units.h"
 #include "engine/texts/messages.h"
 

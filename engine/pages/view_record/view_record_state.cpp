@@ -1,9 +1,9 @@
 #include "engine/pages/view_record/view_record_state.h"
 
 #include "engine/infra/db_error.h"
-#include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/unit_run.h"
+#include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
 #include "engine/texts/messages.h"
 #include "engine/utils/shared_pref/preferences.h"

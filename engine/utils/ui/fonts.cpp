@@ -1,6 +1,6 @@
 #include "engine/utils/ui/fonts.h"
 
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 
 #include <QDir>
 #include <QFontDatabase>

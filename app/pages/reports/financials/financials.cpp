@@ -9,7 +9,7 @@
 #include "app/utils/ui/month_picker.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/spinner.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/report_rules.h"
 #include "engine/pages/reports/financials/financials_state.h"

@@ -3,7 +3,7 @@
 #include "app/pages/reports/report_controls.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/ui/page_parts.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/model/report_rules.h"
 #include "engine/pages/reports/day_patients_state.h"
 #include "engine/utils/detached_task.h"

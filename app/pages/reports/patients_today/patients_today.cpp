@@ -3,7 +3,7 @@
 #include "app/pages/reports/patients_today/px_today_branch.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/pages/reports/patients_today/patients_today_state.h"
 #include "engine/utils/detached_task.h"
 

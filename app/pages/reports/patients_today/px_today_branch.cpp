@@ -1,7 +1,7 @@
 #include "app/pages/reports/patients_today/px_today_branch.h"
 
 #include "app/utils/app_colors.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/pages/reports/day_patients_state.h"
 #include "engine/utils/detached_task.h"
 

@@ -5,7 +5,7 @@
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/month_picker.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
 #include "engine/pages/reports/sales_today/sales_today_state.h"
 #include "engine/utils/detached_task.h"

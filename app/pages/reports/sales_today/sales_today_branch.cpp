@@ -1,6 +1,6 @@
 #include "app/pages/reports/sales_today/sales_today_branch.h"
 
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/pages/reports/day_patients_state.h"
 #include "engine/utils/detached_task.h"
 

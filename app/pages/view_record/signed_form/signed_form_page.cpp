@@ -11,7 +11,7 @@
 #include "app/utils/ui/signature_pad.h"
 #include "app/utils/ui/spinner.h"
 #include "app/utils/ui/title_bar.h"
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 #include "engine/pages/view_record/signed_form/signed_form_pdf.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"

@@ -1,8 +1,8 @@
 #include "engine/pages/view_record/dental_forms/dental_chart_state.h"
 
 #include "engine/infra/db_error.h"
-#include "engine/infra/log.h"
 #include "engine/infra/mysql_service.h"
+#include "engine/logs/log.h"
 #include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"
 

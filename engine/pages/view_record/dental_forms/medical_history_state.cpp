@@ -1,9 +1,9 @@
 #include "engine/pages/view_record/dental_forms/medical_history_state.h"
 
 #include "engine/infra/db_error.h"
-#include "engine/infra/log.h"
 #include "engine/infra/mail_handoff.h"
 #include "engine/infra/mysql_service.h"
+#include "engine/logs/log.h"
 #include "engine/model/email_address.h"
 #include "engine/model/signature_text.h"
 #include "engine/pages/view_record/dental_forms/medical_history_pdf.h"

@@ -1,8 +1,8 @@
 #include "engine/pages/view_record/image_paint/image_paint_state.h"
 
 #include "engine/infra/drive_client.h"
-#include "engine/infra/log.h"
 #include "engine/infra/settings.h"
+#include "engine/logs/log.h"
 #include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"
 

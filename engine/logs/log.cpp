@@ -1,4 +1,4 @@
-#include "engine/infra/log.h"
+#include "engine/logs/log.h"
 
 namespace velmora::logs {
 
