@@ -30,9 +30,9 @@ public:
     // Series in drawing order.
     enum Series { Dental, Optical, Expenses, Sales, Revenue, SeriesCount };
     struct Spot {
-        Series series;
-        double x;
-        double y;     // where it is drawn
+        Series series = Dental;
+        double x = 0;
+        double y = 0; // where it is drawn
         Money amount; // what it stands for, as the tooltip writes it
     };
 

@@ -36,7 +36,7 @@ expected=(
   'engine/utils/b.cpp includes <QtWidgets> (engine: no Qt Widgets header)'
   'engine/infra/a.h includes <app/pages/home_page.h> (engine: only ^engine/)'
   'engine/utils/b.cpp includes "log.h" (engine: only ^engine/)'
-  'engine/infra/a.h includes "engine/pages/x_state.h" (engine/infra: not ^engine/pages/)'
+  'engine/infra/a.h includes "engine/pages/x_state.h" (engine/infra: not ^engine/(pages|dto|utils)/)'
   'engine/model/c.h includes "engine/logs/log.h" (engine/model: only ^engine/model/)'
   'app/utils/f.cpp includes "app/pages/home_page.h" (app/utils: not ^app/pages/)'
   'app/pages/g.cpp includes "app/pages/login_page.h"'

@@ -27,6 +27,8 @@ bool belongsTo(const QWidget *widget, const QWidget *dialog) {
 }
 
 class KeyboardInside : public QObject {
+    Q_DISABLE_COPY_MOVE(KeyboardInside)
+
 public:
     explicit KeyboardInside(QWidget *dialog) : QObject(dialog), _dialog(dialog) {
         dialog->installEventFilter(this);

@@ -493,7 +493,7 @@ QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
             // Typed or pasted: only the leading amount stays.
             const QString kept = signed_form::moneyPrefix(text);
             if (kept != text) {
-                const int at = std::min<int>(edit->cursorPosition(), kept.size());
+                const int at = int(std::min<qsizetype>(edit->cursorPosition(), kept.size()));
                 const QSignalBlocker block(edit);
                 edit->setText(kept);
                 edit->setCursorPosition(at);
