@@ -6,6 +6,7 @@
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
+#include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/popup_inside.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
@@ -19,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -27,6 +30,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_TEST_ASAN 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
 
 using namespace velmora;
 
@@ -564,8 +574,55 @@ private slots:
         }
     }
 
-    // The arc is drawn in the main colour unless another is given: the colours
-    // of the drawn pixels say so, not the widget's name.
+    // A page of styled scroll areas (text boxes, a list, a scroll area), its
+    // palettes shared as a page does once shown, drawn and ended again and
+    // again keeps nothing: the style-sheet style kept about a kilobyte for
+    // each viewport whose background it drew, under the ended viewport's
+    // address, for as long as the program ran. Read from the sanitizer's count
+    // of live blocks, which no allocator's cache blurs.
+    void styledScrollAreasKeepNothing() {
+#ifndef VELMORA_TEST_ASAN
+        QSKIP("needs the sanitizer's count of live blocks (the checked build)");
+#else
+        // The style's records live as long as any widget with a sheet does: on
+        // a desk, the side menu.
+        QLabel menu(QStringLiteral("Patients"), window());
+        menu.setStyleSheet(QStringLiteral("QLabel { color: #212121; }"));
+        auto page = [this] {
+            auto *w = new QWidget(window());
+            auto *column = new QVBoxLayout(w);
+            for (int i = 0; i < 4; ++i) {
+                auto *box = new QPlainTextEdit(w);
+                box->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #9E9E9E; }"));
+                box->setPlainText(QStringLiteral("Root canal on 36"));
+                column->addWidget(box);
+            }
+            auto *list = new QListView(w);
+            list->setStyleSheet(QStringLiteral("QListView { border: none; }"));
+            column->addWidget(list);
+            auto *scroll = new QScrollArea(w);
+            scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: white; }"));
+            scroll->setWidget(new QLabel(QStringLiteral("Ana Cruz"), scroll));
+            column->addWidget(scroll);
+            w->resize(400, 600);
+            page_parts::sharePalettes(w);
+            w->show();
+            (void)w->grab();
+            delete w;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        for (int i = 0; i < 10; ++i)
+            page();
+        const size_t before = __sanitizer_get_current_allocated_bytes();
+        constexpr qint64 kPages = 50;
+        for (int i = 0; i < kPages; ++i)
+            page();
+        const auto kept = qint64(__sanitizer_get_current_allocated_bytes()) - qint64(before);
+        // Before, its six viewports kept about 6 kB a page.
+        QVERIFY2(kept < kPages * 200, qPrintable(QStringLiteral("%1 bytes kept over %2 pages").arg(kept).arg(kPages)));
+#endif
+    }
+
     // The faces switch without rebuilding: the content set once is the same
     // widget after a reload and a failure, and the failed face says its text
     // as plain text.
@@ -602,6 +659,8 @@ private slots:
         QVERIFY(other->isVisible());
     }
 
+    // The arc is drawn in the main colour unless another is given: the colours
+    // of the drawn pixels say so, not the widget's name.
     void spinnerDefaultsToMainColor() {
         auto inkColours = [](Spinner &spinner) {
             spinner.resize(40, 40);

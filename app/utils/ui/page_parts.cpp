@@ -71,6 +71,13 @@ SharedPalettes &shared() {
     return s;
 }
 
+void ownViewportSheet(QWidget *w) {
+    auto *area = qobject_cast<QAbstractScrollArea *>(w);
+    QWidget *viewport = area ? area->viewport() : nullptr;
+    if (viewport && viewport->testAttribute(Qt::WA_StyledBackground) && viewport->styleSheet().isEmpty())
+        viewport->setStyleSheet(QStringLiteral("/* the viewport's own */"));
+}
+
 void share(QWidget *w) {
     if (!shared().keys.contains(w->palette().cacheKey()))
         w->setPalette(shared().of(w->palette()));
@@ -96,9 +103,14 @@ void shareScrollBarPalettes(QAbstractScrollArea *area) {
 
 void sharePalettes(QWidget *root) {
     root->ensurePolished(); // the widget and everything in it
+    // A viewport's own sheet may give it a palette anew: before it is shared.
+    // Each area comes before its viewport.
+    ownViewportSheet(root);
     share(root);
-    for (QWidget *w : root->findChildren<QWidget *>())
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        ownViewportSheet(w);
         share(w);
+    }
 }
 
 void sharePalettesWhenShown(QWidget *root) { root->installEventFilter(new ShareWhenShown(root)); }

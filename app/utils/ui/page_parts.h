@@ -41,6 +41,14 @@ void shareScrollBarPalettes(QAbstractScrollArea *area);
 // opening calls this once it is shown and again after it adds widgets.
 // Widgets given colours later keep them; none follows later changes of its
 // parents' colours.
+//
+// It also gives each scroll area's viewport whose background a style sheet
+// draws a sheet of its own that matches nothing. The sheet's style keeps what
+// it works out for a widget under the widget's address, and drops that when
+// the widget ends only for a widget it styles itself; a viewport with no sheet
+// of its own it draws but never styles, so every scroll area with a sheet made
+// anew (a form's text box, a styled list or table) left about a kilobyte behind
+// for good. Nothing is drawn differently.
 void sharePalettes(QWidget *root);
 // The same each time `root` is shown.
 void sharePalettesWhenShown(QWidget *root);
