@@ -16,6 +16,7 @@
 #include "engine/infra/unit_run.h"
 #include "engine/pages/view_record/record_actions.h"
 #include "engine/texts/messages.h"
+#include "tests/support/cluster_nodes.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/network_cut.h"
 #include "tests/support/told.h"
@@ -30,7 +31,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <memory>
-#include <mysql.h>
 #include <vector>
 
 using namespace velmora;
@@ -42,57 +42,12 @@ namespace {
 constexpr int kNodes = 3;
 constexpr int kCutNode = 2; // node 3, counted from 0
 
-QStringList clusterList(const char *key) {
-    return TestServer::get().value(QLatin1String(key)).split(u',', Qt::SkipEmptyParts);
-}
-
-// A statement as the administrator on one node, through its socket; with
-// `synced`, after the node has applied everything the cluster committed
-// before it (only a node in the cluster can). Empty rows when the node
-// refuses it.
-QList<QStringList> onNode(int node, const QString &database, const QString &sql, bool synced = true) {
-    const QByteArray socket = clusterList("VELMORA_CLUSTER_SOCKETS").value(node).toUtf8();
-    MYSQL *m = mysql_init(nullptr);
-    unsigned int protocol = MYSQL_PROTOCOL_SOCKET;
-    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-    const QByteArray db = database.toUtf8();
-    QList<QStringList> rows;
-    if (!mysql_real_connect(m, "localhost", "root", nullptr, db.isEmpty() ? nullptr : db.constData(), 0,
-                            socket.constData(), 0))
-        qFatal("node %d: %s", node + 1, mysql_error(m));
-    const QByteArray wait = "SET SESSION wsrep_sync_wait = 1";
-    const QByteArray bytes = sql.toUtf8();
-    if ((synced && mysql_real_query(m, wait.constData(), (unsigned long)wait.size())) ||
-        mysql_real_query(m, bytes.constData(), (unsigned long)bytes.size())) {
-        qInfo("node %d: %s: %s", node + 1, mysql_error(m), bytes.constData());
-        mysql_close(m);
-        return rows;
-    }
-    if (MYSQL_RES *res = mysql_store_result(m)) {
-        const unsigned int n = mysql_num_fields(res);
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            QStringList r;
-            for (unsigned int i = 0; i < n; ++i)
-                r << (row[i] ? QString::fromUtf8(row[i]) : QStringLiteral("NULL"));
-            rows << r;
-        }
-        mysql_free_result(res);
-    }
-    mysql_close(m);
-    return rows;
-}
-
-QString valueOnNode(int node, const QString &database, const QString &sql, bool synced = true) {
-    const auto rows = onNode(node, database, sql, synced);
-    return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first();
-}
-
 // "state size status" of a node, from its own view, whatever it serves.
 QString stateOf(int node) {
     const auto rows = onNode(node, QString(),
                              QStringLiteral("SHOW STATUS WHERE Variable_name IN ('wsrep_local_state_comment', "
                                             "'wsrep_cluster_size', 'wsrep_cluster_status')"),
-                             false);
+                             NodeRead::AsItIs);
     QHash<QString, QString> v;
     for (const QStringList &r : rows)
         v.insert(r.value(0).toLower(), r.value(1));

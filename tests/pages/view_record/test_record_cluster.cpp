@@ -6,6 +6,7 @@
 // nodes left hold every commit back for seconds after the kill.
 #include "engine/infra/mysql_service.h"
 #include "engine/pages/view_record/record_actions.h"
+#include "tests/support/cluster_nodes.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/fault_proxy.h"
 #include "tests/support/told.h"
@@ -20,7 +21,6 @@
 #include <QTest>
 #include <csignal>
 #include <memory>
-#include <mysql.h>
 #include <vector>
 
 using namespace velmora;
@@ -40,45 +40,6 @@ constexpr int kStock = 200;
 using Ledger = QHash<QString, Told>;
 // When each sale or entry of the second phase began and ended, in ms of one clock.
 using Spans = QHash<QString, QPair<qint64, qint64>>;
-
-QStringList clusterList(const char *key) {
-    return TestServer::get().value(QLatin1String(key)).split(u',', Qt::SkipEmptyParts);
-}
-
-// A statement as the administrator on one node, through its socket, after
-// the node has applied everything the cluster committed before it.
-QList<QStringList> onNode(int node, const QString &database, const QString &sql) {
-    const QByteArray socket = clusterList("VELMORA_CLUSTER_SOCKETS").value(node).toUtf8();
-    MYSQL *m = mysql_init(nullptr);
-    unsigned int protocol = MYSQL_PROTOCOL_SOCKET;
-    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-    const QByteArray db = database.toUtf8();
-    QList<QStringList> rows;
-    if (!mysql_real_connect(m, "localhost", "root", nullptr, db.constData(), 0, socket.constData(), 0))
-        qFatal("node %d: %s", node + 1, mysql_error(m));
-    const QByteArray wait = "SET SESSION wsrep_sync_wait = 1";
-    const QByteArray bytes = sql.toUtf8();
-    if (mysql_real_query(m, wait.constData(), (unsigned long)wait.size()) ||
-        mysql_real_query(m, bytes.constData(), (unsigned long)bytes.size()))
-        qFatal("node %d: %s: %s", node + 1, mysql_error(m), bytes.constData());
-    if (MYSQL_RES *res = mysql_store_result(m)) {
-        const unsigned int n = mysql_num_fields(res);
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            QStringList r;
-            for (unsigned int i = 0; i < n; ++i)
-                r << (row[i] ? QString::fromUtf8(row[i]) : QStringLiteral("NULL"));
-            rows << r;
-        }
-        mysql_free_result(res);
-    }
-    mysql_close(m);
-    return rows;
-}
-
-QString valueOnNode(int node, const QString &database, const QString &sql) {
-    const auto rows = onNode(node, database, sql);
-    return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first();
-}
 
 QCoro::Task<void> firstEntry(MySQLService *db, int patientID, QString encoder, Ledger *ledger) {
     EntryInput in;
