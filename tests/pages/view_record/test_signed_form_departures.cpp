@@ -4,7 +4,9 @@
 // and the documents read back with poppler.
 #include "app/pages/view_record/record_form_screen.h"
 #include "app/pages/view_record/signed_form/signed_form_page.h"
+#include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/notice.h"
 #include "engine/infra/mail_handoff.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/model/ortho_contract_version.h"
@@ -17,11 +19,14 @@
 #include "tests/support/pdf_reader.h"
 #include "tests/support/signatures.h"
 
+#include <QClipboard>
 #include <QDate>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -416,53 +421,81 @@ private slots:
         QCOMPARE(child<QLabel>("counter_treatmentRefuseRisks")->text(), QStringLiteral("500/500"));
     }
 
-    // The money filter keeps the longest leading amount of what is typed or
-    // pasted; a text that does not begin with a digit leaves nothing.
+    // The money filter keeps the longest leading amount of what is typed key
+    // by key; a paste (or a drop) that is not an amount as it stands, blanks
+    // around it aside, is refused whole with a notice, never cut to another
+    // number: "12.345" pasted is not 12.34.
     void moneyFilter_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("pasted"); // what a paste of the whole text keeps
+        QTest::addColumn<QString>("prefix"); // its longest leading amount
+        QTest::addColumn<QString>("pasted"); // what a paste of the whole text into the empty field keeps
         QTest::addColumn<QString>("keyed");  // what typing it key by key keeps
         QTest::addRow("third decimal") << "12.345"
                                        << "12.34"
+                                       << ""
                                        << "12.34";
         QTest::addRow("letter after digits") << "150a"
                                              << "150"
+                                             << ""
                                              << "150";
+        QTest::addRow("thousands comma") << "3,000"
+                                         << "3"
+                                         << ""
+                                         << "3000";
         QTest::addRow("second point") << "1.2.3"
                                       << "1.2"
+                                      << ""
                                       << "1.23";
         QTest::addRow("ends in a point") << "150."
+                                         << "150."
                                          << "150."
                                          << "150.";
         QTest::addRow("one decimal") << "150.5"
                                      << "150.5"
+                                     << "150.5"
                                      << "150.5";
+        QTest::addRow("blanks around") << " 300 "
+                                       << ""
+                                       << "300"
+                                       << "300";
         QTest::addRow("leading zeros") << "007"
+                                       << "007"
                                        << "007"
                                        << "007";
         QTest::addRow("begins with a point") << ".5"
                                              << ""
+                                             << ""
                                              << "5";
         QTest::addRow("begins with a letter") << "a12"
                                               << ""
+                                              << ""
                                               << "12";
         QTest::addRow("other digits") << "١٢"
+                                      << ""
                                       << ""
                                       << "";
     }
     void moneyFilter() {
         QFETCH(QString, typed);
+        QFETCH(QString, prefix);
         QFETCH(QString, pasted);
         QFETCH(QString, keyed);
-        QCOMPARE(signed_form::moneyPrefix(typed), pasted);
+        QCOMPARE(signed_form::moneyPrefix(typed), prefix);
+        setNoticeDurationMs(300);
+        const auto restore = qScopeGuard([] { setNoticeDurationMs(3000); });
         open(QStringLiteral("EndodonticsForm"));
         auto *fee = child<QLineEdit>("field_fee");
         fee->setFocus();
-        fee->insert(typed); // as a paste
+        QGuiApplication::clipboard()->setText(typed);
+        QTest::keySequence(fee, QKeySequence::Paste);
         QCOMPARE(fee->text(), pasted);
         QCOMPARE(_page->formState().fieldValue("fee"), pasted);
+        if (pasted.isEmpty() && !typed.trimmed().isEmpty()) {
+            QTRY_COMPARE(currentNoticeText(_page.get()), pastedNotAnAmountText());
+            QTRY_COMPARE(currentNoticeText(_page.get()), QString());
+        }
         fee->clear();
-        for (QChar c : typed) // as typed
+        for (QChar c : typed) // key by key ("١٢" has no key of QTest's)
             fee->insert(QString(c));
         QCOMPARE(fee->text(), keyed);
         QCOMPARE(_page->formState().fieldValue("fee"), keyed);

@@ -3,6 +3,7 @@
 #include "app/pages/view_record/signed_form/limited_box.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
+#include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/fresh_press.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/message_bar.h"
@@ -487,22 +488,11 @@ QWidget *SignedFormPage::buildField(const TextBlock &b, QWidget *content) {
         if (field->width > 0)
             edit->setFixedWidth(field->width);
     }
-    const bool money = field && field->money;
-    connect(edit, &QLineEdit::textChanged, this, [this, edit, column, money](const QString &text) {
-        if (money) {
-            // Typed or pasted: only the leading amount stays.
-            const QString kept = signed_form::moneyPrefix(text);
-            if (kept != text) {
-                const int at = int(std::min<qsizetype>(edit->cursorPosition(), kept.size()));
-                const QSignalBlocker block(edit);
-                edit->setText(kept);
-                edit->setCursorPosition(at);
-                fieldEdited(column, kept);
-                return;
-            }
-        }
-        fieldEdited(column, text);
-    });
+    // Keys typed one by one keep the leading amount; a paste that is no
+    // amount is refused whole, as in every other money field.
+    if (field && field->money)
+        installAmountFilter(edit, &signed_form::moneyPrefix);
+    connect(edit, &QLineEdit::textChanged, this, [this, column](const QString &text) { fieldEdited(column, text); });
     layout->addWidget(edit, 0, b.inlineLabel ? Qt::AlignVCenter : Qt::Alignment());
     if (b.inlineLabel)
         layout->addStretch(1);

@@ -40,7 +40,7 @@ struct Field {
     std::function<std::optional<QString>(const QString &)> check{};
     int lines = 0;           // > 0: a multi-line box of that many visible lines
     bool counter = false;    // the box shows its count of characters (out of maxLength) while unsigned
-    bool money = false;      // keeps only the leading amount of its text (moneyPrefix), typed or pasted
+    bool money = false;      // an amount: keys typed keep its leading amount (moneyPrefix), a paste must be one
     int width = 0;           // its width on the screen; 0: the whole width
     bool keepOnNull = false; // a NULL column leaves the field as it was
 };
