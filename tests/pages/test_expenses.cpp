@@ -499,6 +499,18 @@ private slots:
         confirm.first()->findChild<QPushButton *>("action_CANCEL")->click();
         QCOMPARE(_f.db().adminValue("SELECT COUNT(*) FROM expenses"), QString("3"));
 
+        // From the keyboard, Delete on the row the arrows chose asks the same.
+        QTableView *table = page->table();
+        QCOMPARE(table->focusPolicy(), Qt::StrongFocus);
+        table->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Delete);
+        confirm = openDialogs("confirmExpenseDeleteDialog");
+        QCOMPARE(confirm.size(), 1);
+        confirm.first()->findChild<QPushButton *>("action_CANCEL")->click();
+        QCOMPARE(_f.db().adminValue("SELECT COUNT(*) FROM expenses"), QString("3"));
+
         // The press itself, held on the row.
         const QRect cell = page->table()->visualRect(page->table()->model()->index(1, 1));
         QTest::mousePress(page->table()->viewport(), Qt::LeftButton, {}, cell.center());
@@ -515,6 +527,10 @@ private slots:
         auto other = loadedPage("North");
         QVERIFY(other);
         other->longPressRow(0);
+        QVERIFY(openDialogs("confirmExpenseDeleteDialog").isEmpty());
+        other->table()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(other->table(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(other->table(), Qt::Key_Delete);
         QVERIFY(openDialogs("confirmExpenseDeleteDialog").isEmpty());
     }
 };

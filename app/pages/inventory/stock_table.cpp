@@ -1,13 +1,12 @@
 #include "app/pages/inventory/stock_table.h"
 
 #include "app/utils/ui/long_press.h"
+#include "app/utils/ui/row_keys.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -89,28 +88,12 @@ constexpr QRgb kGridColour = 0xFFE0E0E0;
 
 // The cells' lines, drawn by the cells: a blank row (the dental supplies'
 // filler) stands blank below the last line, without a border.
-class GridDelegate : public QStyledItemDelegate {
+class GridDelegate : public RowFrameDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using RowFrameDelegate::RowFrameDelegate;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &given, const QModelIndex &index) const override {
-        // The keyboard's row is framed whole below, not its cell alone.
-        QStyleOptionViewItem option(given);
-        option.state &= ~QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(painter, option, index);
-        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-        if (view && view->hasFocus() && view->currentIndex().row() == index.row()) {
-            painter->save();
-            painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
-            const QRectF r = QRectF(option.rect).adjusted(1, 1, -1, -1);
-            painter->drawLine(r.topLeft(), r.topRight());
-            painter->drawLine(r.bottomLeft(), r.bottomRight());
-            if (index.column() == 0)
-                painter->drawLine(r.topLeft(), r.bottomLeft());
-            if (index.column() == index.model()->columnCount() - 1)
-                painter->drawLine(r.topRight(), r.bottomRight());
-            painter->restore();
-        }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        RowFrameDelegate::paint(painter, option, index);
         const auto *model = qobject_cast<const StockModel *>(index.model());
         if (model && model->isBlank(index.row()))
             return;
@@ -140,11 +123,16 @@ StockTable::StockTable(QWidget *parent, const QString &objectName, QList<Column>
     verticalHeader()->setDefaultSectionSize(rowHeight);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
-    // The keyboard reaches the lines: Tab brings the focus in and takes it on,
-    // the arrows move between lines, Enter or Space opens one as a tap does and
-    // Delete stands for the long press.
-    setFocusPolicy(Qt::StrongFocus);
-    setTabKeyNavigation(false);
+    // The keyboard reaches the lines; a blank line answers no key.
+    auto *keys = new RowKeys(this, [this](int row) { return !_model->isBlank(row); });
+    keys->onTap = [this](int row) {
+        if (onTap)
+            onTap(row);
+    };
+    keys->onLongPress = [this](int row) {
+        if (onLongPress)
+            onLongPress(row);
+    };
     setWordWrap(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -164,46 +152,6 @@ StockTable::StockTable(QWidget *parent, const QString &objectName, QList<Column>
         if (row >= 0 && onLongPress)
             onLongPress(row);
     });
-}
-
-void StockTable::keyPressEvent(QKeyEvent *event) {
-    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
-    if (row >= 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-            if (onTap && !_model->isBlank(row))
-                onTap(row);
-            event->accept();
-            return;
-        case Qt::Key_Delete:
-            if (onLongPress && !_model->isBlank(row))
-                onLongPress(row);
-            event->accept();
-            return;
-        default: break;
-        }
-    }
-    QTableView::keyPressEvent(event);
-}
-
-void StockTable::focusInEvent(QFocusEvent *event) {
-    // Coming in, the keyboard stands on the line it was on, or on the first.
-    if (!currentIndex().isValid() && _model->rowCount() > 0)
-        setCurrentIndex(_model->index(0, 0));
-    QTableView::focusInEvent(event);
-    viewport()->update();
-}
-
-void StockTable::focusOutEvent(QFocusEvent *event) {
-    QTableView::focusOutEvent(event);
-    viewport()->update();
-}
-
-void StockTable::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
-    QTableView::currentChanged(current, previous);
-    viewport()->update(); // the frame goes round the whole line
 }
 
 void StockTable::showRows(const QList<stock::Row> &rows) {

@@ -11,6 +11,7 @@
 #include "app/utils/ui/month_picker.h"
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/page_parts.h"
+#include "app/utils/ui/row_keys.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
 #include "app/utils/ui/word_capitals.h"
@@ -160,12 +161,15 @@ void Expenses::build() {
     _table->verticalHeader()->setDefaultSectionSize(80);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
-    _table->setFocusPolicy(Qt::NoFocus);
+    _table->setItemDelegate(new RowFrameDelegate(_table));
     _table->setWordWrap(true);
     _table->setStyleSheet(QStringLiteral("QTableView { border: none; gridline-color: #E0E0E0; color: black; }"
                                          "QHeaderView::section { background: white; border: none;"
                                          " border-bottom: 1px solid #BDBDBD; padding: 8px; }"));
     new LongPress(_table->viewport(), [this](QPoint at) { longPressRow(_table->rowAt(at.y())); });
+    // From the keyboard, Delete stands for the long press.
+    auto *keys = new RowKeys(_table);
+    keys->onLongPress = [this](int row) { longPressRow(row); };
     if (_state->isAdmin())
         _table->viewport()->setToolTip(QStringLiteral("Long-press a row to delete it"));
     _stack->setContent(_table);

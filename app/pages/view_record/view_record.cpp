@@ -16,6 +16,7 @@
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/rounded_mask.h"
+#include "app/utils/ui/row_keys.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/title_bar.h"
 #include "engine/infra/mysql_service.h"
@@ -235,7 +236,6 @@ QTableView *ViewRecord::createTable() {
     table->setObjectName(QStringLiteral("entriesTable"));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
     table->setWordWrap(true);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -250,6 +250,10 @@ QTableView *ViewRecord::createTable() {
                                         "QHeaderView::section { background: white; color: #212121; border: none;"
                                         " border-bottom: 1px solid #e0e0e0; padding: 8px; }"));
     table->setModel(_entries);
+    // From the keyboard, Delete stands for an administrator's long press.
+    table->setItemDelegate(new RowFrameDelegate(table));
+    auto *keys = new RowKeys(table);
+    keys->onLongPress = [this](int row) { onLongPress(row); };
     table->viewport()->setToolTip(_state->isAdmin ? QStringLiteral("Long-press an entry to delete it") : QString());
     QHeaderView *header = table->horizontalHeader();
     header->setMinimumSectionSize(110);

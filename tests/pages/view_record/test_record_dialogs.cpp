@@ -935,8 +935,8 @@ private slots:
         QVERIFY(!shownLabels().contains(QStringLiteral("None")));
     }
 
-    // From the back arrow, Tab goes (i), the deletion, the speed dial and round
-    // to the back arrow; each shows a frame from the first Tab on.
+    // From the back arrow, Tab goes (i), the deletion, the entries, the speed
+    // dial and round to the back arrow; each shows a frame from the first Tab on.
     void recordTabOrderShowsTheFocus() {
         velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
         Navigator nav;
@@ -967,7 +967,7 @@ private slots:
             if (at == back)
                 break;
         }
-        QCOMPARE(order, (QStringList{"infoButton", "deleteButton", "actionButton", "backButton"}));
+        QCOMPARE(order, (QStringList{"infoButton", "deleteButton", "entriesTable", "actionButton", "backButton"}));
     }
 
     // The real record's buttons open the dialogs with the record's values.

@@ -296,6 +296,18 @@ private slots:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
         QVERIFY(!velmora::test::longPressTimer(table->viewport())->isActive());
         QVERIFY(!shownDialog("deleteEntryDialog"));
+
+        // From the keyboard: the table takes the focus, the arrows choose the
+        // row and Delete stands for the long press.
+        QCOMPARE(table->focusPolicy(), Qt::StrongFocus);
+        table->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 1);
+        QTest::keyClick(table, Qt::Key_Delete);
+        QCOMPARE(velmora::test::openDialogs("deleteEntryDialog").size(), admin ? 1 : 0);
+        QCOMPARE(s->selProce, admin ? QStringLiteral("Cleaning") : QString());
+        velmora::test::closeAllDialogs();
     }
 
     // The action button's entries per department, each opening its screen 250 ms
