@@ -116,11 +116,12 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     _failed = new QWidget(this);
     auto *failedLayout = new QVBoxLayout(_failed);
     failedLayout->addStretch(1);
-    auto *failedText = new QLabel(messages::genericError(), _failed);
-    failedText->setObjectName(QStringLiteral("loadError"));
-    failedText->setFont(fonts::montserrat(16));
-    failedText->setAlignment(Qt::AlignCenter);
-    failedLayout->addWidget(failedText);
+    _failedText = new QLabel(messages::genericError(), _failed);
+    _failedText->setObjectName(QStringLiteral("loadError"));
+    _failedText->setFont(fonts::montserrat(16));
+    _failedText->setAlignment(Qt::AlignCenter);
+    _failedText->setWordWrap(true);
+    failedLayout->addWidget(_failedText);
     QPushButton *retry = tryAgainButton(_failed, QStringLiteral("retryButton"));
     failedLayout->addWidget(retry, 0, Qt::AlignHCenter);
     failedLayout->addStretch(1);
@@ -177,6 +178,8 @@ void AllPatients::showState() {
     }
 
     _model->sync(*_state);
+    if (_state->firstPageFailed())
+        _failedText->setText(_state->failureText());
     // An empty list is no Tab stop: there would be nothing to show the focus on.
     _list->setFocusPolicy(_model->rowCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
     _stack->setCurrentWidget(_state->isLoading()         ? _spinner->parentWidget()

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -49,6 +50,7 @@ private:
     QStackedLayout *_stack = nullptr;
     QWidget *_spinner = nullptr;
     QWidget *_failed = nullptr;
+    QLabel *_failedText = nullptr; // what the failed first page says
     QPushButton *_branchRetry = nullptr;
     bool _syncingBranches = false;
     // What the dropdown shows, so a new state that changes neither leaves it alone.

@@ -63,7 +63,7 @@ void AppUsers::run(QCoro::Task<void> task) {
 
 void AppUsers::showState() {
     const bool listed = !_state->isLoading() && !_state->loadFailed();
-    showLoading(_state->isLoading(), _state->loadFailed());
+    showLoading(_state->isLoading(), _state->loadFailed(), _state->failureText());
     if (listed)
         showRows();
     _addButton->setVisible(_state->showsNewUser() && listed);

@@ -49,7 +49,7 @@ void Branches::run(QCoro::Task<void> task) {
 
 void Branches::showState() {
     const bool listed = !_state->isLoading() && !_state->loadFailed();
-    showLoading(_state->isLoading(), _state->loadFailed());
+    showLoading(_state->isLoading(), _state->loadFailed(), _state->failureText());
     if (listed)
         showRows();
     _addButton->setVisible(_state->isAdmin() && listed);

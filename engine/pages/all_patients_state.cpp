@@ -47,15 +47,15 @@ QCoro::Task<void> AllPatientsState::getBranches() {
     if (_role == Role::Admin) {
         _branchOptions << kAll;
         _selectedBranch = kAll;
-        const std::optional<QStringList> names = co_await readBranchNames();
+        const BranchNames read = co_await readBranchNames();
         if (!self)
             co_return;
         // Without the names "All" still lists every patient; the single branches are missing.
-        _branchesFailed = !names;
-        if (names)
-            _branchOptions << *names;
+        _branchesFailed = !read.names;
+        if (read.names)
+            _branchOptions << *read.names;
         else
-            emit message(messages::genericError());
+            emit message(read.failure);
     } else {
         const Preferences &store = Preferences::store();
         const QString key = dental() ? QStringLiteral("dentalPermissions") : QStringLiteral("opticalPermissions");
@@ -73,14 +73,14 @@ QCoro::Task<void> AllPatientsState::rereadBranches() {
     QPointer<AllPatientsState> self(this);
     _branchesFailed = false;
     emit changed();
-    const std::optional<QStringList> names = co_await readBranchNames();
+    const BranchNames read = co_await readBranchNames();
     if (!self)
         co_return;
-    _branchesFailed = !names;
-    if (names)
-        _branchOptions = QStringList{kAll} + *names;
+    _branchesFailed = !read.names;
+    if (read.names)
+        _branchOptions = QStringList{kAll} + *read.names;
     else
-        emit message(messages::genericError());
+        emit message(read.failure);
     emit changed();
 }
 
@@ -277,6 +277,7 @@ QCoro::Task<void> AllPatientsState::loadPatients(bool reset) {
     if (failed) {
         // The rows, lastId and hasMore stay: a retry asks for the same page.
         _loadFailed = true;
+        _failureText = failure;
         emit message(failure);
         emit changed();
         co_return;

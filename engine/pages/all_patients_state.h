@@ -48,6 +48,8 @@ public:
     bool isLoading() const { return _isLoading; }
     // The last page request failed; the loader row offers a retry instead of asking again.
     bool loadFailed() const { return _loadFailed; }
+    // What the page says of the last failed load.
+    const QString &failureText() const { return _failureText; }
     // The first page could not be read: the page says so with TRY AGAIN, not an empty list.
     bool firstPageFailed() const { return _loadFailed && _patients.isEmpty(); }
     // An administrator's branch names could not be read: "All" lists on, and
@@ -131,6 +133,7 @@ private:
     bool _isFetching = false;
     bool _isLoading = true;
     bool _loadFailed = false;
+    QString _failureText;
     bool _branchesRead = false;
     bool _branchesFailed = false;
     LoadGuard _loads{this};

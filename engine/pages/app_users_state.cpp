@@ -72,6 +72,7 @@ QCoro::Task<void> AppUsersState::getUsers() {
     _userList = rows;
     _isLoading = false;
     _loadFailed = failed;
+    _failureText = failed ? failure : QString();
     redraw();
     if (failed)
         emit message(failure);

@@ -54,6 +54,8 @@ public:
     bool isLoading() const { return _isLoading; }
     // The last load failed: the page says so and offers TRY AGAIN, not an empty list.
     bool loadFailed() const { return _loadFailed; }
+    // What the page says of the last failed load.
+    const QString &failureText() const { return _failureText; }
     // The user types New User offers, in the order shown.
     const QList<Role> &roleOptions() const { return _roleOptions; }
 
@@ -125,6 +127,7 @@ private:
     QList<Role> _roleOptions{Role::Doctor, Role::Receptionist, Role::Supervisor};
     bool _isLoading = true;
     bool _loadFailed = false;
+    QString _failureText;
     bool _addingUser = false;
     bool _changingPassword = false;
 };

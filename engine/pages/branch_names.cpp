@@ -1,10 +1,12 @@
 #include "engine/pages/branch_names.h"
 
 #include "engine/infra/mysql_service.h"
+#include "engine/infra/unit_run.h"
+#include "engine/texts/messages.h"
 
 namespace velmora {
 
-QCoro::Task<std::optional<QStringList>> readBranchNames() {
+QCoro::Task<BranchNames> readBranchNames() {
     QStringList names;
     try {
         const QueryResult result =
@@ -12,10 +14,10 @@ QCoro::Task<std::optional<QStringList>> readBranchNames() {
         for (const QueryRow &row : result.rows)
             if (const SqlText &b = row.value(QStringLiteral("branch")))
                 names << *b;
-    } catch (const std::exception &) {
-        co_return std::nullopt;
+    } catch (const std::exception &e) {
+        co_return BranchNames{std::nullopt, readFailureText(e, messages::genericError())};
     }
-    co_return names;
+    co_return BranchNames{names, QString()};
 }
 
 QCoro::Task<QStringList> readBranchRows() {

@@ -63,6 +63,7 @@ QCoro::Task<void> BranchesState::getBranches() {
         co_return;
     _isLoading = false;
     _loadFailed = failed;
+    _failureText = failed ? failure : QString();
     emit changed();
     if (failed)
         emit message(failure);

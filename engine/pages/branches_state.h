@@ -35,6 +35,8 @@ public:
     bool isLoading() const { return _isLoading; }
     // The last load failed: the page says so and offers TRY AGAIN, not an empty list.
     bool loadFailed() const { return _loadFailed; }
+    // What the page says of the last failed load.
+    const QString &failureText() const { return _failureText; }
     bool isAdding() const { return _isAdding; }
     bool isDeleting() const { return _isDeleting; }
 
@@ -65,6 +67,7 @@ private:
     QString _selBranch;
     bool _isLoading = true;
     bool _loadFailed = false;
+    QString _failureText;
     bool _isAdding = false;
     bool _nameTooLong = false;
     bool _isDeleting = false;

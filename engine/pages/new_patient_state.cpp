@@ -54,14 +54,14 @@ QCoro::Task<void> NewPatientState::getBranches() {
             _branchesRead = false;
             emit changed();
         }
-        const std::optional<QStringList> names = co_await readBranchNames();
+        const BranchNames read = co_await readBranchNames();
         if (!self)
             co_return;
-        failed = !names;
-        if (names)
-            options = *names;
+        failed = !read.names;
+        if (read.names)
+            options = *read.names;
         else
-            emit message(messages::genericError());
+            emit message(read.failure);
     } else {
         const Preferences &store = Preferences::store();
         if (_department == Department::Dental)

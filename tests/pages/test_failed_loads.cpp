@@ -1,10 +1,15 @@
 // Every page the side menu opens, its load failing on a server that cannot be
 // reached: the page says so and offers TRY AGAIN, it never shows an empty list
-// for a failure; with the server back, TRY AGAIN shows what is stored.
+// for a failure; with the server back, TRY AGAIN shows what is stored. Run on
+// the test cluster, the load fails instead on a node that refuses every
+// statement, as a node cut off from the others does (error 1047), and every
+// page says in words that the database is not available.
 #include "app/pages/main_screen.h"
 #include "app/utils/ui/message_bar.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/model/page.h"
+#include "engine/texts/messages.h"
+#include "tests/support/cluster_nodes.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
@@ -30,6 +35,18 @@ DbSettings unreachable(DbSettings settings) {
     settings.port = closed.serverPort();
     closed.close();
     return settings;
+}
+
+// Whether the test server is the cluster.
+bool onCluster() { return !clusterList("VELMORA_CLUSTER_SOCKETS").isEmpty(); }
+
+// Node 1, the desks' node, refuses every statement of its clients (or takes
+// them again), as a node outside the cluster's majority does.
+void refuseOnFirstNode(bool refuse) {
+    onNode(0, QString(),
+           refuse ? QStringLiteral("SET GLOBAL wsrep_reject_queries = ALL")
+                  : QStringLiteral("SET GLOBAL wsrep_reject_queries = NONE"),
+           NodeRead::AsItIs);
 }
 
 // The shown TRY AGAIN of `objectName`, or null.
@@ -81,6 +98,20 @@ class TestFailedLoads : public QObject {
     PreferencesSandbox _prefs;
     std::unique_ptr<TestDatabase> _db;
 
+    // The load fails: on one server, which no connection reaches; on the
+    // cluster, on a node that refuses what it is asked.
+    void failLoads() {
+        if (onCluster())
+            refuseOnFirstNode(true);
+        else
+            MySQLService::instance().setSettings(unreachable(_db->settings()));
+    }
+    void endFailures() {
+        if (onCluster())
+            refuseOnFirstNode(false);
+        MySQLService::instance().setSettings(_db->settings());
+    }
+
 private slots:
     void initTestCase() {
         _db = useTestDatabase(QStringLiteral("failed_loads"));
@@ -96,7 +127,11 @@ private slots:
         _db->admin(QStringLiteral("INSERT INTO patientinfo (name, branch) VALUES ('Maria Clara', 'North')"));
     }
 
-    void cleanup() { MySQLService::instance().setSettings(_db->settings()); }
+    void cleanup() {
+        if (onCluster())
+            refuseOnFirstNode(false);
+        MySQLService::instance().setSettings(_db->settings());
+    }
 
     // `retry` names the TRY AGAIN the page offers: the page's own
     // ("retryButton", under "An error has occurred.") or its branch picker's
@@ -170,9 +205,8 @@ private slots:
         QFETCH(QString, stored);
         signIn(Account{QStringLiteral("Admin"), department, QStringLiteral("Ana Admin"), std::nullopt, QStringList(),
                        QStringList()});
-        MySQLService &service = MySQLService::instance();
         if (choose.isEmpty())
-            service.setSettings(unreachable(_db->settings()));
+            failLoads();
 
         QWidget window;
         window.resize(1024, 700);
@@ -185,23 +219,25 @@ private slots:
             auto *picker = shown->findChild<QComboBox *>(QStringLiteral("branchPicker"));
             QVERIFY(picker);
             QVERIFY(waitFor([&] { return picker->findText(choose) > 0; }));
-            service.setSettings(unreachable(_db->settings()));
+            failLoads();
             picker->setCurrentIndex(picker->findText(choose));
             emit picker->activated(picker->currentIndex());
         }
         QVERIFY2(waitFor([&] { return shownRetry(shown, retry) != nullptr; }), "no TRY AGAIN");
+        const QString told = onCluster() ? messages::readUnavailable() : QStringLiteral("An error has occurred.");
         if (retry == QLatin1String("branchRetry")) {
             // TRY AGAIN beside the branch picker: the message bar says what failed.
-            QCOMPARE(currentMessageBarText(shown), QStringLiteral("An error has occurred."));
+            QCOMPARE(currentMessageBarText(shown), told);
         } else {
-            bool said = false;
+            QStringList said;
             for (QLabel *l : shown->findChildren<QLabel *>(QStringLiteral("loadError")))
-                said = said || (l->isVisible() && l->text() == QLatin1String("An error has occurred."));
-            QVERIFY2(said, "the page does not say the load failed");
+                if (l->isVisible())
+                    said << l->text();
+            QCOMPARE(said, QStringList{told});
             QCOMPARE(shownRows(shown), 0); // no list stands beside the failure
         }
 
-        service.setSettings(_db->settings());
+        endFailures();
         shownRetry(shown, retry)->click();
         QVERIFY2(waitFor([&] { return shows(shown, stored); }), qPrintable(stored + " is not shown"));
         QVERIFY(!shownRetry(shown, retry));

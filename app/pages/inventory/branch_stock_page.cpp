@@ -127,13 +127,13 @@ void BranchStockPage::showState() {
     if (_search->text() != _state->searchText())
         _search->setText(_state->searchText());
     if (_state->branchesFailed()) { // NOLINT(bugprone-branch-clone): the tests' order is the screen's
-        _body->showFailed(messages::genericError());
+        _body->showFailed(_state->failureText());
     } else if (_state->rereadingBranches()) {
         _body->showLoading();
     } else if (!_state->branchChosen()) {
         _body->setCurrentWidget(_empty);
     } else if (_state->linesFailed()) {
-        _body->showFailed(messages::genericError());
+        _body->showFailed(_state->failureText());
     } else if (!_state->rows().isEmpty()) {
         _table->showRows(_state->rows());
         _body->showContent();

@@ -95,7 +95,7 @@ void InventoryDental::showState() {
     const bool nothing = _state->shownItems().isEmpty() && _state->allItems().isEmpty();
     const bool failed = _state->loadFailed();
     if (failed)
-        _body->showFailed(messages::genericError());
+        _body->showFailed(_state->failureText());
     else if (nothing)
         _body->showLoading();
     else

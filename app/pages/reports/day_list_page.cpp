@@ -1,5 +1,6 @@
 #include "app/pages/reports/day_list_page.h"
 
+#include "app/pages/reports/report_controls.h"
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
@@ -327,6 +328,7 @@ DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColo
     _errorText->setObjectName(QStringLiteral("loadError"));
     _errorText->setFont(fonts::montserrat(16));
     _errorText->setAlignment(Qt::AlignCenter);
+    _errorText->setWordWrap(true);
     errorLayout->addWidget(_errorText);
     auto *retry = new QPushButton(QStringLiteral("TRY AGAIN"), error);
     retry->setObjectName(QStringLiteral("retryButton"));
@@ -340,7 +342,9 @@ DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColo
     _stack->addWidget(error);
 }
 
-void DayListPage::showPhase(bool loading, bool failed) {
+void DayListPage::showPhase(bool loading, bool failed, const QString &failureText) {
+    if (failed)
+        _errorText->setText(report_controls::failureText(failureText));
     _header->setVisible(!loading);
     _stack->setCurrentIndex(loading ? 0 : failed ? 2 : 1);
 }

@@ -113,7 +113,9 @@ signals:
     void rowClicked(int index);
 
 protected:
-    void showPhase(bool loading, bool failed);
+    // The spinner, the rows or, after a failed load, `failureText` (the
+    // generic error when empty) with TRY AGAIN.
+    void showPhase(bool loading, bool failed, const QString &failureText);
     // The back arrow at the front of the header (objectName "backButton").
     QToolButton *addBackArrow();
     // A header text in the main colour, "Poppins" 21.

@@ -188,7 +188,7 @@ void Expenses::showState() {
     const ExpensesState &s = *_state;
     _month->setText(s.selectedMonth);
     _monthButton->setVisible(s.isAdmin());
-    _branchPicker.show(s.isLoadingBranches, s.branchesFailed, s.branchOptions, s.selectedBranch);
+    _branchPicker.show(s.isLoadingBranches, s.branchesFailed, s.branchOptions, s.selectedBranch, s.branchesFailureText);
     _todayTotal->setVisible(s.showsTodayTotal());
     _todayTotal->setText(QStringLiteral("Today: ") + s.todayTotal.text());
     if (!s.branchChosen())
@@ -196,7 +196,7 @@ void Expenses::showState() {
     else if (s.isLoadingRecords)
         _stack->showLoading();
     else if (s.recordsFailed)
-        _stack->showFailed(messages::genericError());
+        _stack->showFailed(report_controls::failureText(s.recordsFailureText));
     else {
         _model->setRows(_state->records);
         _stack->showContent();

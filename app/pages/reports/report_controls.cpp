@@ -58,18 +58,21 @@ BranchPicker BranchPicker::add(QWidget *parent, QHBoxLayout *row, int pixelSize,
     return p;
 }
 
-void BranchPicker::show(bool loading, bool failed, const QStringList &choices, const QString &branch) const {
+void BranchPicker::show(bool loading, bool failed, const QStringList &choices, const QString &branch,
+                        const QString &told) const {
     spinner->setVisible(loading);
     retry->setVisible(!loading && failed);
     // A failed read says so once in the message bar: TRY AGAIN alone does not.
     const bool shownFailed = !loading && failed;
     if (shownFailed && !retry->property("toldFailed").toBool())
-        showMessageBar(retry, messages::genericError());
+        showMessageBar(retry, failureText(told));
     retry->setProperty("toldFailed", shownFailed);
     dropDown->setVisible(!loading && !failed);
     const QSignalBlocker quiet(dropDown); // what the state holds is no choice
     page_parts::showChoices(dropDown, choices, choiceOfBranch(choices, branch));
 }
+
+QString failureText(const QString &told) { return told.isEmpty() ? messages::genericError() : told; }
 
 QToolButton *pickerArrow(QWidget *parent, const QString &objectName, const QColor &color) {
     auto *b = new QToolButton(parent);

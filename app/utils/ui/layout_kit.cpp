@@ -191,11 +191,11 @@ void ListPage::resizeEvent(QResizeEvent *event) {
 
 void ListPage::placeAddButton() { placeFloating(_addButton); }
 
-void ListPage::showLoading(bool loading, bool failed) {
+void ListPage::showLoading(bool loading, bool failed, const QString &failureText) {
     if (loading)
         _stack->showLoading();
     else if (failed)
-        _stack->showFailed(messages::genericError());
+        _stack->showFailed(failureText.isEmpty() ? messages::genericError() : failureText);
     else
         _stack->showContent();
 }

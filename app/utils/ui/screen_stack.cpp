@@ -38,6 +38,7 @@ ScreenStack::ScreenStack(QWidget *parent, QColor spinnerColor) : QStackedWidget(
     _failedText->setFont(fonts::montserrat(16));
     _failedText->setTextFormat(Qt::PlainText);
     _failedText->setAlignment(Qt::AlignCenter);
+    _failedText->setWordWrap(true);
     _failedLayout->addWidget(_failedText);
     _failedLayout->addStretch(1);
     addWidget(_failed);

@@ -83,6 +83,8 @@ QCoro::Task<void> BranchStockState::getBranches() {
     }
     _branchOptions = options;
     _branchesFailed = failed;
+    if (failed)
+        _failureText = failure;
     _rereadingBranches = false;
     emit changed();
     if (failed)
@@ -135,6 +137,8 @@ QCoro::Task<bool> BranchStockState::loadLines(QString searchPattern) {
     _rows = rows;
     _isLoading = false;
     _linesFailed = failed;
+    if (failed)
+        _failureText = failure;
     emit changed();
     if (failed)
         emit message(failure, false);

@@ -51,6 +51,8 @@ public:
     // says so and offers TRY AGAIN (`retryLoad`), not an empty picker or table.
     bool branchesFailed() const { return _branchesFailed; }
     bool linesFailed() const { return _linesFailed; }
+    // What the page says of the last failed load (of the branches or the lines).
+    const QString &failureText() const { return _failureText; }
     // The branches are read again after a failed read.
     bool rereadingBranches() const { return _rereadingBranches; }
     // TRY AGAIN: reads again what failed.
@@ -124,6 +126,7 @@ private:
     bool _branchesFailed = false;
     bool _rereadingBranches = false;
     bool _linesFailed = false;
+    QString _failureText;
     QString _searchText;
     QString _editQuantity;
     stock::Row _editing;

@@ -93,6 +93,7 @@ QCoro::Task<void> InventoryDentalState::getInventory() {
     _shownItems.append(fillerRow());
     _isLoading = _isAdding = _isEditing = false;
     _lastLoadFailed = failed;
+    _failureText = failed ? failure : QString();
     emit changed();
     if (failed)
         emit message(failure);

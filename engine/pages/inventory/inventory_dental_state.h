@@ -25,6 +25,8 @@ public:
     bool isEditing() const { return _isEditing; }
     // The last load failed: the page says so and offers TRY AGAIN, not an empty table.
     bool loadFailed() const { return _lastLoadFailed; }
+    // What the page says of the last failed load.
+    const QString &failureText() const { return _failureText; }
     const QList<stock::Row> &allItems() const { return _allItems; }
     // The rows the table shows: the items, or those the search found, and last
     // the blank filler row (no `ItemID`).
@@ -109,6 +111,7 @@ private:
     stock::Row _deleting;
     LoadGuard _loads{this};
     bool _lastLoadFailed = false;
+    QString _failureText;
 };
 
 } // namespace velmora

@@ -1,11 +1,13 @@
 #include "engine/pages/reports/day_patients_state.h"
 
 #include "engine/infra/mysql_service.h"
+#include "engine/infra/unit_run.h"
 #include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/report_rules.h"
 #include "engine/pages/reports/day_load.h"
 #include "engine/pages/reports/sales_today/sales_today_state.h"
+#include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/shared_pref/preferences.h"
 
@@ -98,6 +100,7 @@ QCoro::Task<void> DayPatientsState::getPatients() {
     } catch (const std::exception &e) {
         qCWarning(logs::reports, "the branch's patients of the day could not be loaded: %s", e.what());
         load.failed = true;
+        load.failureText = readFailureText(e, messages::genericError());
     }
     // The page keeps its branch; the hand-over is done.
     if (handedOver)

@@ -57,7 +57,8 @@ public:
     QList<ReportRow> patientRows; // each with the shown "age" added
     bool isLoading = true;
     bool loadFailed = false;
-    QString totalText; // the branch's income, with a policy that loads it
+    QString failureText; // what the page says of a failed load
+    QString totalText;   // the branch's income, with a policy that loads it
     Role role = Role::None;
     std::optional<Department> department; // absent when none was stored and the policy allows it
     QList<Department> departments{Department::Dental, Department::Optical};

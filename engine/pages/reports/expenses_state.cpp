@@ -59,6 +59,7 @@ QCoro::Task<void> ExpensesState::getBranches() {
             if (!self)
                 co_return;
             branchesFailed = true;
+            branchesFailureText = readFailureText(e, messages::genericError());
             isLoadingBranches = false;
             emit changed();
             co_return;
@@ -121,6 +122,7 @@ QCoro::Task<void> ExpensesState::getExpenses() {
     QList<ReportRow> rows;
     Money total;
     bool failed = false;
+    QString failureText;
     try {
         const QueryResult result = co_await MySQLService::instance().execute(
             QStringLiteral("SELECT expenseId, expenseDate, purpose, amount, addedBy, branch\n"
@@ -141,6 +143,7 @@ QCoro::Task<void> ExpensesState::getExpenses() {
     } catch (const std::exception &e) {
         qCWarning(logs::reports, "the expenses could not be loaded: %s", e.what());
         failed = true;
+        failureText = readFailureText(e, messages::genericError());
     }
     if (!ticket)
         co_return;
@@ -157,6 +160,7 @@ QCoro::Task<void> ExpensesState::getExpenses() {
     records = rows;
     todayTotal = total;
     recordsFailed = failed;
+    recordsFailureText = failureText;
     isLoadingRecords = false;
     canAdd = !failed;
     emit changed();

@@ -47,6 +47,7 @@ public:
     bool canAdd = false;
     bool branchesFailed = false;
     bool recordsFailed = false;
+    QString branchesFailureText, recordsFailureText; // what the page says of each failed load
 
     bool isAdmin() const { return role == Role::Admin; }
     bool branchChosen() const { return !selectedBranch.isEmpty(); }

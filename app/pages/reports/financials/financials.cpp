@@ -120,10 +120,11 @@ void Financials::build() {
     auto *error = new QWidget(_chartBox);
     auto *errorLayout = new QVBoxLayout(error);
     errorLayout->addStretch(1);
-    QLabel *errorText = text(error, QStringLiteral("loadError"), fonts::montserrat(16), QStringLiteral("white"));
-    errorText->setText(messages::genericError());
-    errorText->setAlignment(Qt::AlignCenter);
-    errorLayout->addWidget(errorText);
+    _errorText = text(error, QStringLiteral("loadError"), fonts::montserrat(16), QStringLiteral("white"));
+    _errorText->setText(messages::genericError());
+    _errorText->setAlignment(Qt::AlignCenter);
+    _errorText->setWordWrap(true);
+    errorLayout->addWidget(_errorText);
     QPushButton *retry = report_controls::retryButton(error, QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, _state, [this] { runDetached(_state->queries(), logs::reports(), _state); });
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
@@ -187,7 +188,7 @@ void Financials::build() {
 void Financials::showState() {
     const FinancialsState &s = *_state;
     _month->setText(s.monthText);
-    _branchPicker.show(s.loadingBranches, s.branchesFailed, s.branchList, s.selectedBranch);
+    _branchPicker.show(s.loadingBranches, s.branchesFailed, s.branchList, s.selectedBranch, s.branchesFailureText);
 
     const bool chosen = s.branchChosen();
     _dailyTitle->setVisible(chosen);
@@ -195,9 +196,10 @@ void Financials::showState() {
     _summary->setVisible(chosen && !s.loadingData);
     if (!chosen)
         _chartStack->setCurrentIndex(0);
-    else if (s.dataFailed)
+    else if (s.dataFailed) {
+        _errorText->setText(report_controls::failureText(s.dataFailureText));
         _chartStack->setCurrentIndex(3);
-    else if (s.loadingData)
+    } else if (s.loadingData)
         _chartStack->setCurrentIndex(1);
     else
         _chartStack->setCurrentIndex(2);

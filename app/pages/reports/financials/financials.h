@@ -40,6 +40,7 @@ private:
     QLabel *_dailyTitle = nullptr;
     QWidget *_chartBox = nullptr;
     QStackedLayout *_chartStack = nullptr;
+    QLabel *_errorText = nullptr; // what a failed load of the month says
     QWidget *_chartHolder = nullptr;
     QPointer<VLLineChart> _chart;
     int _chartVersion = -1;

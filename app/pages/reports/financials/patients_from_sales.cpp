@@ -44,7 +44,7 @@ void PatientsFromSales::refresh() {
     page_parts::showChoices(_departments, choices,
                             _state->department ? std::optional(departmentText(*_state->department)) : std::nullopt);
     _syncing = false;
-    showPhase(_state->isLoading, _state->loadFailed);
+    showPhase(_state->isLoading, _state->loadFailed, _state->failureText);
     if (!_state->isLoading)
         rows()->setRows(_state->shownRows());
 }

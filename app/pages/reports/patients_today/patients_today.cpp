@@ -30,7 +30,7 @@ PatientsToday::PatientsToday(QWidget *parent, bool start)
 }
 
 void PatientsToday::showState() {
-    showPhase(_state->isLoading, _state->loadFailed);
+    showPhase(_state->isLoading, _state->loadFailed, _state->failureText);
     if (_state->isLoading)
         return;
     QList<DayListModel::Row> shown;

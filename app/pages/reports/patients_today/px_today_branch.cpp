@@ -26,7 +26,7 @@ PxTodayBranch::PxTodayBranch(QWidget *parent)
 }
 
 void PxTodayBranch::refresh() {
-    showPhase(_state->isLoading, _state->loadFailed);
+    showPhase(_state->isLoading, _state->loadFailed, _state->failureText);
     if (!_state->isLoading)
         rows()->setRows(_state->shownRows());
 }

@@ -53,7 +53,7 @@ void SalesToday::showState() {
     _dateButton->setVisible(s.isAdmin());
     _date->setText(s.dateText);
     // Without the Admin's total the header is empty; it keeps its place.
-    showPhase(s.isLoading, s.loadFailed);
+    showPhase(s.isLoading, s.loadFailed, s.failureText);
     if (s.isLoading)
         return;
     QList<DayListModel::Row> shown;

@@ -26,7 +26,7 @@ SalesTodayBranch::SalesTodayBranch(std::optional<QDateTime> date, QWidget *paren
 void SalesTodayBranch::refresh() {
     const DayPatientsState &s = *_state;
     _title->setText(s.showsIncome() ? QStringLiteral("Branch income today: ") + s.totalText : s.selectedBranch);
-    showPhase(s.isLoading, s.loadFailed);
+    showPhase(s.isLoading, s.loadFailed, s.failureText);
     if (!s.isLoading)
         rows()->setRows(s.shownRows());
 }

@@ -1,10 +1,12 @@
 #include "engine/pages/reports/financials/financials_state.h"
 
 #include "engine/infra/mysql_service.h"
+#include "engine/infra/unit_run.h"
 #include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/report_rules.h"
 #include "engine/pages/branch_names.h"
+#include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/shared_pref/preferences.h"
 
@@ -83,6 +85,7 @@ QCoro::Task<void> FinancialsState::getBranches() {
             if (!self)
                 co_return;
             branchesFailed = true;
+            branchesFailureText = readFailureText(e, messages::genericError());
             loadingBranches = false;
             emit changed();
             co_return;
@@ -134,6 +137,7 @@ QCoro::Task<void> FinancialsState::queries() {
     QList<RawSales> dental;
     QList<RawSales> optical;
     bool failed = false;
+    QString failureText;
     try {
         expenses = co_await readDays<ExpensesRecords>(
             dayTotals(QStringLiteral("expenseDate"), QStringLiteral("amount"), QStringLiteral("expenses")), params);
@@ -150,12 +154,14 @@ QCoro::Task<void> FinancialsState::queries() {
     } catch (const std::exception &e) {
         qCWarning(logs::reports, "the summary could not be loaded: %s", e.what());
         failed = true;
+        failureText = readFailureText(e, messages::genericError());
     }
     // Only the newest choice's load puts its figures in place.
     if (!ticket)
         co_return;
     if (failed) {
         dataFailed = true;
+        dataFailureText = failureText;
         emit changed();
         co_return;
     }

@@ -45,8 +45,9 @@ public:
     QStringList branchList{kSelectBranchChoice};
     bool loadingBranches = true;
     bool loadingData = true;
-    bool branchesFailed = false; // the branch list could not be read; getBranches tries again
-    bool dataFailed = false;     // the last load of the month failed; queries tries again
+    bool branchesFailed = false;                  // the branch list could not be read; getBranches tries again
+    bool dataFailed = false;                      // the last load of the month failed; queries tries again
+    QString branchesFailureText, dataFailureText; // what the page says of each failed load
     QString revenueString, totalSalesString, expensesString, dentalSalesString, opticalSalesString;
 
     bool branchChosen() const { return !selectedBranch.isEmpty(); }

@@ -1,10 +1,12 @@
 #include "engine/pages/reports/patients_today/patients_today_state.h"
 
 #include "engine/infra/mysql_service.h"
+#include "engine/infra/unit_run.h"
 #include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/report_rules.h"
 #include "engine/pages/reports/day_load.h"
+#include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/shared_pref/preferences.h"
 
@@ -46,6 +48,7 @@ QCoro::Task<void> PatientsTodayState::getBranches() {
     } catch (const std::exception &e) {
         qCWarning(logs::reports, "the branches of today could not be loaded: %s", e.what());
         load.failed = true;
+        load.failureText = readFailureText(e, messages::genericError());
     }
     if (!ticket)
         co_return;

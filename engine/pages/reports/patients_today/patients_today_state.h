@@ -21,6 +21,7 @@ public:
     QList<ReportRow> branchRows;
     bool isLoading = true;
     bool loadFailed = false;
+    QString failureText;                         // what the page says of a failed load
     Role role = Role::None;                      // None when never written
     Department department = Department::Optical; // Optical unless "Dental"
 

@@ -30,6 +30,7 @@ public:
     QList<ReportRow> branchRows;
     bool isLoading = true;
     bool loadFailed = false;
+    QString failureText; // what the page says of a failed load
     QString totalText;
     Role role = Role::None;
     Department department = Department::Optical;
