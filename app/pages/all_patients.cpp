@@ -116,11 +116,7 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     _failed = new QWidget(this);
     auto *failedLayout = new QVBoxLayout(_failed);
     failedLayout->addStretch(1);
-    _failedText = new QLabel(messages::genericError(), _failed);
-    _failedText->setObjectName(QStringLiteral("loadError"));
-    _failedText->setFont(fonts::montserrat(16));
-    _failedText->setAlignment(Qt::AlignCenter);
-    _failedText->setWordWrap(true);
+    _failedText = ScreenStack::makeFailedText(_failed, messages::genericError());
     failedLayout->addWidget(_failedText);
     QPushButton *retry = tryAgainButton(_failed, QStringLiteral("retryButton"));
     failedLayout->addWidget(retry, 0, Qt::AlignHCenter);

@@ -8,6 +8,7 @@
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/page_parts.h"
+#include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
 #include "app/utils/ui/title_bar.h"
 #include "engine/texts/messages.h"
@@ -324,11 +325,7 @@ DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColo
     auto *error = new QWidget(this);
     auto *errorLayout = new QVBoxLayout(error);
     errorLayout->addStretch(1);
-    _errorText = new QLabel(messages::genericError(), error);
-    _errorText->setObjectName(QStringLiteral("loadError"));
-    _errorText->setFont(fonts::montserrat(16));
-    _errorText->setAlignment(Qt::AlignCenter);
-    _errorText->setWordWrap(true);
+    _errorText = ScreenStack::makeFailedText(error, messages::genericError());
     errorLayout->addWidget(_errorText);
     auto *retry = new QPushButton(QStringLiteral("TRY AGAIN"), error);
     retry->setObjectName(QStringLiteral("retryButton"));

@@ -36,24 +36,19 @@ bool RowKeys::eventFilter(QObject *watched, QEvent *event) {
         const int row = _table->currentIndex().isValid() ? _table->currentIndex().row() : -1;
         if (row < 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
-        const bool acts = !_acts || _acts(row);
+        const std::function<void(int)> *act = nullptr;
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_Space:
-            if (!onTap)
-                return false;
-            if (acts)
-                onTap(row);
-            return true;
-        case Qt::Key_Delete:
-            if (!onLongPress)
-                return false;
-            if (acts)
-                onLongPress(row);
-            return true;
+        case Qt::Key_Space: act = &onTap; break;
+        case Qt::Key_Delete: act = &onLongPress; break;
         default: return false;
         }
+        if (!*act)
+            return false; // nothing here answers that key
+        if (!_acts || _acts(row))
+            (*act)(row);
+        return true;
     }
     default: return false;
     }

@@ -33,12 +33,7 @@ ScreenStack::ScreenStack(QWidget *parent, QColor spinnerColor) : QStackedWidget(
     _failed = new QWidget(this);
     _failedLayout = new QVBoxLayout(_failed);
     _failedLayout->addStretch(1);
-    _failedText = new QLabel(_failed);
-    _failedText->setObjectName(QStringLiteral("loadError"));
-    _failedText->setFont(fonts::montserrat(16));
-    _failedText->setTextFormat(Qt::PlainText);
-    _failedText->setAlignment(Qt::AlignCenter);
-    _failedText->setWordWrap(true);
+    _failedText = makeFailedText(_failed);
     _failedLayout->addWidget(_failedText);
     _failedLayout->addStretch(1);
     addWidget(_failed);
@@ -57,6 +52,16 @@ void ScreenStack::setContent(QWidget *content) {
     addWidget(_content);
     if (shown)
         setCurrentWidget(_content);
+}
+
+QLabel *ScreenStack::makeFailedText(QWidget *parent, const QString &text) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("loadError"));
+    label->setFont(fonts::montserrat(16));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
 }
 
 void ScreenStack::showLoading() { setCurrentWidget(_loading); }

@@ -39,6 +39,11 @@ public:
     void showContent();
     Face face() const;
 
+    // The text of a failed load ("loadError"): "Montserrat" 16, plain,
+    // centred and wrapped; the failed face's, and that of a screen that makes
+    // a failed face of its own.
+    static QLabel *makeFailedText(QWidget *parent, const QString &text = QString());
+
     // The failed face's text and its column, for a screen that styles the
     // message or puts a retry under it: the column holds a stretch (index 0),
     // the text (1) and a stretch (2); what goes under the text is inserted at 2.
