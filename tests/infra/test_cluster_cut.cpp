@@ -16,6 +16,7 @@
 #include "engine/infra/unit_run.h"
 #include "engine/pages/view_record/record_actions.h"
 #include "engine/texts/messages.h"
+#include "tests/support/checks.h"
 #include "tests/support/cluster_nodes.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/network_cut.h"
@@ -72,20 +73,6 @@ bool pollFor(const std::function<bool()> &holds, int limitMs) {
         limitMs);
 }
 
-EntryInput entry(int patientID, const QString &encoder) {
-    EntryInput in;
-    in.department = Department::Optical;
-    in.patientID = patientID;
-    in.isAdmin = true;
-    in.day = QDate(2026, 3, 2);
-    in.encoder = encoder;
-    in.procedure = QStringLiteral("Eye exam");
-    in.charged = QStringLiteral("25.50");
-    in.paid = QStringLiteral("5");
-    in.branch = QStringLiteral("North");
-    return in;
-}
-
 // What one action was told, and when it began and ended (ms of one clock).
 struct Action {
     Told told = Told::Failed;
@@ -100,18 +87,12 @@ QCoro::Task<void> save(MySQLService *db, int patientID, QString encoder, bool sa
     Action a;
     a.began = clock->elapsed();
     Outcome out;
-    if (sale) {
-        FrameSaleInput in;
-        in.patientID = patientID;
-        in.frameNumber = QStringLiteral("F1");
-        in.quantity = QStringLiteral("1");
-        in.branch = QStringLiteral("North");
-        in.day = QDate(2026, 3, 2);
-        in.encoder = encoder;
-        out = co_await sellFrame(in, *db);
-    } else {
-        out = co_await addEntry(entry(patientID, encoder), *db);
-    }
+    if (sale)
+        out = co_await sellFrame(frameSale(patientID, encoder), *db);
+    else
+        out = co_await addEntry(
+            opticalEntry(patientID, encoder, QStringLiteral("Eye exam"), QStringLiteral("25.50"), QStringLiteral("5")),
+            *db);
     a.ended = clock->elapsed();
     a.told = toldOf(out);
     a.message = out.message;
@@ -333,18 +314,7 @@ private slots:
                                                .arg(it.key(), it.value().message)
                                                .arg(stored)));
             }
-            QCOMPARE(valueOnNode(n, db.name(),
-                                 QStringLiteral("SELECT COUNT(*) FROM (SELECT PatientID, SUM(subtotaltobal) AS s "
-                                                "FROM opticalTreatmentRecord GROUP BY PatientID) AS e LEFT JOIN "
-                                                "opticalPatientBalances AS b ON b.PatientID = e.PatientID "
-                                                "WHERE b.balance IS NULL OR b.balance <> e.s")),
-                     QStringLiteral("0"));
-            const int sold = valueOnNode(n, db.name(),
-                                         QStringLiteral("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE proce = "
-                                                        "'Buy frame: 1 F1'"))
-                                 .toInt();
-            QCOMPARE(valueOnNode(n, db.name(), QStringLiteral("SELECT quantity FROM opticalInventoryFrame")),
-                     QString::number(100 - sold));
+            CHECKED(checkMoneyAndStock(n, db.name(), 100));
             QStringList sum;
             for (const QStringList &r :
                  onNode(n, db.name(),

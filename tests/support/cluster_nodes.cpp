@@ -3,6 +3,8 @@
 #include "tests/support/db_fixture.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QTest>
 #include <QtGlobal>
 
 #include <mysql.h>
@@ -48,6 +50,47 @@ QList<QStringList> onNode(int node, const QString &database, const QString &sql,
 QString valueOnNode(int node, const QString &database, const QString &sql, NodeRead read) {
     const auto rows = onNode(node, database, sql, read);
     return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first();
+}
+
+record_actions::FrameSaleInput frameSale(int patientID, const QString &encoder) {
+    record_actions::FrameSaleInput in;
+    in.patientID = patientID;
+    in.frameNumber = QStringLiteral("F1");
+    in.quantity = QStringLiteral("1");
+    in.branch = QStringLiteral("North");
+    in.day = QDate(2026, 3, 2);
+    in.encoder = encoder;
+    return in;
+}
+
+record_actions::EntryInput opticalEntry(int patientID, const QString &encoder, const QString &procedure,
+                                        const QString &charged, const QString &paid) {
+    record_actions::EntryInput in;
+    in.department = Department::Optical;
+    in.patientID = patientID;
+    in.isAdmin = true;
+    in.day = QDate(2026, 3, 2);
+    in.encoder = encoder;
+    in.procedure = procedure;
+    in.charged = charged;
+    in.paid = paid;
+    in.branch = QStringLiteral("North");
+    return in;
+}
+
+void checkMoneyAndStock(int node, const QString &database, int stockAtStart) {
+    QCOMPARE(valueOnNode(node, database,
+                         QStringLiteral("SELECT COUNT(*) FROM (SELECT PatientID, SUM(subtotaltobal) AS s "
+                                        "FROM opticalTreatmentRecord GROUP BY PatientID) AS e LEFT JOIN "
+                                        "opticalPatientBalances AS b ON b.PatientID = e.PatientID "
+                                        "WHERE b.balance IS NULL OR b.balance <> e.s")),
+             QStringLiteral("0"));
+    const int sold = valueOnNode(node, database,
+                                 QStringLiteral("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE proce = "
+                                                "'Buy frame: 1 F1'"))
+                         .toInt();
+    QCOMPARE(valueOnNode(node, database, QStringLiteral("SELECT quantity FROM opticalInventoryFrame")),
+             QString::number(stockAtStart - sold));
 }
 
 } // namespace velmora::test

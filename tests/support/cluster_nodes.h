@@ -2,6 +2,8 @@
 // The test cluster's nodes as the administrator sees them, each through its
 // own socket, for what a test reads on one node apart from the program.
 
+#include "engine/pages/view_record/record_actions.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,5 +24,16 @@ enum class NodeRead { Synced, AsItIs };
 QList<QStringList> onNode(int node, const QString &database, const QString &sql, NodeRead read = NodeRead::Synced);
 // The first value of the first row, or empty.
 QString valueOnNode(int node, const QString &database, const QString &sql, NodeRead read = NodeRead::Synced);
+
+// What the cluster tests' desks save, in the optical department of branch
+// "North" on 2 March 2026, as an administrator: one frame F1 sold, or an entry.
+record_actions::FrameSaleInput frameSale(int patientID, const QString &encoder);
+record_actions::EntryInput opticalEntry(int patientID, const QString &encoder, const QString &procedure,
+                                        const QString &charged, const QString &paid);
+
+// On node `node`: every optical balance is the sum of its entries, and the
+// frame line holds `stockAtStart` less the frames the stored sales took.
+// Call it through CHECKED (tests/support/checks.h).
+void checkMoneyAndStock(int node, const QString &database, int stockAtStart);
 
 } // namespace velmora::test

@@ -1,6 +1,5 @@
 #include "app/pages/reports/day_list_page.h"
 
-#include "app/pages/reports/report_controls.h"
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
@@ -341,7 +340,7 @@ DayListPage::DayListPage(QWidget *parent, const QString &objectName, const QColo
 
 void DayListPage::showPhase(bool loading, bool failed, const QString &failureText) {
     if (failed)
-        _errorText->setText(report_controls::failureText(failureText));
+        _errorText->setText(failureText);
     _header->setVisible(!loading);
     _stack->setCurrentIndex(loading ? 0 : failed ? 2 : 1);
 }

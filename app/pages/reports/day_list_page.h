@@ -113,8 +113,7 @@ signals:
     void rowClicked(int index);
 
 protected:
-    // The spinner, the rows or, after a failed load, `failureText` (the
-    // generic error when empty) with TRY AGAIN.
+    // The spinner, the rows or, after a failed load, `failureText` with TRY AGAIN.
     void showPhase(bool loading, bool failed, const QString &failureText);
     // The back arrow at the front of the header (objectName "backButton").
     QToolButton *addBackArrow();

@@ -196,7 +196,7 @@ void Expenses::showState() {
     else if (s.isLoadingRecords)
         _stack->showLoading();
     else if (s.recordsFailed)
-        _stack->showFailed(report_controls::failureText(s.recordsFailureText));
+        _stack->showFailed(s.recordsFailureText);
     else {
         _model->setRows(_state->records);
         _stack->showContent();

@@ -6,7 +6,6 @@
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/spinner.h"
 #include "engine/model/branch_name.h"
-#include "engine/texts/messages.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QComboBox>
@@ -65,14 +64,12 @@ void BranchPicker::show(bool loading, bool failed, const QStringList &choices, c
     // A failed read says so once in the message bar: TRY AGAIN alone does not.
     const bool shownFailed = !loading && failed;
     if (shownFailed && !retry->property("toldFailed").toBool())
-        showMessageBar(retry, failureText(told));
+        showMessageBar(retry, told);
     retry->setProperty("toldFailed", shownFailed);
     dropDown->setVisible(!loading && !failed);
     const QSignalBlocker quiet(dropDown); // what the state holds is no choice
     page_parts::showChoices(dropDown, choices, choiceOfBranch(choices, branch));
 }
-
-QString failureText(const QString &told) { return told.isEmpty() ? messages::genericError() : told; }
 
 QToolButton *pickerArrow(QWidget *parent, const QString &objectName, const QColor &color) {
     auto *b = new QToolButton(parent);

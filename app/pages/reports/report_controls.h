@@ -24,7 +24,7 @@ namespace velmora::report_controls {
 QComboBox *plainDropDown(QWidget *parent, const QString &objectName, int pixelSize);
 // The branch control of a report page's header: a spinner while the branch
 // list loads, TRY AGAIN ("branchRetry") when it could not be read (the message
-// bar then says why: `told`, or "An error has occurred."), else the
+// bar then says why: `told`, the state's words for the failure), else the
 // drop-down ("branchDropDown") of the placeholder, then the branches. The
 // placeholder is told by its place, so a branch that bears its text is shown
 // and chosen as itself.
@@ -41,9 +41,6 @@ struct BranchPicker {
     // (the placeholder for an empty one). Reports no choice of its own.
     void show(bool loading, bool failed, const QStringList &choices, const QString &branch, const QString &told) const;
 };
-// What a report page says of a failed load: the state's words for it, or
-// "An error has occurred." when it has none.
-QString failureText(const QString &told);
 // The drop-down arrow that opens a picker, in `color`.
 QToolButton *pickerArrow(QWidget *parent, const QString &objectName, const QColor &color);
 // The line under a header: 2 thick, the main colour at a quarter opacity.

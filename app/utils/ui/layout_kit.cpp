@@ -7,7 +7,6 @@
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
-#include "engine/texts/messages.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QFrame>
@@ -195,7 +194,7 @@ void ListPage::showLoading(bool loading, bool failed, const QString &failureText
     if (loading)
         _stack->showLoading();
     else if (failed)
-        _stack->showFailed(failureText.isEmpty() ? messages::genericError() : failureText);
+        _stack->showFailed(failureText);
     else
         _stack->showContent();
 }

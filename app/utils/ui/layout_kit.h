@@ -82,9 +82,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     // Keeps the add button low at the right; a page with more to place extends it.
     virtual void placeAddButton();
-    // The spinner while loading; after a failed load `failureText` (or "An
-    // error has occurred.") with TRY AGAIN (running what offerRetry gave),
-    // never an empty list; else the list.
+    // The spinner while loading; after a failed load `failureText` with TRY
+    // AGAIN (running what offerRetry gave), never an empty list; else the list.
     void showLoading(bool loading, bool failed, const QString &failureText);
     void offerRetry(std::function<void()> retry);
 

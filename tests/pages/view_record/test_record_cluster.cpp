@@ -6,6 +6,7 @@
 // nodes left hold every commit back for seconds after the kill.
 #include "engine/infra/mysql_service.h"
 #include "engine/pages/view_record/record_actions.h"
+#include "tests/support/checks.h"
 #include "tests/support/cluster_nodes.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/fault_proxy.h"
@@ -42,17 +43,9 @@ using Ledger = QHash<QString, Told>;
 using Spans = QHash<QString, QPair<qint64, qint64>>;
 
 QCoro::Task<void> firstEntry(MySQLService *db, int patientID, QString encoder, Ledger *ledger) {
-    EntryInput in;
-    in.department = Department::Optical;
-    in.patientID = patientID;
-    in.isAdmin = true;
-    in.day = QDate(2026, 3, 2);
-    in.encoder = encoder;
-    in.procedure = QStringLiteral("Eye exam");
-    in.charged = QStringLiteral("25.50");
-    in.paid = QStringLiteral("5");
-    in.branch = QStringLiteral("North");
-    const Outcome out = co_await addEntry(in, *db);
+    const Outcome out = co_await addEntry(
+        opticalEntry(patientID, encoder, QStringLiteral("Eye exam"), QStringLiteral("25.50"), QStringLiteral("5")),
+        *db);
     ledger->insert(encoder, toldOf(out));
     if (!out.ok)
         qInfo("%s: %s", qPrintable(encoder), qPrintable(out.message));
@@ -65,28 +58,12 @@ QCoro::Task<void> salesDesk(MySQLService *db, int desk, int patientID, int opera
         const QString encoder = QStringLiteral("sale-%1-%2").arg(desk).arg(k);
         const qint64 began = clock->elapsed();
         Outcome out;
-        if (k % 3 != 2) {
-            FrameSaleInput in;
-            in.patientID = patientID;
-            in.frameNumber = QStringLiteral("F1");
-            in.quantity = QStringLiteral("1");
-            in.branch = QStringLiteral("North");
-            in.day = QDate(2026, 3, 2);
-            in.encoder = encoder;
-            out = co_await sellFrame(in, *db);
-        } else {
-            EntryInput in;
-            in.department = Department::Optical;
-            in.patientID = patientID;
-            in.isAdmin = true;
-            in.day = QDate(2026, 3, 2);
-            in.encoder = encoder;
-            in.procedure = QStringLiteral("Adjustment");
-            in.charged = QStringLiteral("10.50");
-            in.paid = QStringLiteral("3");
-            in.branch = QStringLiteral("North");
-            out = co_await addEntry(in, *db);
-        }
+        if (k % 3 != 2)
+            out = co_await sellFrame(frameSale(patientID, encoder), *db);
+        else
+            out = co_await addEntry(opticalEntry(patientID, encoder, QStringLiteral("Adjustment"),
+                                                 QStringLiteral("10.50"), QStringLiteral("3")),
+                                    *db);
         ledger->insert(encoder, toldOf(out));
         spans->insert(encoder, {began, clock->elapsed()});
         if (!out.ok)
@@ -263,24 +240,13 @@ private slots:
                                                .arg(int(it.value()))
                                                .arg(stored)));
             }
-            // Every balance is the sum of its entries; one balance row per patient.
-            QCOMPARE(valueOnNode(n, db.name(),
-                                 QStringLiteral("SELECT COUNT(*) FROM (SELECT PatientID, SUM(subtotaltobal) AS s "
-                                                "FROM opticalTreatmentRecord GROUP BY PatientID) AS e LEFT JOIN "
-                                                "opticalPatientBalances AS b ON b.PatientID = e.PatientID "
-                                                "WHERE b.balance IS NULL OR b.balance <> e.s")),
-                     QStringLiteral("0"));
+            // Every balance is the sum of its entries, the stock line its start
+            // less what the stored sales took; one balance row per patient.
+            CHECKED(checkMoneyAndStock(n, db.name(), kStock));
             QCOMPARE(valueOnNode(n, db.name(),
                                  QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT PatientID) FROM "
                                                 "opticalPatientBalances")),
                      QStringLiteral("0"));
-            // The stock line is its start less what the stored sales took.
-            const int sold = valueOnNode(n, db.name(),
-                                         QStringLiteral("SELECT COUNT(*) FROM opticalTreatmentRecord WHERE proce = "
-                                                        "'Buy frame: 1 F1'"))
-                                 .toInt();
-            QCOMPARE(valueOnNode(n, db.name(), QStringLiteral("SELECT quantity FROM opticalInventoryFrame")),
-                     QString::number(kStock - sold));
         }
 
         // No node was told to end a thread of another node's numbering, and

@@ -60,6 +60,19 @@ T *child(QWidget *dialog, const QString &name) {
     return found;
 }
 
+// Patient 1's real record pushed over a blank page of `nav`, shown, once its
+// entries and its branches are read; null when they are not within 15 s.
+ViewRecord *loadedRecord(Navigator &nav) {
+    nav.resize(900, 700);
+    nav.push(new QWidget);
+    nav.show();
+    auto *record = new ViewRecord;
+    nav.push(record);
+    const bool loaded = QTest::qWaitFor(
+        [record] { return !record->state()->isLoading && !record->state()->allBranches.isEmpty(); }, 15000);
+    return loaded ? record : nullptr;
+}
+
 } // namespace
 
 class TestRecordDialogs : public QObject {
@@ -940,13 +953,8 @@ private slots:
     void recordTabOrderShowsTheFocus() {
         velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
         Navigator nav;
-        nav.resize(900, 700);
-        nav.push(new QWidget);
-        nav.show();
-        auto *record = new ViewRecord;
-        nav.push(record);
-        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->isLoading, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->allBranches.isEmpty(), 15000);
+        ViewRecord *record = loadedRecord(nav);
+        QVERIFY(record);
         QVERIFY(QTest::qWaitForWindowActive(&nav));
         auto *back = child<QToolButton>(record, "backButton");
         auto *info = child<QToolButton>(record, "infoButton");
@@ -978,13 +986,8 @@ private slots:
     void recordDialogsHoldTheKeyboard() {
         velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
         Navigator nav;
-        nav.resize(900, 700);
-        nav.push(new QWidget);
-        nav.show();
-        auto *record = new ViewRecord;
-        nav.push(record);
-        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->isLoading, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->allBranches.isEmpty(), 15000);
+        ViewRecord *record = loadedRecord(nav);
+        QVERIFY(record);
         QVERIFY(QTest::qWaitForWindowActive(&nav));
         auto *back = child<QToolButton>(record, "backButton");
         QVERIFY(back);
@@ -1042,13 +1045,8 @@ private slots:
     void theRecordOpensItsDialogs() {
         velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
         Navigator nav;
-        nav.resize(900, 700);
-        nav.push(new QWidget);
-        nav.show();
-        auto *record = new ViewRecord;
-        nav.push(record);
-        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->isLoading, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!record->state()->allBranches.isEmpty(), 15000);
+        ViewRecord *record = loadedRecord(nav);
+        QVERIFY(record);
 
         QTest::mouseClick(child<QToolButton>(record, "infoButton"), Qt::LeftButton);
         QDialog *info = shownDialog("patientInfoDialog");

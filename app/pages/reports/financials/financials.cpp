@@ -197,7 +197,7 @@ void Financials::showState() {
     if (!chosen)
         _chartStack->setCurrentIndex(0);
     else if (s.dataFailed) {
-        _errorText->setText(report_controls::failureText(s.dataFailureText));
+        _errorText->setText(s.dataFailureText);
         _chartStack->setCurrentIndex(3);
     } else if (s.loadingData)
         _chartStack->setCurrentIndex(1);
