@@ -301,11 +301,7 @@ private slots:
         // of the cut-off node's saves is stored.
         QStringList sums;
         for (int n = 0; n < kNodes; ++n) {
-            QHash<QString, int> rows;
-            for (const QStringList &r : onNode(
-                     n, db.name(),
-                     QStringLiteral("SELECT optometrist, COUNT(*) FROM opticalTreatmentRecord GROUP BY optometrist")))
-                rows.insert(r.value(0), r.value(1).toInt());
+            const QHash<QString, int> rows = opticalRowsByEncoder(n, db.name());
             for (auto it = ledger.cbegin(); it != ledger.cend(); ++it) {
                 const int stored = rows.value(it.key());
                 const bool right = it.value().told == Told::Saved ? stored == 1 : stored == 0;

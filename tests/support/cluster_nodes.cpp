@@ -78,6 +78,15 @@ record_actions::EntryInput opticalEntry(int patientID, const QString &encoder, c
     return in;
 }
 
+QHash<QString, int> opticalRowsByEncoder(int node, const QString &database) {
+    QHash<QString, int> rows;
+    for (const QStringList &r :
+         onNode(node, database,
+                QStringLiteral("SELECT optometrist, COUNT(*) FROM opticalTreatmentRecord GROUP BY optometrist")))
+        rows.insert(r.value(0), r.value(1).toInt());
+    return rows;
+}
+
 void checkMoneyAndStock(int node, const QString &database, int stockAtStart) {
     QCOMPARE(valueOnNode(node, database,
                          QStringLiteral("SELECT COUNT(*) FROM (SELECT PatientID, SUM(subtotaltobal) AS s "

@@ -4,6 +4,7 @@
 
 #include "engine/pages/view_record/record_actions.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,9 @@ QString valueOnNode(int node, const QString &database, const QString &sql, NodeR
 record_actions::FrameSaleInput frameSale(int patientID, const QString &encoder);
 record_actions::EntryInput opticalEntry(int patientID, const QString &encoder, const QString &procedure,
                                         const QString &charged, const QString &paid);
+
+// On node `node`: how many optical entries each encoder has.
+QHash<QString, int> opticalRowsByEncoder(int node, const QString &database);
 
 // On node `node`: every optical balance is the sum of its entries, and the
 // frame line holds `stockAtStart` less the frames the stored sales took.

@@ -226,11 +226,7 @@ private slots:
 
         // On both nodes left: each action's rows are what it was told.
         for (int n = 0; n < 2; ++n) {
-            QHash<QString, int> rows;
-            for (const QStringList &r : onNode(
-                     n, db.name(),
-                     QStringLiteral("SELECT optometrist, COUNT(*) FROM opticalTreatmentRecord GROUP BY optometrist")))
-                rows.insert(r.value(0), r.value(1).toInt());
+            const QHash<QString, int> rows = opticalRowsByEncoder(n, db.name());
             for (auto it = ledger.cbegin(); it != ledger.cend(); ++it) {
                 const int stored = rows.value(it.key());
                 const bool right = it.value() == Told::Saved ? stored == 1 : stored == 0;
