@@ -11,14 +11,17 @@
 //   velmora-tool screenshots [DIR]    saves PNGs of the real screens (default build/screenshots)
 //   velmora-tool tx-plan-picture JPG [SVG]
 //                                     draws the treatment-plan chart (assets/images/tx_plan.jpg)
-//   velmora-tool sign-update [--downgrade] KEY.pem VERSION FILE [PLATFORM]
+//   velmora-tool sign-update [--downgrade-from NEWER] KEY.pem VERSION FILE [PLATFORM]
 //                                     writes FILE.sig, the update's statement signed with the
 //                                     Ed25519 private key KEY.pem (PLATFORM: this build's own);
-//                                     with --downgrade it may replace newer versions
-//   velmora-tool install-update FILE  as root: copies the downloaded update FILE into
-//                                     /var/cache/velmora, checks the copy against FILE.sig with
-//                                     root's update key and installs the copy with apt-get (the
-//                                     program's "CLOSE" runs it through pkexec)
+//                                     with --downgrade-from it may replace the newer version
+//                                     NEWER, and that one alone
+//
+// The install step of an update is not among them: it is a program of its
+// own, velmora-install-update (/usr/lib/velmora), the one program the polkit
+// action of the update lets pkexec run as root. No command of this tool runs
+// under pkexec (PKEXEC_UID set): an administrator's password typed at the
+// update's prompt must never run anything else as root.
 //
 // The screenshots run against a demo database of their own (vtest_screens),
 // made from db/schema.sql by root over the local server's socket and dropped at
@@ -37,6 +40,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -47,8 +51,8 @@ namespace {
 int usage() {
     std::fputs(
         "usage: velmora-tool {upgrade-database [--user NAME] | schema-version | hash-password | version | platform |\n"
-        "                    screenshots [DIR] | tx-plan-picture JPG [SVG] | sign-update [--downgrade] KEY.pem VERSION FILE\n"
-        "                    [PLATFORM] | install-update FILE}\n",
+        "                    screenshots [DIR] | tx-plan-picture JPG [SVG] |\n"
+        "                    sign-update [--downgrade-from NEWER] KEY.pem VERSION FILE [PLATFORM]}\n",
         stderr);
     return 2;
 }
@@ -56,6 +60,14 @@ int usage() {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (std::getenv("PKEXEC_UID")) {
+        std::fputs("velmora-tool does not run through pkexec: the administrator's password that Velmora asks for "
+                   "is for installing a downloaded update alone (/usr/lib/velmora/velmora-install-update), and "
+                   "no other command may run as root with it. Run the command as the account it is meant for, "
+                   "or as root with sudo.\n",
+                   stderr);
+        return 1;
+    }
     if (argc < 2)
         return usage();
     const std::string command = argv[1];
@@ -80,19 +92,22 @@ int main(int argc, char **argv) {
                                   argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     }
     if (command == "sign-update") {
-        const bool downgrade = argc > 2 && std::strcmp(argv[2], "--downgrade") == 0;
-        const int first = downgrade ? 3 : 2; // KEY.pem
-        if (argc != first + 3 && argc != first + 4)
+        const bool downgrade = argc > 3 && std::strcmp(argv[2], "--downgrade-from") == 0;
+        const int first = downgrade ? 4 : 2; // KEY.pem
+        if ((argc != first + 3 && argc != first + 4) || (downgrade && argv[3][0] == '\0'))
             return usage();
         QCoreApplication app(argc, argv);
         const QString platformName = argc == first + 4 ? QString::fromLocal8Bit(argv[first + 3])
                                                        : platform::Registry::packageInfo().platformName();
         return signUpdate(QString::fromLocal8Bit(argv[first]), QString::fromLocal8Bit(argv[first + 1]),
-                          QString::fromLocal8Bit(argv[first + 2]), platformName, downgrade);
+                          QString::fromLocal8Bit(argv[first + 2]), platformName,
+                          downgrade ? QString::fromLocal8Bit(argv[3]) : QString());
     }
-    if (command == "install-update" && argc == 3) {
-        QCoreApplication app(argc, argv);
-        return installUpdate(QString::fromLocal8Bit(argv[2]), QStringLiteral("/var/cache/velmora"));
+    if (command == "install-update") {
+        std::fputs("The install step of an update is the program velmora-install-update: "
+                   "sudo /usr/lib/velmora/velmora-install-update FILE\n",
+                   stderr);
+        return 2;
     }
     if (command == "screenshots" && argc <= 3) {
         const QString outdir = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("build/screenshots");

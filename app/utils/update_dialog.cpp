@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -26,17 +27,37 @@ QStringList &installSlot() {
     return command;
 }
 
+// The install step's program: the one installed with this program (beside its
+// libraries, as the package puts it) or, when there is none there,
+// /usr/lib/velmora's; the polkit action names the installed one.
+QString installProgram() {
+    const QFileInfo beside(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../lib/velmora/velmora-install-update"));
+    return beside.isFile() && beside.isExecutable() ? beside.canonicalFilePath()
+                                                    : QStringLiteral("/usr/lib/velmora/velmora-install-update");
+}
+
+// pkexec without its text agent: the desk's program has no terminal the
+// password could be typed in, so the desktop's polkit agent asks, or no one.
 QStringList defaultInstallCommand() {
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-tool");
-    const QFileInfo tool(beside);
-    const QString program =
-        tool.isFile() && tool.isExecutable() ? tool.absoluteFilePath() : QStringLiteral("/usr/bin/velmora-tool");
-    return {QStringLiteral("pkexec"), program, QStringLiteral("install-update")};
+    return {QStringLiteral("pkexec"), QStringLiteral("--disable-internal-agent"), installProgram()};
+}
+
+// A path as a shell takes it: bare when it holds nothing a shell reads, else quoted.
+QString shellWord(const QString &path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./@%+=:,-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    return QLatin1Char('\'') + QString(path).replace(u'\'', QStringLiteral("'\\''")) + QLatin1Char('\'');
 }
 
 // What the user is told of a failed install step: the install step's own
-// sentence when it gave one, else what pkexec's exit code means.
-QString installFailure(int exitCode, const QString &output) {
+// sentence when it gave one, else what pkexec's exit code and its messages
+// mean. pkexec ends with 126 when the password prompt was dismissed and with
+// 127 when it refused: a password not accepted ("Not authorized"), or no
+// prompt at all, because no polkit agent runs in the desktop ("No
+// authentication agent found.") or polkit itself cannot be reached.
+QString installFailure(int exitCode, const QString &output, const QString &file) {
     const QString refused = QStringLiteral("The update was not installed: ");
     const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
     for (auto line = lines.crbegin(); line != lines.crend(); ++line)
@@ -44,8 +65,17 @@ QString installFailure(int exitCode, const QString &output) {
             return line->mid(refused.size()).trimmed();
     if (exitCode == 126)
         return QStringLiteral("no administrator's password was given");
-    if (exitCode == 127)
+    if (exitCode == 127) {
+        const bool noPrompt = output.contains(QLatin1String("No authentication agent found")) ||
+                              output.contains(QLatin1String("Error creating textual authentication agent")) ||
+                              output.contains(QLatin1String("Error getting authority"));
+        if (noPrompt && !output.contains(QLatin1String("Not authorized")))
+            return QStringLiteral("no password prompt can be shown on this desk (its desktop runs no polkit "
+                                  "agent to ask for an administrator's password). An administrator installs it "
+                                  "with:\n\nsudo %1 %2")
+                .arg(installProgram(), shellWord(file));
         return QStringLiteral("the administrator's password could not be asked for or was not accepted");
+    }
     return QStringLiteral("the install step ended with exit code %1").arg(exitCode);
 }
 
@@ -177,6 +207,12 @@ QCoro::Task<void> UpdateDialog::installAndExit(QString file) {
     if (!file.isEmpty()) {
         const QStringList command = installCommand();
         QPointer<UpdateDialog> self(this);
+        // Said while it runs (an administrator's password is asked for first).
+        if (_downloadedText) {
+            _downloadedText->setText(QStringLiteral("Installing the update...\n\nAn administrator's password is "
+                                                    "asked for; the program ends once the update is installed."));
+            _downloadedDialog->adjustSize();
+        }
         QProcess process;
         process.setProgram(command.value(0));
         process.setArguments(command.mid(1) << file);
@@ -194,7 +230,8 @@ QCoro::Task<void> UpdateDialog::installAndExit(QString file) {
         if (!ran)
             failure = QStringLiteral("%1 could not be started (%2)").arg(command.value(0), process.errorString());
         else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            failure = installFailure(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, output);
+            failure =
+                installFailure(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, output, file);
         if (!failure.isEmpty()) {
             qCWarning(logs::update).noquote()
                 << QStringLiteral("Update not installed: ") + failure + QStringLiteral("\n") + output.trimmed();
@@ -206,8 +243,10 @@ QCoro::Task<void> UpdateDialog::installAndExit(QString file) {
                                                         "offered again at the next sign-in."));
                 _close->setEnabled(true);
                 _close->setFocus();
-                // Grown to the whole reason, none of it clipped.
+                // Grown to the whole reason, none of it clipped; the command an
+                // administrator is given can be selected and copied.
                 _downloadedText->setWordWrap(true);
+                _downloadedText->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 _downloadedDialog->adjustSize();
                 co_return;
             }

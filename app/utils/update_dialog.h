@@ -20,9 +20,11 @@ class ProgressRing;
 // Shown when this build's version differs from the recorded one. It cannot be
 // closed: the only way on is "UPDATE NOW", and after the download "CLOSE",
 // which hands the file to the install step and ends the program. The install
-// step runs as root (pkexec, which asks for an administrator's password) and
-// checks the file once more there, since the desk user's folder it lies in can
-// be changed by anyone who runs as that user.
+// step, velmora-install-update, runs as root (pkexec, whose polkit agent asks
+// for an administrator's password) and checks the file once more there, since
+// the desk user's folder it lies in can be changed by anyone who runs as that
+// user. A desk whose desktop has no polkit agent is told the command an
+// administrator installs the update with.
 class UpdateDialog : public DarkDialog {
     Q_OBJECT
 public:
@@ -35,9 +37,10 @@ public:
     void startDownload();
 
     // The install step: the command the downloaded file's path is added to,
-    // run without a shell; by default "pkexec <folder>/velmora-tool
-    // install-update", the tool beside this program or, when there is none
-    // there, /usr/bin/velmora-tool. An empty list restores the default.
+    // run without a shell; by default "pkexec --disable-internal-agent
+    // <folder>/velmora-install-update", the program installed with this one
+    // (../lib/velmora beside it) or, when there is none there,
+    // /usr/lib/velmora's. An empty list restores the default.
     static void setInstallCommand(const QStringList &command);
     static QStringList installCommand();
     // How the program ends after "CLOSE": QCoreApplication::exit by default.

@@ -316,10 +316,8 @@ QCoro::Task<void> UpdateDialogState::startDownload() {
                             .arg(statement.version.left(40), _version.left(40));
             // Anyone who can write app_versions can announce an older release;
             // only the one who signs releases can let it replace a newer one.
-            else if (error.isEmpty() && update::compareVersions(statement.version, running) < 0 && !statement.downgrade)
-                error = QStringLiteral("the signed update is version \"%1\", older than this program's version "
-                                       "\"%2\", and is not signed as one that may replace newer versions")
-                            .arg(statement.version.left(40), running);
+            else if (error.isEmpty())
+                error = update::olderRefusal(statement, running, QStringLiteral("this program's version"));
         }
         if (error.isEmpty()) {
             step = "UpdateDialogState::startDownload: creating the application-support folder";

@@ -29,6 +29,7 @@ namespace {
 
 const QByteArray kFormatLine = QByteArrayLiteral("velmora-update-1");
 const QByteArray kDowngradeLine = QByteArrayLiteral("downgrade=allowed");
+const QByteArray kReplacesName = QByteArrayLiteral("replaces");
 
 void initSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -146,7 +147,22 @@ int compareVersions(const QString &a, const QString &b) {
 QByteArray signedLines(const Statement &statement) {
     return kFormatLine + '\n' + "platform=" + statement.platform.toUtf8() + '\n' +
            "version=" + statement.version.toUtf8() + '\n' + "sha256=" + statement.sha256.toHex() + '\n' +
-           (statement.downgrade ? kDowngradeLine + '\n' : QByteArray());
+           (statement.downgrade ? kDowngradeLine + '\n' + kReplacesName + '=' + statement.replaces.toUtf8() + '\n'
+                                : QByteArray());
+}
+
+QString olderRefusal(const Statement &statement, const QString &installed, const QString &installedName) {
+    if (compareVersions(statement.version, installed) >= 0 ||
+        (statement.downgrade && !statement.replaces.isEmpty() && compareVersions(statement.replaces, installed) == 0))
+        return QString();
+    const QString older = QStringLiteral("the signed update is version \"%1\", older than %2 \"%3\", ")
+                              .arg(statement.version.left(40), installedName, installed);
+    if (!statement.downgrade)
+        return older + QStringLiteral("and is not signed as one that may replace newer versions");
+    if (statement.replaces.isEmpty())
+        return older + QStringLiteral("and its downgrade line names no version it replaces; whoever signs releases "
+                                      "must sign it again with sign-update --downgrade-from VERSION");
+    return older + QStringLiteral("and is signed to replace version \"%1\" only").arg(statement.replaces.left(40));
 }
 
 std::optional<Statement> readStatement(const QByteArray &file, const QByteArray &publicKey, QString *error) {
@@ -156,10 +172,15 @@ std::optional<Statement> readStatement(const QByteArray &file, const QByteArray 
         return std::nullopt;
     }
     QList<QByteArray> lines = file.split('\n');
-    // Five lines, or six with the downgrade line, each ended by "\n": the
-    // split leaves one empty piece after them.
-    const bool downgrade = lines.size() == 7 && lines[4] == kDowngradeLine;
-    if ((lines.size() != 6 && !downgrade) || !lines.last().isEmpty() || lines[0] != kFormatLine) {
+    // Five lines, or seven with the downgrade line and the version it
+    // replaces, each ended by "\n": the split leaves one empty piece after
+    // them. A downgrade line without the version (as statements were once
+    // signed) is read, and lets the update replace no version.
+    const bool downgrade = (lines.size() == 7 || lines.size() == 8) && lines[4] == kDowngradeLine;
+    const std::optional<QByteArray> replaces =
+        lines.size() == 8 ? valueOf(lines[5], kReplacesName.constData()) : std::optional<QByteArray>();
+    if ((lines.size() != 6 && !downgrade) || (lines.size() == 8 && (!replaces || replaces->isEmpty())) ||
+        !lines.last().isEmpty() || lines[0] != kFormatLine) {
         *error = notAStatement;
         return std::nullopt;
     }
@@ -197,6 +218,7 @@ std::optional<Statement> readStatement(const QByteArray &file, const QByteArray 
     out.version = QString::fromUtf8(*version);
     out.sha256 = QByteArray::fromHex(*sha);
     out.downgrade = downgrade;
+    out.replaces = replaces ? QString::fromUtf8(*replaces) : QString();
     return out;
 }
 
@@ -211,8 +233,10 @@ QByteArray signStatement(const Statement &statement, const QByteArray &privateKe
         return {};
     }
     if (statement.sha256.size() != 32 || statement.platform.contains(u'\n') || statement.version.contains(u'\n') ||
-        statement.platform.isEmpty() || statement.version.isEmpty()) {
-        *error = QStringLiteral("the platform, the version or the file's hash cannot be signed");
+        statement.platform.isEmpty() || statement.version.isEmpty() ||
+        (statement.downgrade && (statement.replaces.isEmpty() || statement.replaces.contains(u'\n')))) {
+        *error = QStringLiteral("the platform, the version, the version a downgrade replaces or the file's hash "
+                                "cannot be signed");
         return {};
     }
     const QByteArray lines = signedLines(statement);

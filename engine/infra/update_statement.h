@@ -15,9 +15,11 @@
 //   sha256=<64 hex digits>
 //   signature=<base64 of the 64 signature bytes over the lines above it>
 //
-// A release that may replace newer versions (the way back from a faulty one)
-// carries the line "downgrade=allowed" before the signature, signed with the
-// rest. The lines before the signature, each ended by "\n", are the signed
+// A release that may replace a newer version (the way back from a faulty one)
+// carries the lines "downgrade=allowed" and "replaces=<that newer version>"
+// before the signature, signed with the rest: it replaces that one version
+// alone, so the statement cannot be replayed against any other installed
+// version. The lines before the signature, each ended by "\n", are the signed
 // bytes; the first line keeps a signature made for anything else from passing
 // as a statement.
 namespace velmora::update {
@@ -50,8 +52,15 @@ struct Statement {
     QString platform;
     QString version;
     QByteArray sha256;      // 32 bytes
-    bool downgrade = false; // signed as allowed to replace newer versions
+    bool downgrade = false; // signed as allowed to replace the newer version `replaces`
+    QString replaces{};     // with `downgrade`: the one newer version it may replace
 };
+
+// Why `statement` may not replace the installed version `installed`: empty
+// when its version is not older, or when it is signed as a downgrade of
+// exactly `installed`; else a sentence for the user (`installedName` names
+// the installed program in it, "this program" or "the installed version").
+QString olderRefusal(const Statement &statement, const QString &installed, const QString &installedName);
 
 // Compares two version texts part by part at each ".", numbers as numbers
 // ("1.10.0" is above "1.9.0"), a missing part as 0, a part that is not a

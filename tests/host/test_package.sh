@@ -45,6 +45,13 @@ else
 fi
 
 [[ $(dpkg-deb --field "$deb" Version) == "$version" ]] || fail "the package's version is not $version"
+# The programs it starts and the authorities its https downloads are checked
+# against, which apt does not bring in as a recommendation when the install
+# step installs it (--no-install-recommends).
+depends=$(dpkg-deb --field "$deb" Depends)
+for package in pkexec ca-certificates xdg-utils; do
+  [[ ", $depends," == *", $package"[,\ ]* ]] || fail "the package does not depend on $package: $depends"
+done
 dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control"
 for script in preinst postinst prerm postrm triggers; do
   grep -qx "./$script" "$work/control" && fail "the package has a $script"
@@ -57,7 +64,8 @@ done
 gzip -t "$work/root/usr/share/doc/velmora/changelog.gz" || fail "the changelog is not gzip"
 zcat "$work/root/usr/share/doc/velmora/changelog.gz" | head -n 1 | grep -q "^velmora ($version) " \
   || fail "the changelog's newest entry is not $version"
-for elf in usr/bin/velmora usr/bin/velmora-tool usr/lib/velmora/libvelmora-app.so usr/lib/velmora/libvelmora-engine.so; do
+for elf in usr/bin/velmora usr/bin/velmora-tool usr/lib/velmora/velmora-install-update usr/lib/velmora/libvelmora-app.so \
+  usr/lib/velmora/libvelmora-engine.so; do
   info=$(file -b "$work/root/$elf")
   [[ $info == *ELF* && $info == *", stripped"* ]] || fail "$elf is not stripped: $info"
 done

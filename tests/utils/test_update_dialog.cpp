@@ -682,35 +682,46 @@ private slots:
     }
 
     // An older release than the running one is taken only when its signed
-    // lines say it may replace newer versions; versions compare as numbers.
+    // lines say it may replace the running version, that one alone; versions
+    // compare as numbers.
     void versionGate_data() {
         QTest::addColumn<QString>("running");
         QTest::addColumn<QString>("announced");
-        QTest::addColumn<bool>("downgrade"); // signed with the downgrade line
+        QTest::addColumn<QString>("replaces"); // signed with the downgrade lines of this version; "" for none
         QTest::addColumn<bool>("accepted");
         QTest::addRow("older") << "1.0.0"
-                               << "0.9.0" << false << false;
-        QTest::addRow("older, signed as a downgrade") << "1.0.0"
-                                                      << "0.9.0" << true << true;
+                               << "0.9.0"
+                               << "" << false;
+        QTest::addRow("older, signed to replace the running version") << "1.0.0"
+                                                                      << "0.9.0"
+                                                                      << "1.0.0" << true;
+        QTest::addRow("older, signed to replace another version") << "1.0.0"
+                                                                  << "0.9.0"
+                                                                  << "1.0.1" << false;
         QTest::addRow("equal") << "1.0.0"
-                               << "1.0.0" << false << true;
+                               << "1.0.0"
+                               << "" << true;
         QTest::addRow("newer") << "1.0.0"
-                               << "1.0.1" << false << true;
+                               << "1.0.1"
+                               << "" << true;
         QTest::addRow("1.10.0 over 1.9.0") << "1.9.0"
-                                           << "1.10.0" << false << true;
+                                           << "1.10.0"
+                                           << "" << true;
         QTest::addRow("1.9.0 over 1.10.0") << "1.10.0"
-                                           << "1.9.0" << false << false;
+                                           << "1.9.0"
+                                           << "" << false;
     }
     void versionGate() {
         QFETCH(QString, running);
         QFETCH(QString, announced);
-        QFETCH(bool, downgrade);
+        QFETCH(QString, replaces);
         QFETCH(bool, accepted);
         _package->running = running;
+        const bool downgrade = !replaces.isEmpty();
         _server.statement =
             signedStatement({QStringLiteral("linux"), announced,
-                             QCryptographicHash::hash(_server.body, QCryptographicHash::Sha256), downgrade});
-        QCOMPARE(_server.statement.contains("\ndowngrade=allowed\n"), downgrade);
+                             QCryptographicHash::hash(_server.body, QCryptographicHash::Sha256), downgrade, replaces});
+        QCOMPARE(_server.statement.contains("\ndowngrade=allowed\nreplaces=" + replaces.toUtf8() + "\n"), downgrade);
         UpdateDialog dialog(url("full.deb"), announced, _page.get());
         dialog.open();
         QSignalSpy failed(dialog.state(), &UpdateDialogState::failed);
@@ -723,6 +734,9 @@ private slots:
         QCOMPARE(failed.count(), 1);
         const QString text = failed.first().first().toString();
         QVERIFY2(text.contains("older than this program's version"), qPrintable(text));
+        if (downgrade)
+            QVERIFY2(text.contains(QStringLiteral("signed to replace version \"%1\" only").arg(replaces)),
+                     qPrintable(text));
         QVERIFY2(currentNoticeText(&dialog).startsWith("Download failed: "), qPrintable(currentNoticeText(&dialog)));
         QVERIFY(fileRequests().isEmpty());
         QVERIFY(!QFile::exists(target()));
@@ -882,15 +896,17 @@ private slots:
         return script;
     }
 
-    // The install step is root's, through pkexec, with the tool beside the
-    // program (or the installed one) and its install-update command.
+    // The install step is root's, through pkexec without its text agent, and
+    // is the install program alone (the one the polkit action names), not the
+    // tool with a command.
     void installStepIsPkexec() {
         const QStringList command = UpdateDialog::installCommand();
         QCOMPARE(command.size(), 3);
         QCOMPARE(command.value(0), QStringLiteral("pkexec"));
-        QVERIFY2(command.value(1).endsWith(QStringLiteral("/velmora-tool")) && QFileInfo(command.value(1)).isAbsolute(),
-                 qPrintable(command.value(1)));
-        QCOMPARE(command.value(2), QStringLiteral("install-update"));
+        QCOMPARE(command.value(1), QStringLiteral("--disable-internal-agent"));
+        QVERIFY2(command.value(2).endsWith(QStringLiteral("/velmora-install-update")) &&
+                     QFileInfo(command.value(2)).isAbsolute(),
+                 qPrintable(command.value(2)));
     }
 
     // "Update Downloaded" takes the update dialog's place: one dialog at a
@@ -935,6 +951,10 @@ private slots:
         QVERIFY(second->isVisible());
         second->findChild<QPushButton *>("action_CLOSE")->click();
         QVERIFY(!exitCode); // not before the install step has ended
+        // While it runs, the dialog says so, and "CLOSE" waits.
+        QVERIFY2(second->findChild<QLabel *>("dialogText")->text().startsWith("Installing the update"),
+                 qPrintable(second->findChild<QLabel *>("dialogText")->text()));
+        QVERIFY(!second->findChild<QPushButton *>("action_CLOSE")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(exitCode.has_value(), 10000);
         QCOMPARE(*exitCode, 0);
         QVERIFY(stepDone);
@@ -959,6 +979,22 @@ private slots:
         QTest::addRow("password prompt dismissed") << QByteArray("Error executing command as another user: Request "
                                                                  "dismissed")
                                                    << 126 << QStringLiteral("no administrator's password was given");
+        // pkexec's own words of its 127: the password refused, and no prompt
+        // at all (no polkit agent in the desktop, or no polkit), which is told
+        // with the command an administrator installs the saved file with.
+        const QString sudo = QStringLiteral("no password prompt can be shown on this desk") +
+                             QStringLiteral(" (its desktop runs no polkit agent to ask for an administrator's "
+                                            "password). An administrator installs it with:\n\nsudo ") +
+                             QStringLiteral("/usr/lib/velmora/velmora-install-update ");
+        QTest::addRow("password not accepted")
+            << QByteArray("Error executing command as another user: Not authorized\n\nThis incident has been reported.")
+            << 127 << QStringLiteral("the administrator's password could not be asked for or was not accepted");
+        QTest::addRow("no polkit agent") << QByteArray("Error executing command as another user: No authentication "
+                                                       "agent found.")
+                                         << 127 << sudo;
+        QTest::addRow("no polkit") << QByteArray("Error getting authority: Error initializing authority: Could not "
+                                                 "connect: No such file or directory")
+                                   << 127 << sudo;
     }
     void refusedInstallIsShown() {
         QFETCH(QByteArray, output);
@@ -979,6 +1015,8 @@ private slots:
         auto *text = second->findChild<QLabel *>("dialogText");
         QTRY_VERIFY_WITH_TIMEOUT(text->text().startsWith("The update was not installed: "), 10000);
         QVERIFY2(text->text().contains(shown), qPrintable(text->text()));
+        if (shown.endsWith(QLatin1String("velmora-install-update ")))
+            QVERIFY2(text->text().contains(shown + target() + QStringLiteral("\n")), qPrintable(text->text()));
         // The dialog grew to the whole reason: none of it is clipped.
         QTRY_VERIFY2(
             text->height() >= text->heightForWidth(text->width()),
