@@ -38,6 +38,7 @@ const char *const kRefused = "The update was not installed: ";
 const char *const kInstalledPath = "/usr/lib/velmora/velmora-install-update";
 const QByteArray kCopyPrefix = QByteArrayLiteral("velmora-update-");
 const QByteArray kCopySuffix = QByteArrayLiteral(".deb");
+constexpr qsizetype kAptTail = qsizetype{64} * 1024; // of apt's messages, kept for the reason of a failure
 
 // The signal that asks the step to end (a hang-up, Ctrl-C, a kill); 0 while none came.
 volatile std::sig_atomic_t stopSignal = 0;
@@ -309,7 +310,7 @@ int installUpdate(const QString &file, const QString &folder) {
         const QByteArray part = apt.readAll();
         std::fwrite(part.constData(), 1, size_t(part.size()), stdout);
         std::fflush(stdout);
-        tail = (tail + part).right(64 * 1024);
+        tail = (tail + part).right(kAptTail);
     };
     while (apt.state() != QProcess::NotRunning) {
         apt.waitForReadyRead(200);
