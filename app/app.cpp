@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmora {
 
@@ -31,6 +34,14 @@ namespace {
 // identity, so every screen made anew added pictures to the pixmap cache. The
 // style's palette is the application's natural one, shared by every widget
 // that sets no colours.
+//
+// Its scroll bars are the patient list's: a grey thumb, darker under the mouse
+// and while dragged, on a light track. The style's own draws the thumb in a
+// gradient as white as the program's pages beside a grey groove, which then
+// reads as the thumb at the other end: at the top of a long record the grey
+// stood below the thumb, and a press on what looked like the track paged the
+// other way. Only the look changes: the arrows, the thumb's place and length
+// and what a press hits stay the style's.
 class AccentStyle : public QProxyStyle {
 public:
     using QProxyStyle::polish;
@@ -40,6 +51,32 @@ public:
         for (auto group : {QPalette::Active, QPalette::Inactive})
             palette.setColor(group, QPalette::Highlight, AppColors::mainColor());
         palette.setResolveMask(0); // the style's colours, none set by hand
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override {
+        const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+        if (control != CC_ScrollBar || !bar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        painter->fillRect(bar->rect, QColor(0xf0, 0xf0, 0xf0));
+        QStyleOptionSlider arrows(*bar);
+        arrows.subControls = bar->subControls & (SC_ScrollBarAddLine | SC_ScrollBarSubLine);
+        QProxyStyle::drawComplexControl(control, &arrows, painter, widget);
+        if (!(bar->subControls & SC_ScrollBarSlider))
+            return;
+        const QRect thumb = subControlRect(control, bar, SC_ScrollBarSlider, widget);
+        const bool horizontal = bar->orientation == Qt::Horizontal;
+        const QRectF shape =
+            QRectF(thumb).adjusted(horizontal ? 1 : 3, horizontal ? 3 : 1, horizontal ? -1 : -3, horizontal ? -3 : -1);
+        const bool active = bar->activeSubControls & SC_ScrollBarSlider;
+        const qreal radius = std::min(shape.width(), shape.height()) / 2;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(active ? QColor(0x75, 0x75, 0x75) : QColor(0x9e, 0x9e, 0x9e));
+        painter->drawRoundedRect(shape, radius, radius);
+        painter->restore();
     }
 };
 

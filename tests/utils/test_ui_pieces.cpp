@@ -1,4 +1,5 @@
 // The shared dialog, notice and message bar on the offscreen platform.
+#include "app/app.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/ui/action_list.h"
 #include "app/utils/ui/dark_dialog.h"
@@ -27,9 +28,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QStyleOptionSlider>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <algorithm>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -59,6 +64,47 @@ class TestUiPieces : public QObject {
             ActionListRow{
                 .key = "cy", .title = "Cy Eng", .toolTip = "Long-press to delete this user", .longPress = true},
         };
+    }
+
+    // Where the thumb of `bar` is seen: the darkest stretch, at least 8 pixels
+    // of one tone, along the middle of a grab of the bar (from its top or its
+    // left), as an eye picks the thumb out of the track.
+    static std::pair<int, int> seenThumb(QScrollBar *bar) {
+        const QImage picture = bar->grab().toImage();
+        const bool horizontal = bar->orientation() == Qt::Horizontal;
+        const int length = horizontal ? picture.width() : picture.height();
+        auto grey = [&](int at) {
+            return qGray(horizontal ? picture.pixel(at, picture.height() / 2) : picture.pixel(picture.width() / 2, at));
+        };
+        std::pair<int, int> darkest{-1, -1};
+        int darkestTone = 256;
+        for (int from = 0; from < length;) {
+            int to = from + 1;
+            while (to < length && std::abs(grey(to) - grey(from)) <= 10)
+                ++to;
+            if (to - from >= 8 && grey(from) < darkestTone) {
+                darkestTone = grey(from);
+                darkest = {from, to - 1};
+            }
+            from = to;
+        }
+        return darkest;
+    }
+    // The thumb a press on `bar` takes hold of, as the style places it.
+    static QRect pressedThumb(QScrollBar *bar) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        if (bar->orientation() == Qt::Horizontal)
+            option.state |= QStyle::State_Horizontal;
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
     }
 
 private slots:
@@ -579,7 +625,10 @@ private slots:
     // again keeps nothing: the style-sheet style kept about a kilobyte for
     // each viewport whose background it drew, under the ended viewport's
     // address, for as long as the program ran. Read from the sanitizer's count
-    // of live blocks, which no allocator's cache blurs.
+    // of live blocks, which no allocator's cache blurs, after every ten pages:
+    // the libraries fill caches of their own now and then (a few kilobytes at
+    // once, at no fixed page), which show in one stretch of ten, while what a
+    // page leaves behind shows in every one.
     void styledScrollAreasKeepNothing() {
 #ifndef VELMORA_TEST_ASAN
         QSKIP("needs the sanitizer's count of live blocks (the checked build)");
@@ -613,14 +662,96 @@ private slots:
         };
         for (int i = 0; i < 10; ++i)
             page();
-        const size_t before = __sanitizer_get_current_allocated_bytes();
-        constexpr qint64 kPages = 50;
-        for (int i = 0; i < kPages; ++i)
-            page();
-        const auto kept = qint64(__sanitizer_get_current_allocated_bytes()) - qint64(before);
+        constexpr qint64 kPages = 10;
+        QList<qint64> kept;
+        for (int stretch = 0; stretch < 12; ++stretch) {
+            const size_t before = __sanitizer_get_current_allocated_bytes();
+            for (int i = 0; i < kPages; ++i)
+                page();
+            kept << qint64(__sanitizer_get_current_allocated_bytes()) - qint64(before);
+        }
+        QStringList shown;
+        for (qint64 k : std::as_const(kept))
+            shown << QString::number(k);
         // Before, its six viewports kept about 6 kB a page.
-        QVERIFY2(kept < kPages * 200, qPrintable(QStringLiteral("%1 bytes kept over %2 pages").arg(kept).arg(kPages)));
+        QVERIFY2(*std::min_element(kept.cbegin(), kept.cend()) < kPages * 200,
+                 qPrintable(QStringLiteral("bytes kept by each ten pages: %1").arg(shown.join(QStringLiteral(", ")))));
 #endif
+    }
+
+    // The thumb of a long record's table and of a long form is seen where it
+    // is, at the top and at the bottom, on their white pages with their bars'
+    // palettes shared, and again on a page made anew: a press on it takes
+    // hold of it, and a press on the track beside it pages towards the press.
+    // The style's own thumb was as white as the page beside a grey groove, so
+    // at the top the grey below the thumb read as the thumb at the bottom.
+    void scrollBarThumbsSeenWhereTheyAre() {
+        App::applyTheme();
+        auto page = [this](bool table) {
+            auto *w = new QWidget(window());
+            w->setObjectName(QStringLiteral("whitePage"));
+            w->setAttribute(Qt::WA_StyledBackground, true);
+            w->setStyleSheet(QStringLiteral("QWidget#whitePage { background-color: white; }"));
+            auto *column = new QVBoxLayout(w);
+            QAbstractScrollArea *area = nullptr;
+            if (table) {
+                auto *entries = new QTableView(w);
+                entries->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+                entries->setStyleSheet(QStringLiteral("QTableView { background: white; color: #212121; border: none;"
+                                                      " gridline-color: #e0e0e0; padding: 0 16px 96px 16px; }"));
+                auto *rows = new QStandardItemModel(200, 3, entries);
+                for (int r = 0; r < 200; ++r)
+                    rows->setItem(r, 0, new QStandardItem(QStringLiteral("Cleaning %1").arg(r)));
+                entries->setModel(rows);
+                area = entries;
+            } else {
+                auto *form = new QScrollArea(w);
+                form->setFrameShape(QFrame::NoFrame);
+                form->setWidgetResizable(true);
+                QStringList paragraphs;
+                for (int i = 0; i < 200; ++i)
+                    paragraphs << QStringLiteral("I understand and consent to the treatment.");
+                auto *text = new QLabel(paragraphs.join(QLatin1Char('\n')), form);
+                text->setStyleSheet(QStringLiteral("background: white;"));
+                form->setWidget(text);
+                area = form;
+            }
+            column->addWidget(area);
+            w->resize(500, 400);
+            w->show();
+            page_parts::sharePalettes(w);
+            return std::pair{std::unique_ptr<QWidget>(w), area->verticalScrollBar()};
+        };
+        for (int opening = 0; opening < 2; ++opening)
+            for (bool table : {true, false}) {
+                auto [w, bar] = page(table);
+                QTRY_VERIFY2(bar->isVisible() && bar->maximum() > 3 * bar->pageStep(),
+                             qPrintable(QStringLiteral("%1 of %2").arg(bar->pageStep()).arg(bar->maximum())));
+                for (int value : {bar->minimum(), bar->maximum(), bar->minimum()}) {
+                    bar->setValue(value);
+                    const auto [from, to] = seenThumb(bar);
+                    const QRect held = pressedThumb(bar);
+                    const QString where = QStringLiteral("%1 at %2 of %3: seen at %4..%5, held at %6..%7")
+                                              .arg(table ? "table" : "form")
+                                              .arg(value)
+                                              .arg(bar->maximum())
+                                              .arg(from)
+                                              .arg(to)
+                                              .arg(held.top())
+                                              .arg(held.bottom());
+                    QVERIFY2(from >= held.top() - 2 && to <= held.bottom() + 2 && to - from >= held.height() / 2,
+                             qPrintable(where));
+                    QVERIFY2(value == bar->minimum() ? held.top() < bar->height() / 4
+                                                     : held.bottom() > bar->height() * 3 / 4,
+                             qPrintable(where));
+                }
+                // A press on the track below the thumb at the top pages down.
+                bar->setValue(bar->minimum());
+                const QRect held = pressedThumb(bar);
+                QTest::mouseClick(bar, Qt::LeftButton, {},
+                                  QPoint(bar->width() / 2, (held.bottom() + bar->height()) / 2));
+                QCOMPARE(bar->value(), bar->minimum() + bar->pageStep());
+            }
     }
 
     // The faces switch without rebuilding: the content set once is the same
