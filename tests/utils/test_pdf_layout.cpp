@@ -225,6 +225,9 @@ private slots:
         QTest::addRow("a name") << name << name;
         QTest::addRow("a drug among Latin")
             << QStringLiteral("Allergy: 青霉素 (penicillin)") << QStringLiteral("Allergy: 青霉素 (penicillin)");
+        // The writer maps a run of ten or more glyphs of consecutive codes as one range.
+        QTest::addRow("a run of consecutive codes") << QStringLiteral("abcdefghijklmnopqrstuvwxyz 0123456789 青")
+                                                    << QStringLiteral("abcdefghijklmnopqrstuvwxyz 0123456789 青");
         QTest::addRow("radicals typed as such") << QStringLiteral("⻘⾭⼩") << QStringLiteral("⻘⾭⼩");
         QTest::addRow("an ideograph and its radical") << QStringLiteral("青⻘小⼩") << QStringLiteral("青青小小");
         QTest::addRow("a compatibility ideograph typed as such")

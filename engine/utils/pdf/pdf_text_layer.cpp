@@ -166,6 +166,9 @@ std::optional<ToUnicode> readToUnicode(const QByteArray &data) {
                 codes << line.mid(i + 1, close - i - 1);
                 i = close;
             }
+            // Two-byte source codes, as the map's code space has them.
+            if (codes.isEmpty() || codes[0].size() > 4 || (section == Section::Ranges && codes.value(1).size() > 4))
+                return std::nullopt;
             bool ok = false, ok2 = true;
             const quint32 first = codes.value(0).toUInt(&ok, 16);
             const quint32 last = section == Section::Ranges ? codes.value(1).toUInt(&ok2, 16) : first;

@@ -54,8 +54,8 @@ void checkInside(const PdfReader &pdf, double margin) {
                                 .arg(w.box.bottom())));
 }
 
-// The text layer as a reader finds it: shaped Arabic letters and CJK
-// radicals folded to the letters they stand for (NFKC), bidi marks dropped.
+// The text layer as a reader finds it: shaped Arabic letters (presentation
+// forms) folded to the letters they stand for (NFKC), bidi marks dropped.
 QString readable(const QString &text) {
     QString out = text.normalized(QString::NormalizationForm_KC);
     out.remove(QChar(0x202A)).remove(QChar(0x202B)).remove(QChar(0x202C)).remove(QChar(0x200F)).remove(QChar(0x200E));
