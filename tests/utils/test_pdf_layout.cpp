@@ -213,6 +213,42 @@ private slots:
         QCOMPARE(mendFontNames("%PDF-1.4 no table"), QByteArray("%PDF-1.4 no table"));
     }
 
+    // Each glyph reads back as the character the text wrote with it, where
+    // the face's lowest code point for it is a radical or another character:
+    // 青 not the radical U+2ED8, a radical typed as such as itself; of two
+    // written with one glyph, the ideograph. In the regular and the bold face,
+    // so that a search of the document finds every written character.
+    void writtenCharactersReadBack_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        const QString name = QStringLiteral("青黄龙马长门车见风鱼页齐麦贝");
+        QTest::addRow("a name") << name << name;
+        QTest::addRow("a drug among Latin")
+            << QStringLiteral("Allergy: 青霉素 (penicillin)") << QStringLiteral("Allergy: 青霉素 (penicillin)");
+        // The writer maps a run of ten or more glyphs of consecutive codes as one range.
+        QTest::addRow("a run of consecutive codes") << QStringLiteral("abcdefghijklmnopqrstuvwxyz 0123456789 青")
+                                                    << QStringLiteral("abcdefghijklmnopqrstuvwxyz 0123456789 青");
+        QTest::addRow("radicals typed as such") << QStringLiteral("⻘⾭⼩") << QStringLiteral("⻘⾭⼩");
+        QTest::addRow("an ideograph and its radical") << QStringLiteral("青⻘小⼩") << QStringLiteral("青青小小");
+        QTest::addRow("a compatibility ideograph typed as such")
+            << QStringLiteral("Li \uF900") << QStringLiteral("Li \uF900");
+        QTest::addRow("an ideograph and its compatibility form")
+            << QStringLiteral("\u8C48\uF900") << QStringLiteral("\u8C48\u8C48");
+    }
+    void writtenCharactersReadBack() {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        const DocumentFont font = DocumentFont::load();
+        for (const bool bold : {false, true}) {
+            Document doc;
+            doc.addFlow({text(written, font, {12, bold})});
+            const PdfReader pdf(doc.finish());
+            QCOMPARE(pdf.text(), read);
+            for (const QChar c : read)
+                QVERIFY2(pdf.text().contains(c), qPrintable(QString(c)));
+        }
+    }
+
     void missingFontFile() {
         QVERIFY_THROWS_EXCEPTION(PdfError, DocumentFont::load(QStringLiteral(":/fonts/none.ttf")));
         QTemporaryFile notAFont;

@@ -1,4 +1,5 @@
 #include "engine/utils/pdf/pdf_layout.h"
+#include "engine/utils/pdf/pdf_written_text.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -28,6 +29,9 @@ public:
         const Laid laid = lay(painter, width);
         painter.setPen(_color);
         laid.layout->draw(&painter, QPointF(x, y));
+        // What the text wrote with each glyph, for the document's text layer.
+        if (auto *writer = dynamic_cast<DocumentWriter *>(painter.device()))
+            writer->written().add(*laid.layout);
     }
 
     Split split(QPainter &painter, double width, double height) const override {

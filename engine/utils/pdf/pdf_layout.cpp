@@ -1,4 +1,5 @@
 #include "engine/utils/pdf/pdf_layout.h"
+#include "engine/utils/pdf/pdf_written_text.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -111,7 +112,7 @@ QFont DocumentFont::font(double points, bool bold) const {
 
 Document::Document() : _buffer(std::make_unique<QBuffer>(&_bytes)) {
     _buffer->open(QIODevice::WriteOnly);
-    _writer = std::make_unique<QPdfWriter>(_buffer.get());
+    _writer = std::make_unique<DocumentWriter>(_buffer.get());
     _writer->setResolution(72);
     _writer->setCreator(QStringLiteral("Velmora"));
     _writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
@@ -212,9 +213,9 @@ QByteArray Document::finish() {
             throw PdfError(QStringLiteral("The document has no page"));
         _painter->end();
         _painter.reset();
-        _writer.reset();
         _buffer->close();
-        _bytes = mendFontNames(_bytes);
+        _bytes = mendFontNames(_bytes, &_writer->written());
+        _writer.reset();
         _finished = true;
     }
     return _bytes;

@@ -11,7 +11,6 @@
 #include <stdexcept>
 
 class QPainter;
-class QPdfWriter;
 class QBuffer;
 
 // A small page-layout layer over QPdfWriter: A4 pages at 72 units per inch (one
@@ -123,12 +122,17 @@ BlockPtr sized(BlockPtr item, double width);
 bool splitSideBySide(QPainter &painter, const Blocks &items, const QList<double> &widths, double height, Blocks &first,
                      Blocks &rest);
 
+class WrittenText;
+class DocumentWriter;
+
 // Mends the fonts of a document the PDF writer finished: each ToUnicode map
-// gives a CJK character its own code point where the writer took a radical or
-// compatibility form that shares its glyph (小 as U+2F29), and the space glyph
-// a blank, not a tab; each subset font's BaseFont gets the subset tag of its
+// gives each glyph the character `written` records for it, where the writer
+// took the lowest code point of its face (a radical for an ideograph that
+// shares its glyph: U+2ED8 for 青); a glyph the record lacks gets the
+// ideograph for a radical or compatibility form, and the space glyph a blank,
+// not a tab. Each subset font's BaseFont gets the subset tag of its
 // descriptor's FontName. A document laid out otherwise comes back unchanged.
-QByteArray mendFontNames(const QByteArray &document);
+QByteArray mendFontNames(const QByteArray &document, const WrittenText *written = nullptr);
 
 // A PDF document built in memory.
 class Document {
@@ -160,7 +164,7 @@ private:
 
     QByteArray _bytes;
     std::unique_ptr<QBuffer> _buffer;
-    std::unique_ptr<QPdfWriter> _writer;
+    std::unique_ptr<DocumentWriter> _writer; // with the record of the text it drew
     std::unique_ptr<QPainter> _painter;
     int _pages = 0;
     bool _finished = false;

@@ -54,8 +54,8 @@ void checkInside(const PdfReader &pdf, double margin) {
                                 .arg(w.box.bottom())));
 }
 
-// The text layer as a reader finds it: shaped Arabic letters and CJK
-// radicals folded to the letters they stand for (NFKC), bidi marks dropped.
+// The text layer as a reader finds it: shaped Arabic letters (presentation
+// forms) folded to the letters they stand for (NFKC), bidi marks dropped.
 QString readable(const QString &text) {
     QString out = text.normalized(QString::NormalizationForm_KC);
     out.remove(QChar(0x202A)).remove(QChar(0x202B)).remove(QChar(0x202C)).remove(QChar(0x200F)).remove(QChar(0x200E));
@@ -165,16 +165,40 @@ private slots:
     }
 
     // A signed consent with a Chinese name embeds the CJK face beside Poppins
-    // and nothing else; the name is in the text layer as typed (小 itself, not
-    // the radical that shares its glyph), so a search of the document finds it.
+    // and nothing else; the name is in the text layer as typed (小 and 青
+    // themselves, not the radicals that share their glyphs), so a search of
+    // the document finds it.
+    void formFallbackFace_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addRow("李小明") << QStringLiteral("李小明");
+        QTest::addRow("characters with radicals beside them") << QStringLiteral("青黄龙马长门车见风鱼页齐麦贝");
+    }
     void formFallbackFace() {
-        auto s = signedForm(QStringLiteral("WarrantyForm"), QStringLiteral("李小明"), "2026-03-05");
+        QFETCH(QString, name);
+        auto s = signedForm(QStringLiteral("WarrantyForm"), name, "2026-03-05");
         const PdfReader pdf(s->buildPdf());
         QCOMPARE(pdf.pageCount(), 1);
-        QVERIFY2(pdf.text().contains(QStringLiteral("李小明 Patient Name")), qPrintable(pdf.text().right(200)));
+        QVERIFY2(pdf.text().contains(name + QStringLiteral(" Patient Name")), qPrintable(pdf.text().right(200)));
         QCOMPARE(fontsOf(pdf), (QSet<QString>{"Poppins-Regular", "Poppins-Bold", "NotoSansCJKsc-Regular"}));
         for (const PdfReader::Face &face : pdf.faces())
             QVERIFY2(face.subset, qPrintable(face.name + " is not named as the subset it is"));
+    }
+
+    // A history sent for a patient whose name and allergy are written in
+    // characters that share their glyphs with radicals reads back as written:
+    // a search for 黄 or 青霉素 finds it.
+    void historyWrittenCharacters() {
+        const QString name = QStringLiteral("青黄龙马长门车见风鱼页齐麦贝");
+        MedicalHistoryState s(MedicalHistoryState::Patient{1, name, "Male", "m@x.co", false}, nullptr, false);
+        fillValid(s);
+        s.setAnswer("medication", Answer::Yes);
+        s.setTextValue("medicationText", QStringLiteral("青霉素 250 mg"));
+        const PdfReader pdf(mh::buildDocument(s));
+        const QString text = pdf.text();
+        QVERIFY2(text.contains(QStringLiteral("Name of Patient: ") + name), qPrintable(text.left(300)));
+        QVERIFY2(text.contains(QStringLiteral("If so, please specify: 青霉素 250 mg")), qPrintable(text));
+        for (const QChar c : name)
+            QVERIFY2(text.contains(c), qPrintable(QString(c)));
     }
 
     // The headings and titles a form sets bold print in Poppins Bold, every
