@@ -835,12 +835,14 @@ private slots:
     }
 
     // The mark with the focus is framed, the frame 3:1 or more against the
-    // white it stands on; the other marks are drawn as before.
+    // white it stands on, selected or not; nothing else of it changes.
     void focusIsDrawn() {
         open(patient(1, kFemale, false));
         QVERIFY(active());
+        _screen->state()->chooseNo("goodHealth");
+        _screen->state()->tapCheck("highBlood");
         QWidget *form = shown<QWidget>(_screen.get(), "historyForm");
-        for (const char *name : {"yes_goodHealth", "check_highBlood"}) {
+        for (const char *name : {"yes_goodHealth", "no_goodHealth", "check_highBlood", "check_lowBlood"}) {
             QWidget *mark = shown<QWidget>(_screen.get(), name);
             // As the form shows it, on its white.
             const QRect place(mark->mapTo(form, QPoint()), mark->size());
@@ -852,6 +854,9 @@ private slots:
             // Round the whole mark: at least its two long sides.
             QVERIFY2(velmora::test::focusPixels(plain, framed) >= 2 * (mark->width() - 4), name);
             QCOMPARE(velmora::test::focusPixels(plain, framed, 1.0), velmora::test::focusPixels(plain, framed, 3.0));
+            // Inside the frame the mark is as it was: its ring, dot and text.
+            const QRect inside = plain.rect().adjusted(4, 4, -4, -4);
+            QVERIFY2(framed.copy(inside) == plain.copy(inside), name);
         }
         QVERIFY(velmora::test::contrastRatio(AppColors::focusOnLight(), Qt::white) >= 3.0);
     }

@@ -131,6 +131,7 @@ void ChoiceMark::paintEvent(QPaintEvent *) {
         // Whole pixels, so that the frame is the colour itself on the white.
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QPen(AppColors::focusOnLight(), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush); // a selected mark's dot left its brush
         p.drawRect(QRect(1, 1, width() - 2, height() - 2));
     }
 }
