@@ -48,4 +48,6 @@ const QColor &AppColors::opticalColor() {
 const QColor &AppColors::dentalColor() { return dentalShade(); }
 const QColor &AppColors::calendarButton() { return dentalShade(); }
 
+const QColor &AppColors::focusOnLight() { return dentalShade(); }
+
 } // namespace velmora

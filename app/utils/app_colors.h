@@ -18,6 +18,9 @@ public:
     static const QColor &opticalColor();
     static const QColor &dentalColor();
     static const QColor &calendarButton();
+    // The frame a control draws round itself while it has the focus, on a
+    // light ground: the accent's darker shade, 3:1 against white.
+    static const QColor &focusOnLight();
 };
 
 } // namespace velmora

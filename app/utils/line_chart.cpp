@@ -4,6 +4,10 @@
 #include "engine/model/report_rules.h"
 #include "engine/utils/ui/fonts.h"
 
+#include <QAccessible>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -74,13 +78,70 @@ VLLineChart::VLLineChart(Data data, QWidget *parent) : QWidget(parent), _data(st
     setMouseTracking(true);
     setMinimumHeight(200);
     setCursor(Qt::CrossCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Daily sales chart"));
+    tellKeyDay();
 }
 
 void VLLineChart::setData(Data data) {
     _data = std::move(data);
     _hover.clear();
     _pressed = false;
+    _keyDay = 0;
+    tellKeyDay();
     update();
+}
+
+QList<int> VLLineChart::daysWithPoints() const {
+    QList<int> days;
+    for (int s = 0; s < SeriesCount; ++s)
+        for (const QPointF &p : spots(Series(s)))
+            if (const int day = int(p.x()); day >= 1 && !days.contains(day))
+                days.append(day);
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+QList<VLLineChart::Spot> VLLineChart::spotsOfDay(int day) const {
+    QList<Spot> out;
+    for (int s = 0; s < SeriesCount; ++s) {
+        const QList<QPointF> points = spots(Series(s));
+        const QList<Money> values = amounts(Series(s));
+        for (qsizetype i = 0; i < points.size(); ++i)
+            if (int(points.at(i).x()) == day) {
+                out.append({Series(s), points.at(i).x(), points.at(i).y(), values.at(i)});
+                break;
+            }
+    }
+    return out;
+}
+
+void VLLineChart::showKeyDay(int day) {
+    _keyDay = day;
+    _hover = spotsOfDay(day);
+    tellKeyDay();
+    update();
+}
+
+// What a screen reader reads of the chart: how to use it, or the day the
+// keyboard stands on with its tooltip's lines.
+void VLLineChart::tellKeyDay() {
+    QString told;
+    if (_keyDay > 0 && !_hover.isEmpty()) {
+        const QDateTime day = tapDate(_hover);
+        told = (day.isValid() ? QLocale(QLocale::English, QLocale::UnitedStates).toString(day.date(), "MMMM d")
+                              : QString::number(_keyDay)) +
+               QStringLiteral(": ") + tooltipLines(_hover).join(QStringLiteral(", "));
+    } else {
+        told = QStringLiteral("Left and Right choose a day, Enter opens its patients");
+    }
+    if (told == accessibleDescription())
+        return;
+    setAccessibleDescription(told);
+    if (hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QList<QPointF> VLLineChart::spots(Series series) const {
@@ -254,6 +315,22 @@ void VLLineChart::paintEvent(QPaintEvent *) {
             p.drawEllipse(pt, kDot, kDot);
     }
 
+    if (hasFocus()) {
+        // The chart's frame while it has the focus: the accent on the dark
+        // ground (above 3:1), in whole pixels.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(AppColors::mainColor(), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(1, 1, width() - 2, height() - 2));
+        if (_keyDay > 0 && !_hover.isEmpty()) {
+            // The keyboard's day: a line down through its points.
+            const double x = std::round(toScreen(QPointF(_keyDay, 0)).x());
+            p.setPen(QPen(AppColors::mainColor(), 2, Qt::DashLine));
+            p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        }
+        p.setRenderHint(QPainter::Antialiasing);
+    }
+
     if (_hover.isEmpty())
         return;
     // The marked points, and the values in one box above them.
@@ -316,7 +393,62 @@ void VLLineChart::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void VLLineChart::leaveEvent(QEvent *) {
-    _hover.clear();
+    // The keyboard's day stays shown while the chart has the focus.
+    _hover = hasFocus() && _keyDay > 0 ? spotsOfDay(_keyDay) : QList<Spot>();
+    update();
+}
+
+void VLLineChart::keyPressEvent(QKeyEvent *event) {
+    const QList<int> days = daysWithPoints();
+    const qsizetype at = days.indexOf(_keyDay);
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (plain ? event->key() : 0) {
+    case Qt::Key_Right:
+        if (!days.isEmpty())
+            showKeyDay(at < 0 ? days.first() : days.at(std::min(at + 1, days.size() - 1)));
+        break;
+    case Qt::Key_Left:
+        if (!days.isEmpty())
+            showKeyDay(at < 0 ? days.last() : days.at(std::max<qsizetype>(at - 1, 0)));
+        break;
+    case Qt::Key_Home:
+        if (!days.isEmpty())
+            showKeyDay(days.first());
+        break;
+    case Qt::Key_End:
+        if (!days.isEmpty())
+            showKeyDay(days.last());
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        if (event->isAutoRepeat())
+            break;
+        // As a tap on the day: nothing without a day or a point on it.
+        const QList<Spot> touched = _keyDay > 0 ? spotsOfDay(_keyDay) : QList<Spot>();
+        const QDateTime day = tapDate(touched);
+        if (day.isValid() && onDayTapped)
+            onDayTapped(_data.branch, day);
+        break;
+    }
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void VLLineChart::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    if (_keyDay > 0 && !daysWithPoints().contains(_keyDay))
+        _keyDay = 0;
+    if (_keyDay > 0)
+        showKeyDay(_keyDay);
+    update();
+}
+
+void VLLineChart::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    if (_keyDay > 0 && !underMouse())
+        _hover.clear();
     update();
 }
 

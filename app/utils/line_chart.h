@@ -20,8 +20,11 @@ namespace velmora {
 // highest (highestSale at least), so that a day whose expenses pass the best
 // sales day, or a negative revenue, is in sight: a chart that hid a loss
 // would show a wrong result. Hovering shows the values of the nearest day; a
-// completed tap near a point hands its day on. Painted here rather than with
-// Qt Charts, for the tooltip, the tap and the curve the screen asks for.
+// completed tap near a point hands its day on. From the keyboard the chart is
+// one Tab stop, framed while it has the focus: Left and Right (Home, End) go
+// from one day with a point to the next and show that day's tooltip, Enter or
+// Space hands the day on as a tap does. Painted here rather than with Qt
+// Charts, for the tooltip, the tap and the curve the screen asks for.
 class VLLineChart : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +72,12 @@ public:
 
     // What the tooltip shows now; empty when none.
     const QList<Spot> &shownSpots() const { return _hover; }
+    // The days that have a point of any series, ascending.
+    QList<int> daysWithPoints() const;
+    // Every series' point on `day`, in drawing order.
+    QList<Spot> spotsOfDay(int day) const;
+    // The day the keyboard stands on; 0 for none.
+    int keyDay() const { return _keyDay; }
 
     QSize sizeHint() const override { return {600, 300}; }
 
@@ -78,13 +87,19 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     double reach() const;
+    void showKeyDay(int day);
+    void tellKeyDay();
 
     Data _data;
     QList<Spot> _hover;
     bool _pressed = false;
+    int _keyDay = 0;
 };
 
 } // namespace velmora

@@ -10,6 +10,7 @@
 #include "engine/model/report_rules.h"
 #include "engine/pages/reports/expenses_state.h"
 #include "tests/pages/report_support.h"
+#include "tests/support/focus_contrast.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -408,6 +409,93 @@ private slots:
         dialog->findChild<QPushButton *>("action_ADD")->click();
         QVERIFY(waitFor([&] { return stored().size() == 1; }));
         QCOMPARE(stored(), QStringList{"1999-01-02||5.00|Ana Admin|North"});
+    }
+
+    // The Admin reaches "Date" by Shift+Tab from "Purpose" and opens its
+    // picker from the keyboard, as a drop-down opens: Enter, Space, F4 or
+    // Alt+Down. The field shows its focus (3:1 or more on the dialog's dark
+    // grey) and names itself; the day chosen by the keyboard in the picker is
+    // the day stored, Escape leaves the picker alone, and the focus comes back
+    // to "Date". Other roles' date is no picker: the keys do nothing.
+    void adminDatesFromTheKeyboard() {
+        signIn("Admin", "Dental");
+        Preferences::store().setText("name", "Ana Admin");
+        auto page = loadedPage("North");
+        QVERIFY(page);
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        page->showAlertDialogAddExpenses();
+        QDialog *dialog = shownDialog("addExpensesDialog");
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto *dateField = dialog->findChild<QLineEdit *>("dateField");
+        auto *purpose = dialog->findChild<QLineEdit *>("purposeField");
+        QTRY_COMPARE(QApplication::focusWidget(), purpose);
+        const QRect place(dateField->mapTo(dialog, QPoint()), dateField->size());
+        const QImage plain = dialog->grab(place).toImage();
+        QTest::keyClick(purpose, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), dateField);
+        QVERIFY(velmora::test::focusPixels(plain, dialog->grab(place).toImage()) >= dateField->width());
+        QCOMPARE(dateField->accessibleName(), QString("Date"));
+        QVERIFY(dateField->accessibleDescription().contains("F4"));
+
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } opens[] = {{Qt::Key_Return, {}}, {Qt::Key_Space, {}}, {Qt::Key_F4, {}}, {Qt::Key_Down, Qt::AltModifier}};
+        for (const auto &k : opens) {
+            QTest::keyClick(dateField, k.key, k.modifiers);
+            QTRY_VERIFY(shownDialog("datePicker"));
+            QDialog *picker = shownDialog("datePicker");
+            QVERIFY(QTest::qWaitForWindowActive(picker));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(!shownDialog("datePicker"));
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dateField->text(), QString("Mar 15, 2026"));
+            QTRY_COMPARE(QApplication::focusWidget(), dateField);
+        }
+        // Plain Down and other keys are no opening.
+        QTest::keyClick(dateField, Qt::Key_Down);
+        QTest::keyClick(dateField, Qt::Key_A);
+        QVERIFY(!shownDialog("datePicker"));
+        QCOMPARE(dateField->text(), QString("Mar 15, 2026"));
+
+        QTest::keyClick(dateField, Qt::Key_F4);
+        QTRY_VERIFY(shownDialog("datePicker"));
+        QDialog *picker = shownDialog("datePicker");
+        QVERIFY(QTest::qWaitForWindowActive(picker));
+        auto *calendar = picker->findChild<QCalendarWidget *>("datePickerCalendar");
+        // The calendar's days take the arrows; Enter picks the day.
+        QWidget *days = calendar->findChild<QWidget *>("qt_calendar_calendarview");
+        QVERIFY(days);
+        days->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(days, Qt::Key_Left);
+        QTest::keyClick(days, Qt::Key_Up);
+        QTest::keyClick(days, Qt::Key_Return);
+        QTRY_VERIFY(!shownDialog("datePicker"));
+        QCOMPARE(dateField->text(), QString("Mar 7, 2026"));
+        QTRY_COMPARE(QApplication::focusWidget(), dateField);
+        QTest::keyClick(dateField, Qt::Key_Tab);
+        QTest::keyClicks(purpose, "Ink");
+        QTest::keyClick(purpose, Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "5");
+        dialog->findChild<QPushButton *>("action_ADD")->click();
+        QVERIFY(waitFor([&] { return stored().size() == 1; }));
+        QCOMPARE(stored(), QStringList{"2026-03-07|Ink|5.00|Ana Admin|North"});
+        closeAllDialogs();
+
+        signIn("Receptionist", "Dental", QStringList{"North"});
+        auto other = loadedPage("North");
+        QVERIFY(other);
+        other->showAlertDialogAddExpenses();
+        dialog = shownDialog("addExpensesDialog");
+        QVERIFY(dialog);
+        dateField = dialog->findChild<QLineEdit *>("dateField");
+        for (Qt::Key k : {Qt::Key_Space, Qt::Key_F4})
+            QTest::keyClick(dateField, k);
+        QTest::keyClick(dateField, Qt::Key_Down, Qt::AltModifier);
+        spin(100);
+        QVERIFY(!shownDialog("datePicker"));
     }
 
     // The placeholder is told by its place in the drop-down, not by its text:

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +51,36 @@ QLineEdit *field(DarkDialog *dialog, const QString &caption, const QString &obje
                                        " border-bottom: 1px solid #9E9E9E; padding: 6px; }"));
     dialog->body()->addWidget(edit);
     return edit;
+}
+
+// The keys that open a drop-down, on a field that opens its picker through
+// `open`: Enter, Space, F4 and Alt+Down.
+void opensFromKeyboard(QLineEdit *field, QAction *open) {
+    class Keys : public QObject {
+    public:
+        Keys(QLineEdit *field, QAction *open) : QObject(field), _open(open) { field->installEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override {
+            if (event->type() != QEvent::KeyPress || !_open)
+                return QObject::eventFilter(watched, event);
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            const bool opens =
+                (mods == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                                            key->key() == Qt::Key_Space || key->key() == Qt::Key_F4)) ||
+                (mods == Qt::AltModifier && key->key() == Qt::Key_Down);
+            if (!opens)
+                return QObject::eventFilter(watched, event);
+            if (!key->isAutoRepeat())
+                _open->trigger();
+            return true;
+        }
+
+    private:
+        QPointer<QAction> _open;
+    };
+    new Keys(field, open);
 }
 
 } // namespace
@@ -269,6 +300,14 @@ void Expenses::showAlertDialogAddExpenses() {
                     dateField->setText(report_rules::shortDate(day));
             });
         });
+        // From the keyboard the field itself opens the picker, as a drop-down
+        // does: Enter, Space, F4 or Alt+Down; it shows its focus.
+        opensFromKeyboard(_dateField, pick);
+        _dateField->setAccessibleName(QStringLiteral("Date"));
+        _dateField->setAccessibleDescription(QStringLiteral("Enter, Space, F4 or Alt+Down chooses a day"));
+        _dateField->setStyleSheet(
+            _dateField->styleSheet() +
+            QStringLiteral("QLineEdit:focus { border-bottom: 2px solid %1; }").arg(AppColors::mainColor().name()));
     }
     _purposeField = field(dialog, QStringLiteral("Purpose"), QStringLiteral("purposeField"));
     _purposeField->setValidator(new SentenceCapitals(_purposeField));

@@ -1,5 +1,7 @@
 #include "app/utils/ui/signature_pad.h"
 
+#include "engine/utils/ui/fonts.h"
+
 #include <QBuffer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,8 +31,12 @@ SignaturePad::SignaturePad(QWidget *parent, QSize size) : QWidget(parent), _size
     setFixedSize(size);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
+    setAccessibleName(QStringLiteral("Signature pad"));
+    setAccessibleDescription(neededText() + QStringLiteral(" Draw it with the mouse, a pen or a finger."));
     _clock.start();
 }
+
+QString SignaturePad::neededText() { return QStringLiteral("Sign here: a signature is needed to save."); }
 
 void SignaturePad::clear() {
     if (_strokes.isEmpty() && !_drawing)
@@ -104,6 +110,13 @@ void SignaturePad::paintStrokes(QPainter &painter) const {
 void SignaturePad::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), background());
+    if (_strokes.isEmpty()) {
+        // Dark enough on the grey ground to be read (above 4.5:1).
+        painter.setPen(QColor(0x61, 0x61, 0x61));
+        painter.setFont(fonts::montserrat(11));
+        painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         neededText());
+    }
     paintStrokes(painter);
 }
 

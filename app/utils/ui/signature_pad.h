@@ -13,13 +13,18 @@ namespace velmora {
 // A pad on which a signature is drawn with the mouse, pen or finger. It records
 // strokes whose width follows the speed of the hand (fast is thin), from 0.8 to
 // 5 wide, on a light grey ground. Its picture is what it paints, one picture
-// pixel per logical pixel (objectName "signaturePad" unless set otherwise).
+// pixel per logical pixel (objectName "signaturePad" unless set otherwise),
+// but for the words an empty pad shows at its top: that a signature is
+// needed to save, which its accessible description says as well. A pointer
+// draws on it, so it is no Tab stop; its form gives it its accessible name.
 class SignaturePad : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kMinWidth = 0.8;
     static constexpr double kMaxWidth = 5.0;
     static QColor background() { return QColor::fromRgba(0xFFEEEEEE); }
+    // What an empty pad says, on the pad and to assistive tools.
+    static QString neededText();
 
     explicit SignaturePad(QWidget *parent = nullptr, QSize size = QSize(250, 100));
 

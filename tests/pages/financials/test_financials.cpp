@@ -5,6 +5,7 @@
 #include "app/pages/reports/financials/financials.h"
 #include "app/pages/reports/financials/patients_from_sales.h"
 #include "app/pages/view_record/view_record.h"
+#include "app/utils/app_colors.h"
 #include "app/utils/line_chart.h"
 #include "app/utils/navigator.h"
 #include "engine/model/patient_tables.h"
@@ -12,7 +13,9 @@
 #include "engine/pages/reports/day_patients_state.h"
 #include "engine/pages/reports/financials/financials_state.h"
 #include "tests/pages/report_support.h"
+#include "tests/support/focus_contrast.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -365,6 +368,100 @@ private slots:
         QVERIFY(!page->findChild<QLabel *>("dailySalesTitle")->isVisible());
         QVERIFY(!page->findChild<QWidget *>("summary")->isVisible());
         QVERIFY(!chart->isVisible());
+    }
+
+    // The chart from the keyboard: the Tab stop after the branch, framed in
+    // the accent (3:1 or more on its dark ground) while it has the focus;
+    // Left and Right go from day to day of those with a point and show that
+    // day's tooltip, which a screen reader reads too; Enter opens the day as
+    // a tap does, and the day is still shown when the page comes back.
+    void chartFromTheKeyboard() {
+        _f.branches({"North"});
+        const int ana = _f.patient(true, "Ana Cruz", "North");
+        const int ben = _f.patient(true, "Ben Reyes", "North");
+        _f.entry(true, ana, "'2025-05-07 10:00:00'", "350", "North");
+        _f.entry(true, ben, "'2025-05-12 11:00:00'", "20", "North");
+        _f.expense("2025-05-03", "15", "North");
+        Navigator nav;
+        nav.resize(825, 750);
+        auto *page = new Financials(nullptr, true);
+        nav.push(page);
+        nav.show();
+        nav.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        FinancialsState *state = page->state();
+        QVERIFY(waitFor([&] { return !state->loadingBranches; }));
+        state->chooseMonth(QDate(2025, 5, 1));
+        auto *branch = page->findChild<QComboBox *>("branchDropDown");
+        branch->setCurrentText("North");
+        QVERIFY(waitFor([&] { return !state->loadingData; }));
+        VLLineChart *chart = page->chart();
+        QVERIFY(chart);
+        auto *box = page->findChild<QWidget *>("chartBox");
+        const QRect place(chart->mapTo(box, QPoint()), chart->size());
+        branch->setFocus(Qt::TabFocusReason);
+        const QImage plain = box->grab(place).toImage();
+        QTest::keyClick(branch, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), chart);
+        const QImage framed = box->grab(place).toImage();
+        QVERIFY(velmora::test::focusPixels(plain, framed) >= 2 * (chart->width() + chart->height()));
+        QVERIFY(chart->shownSpots().isEmpty());
+
+        const auto key = [chart](Qt::Key k) { QTest::keyClick(chart, k); };
+        const struct {
+            Qt::Key key;
+            int day;
+            QStringList lines;
+        } walk[] = {
+            {Qt::Key_Right, 3, {"Expenses: 15.00"}},
+            {Qt::Key_Right, 7, {"Dental: 350.00", "Sales: 350.00", "Revenue: 350.00"}},
+            {Qt::Key_Right, 12, {"Dental: 20.00", "Sales: 20.00", "Revenue: 20.00"}},
+            {Qt::Key_Right, 12, {"Dental: 20.00", "Sales: 20.00", "Revenue: 20.00"}},
+            {Qt::Key_Home, 3, {"Expenses: 15.00"}},
+            {Qt::Key_Left, 3, {"Expenses: 15.00"}},
+            {Qt::Key_End, 12, {"Dental: 20.00", "Sales: 20.00", "Revenue: 20.00"}},
+            {Qt::Key_Left, 7, {"Dental: 350.00", "Sales: 350.00", "Revenue: 350.00"}},
+        };
+        for (const auto &step : walk) {
+            key(step.key);
+            QCOMPARE(chart->keyDay(), step.day);
+            QCOMPARE(VLLineChart::tooltipLines(chart->shownSpots()), step.lines);
+            QVERIFY(chart->accessibleDescription().startsWith(QStringLiteral("May %1: ").arg(step.day)));
+            QVERIFY(chart->accessibleDescription().endsWith(step.lines.join(", ")));
+        }
+        QVERIFY(box->grab(place).toImage() != framed); // the day and its tooltip are drawn
+
+        key(Qt::Key_Return);
+        auto *day = qobject_cast<PatientsFromSales *>(nav.top());
+        QVERIFY(day);
+        QCOMPARE(*day->state()->date, QDateTime(QDate(2025, 5, 7), QTime(0, 0)));
+        QVERIFY(waitFor([&] { return !day->state()->isLoading; }));
+        QCOMPARE(day->state()->patientRows.size(), 1);
+        day->findChild<QToolButton *>("backButton")->click();
+        QCOMPARE(nav.top(), page);
+        chart->setFocus(Qt::TabFocusReason);
+        QCOMPARE(chart->keyDay(), 7);
+        QCOMPARE(VLLineChart::tooltipLines(chart->shownSpots()).value(0), QString("Dental: 350.00"));
+        // An expense-only day opens its (empty) day too.
+        key(Qt::Key_Home);
+        key(Qt::Key_Space);
+        day = qobject_cast<PatientsFromSales *>(nav.top());
+        QVERIFY(day);
+        QCOMPARE(*day->state()->date, QDateTime(QDate(2025, 5, 3), QTime(0, 0)));
+        QVERIFY(waitFor([&] { return !day->state()->isLoading; }));
+        day->findChild<QToolButton *>("backButton")->click();
+        QCOMPARE(nav.top(), page);
+
+        // Another month: no day chosen; Left starts from the last day.
+        state->chooseMonth(QDate(2025, 6, 1));
+        QVERIFY(waitFor([&] { return !state->loadingData; }));
+        QCOMPARE(chart->keyDay(), 0);
+        chart->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Left); // no points this month: nothing to choose
+        QCOMPARE(chart->keyDay(), 0);
+        key(Qt::Key_Return);
+        QCOMPARE(nav.top(), page);
+        QVERIFY(velmora::test::contrastRatio(AppColors::mainColor(), AppColors::sideMenuBG()) >= 3.0);
     }
 
     void patientsFromSales_data() {

@@ -1,9 +1,11 @@
 // The dental chart on offscreen widgets against the real database.
 #include "app/pages/view_record/dental_forms/dental_chart.h"
+#include "app/utils/app_colors.h"
 #include "app/utils/ui/message_bar.h"
 #include "engine/infra/mysql_service.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/focus_contrast.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
 
@@ -542,51 +544,102 @@ private slots:
         QCOMPARE(looks(save, true), looks(styled, true));
     }
 
-    // The keyboard walks the cells in screen order as one line edit per cell
-    // would: Tab and Shift+Tab from cell to cell across the rows and the
-    // groups, the value selected on arrival so typing replaces it, out of the
-    // last cell to SAVE and back; a full cell refuses a second character and
-    // nothing typed is lost on the way.
+    // The chart is one Tab stop: Tab from the back arrow comes to the first
+    // cell, Tab from a cell goes on to SAVE and Shift+Tab from SAVE back to
+    // the cell left. The arrows go from cell to cell, up and down across the
+    // groups to the cell nearest on screen; Home and End go to a row's ends
+    // and an edge keeps the cell. The value is selected on arrival, so a
+    // character replaces it and Delete or Backspace empties it, as after a tap.
     void keyboardWalk() {
         setStored(DentalChartState::encode(filledChart("k")));
         open();
-        QVERIFY(_chart->editCell(ToothGroupId::UpperTemp, "63l"));
-        QLineEdit *e = _chart->editor();
-        // 63l, 64l, 65l, then the upper permanent teeth's first cell.
-        QTest::keyClicks(e, "a\tb\tc\td");
-        QCOMPARE(cell("upperTempTeeth", "63l"), "a");
-        QCOMPARE(cell("upperTempTeeth", "64l"), "b");
-        QCOMPARE(cell("upperTempTeeth", "65l"), "c");
-        QCOMPARE(cell("upperPermTeeth", "18u"), "d");
-        QTest::keyClick(e, Qt::Key_Z); // full: refused
-        QCOMPARE(cell("upperPermTeeth", "18u"), "d");
-        QTest::keyClick(e, Qt::Key_Backtab);
-        QTest::keyClick(e, Qt::Key_Backtab);
-        QTest::keyClicks(e, "e");
-        QCOMPARE(cell("upperTempTeeth", "64l"), "e");
-        QCOMPARE(cell("upperTempTeeth", "65l"), "c");
-        // The end of a row goes on with the next row's first cell.
-        QVERIFY(_chart->editCell(ToothGroupId::LowerPerm, "38u"));
-        QTest::keyClick(e, Qt::Key_Tab);
-        QTest::keyClicks(e, "f");
-        QCOMPARE(cell("lowerPermTeeth", "48l"), "f");
-        // Out of the last cell to SAVE, and Shift+Tab from SAVE back into it.
-        QVERIFY(_chart->editCell(ToothGroupId::LowerTemp, "75l"));
-        QTest::keyClick(e, Qt::Key_Tab);
+        _chart->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_chart.get()));
+        auto *back = _chart->findChild<QToolButton *>(QStringLiteral("backButton"));
         auto *save = _chart->findChild<QPushButton *>(QStringLiteral("saveButton"));
+        back->setFocus(Qt::TabFocusReason);
+        const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+        const auto at = [this] {
+            QLineEdit *e = _chart->editor();
+            return e && e->hasFocus() ? e->accessibleName() : QStringLiteral("(not in the cells)");
+        };
+        key(Qt::Key_Tab);
+        QCOMPARE(at(), "Tooth 55, upper");
+        QTest::keyClicks(_chart->editor(), "a");
+        QCOMPARE(cell("upperTempTeeth", "55u"), "a");
+        const struct {
+            Qt::Key key;
+            const char *then;
+        } walk[] = {
+            {Qt::Key_Left, "Tooth 55, upper"}, {Qt::Key_Up, "Tooth 55, upper"},    {Qt::Key_Right, "Tooth 54, upper"},
+            {Qt::Key_Down, "Tooth 54, lower"}, {Qt::Key_Down, "Tooth 14, upper"},  {Qt::Key_Up, "Tooth 54, lower"},
+            {Qt::Key_End, "Tooth 65, lower"},  {Qt::Key_Right, "Tooth 65, lower"}, {Qt::Key_Home, "Tooth 55, lower"},
+            {Qt::Key_Down, "Tooth 15, upper"}, {Qt::Key_Down, "Tooth 15, lower"},  {Qt::Key_Down, "Tooth 45, upper"},
+            {Qt::Key_Down, "Tooth 45, lower"}, {Qt::Key_Down, "Tooth 85, upper"},  {Qt::Key_Down, "Tooth 85, lower"},
+            {Qt::Key_Down, "Tooth 85, lower"},
+        };
+        for (const auto &step : walk) {
+            key(step.key);
+            QCOMPARE(at(), QString::fromLatin1(step.then));
+            QVERIFY(_chart->editor()->hasSelectedText()); // typing replaces the value
+        }
+        QTest::keyClicks(_chart->editor(), "z");
+        QTest::keyClick(_chart->editor(), Qt::Key_Y); // full: refused
+        QCOMPARE(cell("lowerTempTeeth", "85l"), "z");
+        key(Qt::Key_Up);
+        key(Qt::Key_Delete);
+        QCOMPARE(cell("lowerTempTeeth", "85u"), "");
+        key(Qt::Key_Right);
+        key(Qt::Key_Backspace);
+        QCOMPARE(cell("lowerTempTeeth", "84u"), "");
+        QCOMPARE(cell("lowerTempTeeth", "83u"), "k");
+        // One Tab stop: out to SAVE and back to the cell left, then back out
+        // before the chart to the arrow.
+        key(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), save);
-        QTest::keyClick(save, Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), e);
-        QTest::keyClicks(e, "g");
-        QCOMPARE(cell("lowerTempTeeth", "75l"), "g");
-        QCOMPARE(_chart->state()->teeth[size_t(ToothGroupId::LowerTemp)][1].value("75l"), "g");
+        key(Qt::Key_Backtab);
+        QCOMPARE(at(), "Tooth 84, upper");
+        key(Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), back);
+        key(Qt::Key_Tab);
+        QCOMPARE(at(), "Tooth 84, upper");
         QCOMPARE(int(_chart->state()->save()), int(DentalChartState::SaveStart::Saving));
         QVERIFY(waitSaved());
         const auto saved = DentalChartState::decode(*stored());
         QVERIFY(saved);
-        QCOMPARE((*saved)[size_t(ToothGroupId::UpperTemp)][1].value("63l"), "a");
-        QCOMPARE((*saved)[size_t(ToothGroupId::UpperPerm)][0].value("18u"), "d");
-        QCOMPARE((*saved)[size_t(ToothGroupId::LowerPerm)][1].value("48l"), "f");
+        QCOMPARE((*saved)[size_t(ToothGroupId::UpperTemp)][0].value("55u"), "a");
+        QCOMPARE((*saved)[size_t(ToothGroupId::LowerTemp)][1].value("85l"), "z");
+        QCOMPARE((*saved)[size_t(ToothGroupId::LowerTemp)][0].value("85u"), "");
+        QCOMPARE((*saved)[size_t(ToothGroupId::LowerTemp)][0].value("84u"), "");
+    }
+
+    // The cell with the focus is framed in the focus colour, 3:1 or more
+    // against the white around it, and only while the keyboard is in the
+    // cells; a cell reached by Shift+Tab on a fresh chart is the last one.
+    void focusedCellIsFramed() {
+        open();
+        _chart->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_chart.get()));
+        auto *cells = _chart->findChild<QWidget *>("cells_lowerTempTeeth");
+        const QRect r = _chart->cellRect(ToothGroupId::LowerTemp, "75l");
+        const QRect inCells(cells->mapFrom(_chart.get(), r.topLeft()), r.size());
+        const QImage plain = cells->grab(inCells).toImage();
+        auto *save = _chart->findChild<QPushButton *>(QStringLiteral("saveButton"));
+        save->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(save, Qt::Key_Backtab);
+        QCOMPARE(_chart->editor()->accessibleName(), "Tooth 75, lower");
+        _chart->editor()->deselect();
+        const QImage framed = cells->grab(inCells).toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(velmora::test::focusPixels(plain, framed) >= 4 * (r.width() - 2));
+        int inFocusColour = 0;
+        for (int y = 0; y < framed.height(); ++y)
+            for (int x = 0; x < framed.width(); ++x)
+                inFocusColour += framed.pixel(x, y) == AppColors::focusOnLight().rgb();
+        QVERIFY(inFocusColour >= 4 * (r.width() - 2));
+        QVERIFY(velmora::test::contrastRatio(AppColors::focusOnLight(), Qt::white) >= 3.0);
+        save->setFocus(Qt::TabFocusReason);
+        QCOMPARE(cells->grab(inCells).toImage().convertToFormat(QImage::Format_RGB32),
+                 plain.convertToFormat(QImage::Format_RGB32));
     }
 
     // A click opens the editor over the cell pressed, with the cursor where

@@ -12,10 +12,12 @@
 #include "engine/pages/view_record/dental_forms/medical_history_pdf.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/focus_contrast.h"
 #include "tests/support/pdf_reader.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -168,6 +170,27 @@ class TestMedicalHistory : public QObject {
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(onMark ? 10 : w->width() - 8, w->height() / 2));
     }
     QString bar() { return currentMessageBarText(_screen.get()); }
+    // The screen's window takes the keyboard, as a shown screen does.
+    bool active() {
+        _screen->activateWindow();
+        return QTest::qWaitForWindowActive(_screen.get());
+    }
+    QString focused() const {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f->objectName() : QString();
+    }
+    // Presses Tab (or Shift+Tab) until `name` has the focus; false after
+    // `limit` presses.
+    bool tabTo(const QString &name, Qt::Key key = Qt::Key_Tab, int limit = 200) {
+        for (int i = 0; i < limit; ++i) {
+            if (focused() == name)
+                return true;
+            QWidget *f = QApplication::focusWidget();
+            QTest::keyClick(f ? f : _screen.get(), key);
+        }
+        return focused() == name;
+    }
+    void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
 
 private slots:
     void initTestCase() {
@@ -701,6 +724,197 @@ private slots:
                  AppColors::mainColor());
         QCOMPARE(shown<QToolButton>(_screen.get(), "backButton")->palette().color(QPalette::Highlight),
                  AppColors::mainColor());
+    }
+
+    // Every mark is a Tab stop in reading order, between the fields: the
+    // questions' Yes and No, the allergies (the "Others" field after its
+    // check), the women's questions and the 36 conditions, column by column;
+    // a follow-up is a stop while it is shown. Space and Enter press a mark as
+    // a tap on it does, assistive tools read each with its question and its
+    // state, and a locked history's marks take no key.
+    void marksFromTheKeyboard() {
+        open(patient(1, kFemale, false));
+        QVERIFY(active());
+        auto *s = _screen->state();
+        QStringList expected;
+        for (const mh::Entry &e : mh::answerTable()) {
+            switch (e.kind) {
+            case mh::Kind::YesNo: expected << "yes_" + e.column << "no_" + e.column; break;
+            case mh::Kind::Check: expected << "check_" + e.column; break;
+            case mh::Kind::Text:
+                if (!e.followUp)
+                    expected << "text_" + e.column;
+                break;
+            case mh::Kind::Heading: break;
+            }
+        }
+        expected << "clearButton";
+        QCOMPARE(expected.size(), 2 * 10 + 6 + 36 + 5 + 1); // marks, the five fields always shown, Clear
+        shown<QLineEdit>(_screen.get(), "text_physBranch")->setFocus(Qt::TabFocusReason);
+        QStringList walked{focused()};
+        while (walked.size() < expected.size() + 5 && focused() != "clearButton") {
+            key(Qt::Key_Tab);
+            walked << focused();
+        }
+        QCOMPARE(walked, expected);
+        // And back by Shift+Tab.
+        QVERIFY(tabTo("check_alrgAnesth", Qt::Key_Backtab));
+        key(Qt::Key_Backtab);
+        QCOMPARE(focused(), QStringLiteral("no_drugs"));
+
+        // Space and Enter press the mark; the follow-up shown comes next.
+        QVERIFY(tabTo("yes_medTreatment", Qt::Key_Backtab));
+        key(Qt::Key_Space);
+        QCOMPARE(s->answer("medTreatment"), Answer::Yes);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("no_medTreatment"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("text_treatmentText"));
+        QTest::keyClicks(QApplication::focusWidget(), "Asthma");
+        QCOMPARE(s->text("treatmentText"), QStringLiteral("Asthma"));
+        key(Qt::Key_Backtab);
+        key(Qt::Key_Return);
+        QCOMPARE(s->answer("medTreatment"), Answer::No);
+        QCOMPARE(s->text("treatmentText"), QString());
+        QVERIFY(!shown<QWidget>(_screen.get(), "row_treatmentText"));
+        QVERIFY(tabTo("check_stroke"));
+        key(Qt::Key_Space);
+        QCOMPARE(s->answer("stroke"), Answer::Yes);
+        key(Qt::Key_Enter);
+        QCOMPARE(s->answer("stroke"), Answer::No);
+        key(Qt::Key_Space);
+        QCOMPARE(s->answer("stroke"), Answer::Yes);
+        // A key held down presses once.
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Space);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+        QApplication::sendEvent(QApplication::focusWidget(), &repeat);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(s->answer("stroke"), Answer::No);
+
+        // What assistive tools read.
+        struct Read {
+            const char *name;
+            QAccessible::Role role;
+            QString text;
+            bool checked;
+        };
+        const Read reads[] = {
+            {"no_medTreatment", QAccessible::RadioButton, "2. Are you under medical treatment now? No", true},
+            {"yes_medTreatment", QAccessible::RadioButton, "2. Are you under medical treatment now? Yes", false},
+            {"yes_pregnant", QAccessible::RadioButton, "Are you pregnant? Yes", false},
+            {"check_stroke", QAccessible::CheckBox, "Stroke", false},
+            {"check_alrgSulfa", QAccessible::CheckBox, "Sulfa Drugs", false},
+        };
+        for (const Read &r : reads) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(shown<QWidget>(_screen.get(), r.name));
+            QVERIFY2(a, r.name);
+            QCOMPARE(a->role(), r.role);
+            QCOMPARE(a->text(QAccessible::Name), r.text);
+            QVERIFY(a->state().checkable);
+            QCOMPARE(bool(a->state().checked), r.checked);
+            QVERIFY(a->state().focusable);
+        }
+        QAccessibleInterface *stroke =
+            QAccessible::queryAccessibleInterface(shown<QWidget>(_screen.get(), "check_stroke"));
+        QVERIFY(stroke->actionInterface());
+        stroke->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(s->answer("stroke"), Answer::Yes);
+        QVERIFY(stroke->state().checked);
+
+        // Locked: the marks still read out, but no key changes them.
+        _db->admin(QStringLiteral("INSERT INTO medicalHistory (PatientID, signature, goodHealth) VALUES (1, '%1', 0);")
+                       .arg(encodeSignatureText(png(Qt::black))));
+        open(patient(1, kFemale, false));
+        QVERIFY(active());
+        QVERIFY(_screen->state()->isLocked());
+        shown<QWidget>(_screen.get(), "yes_goodHealth")->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Space);
+        key(Qt::Key_Return);
+        QCOMPARE(_screen->state()->answer("goodHealth"), Answer::No);
+        QVERIFY(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->state().readOnly);
+    }
+
+    // The mark with the focus is framed, the frame 3:1 or more against the
+    // white it stands on, selected or not; nothing else of it changes.
+    void focusIsDrawn() {
+        open(patient(1, kFemale, false));
+        QVERIFY(active());
+        _screen->state()->chooseNo("goodHealth");
+        _screen->state()->tapCheck("highBlood");
+        QWidget *form = shown<QWidget>(_screen.get(), "historyForm");
+        for (const char *name : {"yes_goodHealth", "no_goodHealth", "check_highBlood", "check_lowBlood"}) {
+            QWidget *mark = shown<QWidget>(_screen.get(), name);
+            // As the form shows it, on its white.
+            const QRect place(mark->mapTo(form, QPoint()), mark->size());
+            shown<QLineEdit>(_screen.get(), "text_physBranch")->setFocus();
+            const QImage plain = form->grab(place).toImage();
+            mark->setFocus(Qt::TabFocusReason);
+            QVERIFY(mark->hasFocus());
+            const QImage framed = form->grab(place).toImage();
+            // Round the whole mark: at least its two long sides.
+            QVERIFY2(velmora::test::focusPixels(plain, framed) >= 2 * (mark->width() - 4), name);
+            QCOMPARE(velmora::test::focusPixels(plain, framed, 1.0), velmora::test::focusPixels(plain, framed, 3.0));
+            // Inside the frame the mark is as it was: its ring, dot and text.
+            const QRect inside = plain.rect().adjusted(4, 4, -4, -4);
+            QVERIFY2(framed.copy(inside) == plain.copy(inside), name);
+        }
+        QVERIFY(velmora::test::contrastRatio(AppColors::focusOnLight(), Qt::white) >= 3.0);
+    }
+
+    // A history filled in and saved from the keyboard alone, the patient's
+    // signature drawn on the pad: Tab to each field and mark, type, Space,
+    // and Space on SAVE; the row stored is what was answered.
+    void savedFromTheKeyboard() {
+        open(patient(1, kFemale, false));
+        QVERIFY(active());
+        auto *pad = _screen->signaturePad();
+        QVERIFY(!pad->accessibleName().isEmpty());
+        QVERIFY(pad->accessibleDescription().contains("needed to save"));
+        QVERIFY(pad->focusPolicy() == Qt::NoFocus);
+        sign(*pad);
+        _screen->setFocus();
+        QVERIFY(tabTo("text_physBranch"));
+        QTest::keyClicks(QApplication::focusWidget(), "Dr. Reyes / Main");
+        for (const char *name : {"no_goodHealth", "yes_medTreatment"}) {
+            QVERIFY2(tabTo(name), name);
+            key(Qt::Key_Space);
+        }
+        QVERIFY(tabTo("text_treatmentText"));
+        QTest::keyClicks(QApplication::focusWidget(), "Asthma");
+        for (const char *name :
+             {"no_illness", "no_hospitalized", "no_medication", "yes_tobacco", "no_drugs", "check_alrgLatex"}) {
+            QVERIFY2(tabTo(name), name);
+            key(Qt::Key_Space);
+        }
+        QVERIFY(tabTo("text_bleedingTime"));
+        QTest::keyClicks(QApplication::focusWidget(), "2 min");
+        for (const char *name : {"no_pregnant", "no_nursing", "yes_pills"}) {
+            QVERIFY2(tabTo(name), name);
+            key(Qt::Key_Return);
+        }
+        QVERIFY(tabTo("text_bloodType"));
+        QTest::keyClicks(QApplication::focusWidget(), "O+");
+        QVERIFY(tabTo("text_bloodPressure"));
+        QTest::keyClicks(QApplication::focusWidget(), "120/80");
+        QVERIFY(tabTo("check_diabetes"));
+        key(Qt::Key_Space);
+        key(Qt::Key_Space); // no
+        QVERIFY(tabTo("check_other"));
+        key(Qt::Key_Space);
+        QVERIFY(tabTo("saveButton"));
+        QVERIFY(ran(_screen->state(), [&] { key(Qt::Key_Space); }));
+        QCOMPARE(bar(), QStringLiteral("Save successful!"));
+        QCOMPARE(rowCount(), 1);
+        const auto row = _db->admin(
+            "SELECT physBranch, goodHealth, medTreatment, treatmentText, illness, tobacco, alrgLatex, alrgAsp,"
+            " bleedingTime, pregnant, pills, bloodType, bloodPressure, diabetes, other, stroke FROM medicalHistory"
+            " WHERE PatientID = 1;");
+        QCOMPARE(row.size(), 1);
+        const QList<std::optional<QString>> want{
+            "Dr. Reyes / Main", "0", "1", "Asthma",    "0", "1", "1", std::nullopt, "2 min", "0", "1", "O+",
+            "120/80",           "0", "1", std::nullopt};
+        QCOMPARE(row.at(0), want);
+        QVERIFY(column("signature")->startsWith("[137, 80, 78, 71"));
     }
 
     // Made as the record makes it: the patient's screen, loaded.

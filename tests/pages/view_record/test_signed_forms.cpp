@@ -5,6 +5,7 @@
 #include "app/pages/view_record/record_form_screen.h"
 #include "app/pages/view_record/signed_form/signed_form_page.h"
 #include "app/utils/ui/message_bar.h"
+#include "app/utils/ui/signature_pad.h"
 #include "engine/infra/mail_handoff.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/model/signature_text.h"
@@ -435,6 +436,46 @@ private slots:
         QVERIFY(_page->formState().isSigned);
         QVERIFY(shown("sendButton"));
         QCOMPARE(child<QLabel>("signDateText")->text(), signed_form::formatSignDate(QDateTime::currentDateTime()));
+    }
+
+    // Every pad says, before SAVE refuses, that a signature is needed: on the
+    // pad while it is empty, and to a screen reader in its name (its caption)
+    // and description. A pointer draws on it, so the keyboard passes it by.
+    void padsSayASignatureIsNeeded_data() { forms(); }
+    void padsSayASignatureIsNeeded() {
+        QFETCH(Which, which);
+        const FormCase c = caseOf(which);
+        open(which);
+        _page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_page.get()));
+        QList<SignaturePad *> pads{_page->patientPad()};
+        if (c.two)
+            pads << _page->dentistPad();
+        for (SignaturePad *pad : pads) {
+            QVERIFY(pad);
+            QVERIFY2(pad->accessibleName().endsWith(QStringLiteral("Signature")), qPrintable(pad->accessibleName()));
+            QVERIFY(pad->accessibleDescription().startsWith(SignaturePad::neededText()));
+            QCOMPARE(pad->focusPolicy(), Qt::NoFocus);
+            // The words at the pad's top, gone once it is signed.
+            const QRect words(0, 0, pad->width(), 24);
+            const QImage empty = pad->grab(words).toImage();
+            sign(pad);
+            const QImage signedPad = pad->grab(words).toImage();
+            QVERIFY(empty != signedPad);
+            pad->clear();
+            QCOMPARE(pad->grab(words).toImage(), empty);
+        }
+        QSet<QWidget *> reached;
+        child<QToolButton>("backButton")->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 80; ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            reached.insert(focused);
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        QVERIFY(reached.contains(child<QWidget>("saveButton")));
+        for (SignaturePad *pad : pads)
+            QVERIFY(!reached.contains(pad));
     }
 
     // A stored row: its pictures and date; the send button hands the PDF to the

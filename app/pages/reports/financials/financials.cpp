@@ -213,6 +213,9 @@ void Financials::showState() {
             _chart = new VLLineChart(data, _chartHolder);
             _chart->onDayTapped = [this](const QString &branch, const QDateTime &day) { openDay(branch, day); };
             _chartHolder->layout()->addWidget(_chart);
+            // A Tab stop after the header's controls, made later than they were.
+            if (_branchPicker.dropDown)
+                QWidget::setTabOrder(_branchPicker.dropDown, _chart);
             _chart->show(); // at once, not at the layout's next turn
         }
     }

@@ -26,6 +26,7 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <climits>
 
 namespace velmora {
 
@@ -138,7 +139,12 @@ void DentalChart::showState() {
     _pages->setCurrentWidget(_chartPage);
 }
 
-DentalChart::~DentalChart() = default;
+DentalChart::~DentalChart() {
+    // The editor loses the focus while the widgets below go: this screen no
+    // longer hears of it.
+    if (_editor)
+        disconnect(_editor, nullptr, this, nullptr);
+}
 
 QWidget *DentalChart::buildError() {
     auto *page = new QWidget(this);
@@ -232,12 +238,27 @@ QWidget *DentalChart::buildGroup(QWidget *parent, const ToothGroupInfo &group) {
     connect(cells, &ToothCells::cellPressed, this, [this](ToothCells *c, int row, int col, QPoint inCell) {
         openEditor(c, row, col, Qt::MouseFocusReason, inCell);
     });
-    connect(cells, &ToothCells::tabbedInto, this, [this](ToothCells *c, bool next) {
-        const int columns = c->columns();
-        openEditor(c, next ? 0 : 1, next ? 0 : columns - 1, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    });
+    // The whole chart is one Tab stop: the first group's cells stand for it.
+    if (group.id == toothGroups().front().id)
+        connect(cells, &ToothCells::tabbedInto, this, [this](ToothCells *, bool next) { enterCells(next); });
+    else
+        cells->setFocusPolicy(Qt::NoFocus);
     _cells[size_t(group.id)] = cells;
     return cells;
+}
+
+void DentalChart::enterCells(bool next) {
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    if (_editor && _editRow >= 0) {
+        const int column = int(_state->teeth[size_t(_editGroup)][_editRow].keys().indexOf(_editKey));
+        if (column >= 0) {
+            openEditor(cellsOf(_editGroup), _editRow, column, reason);
+            return;
+        }
+    }
+    ToothCells *cells = cellsOf(next ? toothGroups().front().id : toothGroups().back().id);
+    const int row = next ? 0 : 1;
+    openEditor(cells, row, next ? 0 : int(_state->teeth[size_t(cells->group())][row].cells.size()) - 1, reason);
 }
 
 void DentalChart::openEditor(ToothCells *cells, int row, int column, Qt::FocusReason reason, QPoint inCell) {
@@ -248,9 +269,15 @@ void DentalChart::openEditor(ToothCells *cells, int row, int column, Qt::FocusRe
         _editor = new CellEditor(cells);
         connect(_editor, &QLineEdit::textChanged, this, &DentalChart::onEditorText);
         connect(_editor, &CellEditor::moveAsked, this, &DentalChart::moveEditor);
+        connect(_editor, &CellEditor::focusShown, this, [this](bool shown) {
+            if (ToothCells *c = cellsOf(_editGroup); c && _editRow >= 0)
+                c->setFocusShown(shown);
+        });
     } else if (_editor->parentWidget() != cells) {
-        if (ToothCells *before = cellsOf(_editGroup))
+        if (ToothCells *before = cellsOf(_editGroup)) {
+            before->setFocusShown(false);
             before->setEditing(-1, -1);
+        }
         _editor->setParent(cells);
     }
     _editGroup = cells->group();
@@ -262,9 +289,15 @@ void DentalChart::openEditor(ToothCells *cells, int row, int column, Qt::FocusRe
         _editor->setText(_editBefore);
     }
     _editor->setGeometry(cells->editorRect(row, column));
+    // Read out as its tooth and row: "Tooth 55, upper".
+    _editor->setAccessibleName(QStringLiteral("Tooth %1, %2")
+                                   .arg(_editKey.chopped(1), _editKey.endsWith(QLatin1Char('u'))
+                                                                 ? QStringLiteral("upper")
+                                                                 : QStringLiteral("lower")));
     cells->setEditing(row, column);
     _editor->show();
     _editor->setFocus(reason);
+    cells->setFocusShown(_editor->hasFocus());
     if (reason == Qt::MouseFocusReason)
         _editor->setCursorPosition(_editor->cursorPositionAt(inCell - QPoint(1, 1)));
     else
@@ -273,35 +306,61 @@ void DentalChart::openEditor(ToothCells *cells, int row, int column, Qt::FocusRe
         _scroll->ensureWidgetVisible(_editor, 0, 0);
 }
 
-void DentalChart::moveEditor(bool next) {
+void DentalChart::moveEditor(CellEditor::Move move) {
     if (!_editor || _editRow < 0)
         return;
-    // The cells in screen order: group by group, the upper row then the lower,
-    // left to right.
+    using Move = CellEditor::Move;
+    if (move == Move::Out || move == Move::OutBack) {
+        leaveCells(move == Move::Out);
+        return;
+    }
     const auto &groups = toothGroups();
     int g = 0;
     while (groups[size_t(g)].id != _editGroup)
         ++g;
-    int row = _editRow;
-    int column = int(_state->teeth[size_t(_editGroup)][row].keys().indexOf(_editKey));
-    const int step = next ? 1 : -1;
-    column += step;
     auto columnsOf = [this, &groups](int group, int r) {
         return int(_state->teeth[size_t(groups[size_t(group)].id)][r].cells.size());
     };
-    if (column < 0 || column >= columnsOf(g, row)) {
-        row += step;
-        if (row < 0 || row > 1) {
-            g += step;
-            if (g < 0 || g >= int(groups.size())) {
-                leaveCells(next);
-                return;
-            }
-            row = next ? 0 : 1;
+    int row = _editRow;
+    int column = int(_state->teeth[size_t(_editGroup)][row].keys().indexOf(_editKey));
+    switch (move) {
+    case Move::Left: column = qMax(0, column - 1); break;
+    case Move::Right: column = qMin(columnsOf(g, row) - 1, column + 1); break;
+    case Move::RowStart: column = 0; break;
+    case Move::RowEnd: column = columnsOf(g, row) - 1; break;
+    case Move::Up:
+    case Move::Down: {
+        const bool down = move == Move::Down;
+        int toGroup = g;
+        int toRow = row + (down ? 1 : -1);
+        if (toRow < 0 || toRow > 1) {
+            toGroup += down ? 1 : -1;
+            if (toGroup < 0 || toGroup >= int(groups.size()))
+                return; // the top or the bottom row: the editor stays
+            toRow = down ? 0 : 1;
         }
-        column = next ? 0 : columnsOf(g, row) - 1;
+        // The cell whose middle stands nearest under or over this one's.
+        ToothCells *from = cellsOf(_editGroup);
+        ToothCells *to = cellsOf(groups[size_t(toGroup)].id);
+        const int x = from->mapTo(window(), from->cellRect(row, column).center()).x();
+        int best = 0;
+        int bestDistance = INT_MAX;
+        for (int c = 0; c < columnsOf(toGroup, toRow); ++c) {
+            const int d = qAbs(to->mapTo(window(), to->cellRect(toRow, c).center()).x() - x);
+            if (d < bestDistance) {
+                best = c;
+                bestDistance = d;
+            }
+        }
+        g = toGroup;
+        row = toRow;
+        column = best;
+        break;
     }
-    openEditor(cellsOf(groups[size_t(g)].id), row, column, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    case Move::Out:
+    case Move::OutBack: break;
+    }
+    openEditor(cellsOf(groups[size_t(g)].id), row, column, Qt::TabFocusReason);
 }
 
 void DentalChart::leaveCells(bool next) {

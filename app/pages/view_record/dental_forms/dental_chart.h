@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/view_record/dental_forms/dental_chart_cells.h"
 #include "engine/pages/view_record/dental_forms/dental_chart_state.h"
 
 #include <QPointer>
@@ -14,10 +15,6 @@ class QScrollArea;
 class QStackedLayout;
 
 namespace velmora {
-
-class CellEditor;
-class CellStamp;
-class ToothCells;
 
 // The dental chart of one patient: one character per tooth in two rows of
 // cells for each of the four tooth groups, saved as one text in the patient's row.
@@ -68,10 +65,16 @@ private:
     // says how the cell was reached (a click puts the cursor where it pressed,
     // Tab selects the value, as a line edit does).
     void openEditor(ToothCells *cells, int row, int column, Qt::FocusReason reason, QPoint inCell = {});
-    // The editor goes to the next or the previous cell, on screen order; past
-    // the last or the first the focus leaves the cells.
-    void moveEditor(bool next);
+    // The editor goes to the neighbouring cell the key points to: left and
+    // right along its row, up and down to the row above or below (in the
+    // group above or below, to the cell nearest on screen), to the row's ends;
+    // at an edge it stays. Tab and Shift+Tab take the focus out of the cells:
+    // the chart is one Tab stop.
+    void moveEditor(CellEditor::Move move);
     void leaveCells(bool next);
+    // The focus came to the chart by the keyboard: the editor goes back to
+    // the cell it stood on, or to the first (`next`) or the last cell.
+    void enterCells(bool next);
     void onEditorText(const QString &typed);
     // The editor's place and value after the state changed.
     void placeEditor();

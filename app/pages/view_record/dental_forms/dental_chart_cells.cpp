@@ -1,5 +1,6 @@
 #include "app/pages/view_record/dental_forms/dental_chart_cells.h"
 
+#include "app/utils/app_colors.h"
 #include "engine/pages/view_record/dental_forms/dental_chart_state.h"
 #include "engine/utils/ui/fonts.h"
 
@@ -10,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <optional>
 #include <qdrawutil.h>
 
 namespace velmora {
@@ -43,19 +45,43 @@ int CellEditor::preferredHeight() {
 bool CellEditor::event(QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            if (key->key() == Qt::Key_Backtab ||
-                (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier))) {
-                emit moveAsked(false);
-                return true;
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        std::optional<Move> move;
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            switch (key->key()) {
+            case Qt::Key_Backtab: move = Move::OutBack; break;
+            case Qt::Key_Tab: move = (mods & Qt::ShiftModifier) ? Move::OutBack : Move::Out; break;
+            default: break;
             }
-            if (key->key() == Qt::Key_Tab) {
-                emit moveAsked(true);
-                return true;
+            if (!(mods & Qt::ShiftModifier)) {
+                switch (key->key()) {
+                case Qt::Key_Left: move = Move::Left; break;
+                case Qt::Key_Right: move = Move::Right; break;
+                case Qt::Key_Up: move = Move::Up; break;
+                case Qt::Key_Down: move = Move::Down; break;
+                case Qt::Key_Home: move = Move::RowStart; break;
+                case Qt::Key_End: move = Move::RowEnd; break;
+                default: break;
+                }
             }
+        }
+        if (move) {
+            key->accept();
+            emit moveAsked(*move);
+            return true;
         }
     }
     return QLineEdit::event(event);
+}
+
+void CellEditor::focusInEvent(QFocusEvent *event) {
+    QLineEdit::focusInEvent(event);
+    emit focusShown(true);
+}
+
+void CellEditor::focusOutEvent(QFocusEvent *event) {
+    QLineEdit::focusOutEvent(event);
+    emit focusShown(false);
 }
 
 QPixmap CellStamp::picture(const QString &value, QSize size, qreal ratio) {
@@ -308,6 +334,14 @@ void ToothCells::setEditing(int row, int column) {
         update(cellRect(_editRow, _editColumn));
 }
 
+void ToothCells::setFocusShown(bool focused) {
+    if (focused == _focusShown)
+        return;
+    _focusShown = focused;
+    if (_editRow >= 0)
+        update(cellRect(_editRow, _editColumn));
+}
+
 QPixmap ToothCells::background() const {
     // The title, the borders and the numbers are the same in every chart:
     // drawn once per group for the whole program.
@@ -353,6 +387,9 @@ void ToothCells::paintEvent(QPaintEvent *event) {
                 p.drawPixmap(room.topLeft(), _stamp->picture(value, room.size(), devicePixelRatioF()));
         }
     }
+    if (_focusShown && _editRow >= 0)
+        // Over the cell's own border, two pixels wide, in whole pixels.
+        qDrawPlainRect(&p, cellRect(_editRow, _editColumn), AppColors::focusOnLight(), 2);
 }
 
 void ToothCells::mousePressEvent(QMouseEvent *event) {

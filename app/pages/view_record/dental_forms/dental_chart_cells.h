@@ -13,21 +13,26 @@ namespace velmora {
 
 class DentalChartState;
 
-// The one line edit the chart opens over the cell being edited. Tab and
-// Shift+Tab ask the chart for the next or the previous cell instead of moving
-// the focus themselves.
+// The one line edit the chart opens over the cell being edited. The arrows,
+// Home and End ask the chart for another cell, Tab and Shift+Tab to leave the
+// cells, instead of moving the cursor or the focus themselves.
 class CellEditor : public QLineEdit {
     Q_OBJECT
 public:
+    enum class Move { Left, Right, Up, Down, RowStart, RowEnd, Out, OutBack };
+
     explicit CellEditor(QWidget *parent);
     // The height this editor asks for (its font is fixed).
     static int preferredHeight();
 
 signals:
-    void moveAsked(bool next);
+    void moveAsked(velmora::CellEditor::Move move);
+    void focusShown(bool shown);
 
 protected:
     bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 };
 
 // How a cell's value looks inside its border: drawn once per value by a
@@ -118,8 +123,9 @@ public:
     // and the height a line edit asks for, centred, as a layout puts it.
     QRect editorRect(int row, int column) const;
     // The cell the editor covers, whose value this widget then leaves to it;
-    // row -1 for none.
+    // row -1 for none. While `focused`, the cell is framed in the focus colour.
     void setEditing(int row, int column);
+    void setFocusShown(bool focused);
     static QFont valueFont();
 
     QSize sizeHint() const override;
@@ -152,6 +158,7 @@ private:
     int _numberHeight;
     int _editRow = -1;
     int _editColumn = -1;
+    bool _focusShown = false;
 };
 
 } // namespace velmora

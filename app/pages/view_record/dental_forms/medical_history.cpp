@@ -334,16 +334,21 @@ QWidget *MedicalHistory::yesNoRow(QWidget *parent, const Entry &entry, int inden
     QPointer<MedicalHistoryState> state(_state);
     // A tap on the mark of the choice already made does nothing; on its text it
     // makes the same choice again.
-    auto *yes = new ChoiceMark(row, QStringLiteral("Yes"), false, false, [state, column](bool onMark) {
-        if (state && !(onMark && state->answer(column) == Answer::Yes))
-            state->chooseYes(column);
-    });
+    auto *yes = new ChoiceMark(row, QStringLiteral("Yes"), ChoiceMark::Kind::Choice, false, false,
+                               [state, column](bool onMark) {
+                                   if (state && !(onMark && state->answer(column) == Answer::Yes))
+                                       state->chooseYes(column);
+                               });
     yes->setObjectName(QStringLiteral("yes_") + column);
-    auto *no = new ChoiceMark(row, QStringLiteral("No"), false, false, [state, column](bool onMark) {
-        if (state && !(onMark && state->answer(column) == Answer::No))
-            state->chooseNo(column);
-    });
+    auto *no =
+        new ChoiceMark(row, QStringLiteral("No"), ChoiceMark::Kind::Choice, false, false, [state, column](bool onMark) {
+            if (state && !(onMark && state->answer(column) == Answer::No))
+                state->chooseNo(column);
+        });
     no->setObjectName(QStringLiteral("no_") + column);
+    // Read out with their question: "1. Are you in good health? Yes".
+    yes->setAccessibleName(entry.label + QStringLiteral(" Yes"));
+    no->setAccessibleName(entry.label + QStringLiteral(" No"));
     line->addWidget(yes);
     line->addWidget(no);
     _questions.insert(column, {yes, no});
@@ -368,11 +373,12 @@ QWidget *MedicalHistory::textRow(QWidget *parent, const Entry &entry, int indent
 QWidget *MedicalHistory::checkMark(QWidget *parent, const Entry &entry) {
     const QString column = entry.column;
     QPointer<MedicalHistoryState> state(_state);
-    auto *mark = new ChoiceMark(parent, entry.label, false, false, [state, column](bool) {
+    auto *mark = new ChoiceMark(parent, entry.label, ChoiceMark::Kind::Check, false, false, [state, column](bool) {
         if (state)
             state->tapCheck(column);
     });
     mark->setObjectName(QStringLiteral("check_") + column);
+    mark->setAccessibleName(entry.label);
     _checks.insert(column, mark);
     return mark;
 }
@@ -415,6 +421,7 @@ QWidget *MedicalHistory::signatureRow(QWidget *parent) {
     stack->addWidget(_storedPicture);
     _pad = new SignaturePad(cell, QSize(250, 100));
     _pad->setObjectName(QStringLiteral("signaturePad"));
+    _pad->setAccessibleName(QStringLiteral("Signature"));
     _pad->setFixedSize(250, 100);
     stack->addWidget(_pad);
     stack->addWidget(divider(cell, AppColors::mainColor(), 1));

@@ -559,6 +559,7 @@ QWidget *SignedFormPage::signatureCell(bool dentist, QWidget *parent) {
     v->addWidget(picture);
     auto *pad = new SignaturePad(cell, QSize(kSignatureWidth, kPadHeight));
     pad->setObjectName(dentist ? QStringLiteral("dentistPad") : QStringLiteral("patientPad"));
+    pad->setAccessibleName(caption);
     v->addWidget(pad);
     v->addSpacing(3);
     v->addWidget(line(1, cell));
