@@ -189,9 +189,11 @@ const std::vector<Step> &steps() {
 QByteArray freshSchema() { return resource(QStringLiteral(":/db/schema.sql")); }
 
 std::optional<Standing> standing(MYSQL *m, QString *error) {
-    // Table names compare byte for byte, as the server keeps them on Linux.
+    // Table names compare byte for byte, as the server keeps them on Linux; a
+    // server with lower_case_table_names=1 keeps schemaVersion as schemaversion.
     const QByteArray counts = "SELECT CONCAT_WS(',', COUNT(*),"
-                              " COALESCE(SUM(BINARY TABLE_NAME = 'schemaVersion'), 0),"
+                              " COALESCE(SUM(BINARY TABLE_NAME = IF(@@lower_case_table_names = 1,"
+                              " 'schemaversion', 'schemaVersion')), 0),"
                               " COALESCE(SUM(BINARY TABLE_NAME IN ('app_versions', 'users', 'patientinfo')), 0))"
                               " FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()";
     const std::optional<QString> found = firstValue(m, counts, error);

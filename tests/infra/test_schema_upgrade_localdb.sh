@@ -96,5 +96,12 @@ for table in schemaversion app_versions; do
 done
 grep -qF 'GRANT SELECT, INSERT, UPDATE, DELETE ON `velmoradb`.`patientinfo`' <<<"$grants" \
     || fail "no grant on patientinfo with lower_case_table_names=1: $grants"
+# Started again, its upgrade finds the version it left, not a schema made
+# before versions were kept.
+"$src/scripts/localdb" stop "$lower" >/dev/null
+VELMORA_TOOL=$tool "$src/scripts/localdb" start "$lower" >"$dir.out" 2>&1 \
+    || { cat "$dir.out" >&2; fail "second start with lower_case_table_names=1"; }
+grep -q "nothing to do" "$dir.out" \
+    || fail "the second upgrade with lower_case_table_names=1 did not find its version: $(cat "$dir.out")"
 rm -f -- "$dir.out"
 echo "PASS"
