@@ -27,13 +27,17 @@ double luminance(const QColor &c) {
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
-bool takesRing(const QWidget *w) {
+} // namespace
+
+bool showsFocusRing(const QWidget *w) {
     if (!w || w->property("ownFocus").toBool())
         return false;
     if (w->property("focusRing").toBool())
         return true;
     return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w);
 }
+
+namespace {
 
 // The frame itself: a child of the focused control, over its content, letting
 // every press through to it.
@@ -100,7 +104,7 @@ private:
     void follow(QWidget *now) {
         if (_target && _target != now)
             _target->removeEventFilter(this);
-        if (!takesRing(now) || !now->hasFocus()) {
+        if (!showsFocusRing(now) || !now->hasFocus()) {
             if (_ring)
                 _ring->hide();
             if (_target != now)

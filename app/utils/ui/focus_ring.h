@@ -22,6 +22,10 @@ namespace velmora {
 // round control gives its corners' radius in the property "cornerRadius".
 void installFocusRing();
 
+// `widget` shows its focus with the ring (a button or drop-down that draws no
+// focus of its own, or a Tab stop that asked for it).
+bool showsFocusRing(const QWidget *widget);
+
 // The ring's colour over `ground`: white over a dark ground, near-black over a
 // light one.
 QColor focusRingColor(const QColor &ground);
