@@ -411,20 +411,27 @@ private slots:
         emit combo->activated(0);
         QCOMPARE(s.selectedBranch.value_or("-"), QString("Main"));
 
-        // Tab goes round the form's controls to SUBMIT, never to the scroll
+        // Tab goes round the form's controls and SUBMIT, never to the scroll
         // area around them, which would show nothing; SUBMIT's focus stands
         // out from its orange by at least 3:1.
         {
             QVERIFY(QTest::qWaitForWindowActive(&nav));
             auto *submit = page->findChild<QPushButton *>("submitButton");
-            page->findChild<QLineEdit *>("nameField")->setFocus();
-            for (int i = 0; i < 40 && QApplication::focusWidget() != submit; ++i) {
+            auto *name = page->findChild<QLineEdit *>("nameField");
+            name->setFocus();
+            bool reachedSubmit = false;
+            for (int i = 0; i < 60; ++i) { // once round, back to the first field
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 QWidget *at = QApplication::focusWidget();
                 QVERIFY(at);
                 QVERIFY2(!qobject_cast<QScrollArea *>(at), qPrintable(at->objectName()));
+                reachedSubmit = reachedSubmit || at == submit;
+                if (at == name)
+                    break;
             }
-            QCOMPARE(QApplication::focusWidget(), submit);
+            QCOMPARE(QApplication::focusWidget(), name);
+            QVERIFY(reachedSubmit);
+            submit->setFocus(Qt::TabFocusReason);
             const QImage shot = submit->grab().toImage();
             const int mid = shot.height() / 2;
             QVERIFY2(contrastRatio(shot.pixelColor(3, mid), shot.pixelColor(6, mid)) >= 3.0,
