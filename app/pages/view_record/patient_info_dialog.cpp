@@ -35,7 +35,7 @@ QPushButton *smallButton(QWidget *parent, const QString &text, const QString &ob
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(false);
     b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
-                                    " border-radius: 4px; padding: 5px 12px; font-family: Montserrat; }")
+                                    " border-radius: 4px; padding: 3px 10px; font-family: Montserrat; }")
                          .arg(color));
     return b;
 }
@@ -109,9 +109,10 @@ public:
             edit->setObjectName(name);
             edit->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
                                                " border-bottom: 1px solid #9e9e9e; font-family: Montserrat;"
-                                               " font-size: 15px; padding: 3px 3px 4px 3px; }"
+                                               " font-size: 15px; padding: 3px; }"
+                                               // The thicker line takes a pixel of the padding: nothing moves.
                                                "QLineEdit:focus { border-bottom: 2px solid white;"
-                                               " padding-bottom: 3px; }"));
+                                               " padding-bottom: 2px; }"));
             auto *l = new QLabel(label, content);
             l->setFont(fonts::montserrat(15));
             if (beside) {
