@@ -4,6 +4,7 @@
 #include "app/pages/main_screen.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
+#include "app/utils/ui/focus_ring.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -46,6 +47,14 @@ class AccentStyle : public QProxyStyle {
 public:
     using QProxyStyle::polish;
     using QProxyStyle::QProxyStyle;
+    // The shared focus ring shows these controls' focus: the style's own
+    // faint frame inside them would only double it.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override {
+        if (element == PE_FrameFocusRect && showsFocusRing(widget))
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
     void polish(QPalette &palette) override {
         QProxyStyle::polish(palette);
         for (auto group : {QPalette::Active, QPalette::Inactive})

@@ -250,10 +250,8 @@ void AppUsers::showAlertDialogEditUserPass() {
     // A Tab stop after the field; Space shows or hides the text.
     eye->setFocusPolicy(Qt::StrongFocus);
     eye->setAutoDefault(false);
-    // One box with and without the focus, so that taking it moves nothing.
     eye->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 4px;"
-                                      " padding: 6px; }"
-                                      "QPushButton:focus { background-color: rgba(255, 255, 255, 28); }"));
+                                      " padding: 6px; }"));
     eye->setCursor(Qt::PointingHandCursor);
     connect(eye, &QPushButton::clicked, _state, &AppUsersState::toggleObscurePass);
     row->addWidget(eye);

@@ -52,10 +52,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
         "QPushButton#signInButton { background-color: #303030; color: white; border: none; border-radius: 6px;"
         " padding: 12px; }"
         "QPushButton#signInButton:pressed { background-color: #424242; }"
-        "QPushButton#signInButton:focus { border: 2px solid white; padding: 10px; }"
-        // The eye keeps one box with and without the focus, so that taking it moves nothing.
-        "QPushButton#togglePassword { background: transparent; border: none; border-radius: 6px; padding: 6px; }"
-        "QPushButton#togglePassword:focus { background-color: rgba(255, 255, 255, 60); }"));
+        "QPushButton#togglePassword { background: transparent; border: none; border-radius: 6px; padding: 6px; }"));
     auto *column = new QVBoxLayout(form);
     column->setSpacing(8);
 

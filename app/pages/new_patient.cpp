@@ -77,6 +77,9 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own, where nothing would show the focus: the keyboard
+    // goes to the controls inside, and the area scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *form = new QWidget(scroll);
     form->setObjectName(QStringLiteral("form"));
     auto *fields = new QVBoxLayout(form);

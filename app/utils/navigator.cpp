@@ -1,5 +1,7 @@
 #include "app/utils/navigator.h"
 
+#include "app/utils/ui/focus_ring.h"
+
 namespace velmora {
 
 namespace {
@@ -9,6 +11,7 @@ QPointer<Navigator> g_instance;
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
     g_instance = this;
+    installFocusRing();
 }
 
 Navigator *Navigator::instance() { return g_instance.data(); }

@@ -18,6 +18,7 @@
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -667,6 +668,57 @@ private slots:
 
     // A long name ends in an ellipsis: no row grows past the page, every row
     // keeps its buttons in sight, and the whole name is the tool tip.
+    // Escape in an open drop-down of New User and Add Permissions closes only
+    // the list: the dialog stays with what was typed and chosen, and a second
+    // Escape closes it.
+    void escapeInADropDownKeepsTheDialog() {
+        addUser("root", "Admin", "x");
+        addUser("doc", "Doctor", "x");
+        _db->admin("INSERT INTO branches (branch) VALUES ('North'), ('South')");
+        viewAs("Admin", "root");
+        QWidget window;
+        auto *page = showInWindow<AppUsers>(window);
+        QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc"}));
+
+        const auto escapeInList = [](QDialog *dialog, QComboBox *combo) {
+            combo->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+            QPointer<QWidget> list = combo->view()->window();
+            QTRY_VERIFY(list->isVisible());
+            QTest::keyClick(list->windowHandle(), Qt::Key_Escape);
+            QTRY_VERIFY(!list || !list->isVisible());
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            QVERIFY(dialog->isVisible());
+        };
+        page->findChild<QPushButton *>(QStringLiteral("addUserButton"))->click();
+        QPointer<DarkDialog> dialog = openDialog(page, "newUserDialog");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("nameField"), "Lu Reyes");
+        escapeInList(dialog, dialog->findChild<QComboBox *>("roleCombo"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(dialog->findChild<QLineEdit *>("nameField")->text(), QStringLiteral("Lu Reyes"));
+        QTest::keyClick(dialog->findChild<QComboBox *>("roleCombo"), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog);
+
+        QVERIFY(clickRowButton(usersList(page), "doc", "addPermissionButton"));
+        dialog = openDialog(page, "addPermissionsDialog");
+        QVERIFY(dialog);
+        auto *dept = dialog->findChild<QComboBox *>("departmentCombo");
+        dept->setCurrentIndex(1);
+        emit dept->activated(1);
+        auto *branch = dialog->findChild<QComboBox *>("branchCombo");
+        QTRY_VERIFY(branch->isVisibleTo(dialog) && branch->count() == 2);
+        escapeInList(dialog, branch);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(dept->currentIndex(), 1);
+        QTest::keyClick(branch, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(storedPermissions(), QStringList());
+    }
+
     void longNamesKeepTheButtons() {
         const QString longName = QString(74, u'w');
         addUser("root", "Admin", "x");

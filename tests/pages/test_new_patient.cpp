@@ -5,6 +5,7 @@
 #include "app/utils/navigator.h"
 #include "app/utils/side_menu.h"
 #include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/focus_ring.h"
 #include "app/utils/ui/message_bar.h"
 #include "engine/model/patient_tables.h"
 #include "tests/support/fault_proxy.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -408,6 +410,34 @@ private slots:
         combo->setCurrentIndex(0);
         emit combo->activated(0);
         QCOMPARE(s.selectedBranch.value_or("-"), QString("Main"));
+
+        // Tab goes round the form's controls and SUBMIT, never to the scroll
+        // area around them, which would show nothing; SUBMIT's focus stands
+        // out from its orange by at least 3:1.
+        {
+            QVERIFY(QTest::qWaitForWindowActive(&nav));
+            auto *submit = page->findChild<QPushButton *>("submitButton");
+            auto *name = page->findChild<QLineEdit *>("nameField");
+            name->setFocus();
+            bool reachedSubmit = false;
+            for (int i = 0; i < 60; ++i) { // once round, back to the first field
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget *at = QApplication::focusWidget();
+                QVERIFY(at);
+                QVERIFY2(!qobject_cast<QScrollArea *>(at), qPrintable(at->objectName()));
+                reachedSubmit = reachedSubmit || at == submit;
+                if (at == name)
+                    break;
+            }
+            QCOMPARE(QApplication::focusWidget(), name);
+            QVERIFY(reachedSubmit);
+            submit->setFocus(Qt::TabFocusReason);
+            const QImage shot = submit->grab().toImage();
+            const int mid = shot.height() / 2;
+            QVERIFY2(contrastRatio(shot.pixelColor(3, mid), shot.pixelColor(6, mid)) >= 3.0,
+                     qPrintable(shot.pixelColor(3, mid).name()));
+            page->setFocus();
+        }
 
         // Refused entries: the fields at fault are marked, and the message
         // bar leaves SUBMIT in sight and in place.

@@ -3,6 +3,7 @@
 #include "app/utils/app_colors.h"
 #include "app/utils/ui/action_list.h"
 #include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/focus_ring.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/message_bar.h"
@@ -254,6 +255,176 @@ private slots:
         // The keyboard is back in the window behind, where it was.
         QTRY_COMPARE(QApplication::activeWindow(), &behind);
         QCOMPARE(QApplication::focusWidget(), back);
+    }
+
+    // A dialog opens with its focus where the first key changes nothing: its
+    // first field, past a button of its body that acts at once (a type switch);
+    // without a field, the action that only closes it; a notice on its one
+    // action. A Space at the opening presses nothing but that closing action.
+    void dialogOpensWhereNothingChanges_data() {
+        QTest::addColumn<bool>("withField");
+        QTest::addColumn<bool>("withDefault");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("a switch, then a field") << true << false << "field";
+        QTest::addRow("a switch and actions") << false << false << "action_Close";
+        QTest::addRow("a notice") << false << true << "action_OK";
+    }
+    void dialogOpensWhereNothingChanges() {
+        QFETCH(bool, withField);
+        QFETCH(bool, withDefault);
+        QFETCH(QString, expected);
+        for (bool popup : {false, true}) {
+            QPointer<DarkDialog> dialog =
+                new DarkDialog(window(), QStringLiteral("Patient Info"),
+                               DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = popup});
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            int switched = 0;
+            auto *change = new QPushButton(QStringLiteral("Change"), dialog);
+            change->setObjectName("change");
+            connect(change, &QPushButton::clicked, this, [&] { ++switched; });
+            dialog->body()->addWidget(change);
+            if (withField) {
+                auto *field = new QLineEdit(dialog);
+                field->setObjectName("field");
+                dialog->body()->addWidget(field);
+            }
+            int submitted = 0;
+            if (withDefault) {
+                dialog->setDefaultAction(dialog->addAction(QStringLiteral("OK")));
+            } else {
+                dialog->addAction(QStringLiteral("Copy"), [&] { ++submitted; });
+                dialog->addAction(QStringLiteral("Close"));
+                dialog->addAction(QStringLiteral("Submit"), [&] { ++submitted; });
+            }
+            dialog->show();
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+            QCOMPARE(QApplication::focusWidget()->objectName(), expected);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QCOMPARE(switched, 0);
+            QCOMPARE(submitted, 0);
+            if (dialog)
+                dialog->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // Every button and drop-down shows the focus with a ring that stands out
+    // by at least 3:1 from the ground around it: on a dark dialog's flat
+    // actions and bordered buttons, and on a white page's plain and orange
+    // buttons and drop-down. The ring goes when the focus does.
+    void focusIsDrawnWithContrast() {
+        const auto ringStandsOut = [](QWidget *control) {
+            control->window()->activateWindow();
+            QTRY_VERIFY(QApplication::activeWindow() == control->window());
+            control->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(control->hasFocus());
+            const QImage picture = control->window()->grab().toImage();
+            const QPoint at = control->mapTo(control->window(), QPoint(0, 0));
+            const int mid = control->height() / 2;
+            // The ring two to four pixels in from the left edge; the ground
+            // just inside the edge and just inside the ring.
+            const QColor ring = picture.pixelColor(at + QPoint(3, mid));
+            for (const QPoint &near : {at + QPoint(1, mid), at + QPoint(6, mid)}) {
+                const double contrast = contrastRatio(ring, picture.pixelColor(near));
+                QVERIFY2(contrast >= 3.0,
+                         qPrintable(QStringLiteral("%1: %2 against %3: %4")
+                                        .arg(control->objectName(), ring.name(), picture.pixelColor(near).name())
+                                        .arg(contrast)));
+            }
+        };
+        {
+            DarkDialog dialog(window(), QStringLiteral("Copy Patient"));
+            auto *bordered = new QPushButton(QStringLiteral("No"), &dialog);
+            bordered->setObjectName("bordered");
+            bordered->setStyleSheet("QPushButton { color: white; background: transparent; border: 1px solid white;"
+                                    " border-radius: 4px; padding: 5px 12px; }");
+            dialog.body()->addWidget(bordered);
+            QPushButton *cancel = dialog.addAction(QStringLiteral("CANCEL"));
+            QPushButton *yes = dialog.addAction(QStringLiteral("YES"), [] {});
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            for (QWidget *control : std::initializer_list<QWidget *>{cancel, yes, bordered}) {
+                ringStandsOut(control);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+
+        QWidget page;
+        page.setObjectName("page");
+        page.setStyleSheet("QWidget#page { background: white; }");
+        page.setAttribute(Qt::WA_StyledBackground);
+        auto *column = new QVBoxLayout(&page);
+        auto *plain = new QPushButton(QStringLiteral("Clear"), &page);
+        plain->setObjectName("plain");
+        plain->setStyleSheet("QPushButton { color: #212121; background: transparent; border: none; padding: 8px; }");
+        auto *orange = new QPushButton(QStringLiteral("SUBMIT"), &page);
+        orange->setObjectName("orange");
+        orange->setStyleSheet("QPushButton { background: #F57C00; color: white; border: none; padding: 12px; }");
+        auto *combo = new QComboBox(&page);
+        combo->setObjectName("combo");
+        combo->addItems({"All", "Main"});
+        for (QWidget *w : std::initializer_list<QWidget *>{plain, orange, combo})
+            column->addWidget(w);
+        page.resize(300, 220);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (QWidget *control : std::initializer_list<QWidget *>{plain, orange, combo}) {
+            ringStandsOut(control);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        plain->setFocus();
+        QCoreApplication::processEvents();
+        const QImage without = page.grab().toImage();
+        const QPoint at = combo->mapTo(&page, QPoint(0, 0));
+        QVERIFY(contrastRatio(without.pixelColor(at + QPoint(3, combo->height() / 2)),
+                              without.pixelColor(at + QPoint(6, combo->height() / 2))) < 3.0);
+    }
+
+    // An open drop-down in a dialog takes Escape for itself: the list closes,
+    // the dialog (one that a click outside closes, or not) stays with what was
+    // typed; then a click outside or the next Escape closes the dialog.
+    void escapeClosesOnlyTheDropDown_data() {
+        QTest::addColumn<bool>("closeOnOutside");
+        QTest::addRow("closed by a click outside") << true;
+        QTest::addRow("a plain dialog") << false;
+    }
+    void escapeClosesOnlyTheDropDown() {
+        QFETCH(bool, closeOnOutside);
+        QPointer<DarkDialog> dialog =
+            new DarkDialog(window(), QStringLiteral("New User"),
+                           DarkDialog::Options{.upperCaseTitle = false, .closeOnOutsideClick = closeOnOutside});
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto *field = new QLineEdit(dialog);
+        dialog->body()->addWidget(field);
+        auto *combo = new QComboBox(dialog);
+        combo->addItems({"Admin", "Receptionist", "Doctor"});
+        dialog->body()->addWidget(combo);
+        dialog->addAction(QStringLiteral("CANCEL"));
+        dialog->show();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, "Lu Reyes");
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), combo);
+        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+        QPointer<QWidget> popup = combo->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        // As the window system gives it: to the window that has the keyboard.
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup || !popup->isVisible());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(); // whatever follows the list's closing
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(field->text(), QStringLiteral("Lu Reyes"));
+        if (closeOnOutside) { // and a click outside still closes it
+            const QPoint outside = window()->mapFromGlobal(dialog->geometry().bottomRight() + QPoint(20, 20));
+            QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, outside);
+        } else {
+            QTest::keyClick(combo, Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The short list works from the keyboard as an item view does: Tab brings

@@ -17,7 +17,6 @@ QString roundStyle(int size) {
     const QString main = AppColors::mainColor().name();
     return QStringLiteral("QToolButton { background-color: %1; border: none; border-radius: %2px; }"
                           "QToolButton:hover { background-color: %3; }"
-                          "QToolButton:focus { border: 2px solid #212121; }"
                           "QToolButton:disabled { background-color: #9e9e9e; }")
         .arg(main)
         .arg(size / 2)
@@ -45,6 +44,7 @@ RecordActionButton::RecordActionButton(QWidget *parent) : QWidget(parent) {
     _main->setFixedSize(56, 56);
     _main->setIconSize(QSize(26, 26));
     _main->setStyleSheet(roundStyle(56));
+    _main->setProperty("cornerRadius", 28); // the focus ring goes round
     _main->setCursor(Qt::PointingHandCursor);
     connect(_main, &QToolButton::clicked, this, [this] {
         setOpen(!_open);
@@ -72,8 +72,8 @@ void RecordActionButton::addAction(const QString &key, const QString &label, con
         text->setFont(fonts::poppins(14));
         text->setCursor(Qt::PointingHandCursor);
         text->setStyleSheet(QStringLiteral("QPushButton { background-color: white; color: #212121; border: none;"
-                                           " border-radius: 6px; padding: 6px 12px; }"
-                                           "QPushButton:focus { border: 2px solid #212121; padding: 4px 10px; }"));
+                                           " border-radius: 6px; padding: 6px 12px; }"));
+        text->setProperty("cornerRadius", 6);
         connect(text, &QPushButton::clicked, this, choose);
         line->addWidget(text);
     }
@@ -84,6 +84,7 @@ void RecordActionButton::addAction(const QString &key, const QString &label, con
     button->setIcon(icon);
     button->setIconSize(QSize(24, 24));
     button->setStyleSheet(roundStyle(48));
+    button->setProperty("cornerRadius", 24);
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QToolButton::clicked, this, choose);
     line->addWidget(button);

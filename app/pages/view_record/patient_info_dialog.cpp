@@ -3,6 +3,7 @@
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/action_list.h"
+#include "app/utils/ui/keyboard_inside.h"
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/screen_stack.h"
@@ -34,7 +35,7 @@ QPushButton *smallButton(QWidget *parent, const QString &text, const QString &ob
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(false);
     b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
-                                    " border-radius: 4px; padding: 2px 10px; font-family: Montserrat; }")
+                                    " border-radius: 4px; padding: 3px 10px; font-family: Montserrat; }")
                          .arg(color));
     return b;
 }
@@ -108,7 +109,10 @@ public:
             edit->setObjectName(name);
             edit->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
                                                " border-bottom: 1px solid #9e9e9e; font-family: Montserrat;"
-                                               " font-size: 15px; padding: 3px; }"));
+                                               " font-size: 15px; padding: 3px; }"
+                                               // The thicker line takes a pixel of the padding: nothing moves.
+                                               "QLineEdit:focus { border-bottom: 2px solid white;"
+                                               " padding-bottom: 2px; }"));
             auto *l = new QLabel(label, content);
             l->setFont(fonts::montserrat(15));
             if (beside) {
@@ -477,6 +481,7 @@ public:
         row->addWidget(_no);
         row->addWidget(_yes);
         body()->addLayout(row);
+        _no->setProperty(kClosesDialog, true); // where the focus rests when the question opens
         connect(_no, &QPushButton::clicked, this, [this] { close(); });
         connect(_yes, &QPushButton::clicked, this, [this] { submit(); });
     }

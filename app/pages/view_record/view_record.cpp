@@ -89,10 +89,8 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
     fonts::load();
     setObjectName(QStringLiteral("viewRecord"));
     setAttribute(Qt::WA_StyledBackground, true);
-    // The header's buttons show the keyboard's focus with a frame.
-    setStyleSheet(QStringLiteral("velmora--ViewRecord { background-color: white; }"
-                                 "QToolButton:focus { border: 2px solid %1; border-radius: 6px; }")
-                      .arg(AppColors::mainColor().name()));
+    // The header's buttons show the keyboard's focus with the shared ring.
+    setStyleSheet(QStringLiteral("velmora--ViewRecord { background-color: white; }"));
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);

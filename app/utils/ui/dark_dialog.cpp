@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,8 +42,6 @@ DarkDialog::DarkDialog(QWidget *parent, const QString &title, Options options) :
                        "QPushButton[darkAction=\"true\"] { color: white; background: transparent; border: none;"
                        " padding: 8px 12px; font-family: Montserrat; font-size: 14px; font-weight: 600; }"
                        "QPushButton[darkAction=\"true\"]:hover { background-color: rgba(255, 255, 255, 20); }"
-                       // The keyboard's focus shows from the opening on, not only after a Tab.
-                       "QPushButton[darkAction=\"true\"]:focus { background-color: rgba(255, 255, 255, 28); }"
                        "QPushButton[darkAction=\"true\"]:pressed { background-color: rgba(255, 255, 255, 40); }"));
 
     auto *outer = new QVBoxLayout(this);
@@ -88,6 +87,8 @@ QPushButton *DarkDialog::addAction(const QString &text, std::function<void()> on
     // Enter in a field of the dialog must not press an action.
     button->setAutoDefault(false);
     button->setDefault(false);
+    // An action that only closes the dialog unchanged: the focus may rest there when it opens.
+    button->setProperty(kClosesDialog, !onClick && result == QDialog::Rejected);
     if (onClick)
         connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
     else
@@ -96,6 +97,20 @@ QPushButton *DarkDialog::addAction(const QString &text, std::function<void()> on
     // The row keeps the height of its tallest action, shown or hidden.
     _actionRow->setMinimumHeight(qMax(_actionRow->minimumHeight(), button->sizeHint().height()));
     return button;
+}
+
+void DarkDialog::setVisible(bool visible) {
+    // A popup that holds a drop-down would close with the Escape meant for the
+    // open list, and what was typed with it: it becomes a dialog whose filter
+    // closes it on a click outside, as one that opens windows of its own.
+    if (visible && !isVisible() && windowType() == Qt::Popup && findChild<QComboBox *>()) {
+        _options.opensChildWindows = true;
+        setWindowFlags(Qt::Dialog);
+        setAttribute(Qt::WA_NoMouseReplay, false);
+        setModal(false);
+        qApp->installEventFilter(this);
+    }
+    QDialog::setVisible(visible);
 }
 
 void DarkDialog::setDefaultAction(QPushButton *button) {

@@ -26,7 +26,8 @@ public:
         bool refuseClose = false;         // escape, outside click and window close are refused
         // The dialog opens windows of its own (a date picker, a drop-down): an
         // outside click is then caught by the dialog instead of making it a
-        // popup, which any click in those windows would close.
+        // popup, which any click in those windows would close. A dialog that
+        // holds a drop-down when it shows is made so by itself.
         bool opensChildWindows = false;
     };
 
@@ -52,6 +53,7 @@ public:
     // Busy: the actions give their place to the spinner; not busy: the reverse.
     void setBusy(bool busy);
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,14 +1,23 @@
 #include "app/utils/ui/keyboard_inside.h"
 
+#include "app/utils/ui/focus_ring.h"
+
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
 namespace velmora {
+
+const char *const kClosesDialog = "closesDialog";
 
 namespace {
 
@@ -16,6 +25,13 @@ namespace {
 QList<QPointer<QWidget>> &shownDialogs() {
     static QList<QPointer<QWidget>> dialogs;
     return dialogs;
+}
+
+// A control that takes what is typed or chosen, and acts on nothing by itself.
+bool isField(const QWidget *w) {
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
+           qobject_cast<const QComboBox *>(w);
 }
 
 // `widget` belongs to `dialog`: its parents, across windows, lead there.
@@ -97,16 +113,30 @@ private:
         QWidget *focused = _dialog->focusWidget();
         if (focused && belongsTo(focused, _dialog))
             return;
-        // The first control the Tab key reaches; the dialog itself without one,
-        // so that Escape still reaches it.
+        // A control where the first key changes nothing: the first field, else
+        // the action that closes the dialog, else the first control the Tab
+        // key reaches; the dialog itself without one, so that Escape still
+        // reaches it. (A button of the body first in the chain, such as a type
+        // switch, would act on the first Space.)
+        QWidget *first = nullptr;
+        QWidget *closing = nullptr;
         for (QWidget *w = _dialog->nextInFocusChain(); w && w != _dialog; w = w->nextInFocusChain()) {
-            if (w->window() == _dialog && w->isVisibleTo(_dialog) && w->isEnabled() &&
-                (w->focusPolicy() & Qt::TabFocus)) {
+            if (w->window() != _dialog || !w->isVisibleTo(_dialog) || !w->isEnabled() ||
+                !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (isField(w)) {
                 w->setFocus(Qt::TabFocusReason);
                 return;
             }
+            if (!first)
+                first = w;
+            if (!closing && w->property(kClosesDialog).toBool())
+                closing = w;
         }
-        _dialog->setFocus(Qt::OtherFocusReason);
+        if (QWidget *w = closing ? closing : first)
+            w->setFocus(Qt::TabFocusReason);
+        else
+            _dialog->setFocus(Qt::OtherFocusReason);
     }
 
     // The keyboard goes back to the window the dialog stood over, as a window
@@ -129,6 +159,7 @@ private:
 } // namespace
 
 void keepKeyboardInside(QWidget *dialog) {
+    installFocusRing();
     if (dialog)
         new KeyboardInside(dialog);
 }

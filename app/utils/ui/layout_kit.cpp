@@ -41,6 +41,7 @@ QPushButton *floatingAddButton(QWidget *parent, const QString &objectName) {
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: 28px; }"
                                          "QPushButton:pressed { background-color: #E65100; }")
                               .arg(AppColors::mainColor().name()));
+    button->setProperty("cornerRadius", 28); // the focus ring goes round
     // A message bar leaves it free: it stays in place, so a click at its
     // place never misses, on every page that has one.
     keepFreeOfMessageBar(button);
@@ -86,8 +87,11 @@ QLineEdit *dialogField(QWidget *parent, const QString &objectName, icons::Figure
     auto *field = new QLineEdit(parent);
     field->setObjectName(objectName);
     field->setFont(fonts::montserrat(15));
+    // The focus thickens the line and turns it white; the padding gives back
+    // the pixel, so that nothing moves.
     field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
-                                        " border-bottom: 1px solid #9E9E9E; padding: 6px; }"));
+                                        " border-bottom: 1px solid #9E9E9E; padding: 6px; }"
+                                        "QLineEdit:focus { border-bottom: 2px solid white; padding-bottom: 5px; }"));
     field->addAction(icons::icon(glyph, Qt::white), QLineEdit::LeadingPosition);
     return field;
 }

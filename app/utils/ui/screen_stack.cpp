@@ -16,8 +16,7 @@ QPushButton *tryAgainButton(QWidget *parent, const QString &objectName) {
     b->setFont(fonts::montserrat(13, QFont::DemiBold));
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; background: transparent; }"
-                       "QPushButton:focus { text-decoration: underline; }")
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; background: transparent; }")
             .arg(AppColors::mainColor().name()));
     return b;
 }

@@ -7,6 +7,7 @@
 #include "app/utils/navigator.h"
 #include "app/utils/side_menu.h"
 #include "app/utils/ui/amount_field.h"
+#include "app/utils/ui/focus_ring.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
 #include "engine/infra/mysql_service.h"
@@ -949,7 +950,8 @@ private slots:
     }
 
     // From the back arrow, Tab goes (i), the deletion, the entries, the speed
-    // dial and round to the back arrow; each shows a frame from the first Tab on.
+    // dial and round to the back arrow; each shows a frame from the first Tab
+    // on, (i)'s standing out by at least 3:1 from the white header.
     void recordTabOrderShowsTheFocus() {
         velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
         Navigator nav;
@@ -970,7 +972,9 @@ private slots:
             if (at == info) {
                 const QImage framed = info->grab().toImage();
                 QVERIFY(framed != unfocused);
-                QCOMPARE(QColor(framed.pixel(0, framed.height() / 2)), AppColors::mainColor());
+                const int mid = framed.height() / 2;
+                QVERIFY(contrastRatio(framed.pixelColor(3, mid), framed.pixelColor(1, mid)) >= 3.0);
+                QVERIFY(contrastRatio(framed.pixelColor(3, mid), framed.pixelColor(6, mid)) >= 3.0);
             }
             if (at == back)
                 break;
@@ -1040,6 +1044,54 @@ private slots:
             QVERIFY2(!shownDialog(name), name);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+
+    // Patient Info opens on its first field, not on the type's "Change" that a
+    // Space would press (and store); the copy question opens on "No". Tab
+    // reaches "Change", whose focus is drawn by at least 3:1 on the dark
+    // dialog, and a Space at the opening of either dialog changes nothing.
+    void recordDialogsOpenWhereNothingChanges() {
+        velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
+        Navigator nav;
+        ViewRecord *record = loadedRecord(nav);
+        QVERIFY(record);
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        const QString type = _db->adminValue("SELECT ortho FROM patientinfo WHERE PatientID = 1");
+
+        showPatientInfoDialog(record, recordContextOf(*record), patientInfoOf(*record->state()));
+        QDialog *info = shownDialog("patientInfoDialog");
+        QVERIFY(info);
+        QTRY_COMPARE(QApplication::focusWidget(), child<QLineEdit>(info, "mobileField"));
+        auto *change = child<QPushButton>(info, "changeType");
+        QVERIFY(change);
+        change->setFocus(Qt::BacktabFocusReason);
+        const QImage shot = info->grab().toImage();
+        const QPoint at = change->mapTo(info, QPoint(0, change->height() / 2));
+        QVERIFY2(contrastRatio(shot.pixelColor(at + QPoint(3, 0)), shot.pixelColor(at + QPoint(6, 0))) >= 3.0,
+                 qPrintable(shot.pixelColor(at + QPoint(3, 0)).name()));
+        child<QLineEdit>(info, "mobileField")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!shownDialog("patientInfoDialog"));
+
+        showPatientInfoDialog(record, recordContextOf(*record), patientInfoOf(*record->state()));
+        info = shownDialog("patientInfoDialog");
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == info);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QVERIFY(shownDialog("patientInfoDialog"));
+        QCOMPARE(_db->adminValue("SELECT ortho FROM patientinfo WHERE PatientID = 1"), type);
+        info->close();
+        QTRY_VERIFY(!shownDialog("patientInfoDialog"));
+
+        const qint64 opticalBefore = _db->adminValue("SELECT COUNT(*) FROM opticalPatientInfo").toLongLong();
+        showCopyPatientDialog(record, recordContextOf(*record), record->state()->patient);
+        QDialog *copy = shownDialog("copyPatientDialog");
+        QVERIFY(copy);
+        QTRY_COMPARE(QApplication::focusWidget(), child<QPushButton>(copy, "action_No"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!shownDialog("copyPatientDialog"));
+        QCOMPARE(_db->adminValue("SELECT COUNT(*) FROM opticalPatientInfo").toLongLong(), opticalBefore);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void theRecordOpensItsDialogs() {

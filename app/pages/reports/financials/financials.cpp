@@ -72,6 +72,9 @@ void Financials::build() {
     scroll->setObjectName(QStringLiteral("financialsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own, where nothing would show the focus: the keyboard
+    // goes to the controls inside, and the area scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto *body = new QWidget(scroll);

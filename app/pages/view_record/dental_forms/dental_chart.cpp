@@ -183,6 +183,9 @@ void DentalChart::buildChart() {
     scroll->setObjectName(QStringLiteral("chartScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own, where nothing would show the focus: the keyboard
+    // goes to the controls inside, and the area scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("chartBody"));

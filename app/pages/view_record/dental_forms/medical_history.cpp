@@ -108,6 +108,9 @@ MedicalHistory::MedicalHistory(MedicalHistoryState::Patient patient, QWidget *pa
     _scroll->setObjectName(QStringLiteral("historyScroll"));
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own, where nothing would show the focus: the keyboard
+    // goes to the controls inside, and the area scrolls to the one it reaches.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidget(buildForm(_scroll));
     _stack->setContent(_scroll);

@@ -220,6 +220,9 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     _scroll->setObjectName(QStringLiteral("formBody"));
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // A Tab stop, so that a signed form, which has no field left, still
+    // scrolls from the keyboard: its focus shows as the shared ring.
+    _scroll->setProperty("focusRing", true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page_parts::shareScrollBarPalettes(_scroll);
     _body->setContent(_scroll);
