@@ -39,7 +39,9 @@ QPushButton *floatingAddButton(QWidget *parent, const QString &objectName) {
     button->setIcon(icons::icon(icons::Figure::BoldPlus, Qt::white));
     button->setIconSize(QSize(26, 26));
     button->setCursor(Qt::PointingHandCursor);
+    // The keyboard's focus: a dark ring, as on the record's round button.
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: 28px; }"
+                                         "QPushButton:focus { border: 2px solid #212121; }"
                                          "QPushButton:pressed { background-color: #E65100; }")
                               .arg(AppColors::mainColor().name()));
     // A message bar leaves it free: it stays in place, so a click at its
