@@ -4,6 +4,7 @@
 #include "app/pages/main_screen.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
+#include "app/utils/ui/accessible_names.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -35,6 +36,11 @@ class AccentStyle : public QProxyStyle {
 public:
     using QProxyStyle::polish;
     using QProxyStyle::QProxyStyle;
+    // Every control the program makes reads by a name (see accessible_names).
+    void polish(QWidget *widget) override {
+        QProxyStyle::polish(widget);
+        nameByWhatItShows(widget);
+    }
     void polish(QPalette &palette) override {
         QProxyStyle::polish(palette);
         for (auto group : {QPalette::Active, QPalette::Inactive})

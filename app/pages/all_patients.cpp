@@ -82,6 +82,7 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     branchLabel->setFont(fonts::poppins(15));
     _branches = new QComboBox(this);
     _branches->setObjectName(QStringLiteral("branchDropdown"));
+    _branches->setAccessibleName(QStringLiteral("Branch")); // read by its caption, also while empty
     _branches->setFont(fonts::poppins(14));
     _branches->setMinimumHeight(40);
     keepPopupInsideWindow(_branches);

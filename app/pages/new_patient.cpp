@@ -217,6 +217,7 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     branchRow->addWidget(branchCaption);
     _branches = new QComboBox(form);
     _branches->setObjectName(QStringLiteral("branchDropdown"));
+    _branches->setAccessibleName(QStringLiteral("Branch")); // read by its caption, also while empty
     _branches->setFont(fonts::poppins(14));
     _branches->setMinimumWidth(180);
     _branchSpinner = new Spinner(form, AppColors::mainColor());

@@ -1,8 +1,14 @@
 // The keyboard's shared ways on the offscreen platform: one keyboard and one
 // focus frame for every item view, and the focus that comes back where the
 // user was after a dialog, a screen over the page, or a reload.
+#include "app/app.h"
+#include "app/pages/all_patients.h"
+#include "app/pages/new_patient.h"
+#include "app/pages/reports/expenses.h"
+#include "app/pages/reports/sales_today/sales_today.h"
 #include "app/pages/view_record/action_button.h"
 #include "app/utils/navigator.h"
+#include "app/utils/side_menu.h"
 #include "app/utils/ui/action_list.h"
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/focus_return.h"
@@ -10,8 +16,12 @@
 #include "app/utils/ui/key_press.h"
 #include "app/utils/ui/row_keys.h"
 #include "app/utils/ui/title_bar.h"
+#include "tests/support/preferences_sandbox.h"
+#include "tests/support/sign_in.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -65,6 +75,7 @@ QColor mostDifferent(const QImage &image, const QRect &rect, const QColor &backg
 
 class TestKeyboard : public QObject {
     Q_OBJECT
+    test::PreferencesSandbox _prefs;
 
 private slots:
     // A list and a table answer the same keys: Tab brings the focus onto the
@@ -388,6 +399,50 @@ private slots:
         dial->setOpen(false); // as choosing does
         QCOMPARE(QApplication::focusWidget(), main);
         QVERIFY(chosen.isEmpty());
+    }
+
+    // Every control of the main screen's pages reads by a name: an icon
+    // button by its tool tip (following it), a field by its placeholder, a
+    // button with a text by its text; a name given by hand stays.
+    void everyControlReadsByAName() {
+        App::applyTheme();
+        test::signIn("Admin", "Dental");
+        std::vector<std::unique_ptr<QWidget>> pages;
+        pages.emplace_back(new AllPatients(nullptr, false));
+        pages.emplace_back(new NewPatient(nullptr, false));
+        pages.emplace_back(new Expenses(nullptr, false));
+        pages.emplace_back(new SalesToday(nullptr, false));
+        pages.emplace_back(new SideMenu(Page::Home, [](Page) {}));
+        for (const std::unique_ptr<QWidget> &page : pages) {
+            page->resize(825, 750);
+            page->show();
+            QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+            QStringList unnamed;
+            for (QWidget *w : page->findChildren<QWidget *>()) {
+                // The controls the keyboard reaches (a field's leading icon is a picture).
+                if (!w->isVisibleTo(page.get()) || !(w->focusPolicy() & Qt::TabFocus) ||
+                    !(qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                      qobject_cast<QComboBox *>(w)))
+                    continue;
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+                if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+                    unnamed << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
+            }
+            QVERIFY2(unnamed.isEmpty(), qPrintable(page->objectName() + ": " + unnamed.join(", ")));
+        }
+
+        QWidget page;
+        auto *dial = new RecordActionButton(&page);
+        page.show();
+        auto *main = dial->findChild<QToolButton *>("actionButton");
+        QCOMPARE(QAccessible::queryAccessibleInterface(main)->text(QAccessible::Name), QString("Actions"));
+        dial->setOpen(true);
+        QCOMPARE(QAccessible::queryAccessibleInterface(main)->text(QAccessible::Name), QString("Close"));
+        auto *named = new QToolButton(&page);
+        named->setAccessibleName("Patient Info");
+        named->setToolTip("Info");
+        named->show();
+        QCOMPARE(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name), QString("Patient Info"));
     }
 };
 
