@@ -4,6 +4,7 @@
 #include "app/pages/main_screen.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
+#include "app/utils/ui/accessible_names.h"
 #include "app/utils/ui/focus_ring.h"
 
 #include <QApplication>
@@ -54,6 +55,11 @@ public:
         if (element == PE_FrameFocusRect && showsFocusRing(widget))
             return;
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    // Every control the program makes reads by a name (see accessible_names).
+    void polish(QWidget *widget) override {
+        QProxyStyle::polish(widget);
+        nameByWhatItShows(widget);
     }
     void polish(QPalette &palette) override {
         QProxyStyle::polish(palette);

@@ -4,9 +4,11 @@
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
+#include "app/utils/ui/key_press.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/popup_inside.h"
+#include "app/utils/ui/row_keys.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
 #include "engine/logs/log.h"
@@ -53,6 +55,7 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     _searchButton->setToolTip(QStringLiteral("Search"));
     _searchButton->setCursor(Qt::PointingHandCursor);
     _searchButton->setFixedSize(40, 40);
+    pressOnEnter(_searchButton);
     {
         // A magnifier.
         QPixmap pm(QSize(24, 24) * devicePixelRatioF());
@@ -79,6 +82,7 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     branchLabel->setFont(fonts::poppins(15));
     _branches = new QComboBox(this);
     _branches->setObjectName(QStringLiteral("branchDropdown"));
+    _branches->setAccessibleName(QStringLiteral("Branch")); // read by its caption, also while empty
     _branches->setFont(fonts::poppins(14));
     _branches->setMinimumHeight(40);
     keepPopupInsideWindow(_branches);
@@ -133,8 +137,11 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) { _state->setSearchFieldText(text); });
     auto search = [this] {
         _state->setSearchFieldText(_search->text());
+        // Away from the field: the keyboard waits on the magnifier and goes on
+        // to the first patient found.
+        _searchButton->setFocus(Qt::OtherFocusReason);
+        _focusResults = true;
         _state->searchPatients();
-        _search->clearFocus();
     };
     connect(_search, &QLineEdit::returnPressed, this, search);
     connect(_searchButton, &QPushButton::clicked, this, search);
@@ -149,7 +156,8 @@ AllPatients::AllPatients(QWidget *parent, bool start) : QWidget(parent) {
     });
     connect(_list, &QListView::clicked, this, &AllPatients::chooseRow);
     // Enter or Space on the framed row does what a click does.
-    _list->installEventFilter(this);
+    auto *keys = new RowKeys(_list);
+    keys->onTap = [this](int row) { chooseRow(_model->index(row)); };
     connect(retry, &QPushButton::clicked, this, [this] { runLoad(_state->loadPatients(true)); });
     connect(_branchRetry, &QPushButton::clicked, this, [this] { runLoad(_state->rereadBranches()); });
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &AllPatients::maybeLoadMore);
@@ -176,11 +184,14 @@ void AllPatients::showState() {
     _model->sync(*_state);
     if (_state->firstPageFailed())
         _failedText->setText(_state->failureText());
-    // An empty list is no Tab stop: there would be nothing to show the focus on.
-    _list->setFocusPolicy(_model->rowCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
     _stack->setCurrentWidget(_state->isLoading()         ? _spinner->parentWidget()
                              : _state->firstPageFailed() ? _failed
                                                          : static_cast<QWidget *>(_list));
+    if (_focusResults && !_state->isLoading()) {
+        _focusResults = false;
+        if (_searchButton->hasFocus() && _model->rowCount() > 0)
+            _list->setFocus(Qt::TabFocusReason);
+    }
     _branchRetry->setVisible(_state->branchesFailed());
     // The loader row asks for the next page once it is on screen; after layout.
     if (_model->hasLoaderRow() && !_state->isLoading() && !_state->isFetching())
@@ -209,24 +220,6 @@ void AllPatients::chooseRow(const QModelIndex &index) {
         return;
     }
     openPatient(index.row());
-}
-
-bool AllPatients::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == _list && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
-            chooseRow(_list->currentIndex());
-            return true;
-        }
-    }
-    // Coming in from the keyboard, the keyboard stands on the first row; a click
-    // chooses its own.
-    if (watched == _list && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason && !_list->currentIndex().isValid() &&
-        _model->rowCount() > 0)
-        _list->setCurrentIndex(_model->index(0));
-    return QWidget::eventFilter(watched, event);
 }
 
 void AllPatients::openPatient(int row) {

@@ -30,7 +30,6 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showState();
@@ -53,6 +52,7 @@ private:
     QLabel *_failedText = nullptr; // what the failed first page says
     QPushButton *_branchRetry = nullptr;
     bool _syncingBranches = false;
+    bool _focusResults = false; // a search ran from the keyboard: its first row takes the focus
     // What the dropdown shows, so a new state that changes neither leaves it alone.
     std::optional<QStringList> _shownChoices;
     std::optional<QString> _shownChoice;

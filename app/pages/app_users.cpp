@@ -41,6 +41,7 @@ AppUsers::AppUsers(QWidget *parent)
             showAlertDialogConfirmUserDel();
     };
     _listLayout->addWidget(_list);
+    putAddButtonLast();
     // The list ends in an empty row, so the last account clears the add button.
     auto *filler = new QWidget(_listPage);
     filler->setObjectName(QStringLiteral("fillerRow"));

@@ -31,6 +31,7 @@ Branches::Branches(QWidget *parent)
     };
     _listLayout->addWidget(_list);
     _listLayout->addStretch(1);
+    putAddButtonLast();
 
     connect(_state, &BranchesState::changed, this, &Branches::showState);
     connect(_state, &BranchesState::message, this, [this](const QString &text) { showMessageBar(this, text); });

@@ -5,6 +5,7 @@
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/date_picker.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/key_press.h"
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/page_parts.h"
@@ -185,6 +186,7 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     dateRow->addStretch(1);
     fields->addLayout(dateRow);
     connect(select, &QPushButton::clicked, this, &NewPatient::pickBirthdate);
+    pressOnEnter(select);
 
     auto *ageField = field(QStringLiteral("ageField"), QStringLiteral("Age"), &NewPatientState::age, false);
     ageField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -218,6 +220,7 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     branchRow->addWidget(branchCaption);
     _branches = new QComboBox(form);
     _branches->setObjectName(QStringLiteral("branchDropdown"));
+    _branches->setAccessibleName(QStringLiteral("Branch")); // read by its caption, also while empty
     _branches->setFont(fonts::poppins(14));
     _branches->setMinimumWidth(180);
     _branchSpinner = new Spinner(form, AppColors::mainColor());
@@ -244,6 +247,7 @@ NewPatient::NewPatient(QWidget *parent, bool start) : QWidget(parent) {
     _submit->setFont(fonts::montserrat(16, QFont::DemiBold));
     _submit->setMinimumHeight(48);
     _submit->setCursor(Qt::PointingHandCursor);
+    pressOnEnter(_submit);
     _submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; }").arg(orange));
     auto *submitRow = new QHBoxLayout;
     submitRow->setContentsMargins(24, 0, 24, 0);
@@ -287,8 +291,10 @@ void NewPatient::showState() {
 }
 
 void NewPatient::pickBirthdate() {
-    if (QWidget *f = focusWidget())
-        f->clearFocus();
+    // The fields give up the keyboard: it stands on "Select", and comes back
+    // there when the picker closes.
+    if (auto *select = findChild<QPushButton *>(QStringLiteral("selectBirthdate")))
+        select->setFocus(Qt::OtherFocusReason);
     QPointer<NewPatient> self(this);
     const std::optional<QDate> picked = DatePicker::pick(this, _state->birthdate, QDate(1900, 1, 1), QDate(2100, 1, 1),
                                                          QStringLiteral("birthdatePicker"));

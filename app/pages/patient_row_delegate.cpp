@@ -2,12 +2,17 @@
 
 #include "app/pages/patient_list_model.h"
 #include "app/utils/app_colors.h"
+#include "app/utils/ui/row_keys.h"
 #include "engine/utils/ui/fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace velmora {
+
+namespace {
+const QColor kHover(0xF1, 0xF1, 0xF1); // the row under the mouse: black at 14/255 on white
+} // namespace
 
 QSize PatientRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
     return {200, index.data(PatientListModel::LoaderRole).toBool() ? 48 : 64};
@@ -17,14 +22,12 @@ void PatientRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
-    if (option.state & QStyle::State_MouseOver)
-        p->fillRect(r, QColor(0, 0, 0, 14));
-    if (option.state & QStyle::State_HasFocus) {
-        // The keyboard's row, framed.
-        p->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 4, 4);
-    }
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    if (hovered)
+        p->fillRect(r, kHover);
+    // The keyboard's row, framed.
+    if (row_frame::isKeyboardRow(option, index))
+        row_frame::paint(p, r, option.palette.color(QPalette::Highlight), hovered ? kHover : QColor(Qt::white));
     if (index.data(PatientListModel::LoaderRole).toBool()) {
         if (index.data(PatientListModel::FailedRole).toBool()) {
             p->setPen(AppColors::mainColor());

@@ -94,6 +94,7 @@ void UserPermissionsDialogs::showAlertDialogEditPermissions() {
                         .titleColor = Qt::white,
                         .detailColor = AppColors::mainColor(),
                         .dividerColor = QColor(0x61, 0x61, 0x61),
+                        .background = QColor(0x21, 0x21, 0x21),
                         .sideMargin = 4};
     auto *list = new ActionList(listPage, QStringLiteral("permissionRows"), look);
     list->onButton = [this](const QString &id, const QString &) {

@@ -2,6 +2,8 @@
 
 #include "app/utils/ui/focus_ring.h"
 
+#include <QApplication>
+
 namespace velmora {
 
 namespace {
@@ -19,6 +21,13 @@ Navigator *Navigator::instance() { return g_instance.data(); }
 QWidget *Navigator::top() const { return count() ? widget(count() - 1) : nullptr; }
 
 void Navigator::push(QWidget *page) {
+    if (QWidget *below = top()) {
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && below->isAncestorOf(focused))
+            _focusOf.insert(below, focused);
+        else
+            _focusOf.remove(below);
+    }
     addWidget(page);
     setCurrentWidget(page);
     emit topChanged(page);
@@ -29,9 +38,13 @@ void Navigator::pop() {
     if (!page)
         return;
     removeWidget(page);
+    _focusOf.remove(page);
     page->deleteLater();
-    if (QWidget *t = top())
+    if (QWidget *t = top()) {
         setCurrentWidget(t);
+        if (QWidget *focused = _focusOf.take(t).data(); focused && focused->isVisible() && focused->isEnabled())
+            focused->setFocus(Qt::OtherFocusReason);
+    }
     emit topChanged(top());
 }
 
@@ -41,6 +54,7 @@ void Navigator::replace(QWidget *page) {
     setCurrentWidget(page);
     if (old) {
         removeWidget(old);
+        _focusOf.remove(old);
         old->deleteLater();
     }
     emit topChanged(page);
@@ -66,6 +80,7 @@ void Navigator::replaceAll(QWidget *page) {
     while (count() > 1) {
         QWidget *w = widget(0);
         removeWidget(w);
+        _focusOf.remove(w);
         w->deleteLater();
     }
     emit topChanged(page);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QStackedWidget>
 #include <functional>
@@ -14,8 +15,11 @@ public:
     explicit Navigator(QWidget *parent = nullptr);
     static Navigator *instance(); // the one of the running root view
 
-    void push(QWidget *page);       // shown over the current one
-    void pop();                     // the top page goes away (deleted later)
+    // Shown over the current one, which keeps where its keyboard focus was.
+    void push(QWidget *page);
+    // The top page goes away (deleted later); the focus goes back where it was
+    // on the page below (the row the user came from), while that is still shown.
+    void pop();
     void replace(QWidget *page);    // the top page is replaced
     void replaceAll(QWidget *page); // every page goes; `page` is the only one
     QWidget *top() const;
@@ -44,6 +48,8 @@ signals:
 
 private:
     PageFactory _signInPage;
+    // Where the focus was on each page when a page was pushed over it.
+    QHash<QWidget *, QPointer<QWidget>> _focusOf;
     Route _patientList;
 };
 

@@ -4,6 +4,7 @@
 #include "app/utils/navigator.h"
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/key_press.h"
 #include "app/utils/ui/message_bar.h"
 #include "engine/logs/log.h"
 #include "engine/platform/platform.h"
@@ -164,6 +165,7 @@ SideMenu::SideMenu(Page selected, ItemSelected onItemSelected, QWidget *parent)
     logout->setIconSize(QSize(25, 25));
     logout->setStyleSheet(buttonStyle(AppColors::defaultTextColor(), 0));
     connect(logout, &QPushButton::clicked, this, &SideMenu::showAlertDialogLogout);
+    pressOnEnter(logout);
     column->addWidget(logout);
     keepBesideMessageBar(this); // a message never covers Logout
 
@@ -208,6 +210,7 @@ void SideMenu::addEntry(const QString &name, const QString &text, const QString 
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(24, 24));
     button->setProperty("indent", 0);
+    pressOnEnter(button);
     _list->addWidget(button);
     if (page)
         connect(button, &QPushButton::clicked, this, [this, chosen = *page] {

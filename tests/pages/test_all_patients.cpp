@@ -404,7 +404,9 @@ private slots:
     }
 
     // The keyboard alone: Tab reaches the list on its first row, the arrows
-    // move the framed row, Enter and Space open that patient's record.
+    // move the framed row, Enter and Space open that patient's record, and
+    // leaving the record gives the focus back to that row. A search leads the
+    // keyboard to the first patient found.
     void keyboardOpensARecord() {
         TestDatabase &db = fresh("keyboard");
         db.admin("INSERT INTO branches (branch) VALUES ('Main')");
@@ -443,9 +445,16 @@ private slots:
             QVERIFY(qobject_cast<ViewRecord *>(nav.top()));
             nav.pop();
             QCOMPARE(nav.top(), page);
-            list->setFocus();
+            QCOMPARE(QApplication::focusWidget(), list);
+            QCOMPARE(list->currentIndex().row(), row);
         }
         QCOMPARE(list->currentIndex().row(), 1);
+
+        search->setFocus();
+        QTest::keyClick(search, Qt::Key_Return);
+        QVERIFY(!search->hasFocus());
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), 0);
     }
 
     // The screen: the first page fills the model, scrolling fetches the rest, a

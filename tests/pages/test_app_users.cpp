@@ -14,6 +14,7 @@
 #include "engine/platform/platform.h"
 #include "engine/utils/shared_pref/preferences.h"
 #include "tests/pages/admin_page_support.h"
+#include "tests/support/beside_menu.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/preferences_sandbox.h"
@@ -589,6 +590,42 @@ private slots:
 
     // The controls of an Admin: New User, long press to delete, the permission
     // dialogs.
+    // The keyboard alone: the round + comes after the list, Enter opens New
+    // User, and once its SUBMIT stored the account and the list was read
+    // again, the focus is back on the + (not on the side menu's Home beside
+    // the page, where the next Space would leave).
+    void keyboardComesBackAfterNewUser() {
+        addUser("root", "Admin", "x");
+        viewAs("Admin", "root");
+        QWidget window;
+        auto *page = new AppUsers(&window);
+        QPushButton *home = test::showBesideMenu(window, page);
+        QTRY_COMPARE(shownUsers(page), QStringList{"root"});
+        auto *add = page->findChild<QPushButton *>(QStringLiteral("addUserButton"));
+        home->setFocus();
+        for (int i = 0; i < 6 && QApplication::focusWidget() != usersList(page); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), usersList(page));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), add); // reading order: the list, then the +
+
+        QTest::keyClick(add, Qt::Key_Return);
+        QPointer<DarkDialog> dialog = openDialog(page, "newUserDialog");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("nameField"), "Lu Reyes");
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("usernameField"), "lu");
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("passwordField"), "pw");
+        auto *combo = dialog->findChild<QComboBox *>("roleCombo");
+        combo->setCurrentIndex(1);
+        emit combo->activated(1);
+        auto *submit = dialog->findChild<QPushButton *>("action_SUBMIT");
+        submit->setFocus();
+        QTest::keyClick(submit, Qt::Key_Space);
+        QTRY_COMPARE(shownUsers(page), (QStringList{"root", "lu"}));
+        QTRY_VERIFY(!dialog);
+        QTRY_COMPARE(QApplication::focusWidget(), add);
+    }
+
     void adminPageWiring() {
         addUser("root", "Admin", "x");
         addUser("doc", "Doctor", "x");

@@ -7,11 +7,13 @@
 #include "app/pages/reports/sales_today/sales_today_branch.h"
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/navigator.h"
+#include "app/utils/ui/row_keys.h"
 #include "engine/model/patient_tables.h"
 #include "engine/pages/reports/day_patients_state.h"
 #include "engine/pages/reports/patients_today/patients_today_state.h"
 #include "engine/pages/reports/sales_today/sales_today_state.h"
 #include "tests/pages/report_support.h"
+#include "tests/support/beside_menu.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -115,6 +117,27 @@ private slots:
         for (int i = 0; i < page.rows()->rowCount(); ++i)
             totals += !page.list()->shownRow(i).trailingText.isEmpty();
         QCOMPARE(totals, rowTotalsShown ? rows.size() : 0);
+    }
+
+    // Tab follows reading order: from the side menu the day's button, then its
+    // branches, then back to the side menu.
+    void dateButtonComesBeforeTheList() {
+        signIn("Admin", "Dental");
+        QWidget window;
+        auto *page = new SalesToday(&window, false);
+        page->state()->isLoading = false;
+        emit page->state()->changed();
+        page->rows()->setRows({{"North", "", "10"}, {"South", "", "0"}});
+        QPushButton *home = test::showBesideMenu(window, page);
+        auto *date = page->findChild<QToolButton *>("dateButton");
+        QVERIFY(date->isVisible());
+        home->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->metaObject()->className();
+        }
+        QCOMPARE(order, (QStringList{"QToolButton", "velmora::DayListView", "QPushButton"}));
     }
 
     // The day runs from local midnight to the next local midnight, also when
@@ -317,11 +340,13 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), list);
         QCOMPARE(list->currentIndex().row(), 0);
-        // The framed row in the palette's highlight, at its left edge.
+        // The framed row in the palette's highlight, darkened to stand out
+        // from the white row by 3:1, at its left edge.
         const QRect first = list->shownRow(0).rect;
         const QImage framed = list->viewport()->grab().toImage();
-        QCOMPARE(QColor(framed.pixel(first.left() + 2, first.center().y())),
-                 list->palette().color(QPalette::Highlight));
+        const QColor frame(framed.pixel(first.left() + 2, first.center().y()));
+        QCOMPARE(frame, row_frame::color(list->palette().color(QPalette::Highlight), Qt::white));
+        QVERIFY(row_frame::contrast(frame, Qt::white) >= 3);
         QVERIFY(framed != before);
 
         QTest::keyClick(list, Qt::Key_Down);

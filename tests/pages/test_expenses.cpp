@@ -10,6 +10,7 @@
 #include "engine/model/report_rules.h"
 #include "engine/pages/reports/expenses_state.h"
 #include "tests/pages/report_support.h"
+#include "tests/support/beside_menu.h"
 #include "tests/support/focus_contrast.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -565,6 +567,47 @@ private slots:
         QVERIFY(waitFor([&] { return !page->state()->isLoadingRecords; }));
         QVERIFY(!page->state()->recordsFailed);
         QVERIFY(page->findChild<QPushButton *>("addExpenseButton")->isVisible());
+    }
+
+    // The keyboard alone: a Down in the branch drop-down chooses the next
+    // branch, and once its rows are read the drop-down still has the focus, so
+    // the next Down is not lost. After ADD stored the expense and the rows were
+    // read again, the focus is back on the round + (not on the side menu's
+    // Home beside the page, where the next Space would leave).
+    void keyboardStaysOnThePage() {
+        signIn("Admin", "Dental");
+        Preferences::store().setText("name", "Ana Admin");
+        QWidget window;
+        auto *page = new Expenses(&window, true);
+        test::showBesideMenu(window, page);
+        QVERIFY(waitFor([&] { return !page->state()->isLoadingBranches; }));
+        auto *branches = page->findChild<QComboBox *>("branchDropDown");
+        QCOMPARE(branches->itemText(1), QString("North"));
+        branches->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(branches, Qt::Key_Down);
+        QCOMPARE(page->state()->selectedBranch, QString("North"));
+        QVERIFY(waitFor([&] { return !page->state()->isLoadingRecords; }));
+        QCOMPARE(QApplication::focusWidget(), branches);
+        QTest::keyClick(branches, Qt::Key_Down);
+        QCOMPARE(page->state()->selectedBranch, QString("South"));
+        QVERIFY(waitFor([&] { return !page->state()->isLoadingRecords; }));
+
+        auto *add = page->findChild<QPushButton *>("addExpenseButton");
+        QVERIFY(add->isVisible());
+        add->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(add, Qt::Key_Return);
+        QList<QDialog *> dialogs = openDialogs("addExpensesDialog");
+        QCOMPARE(dialogs.size(), 1);
+        QPointer<QDialog> dialog = dialogs.first();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("purposeField"), "Ink");
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("amountField"), "5");
+        auto *submit = dialog->findChild<QPushButton *>("action_ADD");
+        submit->setFocus();
+        QTest::keyClick(submit, Qt::Key_Space);
+        QVERIFY(waitFor([&] { return stored().size() == 1 && !page->state()->isLoadingRecords; }));
+        QCOMPARE(stored(), QStringList{"2026-03-15|Ink|5.00|Ana Admin|South"});
+        QTRY_COMPARE(QApplication::focusWidget(), add);
     }
 
     // A long press names its row by key: of two rows alike, the pressed one goes.

@@ -8,17 +8,21 @@
 #include "app/utils/ui/focus_ring.h"
 #include "app/utils/ui/message_bar.h"
 #include "engine/model/patient_tables.h"
+#include "tests/support/beside_menu.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/fault_proxy.h"
 #include "tests/support/patient_registry.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -530,6 +534,51 @@ private slots:
         QVERIFY(!oldScreen);
         QTRY_VERIFY(!list->state()->isLoading());
         QCOMPARE(list->model()->patientCount(), 1);
+    }
+
+    // The keyboard alone: Enter on "Select" opens the birth-date picker, and
+    // once it closes the focus is back on "Select", not on the side menu
+    // beside the form (where a Space would leave it and drop what was typed).
+    // Enter presses SUBMIT as Space does.
+    void keyboardStaysOnTheForm() {
+        TestDatabase &db = fresh("keys");
+        Q_UNUSED(db);
+        signIn("Doctor", "Dental", QStringList{"Main"});
+        QWidget window;
+        auto *page = new NewPatient(&window, true);
+        test::showBesideMenu(window, page);
+        QTRY_VERIFY(page->state()->branchesRead());
+        auto *name = page->findChild<QLineEdit *>("nameField");
+        name->setFocus();
+        QTest::keyClicks(name, "ana");
+        auto *select = page->findChild<QPushButton *>("selectBirthdate");
+        select->setFocus(Qt::TabFocusReason);
+
+        bool closed = false;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            QDialog *picker = velmora::test::shownDialog("birthdatePicker");
+            if (!picker || QApplication::activeWindow() != picker || !QApplication::focusWidget())
+                return;
+            poll.stop();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            closed = true;
+        });
+        poll.start();
+        QTest::keyClick(select, Qt::Key_Return);
+        QVERIFY(closed);
+        QTRY_COMPARE(QApplication::focusWidget(), select);
+        QCOMPARE(name->text(), QString("Ana"));
+
+        auto *submit = page->findChild<QPushButton *>("submitButton");
+        QSignalSpy pressed(submit, &QPushButton::clicked);
+        resolveAs(true);
+        submit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(submit, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 1);
+        QTRY_VERIFY(!page->state()->isLoading());
+        QCOMPARE(rows("patientinfo"), 0); // the form is not complete
     }
 };
 

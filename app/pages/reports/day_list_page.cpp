@@ -7,6 +7,7 @@
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/page_parts.h"
+#include "app/utils/ui/row_keys.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
 #include "app/utils/ui/title_bar.h"
@@ -62,15 +63,10 @@ public:
             p->fillRect(QRect(option.rect.left(), option.rect.top(), option.rect.width(), kLine), kLineColor);
         if (_view->hoveredRow() == index.row())
             p->fillRect(row.rect, kHover);
-        if (option.state & QStyle::State_HasFocus) {
-            // The keyboard's row, framed; without the focus the row is drawn as ever.
-            p->save();
-            p->setRenderHint(QPainter::Antialiasing);
-            p->setPen(QPen(_view->palette().color(QPalette::Highlight), 2));
-            p->setBrush(Qt::NoBrush);
-            p->drawRoundedRect(QRectF(row.rect).adjusted(2, 2, -2, -2), 4, 4);
-            p->restore();
-        }
+        // The keyboard's row, framed; without the focus the row is drawn as ever.
+        if (row_frame::isKeyboardRow(option, index))
+            row_frame::paint(p, row.rect, _view->palette().color(QPalette::Highlight),
+                             _view->hoveredRow() == index.row() ? kHover : QColor(Qt::white));
         p->drawPixmap(row.icon.topLeft(), _view->iconPicture());
         p->setPen(_view->palette().color(QPalette::WindowText));
         drawLine(p, row.title, _view->titleFont(), row.titleText);
@@ -116,8 +112,6 @@ DayListView::DayListView(QWidget *parent, Kind kind, DayListModel *model)
     setItemDelegate(new DayListDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
-    // A Tab stop while it has rows; a click leaves the focus where it is, as before.
-    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -132,12 +126,11 @@ DayListView::DayListView(QWidget *parent, Kind kind, DayListModel *model)
         if (_hovered >= _model->rowCount())
             setHovered(-1);
     });
-    // An empty list is no Tab stop: there would be nothing to show the focus on.
-    const auto followRows = [this] { setFocusPolicy(_model->rowCount() > 0 ? Qt::TabFocus : Qt::NoFocus); };
-    connect(model, &QAbstractItemModel::modelReset, this, followRows);
-    connect(model, &QAbstractItemModel::rowsInserted, this, followRows);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, followRows);
-    followRows();
+    // A Tab stop while it has rows; a click leaves the focus where it is, as
+    // before. Enter or Space reports the row as a click does, the inert rows
+    // staying inert.
+    auto *keys = new RowKeys(this, {}, Qt::TabFocus);
+    keys->onTap = [this](int row) { emit rowClicked(row); };
 }
 
 int DayListView::rowHeight(int row) const {
@@ -251,41 +244,6 @@ void DayListView::mouseReleaseEvent(QMouseEvent *event) {
     QListView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && pressed >= 0 && rowAt(event->position().toPoint()) == pressed)
         emit rowClicked(pressed);
-}
-
-void DayListView::keyPressEvent(QKeyEvent *event) {
-    const int rows = _model->rowCount();
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && rows > 0) {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-            // What a click on the row does, the inert rows staying inert.
-            if (!currentIndex().isValid())
-                setCurrentIndex(_model->index(0));
-            emit rowClicked(currentIndex().row());
-            event->accept();
-            return;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (!currentIndex().isValid()) {
-                setCurrentIndex(_model->index(0));
-                event->accept();
-                return;
-            }
-            break;
-        default: break;
-        }
-    }
-    QListView::keyPressEvent(event);
-}
-
-void DayListView::focusInEvent(QFocusEvent *event) {
-    QListView::focusInEvent(event);
-    // Coming in, the keyboard stands on the row it left, or on the first.
-    if (event->reason() != Qt::MouseFocusReason && !currentIndex().isValid() && _model->rowCount() > 0)
-        setCurrentIndex(_model->index(0));
 }
 
 void DayListView::mouseMoveEvent(QMouseEvent *event) {

@@ -4,6 +4,7 @@
 #include "app/utils/app_colors.h"
 #include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/dark_dialog.h"
+#include "app/utils/ui/focus_return.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/long_press.h"
@@ -213,6 +214,9 @@ void Expenses::build() {
 
     _addButton = kit::floatingAddButton(this, QStringLiteral("addExpenseButton"));
     connect(_addButton, &QPushButton::clicked, this, &Expenses::showAlertDialogAddExpenses);
+    // A reload hides the table and the button: the keyboard comes back to them.
+    returnFocusAfterHide(_addButton);
+    returnFocusAfterHide(_table);
 }
 
 void Expenses::showState() {
@@ -231,7 +235,8 @@ void Expenses::showState() {
     else {
         _model->setRows(_state->records);
         _stack->showContent();
-        if (QWidget *f = focusWidget())
+        // Away from any input; a drop-down or a button keeps it.
+        if (QWidget *f = focusWidget(); f && f->testAttribute(Qt::WA_InputMethodEnabled))
             f->clearFocus();
     }
     // The add button stays while a statement runs and hides for the reload.

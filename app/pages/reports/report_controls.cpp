@@ -47,6 +47,7 @@ BranchPicker BranchPicker::add(QWidget *parent, QHBoxLayout *row, int pixelSize,
     QObject::connect(p.retry, &QPushButton::clicked, parent, std::move(retried));
     row->addWidget(p.retry);
     QComboBox *box = plainDropDown(parent, QStringLiteral("branchDropDown"), pixelSize);
+    box->setAccessibleName(QStringLiteral("Branch"));
     p.dropDown = box;
     // By place, not by text: the placeholder and a branch of the same name differ.
     QObject::connect(box, &QComboBox::currentIndexChanged, parent, [box, chosen = std::move(chosen)](int index) {

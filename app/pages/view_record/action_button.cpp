@@ -2,8 +2,10 @@
 
 #include "app/utils/app_colors.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/key_press.h"
 #include "engine/utils/ui/fonts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -50,6 +52,7 @@ RecordActionButton::RecordActionButton(QWidget *parent) : QWidget(parent) {
         setOpen(!_open);
         emit openChanged(_open);
     });
+    pressOnEnter(_main);
     mainRow->addWidget(_main);
     column->addLayout(mainRow);
     updateLook();
@@ -75,6 +78,7 @@ void RecordActionButton::addAction(const QString &key, const QString &label, con
                                            " border-radius: 6px; padding: 6px 12px; }"));
         text->setProperty("cornerRadius", 6);
         connect(text, &QPushButton::clicked, this, choose);
+        pressOnEnter(text);
         line->addWidget(text);
     }
     auto *button = new QToolButton(row);
@@ -87,24 +91,59 @@ void RecordActionButton::addAction(const QString &key, const QString &label, con
     button->setProperty("cornerRadius", 24);
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QToolButton::clicked, this, choose);
+    pressOnEnter(button);
     line->addWidget(button);
     _actionsLayout->insertWidget(0, row); // unfolds upward: the first action sits lowest
     updateLook();
 }
 
 void RecordActionButton::setOpen(bool open) {
+    if (open == _open) {
+        updateLook();
+        return;
+    }
+    // Folding, the focus stays on what is still shown: the dialog or screen an
+    // action opens gives it back there.
+    if (!open && _actions->isAncestorOf(QApplication::focusWidget()))
+        _main->setFocus(Qt::OtherFocusReason);
     _open = open;
+    if (open)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
     updateLook();
 }
 
-void RecordActionButton::keyPressEvent(QKeyEvent *event) {
-    if (_open && event->key() == Qt::Key_Escape) {
+bool RecordActionButton::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress && _open && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == window() && !QApplication::activePopupWidget() &&
+        (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == window()))
+        return takeKey(static_cast<QKeyEvent *>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+bool RecordActionButton::takeKey(const QKeyEvent *key) {
+    if (key->key() == Qt::Key_Escape) {
         setOpen(false);
         emit openChanged(false);
-        _main->setFocus(Qt::OtherFocusReason); // the focus stays on what is still shown
-        return;
+        _main->setFocus(Qt::OtherFocusReason);
+        return true;
     }
-    QWidget::keyPressEvent(event);
+    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        return false;
+    // Round its own buttons, in the order Tab reaches them.
+    QList<QWidget *> stops;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    if (stops.isEmpty())
+        return false;
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype next =
+        at < 0 ? (back ? stops.size() - 1 : 0) : (at + (back ? -1 : 1) + stops.size()) % stops.size();
+    stops.at(next)->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
 }
 
 void RecordActionButton::updateLook() {

@@ -13,7 +13,9 @@ class QVBoxLayout;
 namespace velmora {
 
 // The record's round action button at the lower right: a tap unfolds it upward
-// into labelled actions, choosing one folds it again; Escape folds it too.
+// into labelled actions, choosing one folds it again. While it is open, Tab
+// goes round its own buttons and Escape folds it, wherever the focus is in its
+// window; folded, the focus stands on the round button.
 class RecordActionButton : public QWidget {
     Q_OBJECT
 public:
@@ -30,10 +32,12 @@ signals:
     void openChanged(bool open); // by the user's tap on the main button, or Escape
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateLook();
+    // Escape or Tab in the window while open: true when taken.
+    bool takeKey(const QKeyEvent *key);
 
     bool _open = false;
     QVBoxLayout *_actionsLayout = nullptr;

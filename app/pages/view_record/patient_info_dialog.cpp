@@ -107,6 +107,7 @@ public:
         auto field = [&](const QString &label, const SqlText &value, const QString &name, bool beside) {
             auto *edit = new QLineEdit(value.value_or(QString()), content);
             edit->setObjectName(name);
+            edit->setAccessibleName(QString(label).remove(u':').trimmed()); // its caption, read without the colon
             edit->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
                                                " border-bottom: 1px solid #9e9e9e; font-family: Montserrat;"
                                                " font-size: 15px; padding: 3px; }"
@@ -138,7 +139,9 @@ public:
             words->setValidator(new WordCapitals(words)); // each word capitalised as it is typed
 
         if (_context.isAdmin) {
-            addAction(dental ? QStringLiteral("Copy to Optical   ") : QStringLiteral("Copy to Dental   "), [this] {
+            const QString copyText =
+                dental ? QStringLiteral("Copy to Optical   ") : QStringLiteral("Copy to Dental   ");
+            QPushButton *copyButton = addAction(copyText, [this] {
                 QWidget *r = _record;
                 const RecordContext c = _context;
                 PatientRecord copy = _values.patient;
@@ -147,6 +150,7 @@ public:
                 if (r)
                     showCopyPatientDialog(r, c, copy);
             });
+            copyButton->setAccessibleName(copyText.trimmed()); // read without the blanks that space it
         }
         addAction(QStringLiteral("Close"));
         _submit = addAction(QStringLiteral("Submit"), [this] { submit(); });
@@ -319,6 +323,7 @@ private:
                             .titleFont = fonts::montserrat(15),
                             .titleColor = Qt::white,
                             .dividerColor = QColor(0x55, 0x55, 0x55),
+                            .background = QColor(0x21, 0x21, 0x21),
                             .sideMargin = 0};
         auto *list = new ActionList(parent, objectName, look);
         list->onButton = [this, remove](const QString &name, const QString &) { change(name, remove); };
@@ -350,13 +355,14 @@ private:
         const QIcon icon = icons::icon(remove ? icons::Figure::Minus : icons::Figure::Plus, QColor(color));
         QList<ActionListRow> rows;
         for (const QString &name : names)
-            rows << ActionListRow{.key = name,
-                                  .title = name,
-                                  .buttons = {ActionListButton{
-                                      .name = (remove ? QStringLiteral("remove_") : QStringLiteral("add_")) + name,
-                                      .icon = icon,
-                                      .toolTip = QString(),
-                                      .frame = QColor(color)}}};
+            rows << ActionListRow{
+                .key = name,
+                .title = name,
+                .buttons = {
+                    ActionListButton{.name = (remove ? QStringLiteral("remove_") : QStringLiteral("add_")) + name,
+                                     .icon = icon,
+                                     .toolTip = remove ? QStringLiteral("Remove branch") : QStringLiteral("Add branch"),
+                                     .frame = QColor(color)}}};
         list->showRows(rows);
     }
 

@@ -10,6 +10,7 @@
 #include "app/pages/view_record/signed_form/signed_form_page.h"
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
+#include "app/utils/ui/focus_return.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/keyboard_inside.h"
 #include "app/utils/ui/long_press.h"
@@ -130,6 +131,9 @@ ViewRecord::ViewRecord(QWidget *parent, std::optional<QString> department)
     });
 
     keepFreeOfMessageBar(_actionButton); // a message never moves or covers it
+    // A reload hides the header, the table and the button: the keyboard comes back to them.
+    for (QWidget *control : {_header, static_cast<QWidget *>(_table), static_cast<QWidget *>(_actionButton)})
+        returnFocusAfterHide(control);
     // One palette object per colour set at every opening (see page_parts).
     page_parts::sharePalettesWhenShown(this);
 

@@ -1,6 +1,7 @@
 #include "app/utils/ui/action_list.h"
 
 #include "app/utils/ui/long_press.h"
+#include "app/utils/ui/row_keys.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -122,12 +123,9 @@ void ActionListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const auto [hoveredRow, hoveredButton] = _list->hovered();
     const auto [focusedRow, focusedButton] = _list->focused();
     const bool focusHere = _list->hasFocus() && focusedRow == index.row();
-    const QPen focusPen(option.palette.color(QPalette::Highlight), 2);
-    if (focusHere && focusedButton.isEmpty()) {
-        p->setPen(focusPen);
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 4, 4);
-    }
+    const QColor accent = option.palette.color(QPalette::Highlight);
+    if (focusHere && focusedButton.isEmpty())
+        row_frame::paint(p, r, accent, look.background);
     for (int i = 0; i < squares.size(); ++i) {
         const ActionListButton &button = row.buttons.at(i);
         if (hoveredRow == index.row() && hoveredButton == button.name) {
@@ -140,11 +138,8 @@ void ActionListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
             p->setBrush(Qt::NoBrush);
             p->drawRoundedRect(QRectF(squares.at(i)).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         }
-        if (focusHere && focusedButton == button.name) {
-            p->setPen(focusPen);
-            p->setBrush(Qt::NoBrush);
-            p->drawRoundedRect(QRectF(squares.at(i)).adjusted(1, 1, -1, -1), 4, 4);
-        }
+        if (focusHere && focusedButton == button.name)
+            row_frame::paint(p, QRectF(squares.at(i)).adjusted(-1, -1, 1, 1), accent, look.background);
         const int size = look.buttonIconSize;
         button.icon.paint(p, QRect(squares.at(i).center() - QPoint(size / 2 - 1, size / 2 - 1), QSize(size, size)));
     }
@@ -164,7 +159,6 @@ ActionList::ActionList(QWidget *parent, const QString &objectName, ActionListLoo
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -177,13 +171,21 @@ ActionList::ActionList(QWidget *parent, const QString &objectName, ActionListLoo
         connect(_model, signal, this, &ActionList::fitHeight);
     connect(_model, &QAbstractItemModel::modelReset, this, &ActionList::fitHeight);
     fitHeight();
-    // The keyboard's place stays on a row and button that are there.
-    const auto keepFocused = [this] {
-        if (_focusRow >= 0)
-            setFocused(_focusRow, _focusButton);
+    // The rows' keyboard; Enter or Space presses the focused button.
+    auto *keys = new RowKeys(this);
+    keys->onTap = [this](int row) { pressButton(row, focused().second); };
+    keys->onLongPress = [this](int row) {
+        if (shownRows().at(row).longPress && onLongPress)
+            onLongPress(shownRows().at(row).key);
     };
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        setFocusedButton(_focusButton);
+        if (current.isValid())
+            showFocused(current.row());
+    });
+    // The keyboard's place stays on a button that is there.
+    const auto keepFocused = [this] { setFocusedButton(_focusButton); };
     connect(_model, &QAbstractItemModel::rowsRemoved, this, keepFocused);
-    connect(_model, &QAbstractItemModel::rowsInserted, this, keepFocused);
     connect(_model, &QAbstractItemModel::rowsMoved, this, keepFocused);
     connect(_model, &QAbstractItemModel::dataChanged, this, keepFocused);
     connect(_model, &QAbstractItemModel::modelReset, this, keepFocused);
@@ -306,10 +308,11 @@ void ActionList::mousePressEvent(QMouseEvent *event) {
     QListView::mousePressEvent(event);
     // The keyboard goes on from the button clicked.
     if (!_pressed.second.isEmpty()) {
+        setCurrentIndex(_model->index(_pressed.first));
         const QList<ActionListButton> &buttons = shownRows().at(_pressed.first).buttons;
         for (int i = 0; i < buttons.size(); ++i)
             if (buttons.at(i).name == _pressed.second)
-                setFocused(_pressed.first, i);
+                setFocusedButton(i);
     }
 }
 
@@ -330,12 +333,13 @@ void ActionList::mouseMoveEvent(QMouseEvent *event) {
 }
 
 QPair<int, QString> ActionList::focused() const {
-    if (_focusRow < 0 || _focusRow >= shownRows().size())
+    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (row < 0 || row >= shownRows().size())
         return {-1, QString()};
-    const QList<ActionListButton> &buttons = shownRows().at(_focusRow).buttons;
+    const QList<ActionListButton> &buttons = shownRows().at(row).buttons;
     if (_focusButton < 0 || _focusButton >= buttons.size())
-        return {_focusRow, QString()};
-    return {_focusRow, buttons.at(_focusButton).name};
+        return {row, QString()};
+    return {row, buttons.at(_focusButton).name};
 }
 
 void ActionList::pressButton(int row, const QString &name) {
@@ -349,22 +353,22 @@ void ActionList::pressButton(int row, const QString &name) {
         }
 }
 
-void ActionList::setFocused(int row, int button) {
-    const int rows = int(shownRows().size());
-    if (rows == 0) {
-        _focusRow = _focusButton = -1;
+void ActionList::setFocusedButton(int button) {
+    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (row < 0 || row >= shownRows().size()) {
         viewport()->update();
         return;
     }
-    row = qBound(0, row, rows - 1);
     const int buttons = int(shownRows().at(row).buttons.size());
     button = buttons == 0 ? -1 : qBound(0, button, buttons - 1);
-    const bool moved = row != _focusRow || button != _focusButton;
-    _focusRow = row;
+    if (button == _focusButton)
+        return;
     _focusButton = button;
     viewport()->update();
-    if (!moved)
-        return;
+    notifyFocus();
+}
+
+void ActionList::showFocused(int row) {
     // The page around the list scrolls to the row.
     const QRect at = visualRect(_model->index(row));
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
@@ -374,67 +378,37 @@ void ActionList::setFocused(int row, int button) {
             break;
         }
     }
-    if (hasFocus() && QAccessible::isActive()) {
-        int child = 0; // the row's item, then its buttons
-        for (int r = 0; r < row; ++r)
-            child += 1 + int(shownRows().at(r).buttons.size());
-        QAccessibleEvent event(this, QAccessible::Focus);
-        event.setChild(child + 1 + qMax(-1, button));
-        QAccessible::updateAccessibility(&event);
-    }
+    notifyFocus();
+}
+
+void ActionList::notifyFocus() {
+    const auto [row, button] = focused();
+    if (row < 0 || !hasFocus() || !QAccessible::isActive())
+        return;
+    int child = 0; // the row's item, then its buttons
+    for (int r = 0; r < row; ++r)
+        child += 1 + int(shownRows().at(r).buttons.size());
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(child + 1 + qMax(-1, _focusButton));
+    QAccessible::updateAccessibility(&event);
 }
 
 void ActionList::keyPressEvent(QKeyEvent *event) {
-    const int rows = int(shownRows().size());
-    if (rows == 0 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
-        QListView::keyPressEvent(event);
+    // The rows' keys are RowKeys'; here only the buttons of a row.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && currentIndex().isValid() && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        setFocusedButton(_focusButton + (event->key() == Qt::Key_Left ? -1 : 1));
+        event->accept();
         return;
     }
-    const int row = qBound(0, _focusRow, rows - 1);
-    switch (event->key()) {
-    case Qt::Key_Up: setFocused(row - 1, _focusButton); break;
-    case Qt::Key_Down: setFocused(row + 1, _focusButton); break;
-    case Qt::Key_PageUp:
-    case Qt::Key_Home: setFocused(0, _focusButton); break;
-    case Qt::Key_PageDown:
-    case Qt::Key_End: setFocused(rows - 1, _focusButton); break;
-    case Qt::Key_Left: setFocused(row, _focusButton - 1); break;
-    case Qt::Key_Right: setFocused(row, _focusButton + 1); break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space: {
-        setFocused(row, _focusButton);
-        const auto [at, button] = focused();
-        pressButton(at, button);
-        break;
-    }
-    case Qt::Key_Delete:
-        setFocused(row, _focusButton);
-        if (shownRows().at(row).longPress && onLongPress)
-            onLongPress(shownRows().at(row).key);
-        break;
-    default: event->ignore(); return;
-    }
-    event->accept();
+    QListView::keyPressEvent(event);
 }
 
 void ActionList::focusInEvent(QFocusEvent *event) {
     QListView::focusInEvent(event);
-    // Coming in, the keyboard stands where it was left, or on the first row.
-    setFocused(qMax(0, _focusRow), _focusButton < 0 ? 0 : _focusButton);
-    if (QAccessible::isActive() && _focusRow >= 0) {
-        int child = 0;
-        for (int r = 0; r < _focusRow; ++r)
-            child += 1 + int(shownRows().at(r).buttons.size());
-        QAccessibleEvent focusEvent(this, QAccessible::Focus);
-        focusEvent.setChild(child + 1 + qMax(-1, _focusButton));
-        QAccessible::updateAccessibility(&focusEvent);
-    }
-}
-
-void ActionList::focusOutEvent(QFocusEvent *event) {
-    QListView::focusOutEvent(event);
-    viewport()->update();
+    // Coming in, the keyboard stands where it was left, or on the first button.
+    setFocusedButton(qMax(0, _focusButton));
+    notifyFocus();
 }
 
 // --- for assistive tools ------------------------------------------------------------------

@@ -49,6 +49,7 @@ struct ActionListLook {
     QColor titleColor;  // the palette's text when invalid
     QColor detailColor; // the palette's text when invalid
     QColor dividerColor = QColor(0xE0, 0xE0, 0xE0);
+    QColor background = Qt::white; // behind the rows: the keyboard's frame stands out from it
     int sideMargin = 8;
 };
 
@@ -93,11 +94,11 @@ private:
 // the row's key; tool tips show the button's text, a shortened text whole, or
 // the row's own.
 //
-// The keyboard works it as it does an item view: Tab brings the focus in, the
-// arrows move it between rows (Up, Down, Home, End) and between a row's buttons
-// (Left, Right), Enter or Space presses the focused button and Delete stands for
-// the long press. The focused button (a row without buttons: the row) is
-// framed while the list has the focus. For assistive tools each row is an item
+// The keyboard works it as every item view (`RowKeys`): Tab brings the focus
+// in, the arrows move it between rows (Up, Down, Home, End) and between a row's
+// buttons (Left, Right), Enter or Space presses the focused button and Delete
+// stands for the long press. The focused button (a row without buttons: the
+// row) is framed while the list has the focus. For assistive tools each row is an item
 // named by its title, followed by its buttons, each a button named by its tool tip.
 class ActionList : public QListView {
     Q_OBJECT
@@ -136,7 +137,6 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class ActionListDelegate;
@@ -149,16 +149,20 @@ private:
     QPair<int, QString> buttonAt(QPoint at) const;
     void fitHeight();
     void setHovered(const QPair<int, QString> &hovered);
-    // Moves the keyboard's place to row `row`, button `button` (-1: the row),
-    // both kept inside the list, and shows it.
-    void setFocused(int row, int button);
+    // Moves the keyboard's place to button `button` of its row (-1: the row),
+    // kept inside the row.
+    void setFocusedButton(int button);
+    // The keyboard came to row `row`: the page around scrolls to it and
+    // assistive tools hear of it.
+    void showFocused(int row);
+    // Tells assistive tools where the keyboard is.
+    void notifyFocus();
 
     ActionListModel *_model;
     ActionListLook _look;
     int _buttonsWidth = 0;
     QPair<int, QString> _hovered{-1, QString()};
     QPair<int, QString> _pressed{-1, QString()};
-    int _focusRow = -1;
     int _focusButton = -1;
 };
 

@@ -101,6 +101,9 @@ private:
     void opened() {
         forget();
         shownDialogs().append(_dialog);
+        // The control that opened it, for the keyboard to go back to.
+        if (QWidget *opener = QApplication::focusWidget(); opener && !belongsTo(opener, _dialog))
+            _opener = opener;
         if (_dialog->windowType() != Qt::Popup) { // a popup takes the keyboard by itself
             // Once its window stands: a window not yet shown is not activated.
             QTimer::singleShot(0, _dialog, [dialog = _dialog] {
@@ -140,20 +143,26 @@ private:
     }
 
     // The keyboard goes back to the window the dialog stood over, as a window
-    // manager would give it (without one, it would go nowhere).
+    // manager would give it (without one, it would go nowhere), and there to
+    // the control that opened the dialog, while that is still shown.
     void closed() {
         forget();
-        if (!_dialog || _dialog->windowType() == Qt::Popup || !_dialog->parentWidget())
+        if (!_dialog || !_dialog->parentWidget())
             return;
         QWidget *under = _dialog->parentWidget()->window();
         QWidget *active = QApplication::activeWindow();
-        if (under && under->isVisible() && (!active || active == _dialog))
+        if (_dialog->windowType() != Qt::Popup && under && under->isVisible() && (!active || active == _dialog))
             under->activateWindow();
+        if (QWidget *opener = _opener.data();
+            opener && opener->isVisible() && opener->isEnabled() && opener->window() != _dialog)
+            opener->setFocus(Qt::OtherFocusReason);
+        _opener = nullptr;
     }
 
     void forget() { shownDialogs().removeAll(_dialog); }
 
     QPointer<QWidget> _dialog;
+    QPointer<QWidget> _opener;
 };
 
 } // namespace

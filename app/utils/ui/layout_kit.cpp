@@ -2,8 +2,9 @@
 #include "app/utils/ui/message_bar.h"
 
 #include "app/utils/app_colors.h"
+#include "app/utils/ui/focus_return.h"
 #include "app/utils/ui/icons.h"
-
+#include "app/utils/ui/key_press.h"
 #include "app/utils/ui/notice.h"
 #include "app/utils/ui/screen_stack.h"
 #include "app/utils/ui/spinner.h"
@@ -38,13 +39,16 @@ QPushButton *floatingAddButton(QWidget *parent, const QString &objectName) {
     button->setIcon(icons::icon(icons::Figure::BoldPlus, Qt::white));
     button->setIconSize(QSize(26, 26));
     button->setCursor(Qt::PointingHandCursor);
+    // The keyboard's focus: a dark ring, as on the record's round button.
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: 28px; }"
+                                         "QPushButton:focus { border: 2px solid #212121; }"
                                          "QPushButton:pressed { background-color: #E65100; }")
                               .arg(AppColors::mainColor().name()));
     button->setProperty("cornerRadius", 28); // the focus ring goes round
     // A message bar leaves it free: it stays in place, so a click at its
     // place never misses, on every page that has one.
     keepFreeOfMessageBar(button);
+    pressOnEnter(button);
     return button;
 }
 
@@ -185,6 +189,9 @@ ListPage::ListPage(QWidget *parent, const QString &objectName, const QString &li
     _stack->setContent(scroll);
 
     _addButton = floatingAddButton(this, addButtonName);
+    // A reload hides the list and the button: the keyboard comes back to them.
+    returnFocusAfterHide(scroll);
+    returnFocusAfterHide(_addButton);
 }
 
 void ListPage::resizeEvent(QResizeEvent *event) {
@@ -201,6 +208,14 @@ void ListPage::showLoading(bool loading, bool failed, const QString &failureText
         _stack->showFailed(failureText);
     else
         _stack->showContent();
+}
+
+void ListPage::putAddButtonLast() {
+    // A widget given its parent again goes to the end of its window's Tab
+    // order; the button is hidden until the page's first state shows it.
+    _addButton->hide();
+    _addButton->setParent(nullptr);
+    _addButton->setParent(this);
 }
 
 void ListPage::offerRetry(std::function<void()> retry) { _stack->offerRetry(std::move(retry)); }

@@ -86,6 +86,9 @@ protected:
     // AGAIN (running what offerRetry gave), never an empty list; else the list.
     void showLoading(bool loading, bool failed, const QString &failureText);
     void offerRetry(std::function<void()> retry);
+    // Tab reaches the round button after what the page has put in its list
+    // (reading order: the rows, then the button floating over them).
+    void putAddButtonLast();
 
     QWidget *_listPage = nullptr;
     QVBoxLayout *_listLayout = nullptr;

@@ -1,6 +1,7 @@
 #include "app/utils/ui/title_bar.h"
 
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/key_press.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@ QToolButton *backArrow(QWidget *parent) {
     back->setIconSize(QSize(26, 26));
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);
+    pressOnEnter(back);
     return back;
 }
 

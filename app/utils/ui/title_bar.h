@@ -18,7 +18,8 @@ struct Bar {
     QToolButton *back;
 };
 
-// The dark back arrow ("backButton"), not yet placed in a layout.
+// The dark back arrow ("backButton"), not yet placed in a layout; Enter
+// presses it as Space does.
 QToolButton *backArrow(QWidget *parent);
 
 // A header widget named `objectName` whose row (spacing 10, `margins`) holds

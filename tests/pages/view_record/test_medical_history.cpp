@@ -917,6 +917,20 @@ private slots:
         QVERIFY(column("signature")->startsWith("[137, 80, 78, 71"));
     }
 
+    // Escape on the history does what the back arrow does: the screen leaves,
+    // wherever the focus is on it.
+    void escapeLeaves() {
+        open(patient(1, "Female", false));
+        _screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_screen.get()));
+        auto *field = _screen->findChild<QLineEdit *>();
+        QVERIFY(field);
+        field->setFocus(); // a field takes no Escape: it goes on to the screen
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : _screen.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!_screen->isVisible());
+    }
+
     // Made as the record makes it: the patient's screen, loaded.
     void madeForTheRecord() {
         std::unique_ptr<QWidget> w(

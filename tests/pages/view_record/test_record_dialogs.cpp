@@ -18,6 +18,7 @@
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -72,6 +73,16 @@ ViewRecord *loadedRecord(Navigator &nav) {
     const bool loaded = QTest::qWaitFor(
         [record] { return !record->state()->isLoading && !record->state()->allBranches.isEmpty(); }, 15000);
     return loaded ? record : nullptr;
+}
+
+// Patient 1's values as the record passes them to Patient Info.
+PatientInfoValues josesInfo() {
+    PatientInfoValues values;
+    record_actions::PatientContact{QString("0917"), QString("jose@example.com"), QString("None"), QString("None"),
+                                   QString("None")}
+        .writeTo(values.patient);
+    values.type = QStringLiteral("Ortho");
+    return values;
 }
 
 } // namespace
@@ -717,12 +728,7 @@ private slots:
     // An edit that lost a race shows the stored values and says why; the next
     // Submit starts from them and goes through.
     void patientInfoChangedElsewhere() {
-        PatientInfoValues values;
-        record_actions::PatientContact{QString("0917"), QString("jose@example.com"), QString("None"), QString("None"),
-                                       QString("None")}
-            .writeTo(values.patient);
-        values.type = QStringLiteral("Ortho");
-        showPatientInfoDialog(_record.get(), context(Department::Dental, true), values);
+        showPatientInfoDialog(_record.get(), context(Department::Dental, true), josesInfo());
         QDialog *info = shownDialog("patientInfoDialog");
         QVERIFY(info);
         _db->admin("UPDATE patientinfo SET mobilenumber = '0555', ortho = 'N-O' WHERE PatientID = 1");
@@ -741,7 +747,7 @@ private slots:
                  "0555Sensitive");
 
         // The type shown from the old load: refused, and the stored type shown.
-        showPatientInfoDialog(_record.get(), context(Department::Dental, true), values);
+        showPatientInfoDialog(_record.get(), context(Department::Dental, true), josesInfo());
         info = shownDialog("patientInfoDialog");
         QVERIFY(info);
         QTest::mouseClick(child<QPushButton>(info, "changeType"), Qt::LeftButton);
@@ -949,11 +955,56 @@ private slots:
         QVERIFY(!shownLabels().contains(QStringLiteral("None")));
     }
 
+    // Assistive tools read every control of the patient's dialogs by a name:
+    // each field by its caption, the branches' add and remove buttons by what
+    // they do, and "Copy to Optical" without the blanks that space it.
+    void patientDialogsNameTheirControls() {
+        const auto unnamed = [](QWidget *dialog) {
+            QStringList out;
+            for (QWidget *w : dialog->findChildren<QWidget *>()) {
+                if (!w->isVisibleTo(dialog) || !(qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                                                 qobject_cast<QComboBox *>(w)))
+                    continue;
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+                if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+                    out << w->objectName();
+            }
+            for (ActionList *list : dialog->findChildren<ActionList *>()) {
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(list);
+                for (int i = 0; face && i < face->childCount(); ++i)
+                    if (face->child(i)->text(QAccessible::Name).isEmpty())
+                        out << list->objectName() + QString::number(i);
+            }
+            return out;
+        };
+        showPatientInfoDialog(_record.get(), context(Department::Dental, true), josesInfo());
+        QDialog *info = shownDialog("patientInfoDialog");
+        QVERIFY(info);
+        QCOMPARE(unnamed(info), QStringList());
+        auto *copy = child<QPushButton>(info, "action_Copy to Optical   ");
+        QVERIFY(copy);
+        QCOMPARE(QAccessible::queryAccessibleInterface(copy)->text(QAccessible::Name), QString("Copy to Optical"));
+        info->close();
+
+        showPatientBranchesDialog(_record.get(), context(Department::Dental, true), QStringLiteral("José Ñandú"));
+        QDialog *branches = shownDialog("patientBranchesDialog");
+        QVERIFY(branches);
+        auto *available = child<ActionList>(branches, "availableBranchRows");
+        QTRY_VERIFY_WITH_TIMEOUT(available && !available->shownRows().isEmpty(), 10000);
+        QCOMPARE(unnamed(branches), QStringList());
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(available);
+        QCOMPARE(face->child(1)->role(), QAccessible::Button);
+        QCOMPARE(face->child(1)->text(QAccessible::Name), QString("Add branch"));
+    }
+
     // From the back arrow, Tab goes (i), the deletion, the entries, the speed
     // dial and round to the back arrow; each shows a frame from the first Tab
-    // on, (i)'s standing out by at least 3:1 from the white header.
+    // on, (i)'s standing out by at least 3:1 from the white header. Without
+    // entries the table shows nothing and is no stop.
     void recordTabOrderShowsTheFocus() {
         velmora::test::signIn("Admin", "Dental", QStringLiteral("1"));
+        _db->admin("INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid, PatientID,"
+                   " subtotaltobal, branch) VALUES ('2026-01-05', 'Dr Alba', 'Cleaning', 1000, 0, 1, 1000, 'Main')");
         Navigator nav;
         ViewRecord *record = loadedRecord(nav);
         QVERIFY(record);
@@ -980,6 +1031,17 @@ private slots:
                 break;
         }
         QCOMPARE(order, (QStringList{"infoButton", "deleteButton", "entriesTable", "actionButton", "backButton"}));
+
+        _db->admin("DELETE FROM TreatmentRecord");
+        record->state()->entries.clear();
+        emit record->state()->changed();
+        back->setFocus();
+        order.clear();
+        for (int i = 0; i < 5 && (order.isEmpty() || order.last() != "backButton"); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{"infoButton", "deleteButton", "actionButton", "backButton"}));
     }
 
     // The real record's buttons open the dialogs with the record's values.

@@ -763,6 +763,19 @@ private slots:
         QVERIFY(shown("patientSignature") && !shown("patientPad") && !shown("clearPatientPad"));
     }
 
+    // Escape on a signed form does what the back arrow does: the form leaves,
+    // so that the next key does not send its PDF again.
+    void escapeLeavesASignedForm() {
+        storeSigned(caseOf(QStringLiteral("ProsthesisForm")));
+        open(QStringLiteral("ProsthesisForm"));
+        QVERIFY(_page->formState().isSigned);
+        _page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_page.get()));
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : _page.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!_page->isVisible());
+    }
+
     // Closed while its load or its save runs: nothing is shown and nothing that
     // is gone is touched; a save that reached the server stays stored.
     void closedWhileRunning() {

@@ -310,6 +310,39 @@ private slots:
         velmora::test::closeAllDialogs();
     }
 
+    // The keyboard alone: Enter opens the dial, Tab reaches its first action,
+    // Space opens that dialog; once the dialog closes the focus is back on the
+    // dial's round button (not on the back arrow, where a Space would leave).
+    // Escape folds an open dial wherever the focus is in the record.
+    void keyboardComesBackToTheDial() {
+        signIn(QStringLiteral("Doctor"), QStringLiteral("Dental"), QStringLiteral("1"));
+        ViewRecord *record = open();
+        _nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_nav.get()));
+        auto *main = record->findChild<QToolButton *>("actionButton");
+        main->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(main, Qt::Key_Return);
+        QVERIFY(record->state()->isDialOpen);
+        QTest::keyClick(main, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("actionLabel_addRecord"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QPointer<QDialog> dialog = shownDialog("addRecordDialog");
+        QVERIFY(dialog);
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), main);
+
+        QTest::keyClick(main, Qt::Key_Space);
+        QVERIFY(record->state()->isDialOpen);
+        auto *table = record->findChild<QTableView *>("entriesTable");
+        table->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(table, Qt::Key_Escape);
+        QVERIFY(!record->state()->isDialOpen);
+        QVERIFY(!record->findChild<QToolButton *>("action_addRecord")->isVisible());
+        QCOMPARE(_nav->top(), record); // Escape folded the dial and left nothing
+    }
+
     // The action button's entries per department, each opening its screen 250 ms
     // after the choice, with the patient's values.
     void actionButtonEntries() {

@@ -5,6 +5,7 @@
 #include "app/utils/app_colors.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/month_picker.h"
+#include "app/utils/ui/row_keys.h"
 #include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
 #include "engine/pages/reports/sales_today/sales_today_state.h"
@@ -31,6 +32,7 @@ SalesToday::SalesToday(QWidget *parent, bool start)
     _dateButton = report_controls::pickerArrow(_header, QStringLiteral("dateButton"), AppColors::calendarButton());
     connect(_dateButton, &QToolButton::clicked, this, &SalesToday::pickDate);
     _headerLayout->addWidget(_dateButton);
+    RowKeys::setTabOrder(_dateButton, list()); // reading order: the day, then its branches
 
     connect(_state, &SalesTodayState::changed, this, &SalesToday::showState);
     connect(_state, &SalesTodayState::empty, this, [this] { showNoPatientsDialog(); });

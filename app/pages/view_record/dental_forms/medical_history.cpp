@@ -7,6 +7,7 @@
 #include "app/utils/navigator.h"
 #include "app/utils/ui/fresh_press.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/key_press.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/screen_stack.h"
@@ -149,6 +150,7 @@ void MedicalHistory::refresh() {
 QWidget *MedicalHistory::buildHeader() {
     auto [header, row, back] = title_bar::make(this, QStringLiteral("historyHeader"), QMargins(12, 10, 16, 8));
     connect(back, &QToolButton::clicked, this, &MedicalHistory::goBack);
+    pressOnEscape(this, back); // Escape does what the arrow does
     auto *title = new QLabel(QStringLiteral("Medical History"), header);
     title->setObjectName(QStringLiteral("historyTitle"));
     title->setFont(labelFont(23));

@@ -6,6 +6,7 @@
 #include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/fresh_press.h"
 #include "app/utils/ui/icons.h"
+#include "app/utils/ui/key_press.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/page_parts.h"
 #include "app/utils/ui/screen_stack.h"
@@ -124,6 +125,7 @@ SignedFormPage::SignedFormPage(SignedFormState *state, QWidget *parent) : QWidge
     row->setSpacing(10);
     QToolButton *back = title_bar::backArrow(header);
     connect(back, &QToolButton::clicked, this, &SignedFormPage::goBack);
+    pressOnEscape(this, back); // Escape does what the arrow does
     row->addWidget(back, 0, Qt::AlignVCenter);
     QLabel *title = label(_state->texts().title, fonts::poppins(23), AppColors::mainColor(), header);
     title->setObjectName(QStringLiteral("formTitle"));
