@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace velmora {
 
@@ -106,6 +107,8 @@ public:
         auto field = [&](const QString &label, const SqlText &value, const QString &name, bool beside) {
             auto *edit = new QLineEdit(value.value_or(QString()), content);
             edit->setObjectName(name);
+            // Nothing is cut: a text too long for its column is refused in words at Submit.
+            edit->setMaxLength(std::numeric_limits<int>::max());
             edit->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
                                                " border-bottom: 1px solid #9e9e9e; font-family: Montserrat;"
                                                " font-size: 15px; padding: 3px; }"));
