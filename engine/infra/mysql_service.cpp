@@ -395,6 +395,10 @@ QCoro::Task<void> MySQLService::runUnit(std::function<QCoro::Task<void>(Transact
         });
         if (out.committed)
             co_return;
+        // A read that found no server fails at once, as a single statement
+        // does: only a connection lost under it runs it again.
+        if (kind == UnitKind::ReadsSnapshot && out.failure.noConnection)
+            std::rethrow_exception(out.error);
         out.failure.earlierRunsWithThisError = endedBy.value(out.failure.errorNumber);
         ++endedBy[out.failure.errorNumber];
         refusedInARow = out.failure.refusedInARow > 0 ? refusedInARow + 1 : 0;

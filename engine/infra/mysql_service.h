@@ -126,7 +126,9 @@ public:
     // read-only transaction ("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ
     // ONLY") on one connection, so that what its statements return is one
     // moment of the database, whatever other desks commit meanwhile. It holds
-    // the queue and runs again whole as a transaction unit does; it writes no
+    // the queue and runs again whole as a transaction unit does when undone
+    // (but fails at once, as a statement does, when no connection could be
+    // made); it writes no
     // token, and a COMMIT whose answer is lost settles nothing (nothing was
     // written): the rows it read stand.
     QCoro::Task<void> snapshot(std::function<QCoro::Task<void>(Transaction &)> unit);
