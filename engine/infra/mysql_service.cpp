@@ -253,8 +253,11 @@ QCoro::Task<QueryResult> MySQLService::execute(QString sql, Params params) {
         co_await travel(Stop::ProbeStepConnection, Stop::TaskConnection, {}, {}, actionDeadline());
         from = Stop::TaskConnection;
     }
-    co_return co_await _queue.run<QueryResult>(
-        [this, sql, params, from] { return statementTask(sql, params, actionDeadline(), from); });
+    co_return co_await _queue.run<QueryResult>([this, sql, params, from] {
+        if (_statementHook)
+            _statementHook(sql);
+        return statementTask(sql, params, actionDeadline(), from);
+    });
 }
 
 QCoro::Task<CommandOutcome> MySQLService::travel(Stop from, Stop until, QString sql, Params params, qint64 deadline) {
@@ -348,6 +351,31 @@ QCoro::Task<QueryResult> MySQLService::statementTask(QString sql, Params params,
 }
 
 QCoro::Task<void> MySQLService::transaction(std::function<QCoro::Task<void>(Transaction &)> unit) {
+    co_await runUnit(std::move(unit), UnitKind::Writes);
+}
+
+QCoro::Task<void> MySQLService::snapshot(std::function<QCoro::Task<void>(Transaction &)> unit) {
+    co_await runUnit(std::move(unit), UnitKind::ReadsSnapshot);
+}
+
+namespace {
+QCoro::Task<void> readEach(Transaction &tx, QList<MySQLService::Read> reads,
+                           std::shared_ptr<QList<QueryResult>> results) {
+    results->clear(); // a run that follows an undone one reads everything again
+    for (const MySQLService::Read &read : reads)
+        results->append(co_await tx.execute(read.sql, read.params));
+}
+} // namespace
+
+QCoro::Task<QList<QueryResult>> MySQLService::readTogether(QList<Read> reads) {
+    for (const Read &read : reads)
+        checkParameters(read.sql, read.params);
+    auto results = std::make_shared<QList<QueryResult>>();
+    co_await snapshot([reads, results](Transaction &tx) { return readEach(tx, reads, results); });
+    co_return std::move(*results);
+}
+
+QCoro::Task<void> MySQLService::runUnit(std::function<QCoro::Task<void>(Transaction &)> unit, UnitKind kind) {
     // Both count from when the first run's turn comes: a wait behind the
     // program's own earlier statements is theirs.
     struct Times {
@@ -359,14 +387,18 @@ QCoro::Task<void> MySQLService::transaction(std::function<QCoro::Task<void>(Tran
     QHash<unsigned int, int> endedBy; // error number: runs it ended
     int refusedInARow = 0;
     for (int run = 1;; ++run) {
-        UnitRun out = co_await _queue.run<UnitRun>([this, unit, times] {
+        UnitRun out = co_await _queue.run<UnitRun>([this, unit, times, kind] {
             if (!*times)
                 *times = Times{actionDeadline(), now(), 0};
             (*times)->runStarted = now();
-            return runUnitOnce(unit, (*times)->deadline);
+            return runUnitOnce(unit, (*times)->deadline, kind);
         });
         if (out.committed)
             co_return;
+        // A read that found no server fails at once, as a single statement
+        // does: only a connection lost under it runs it again.
+        if (kind == UnitKind::ReadsSnapshot && out.failure.noConnection)
+            std::rethrow_exception(out.error);
         out.failure.earlierRunsWithThisError = endedBy.value(out.failure.errorNumber);
         ++endedBy[out.failure.errorNumber];
         refusedInARow = out.failure.refusedInARow > 0 ? refusedInARow + 1 : 0;
@@ -399,7 +431,7 @@ QCoro::Task<QueryResult> MySQLService::write(QString sql, Params params) {
 }
 
 QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro::Task<void>(Transaction &)> unit,
-                                                             qint64 deadline) {
+                                                             qint64 deadline, UnitKind kind) {
     UnitRun run;
     std::shared_ptr<DbConnection> connection;
     try {
@@ -423,9 +455,13 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
     bool commitSent = false;
     CommandOutcome commit;
     try {
-        co_await tx.execute(QStringLiteral("START TRANSACTION"));
-        co_await tx.execute(QStringLiteral("INSERT INTO commitTokens(token, madeAt) VALUES(:token, NOW(6))"),
-                            {{QStringLiteral("token"), token}});
+        if (kind == UnitKind::ReadsSnapshot) {
+            co_await tx.execute(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY"));
+        } else {
+            co_await tx.execute(QStringLiteral("START TRANSACTION"));
+            co_await tx.execute(QStringLiteral("INSERT INTO commitTokens(token, madeAt) VALUES(:token, NOW(6))"),
+                                {{QStringLiteral("token"), token}});
+        }
         co_await unit(tx);
         // A unit that went on after one of its statements failed is not
         // committed: the server may have ended its transaction already.
@@ -450,6 +486,21 @@ QCoro::Task<MySQLService::UnitRun> MySQLService::runUnitOnce(std::function<QCoro
                 QStringLiteral(
                     "DELETE FROM commitTokens WHERE madeAt < NOW(6) - INTERVAL 1 DAY ORDER BY madeAt LIMIT 1000"),
                 {}, leftForStatement(_limits.statementMs, deadline));
+        }
+        run.committed = true;
+        co_return run;
+    }
+    if (commitSent && !failure && kind == UnitKind::ReadsSnapshot) {
+        // Nothing was written, so there is nothing to settle: the rows the
+        // unit read stand. A connection that failed its COMMIT is not reused,
+        // and a COMMIT given up on is ended on the server, off the user's path.
+        if (!commit.ok && (commit.timedOut || isConnectionError(commit.error, commit.errorNumber))) {
+            if (commit.timedOut)
+                endThreadInBackground(connection);
+            if (_connection == connection)
+                resetConnection();
+        } else {
+            _lastUse = now();
         }
         run.committed = true;
         co_return run;
@@ -640,6 +691,8 @@ QCoro::Task<QueryResult> Transaction::execute(QString sql, Params params) {
     if (_broken || _serverRolledBack)
         throw DbError(QStringLiteral("The transaction was ended by an earlier failure"));
     checkParameters(sql, params);
+    if (_service->_statementHook)
+        _service->_statementHook(sql);
     CommandOutcome out = co_await DbConnection::run(
         _connection, sql, params, MySQLService::leftForStatement(_service->_limits.statementMs, _deadline));
     if (!out.ok) {

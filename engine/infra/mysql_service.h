@@ -122,6 +122,25 @@ public:
     // of it was stored, and it does not run again.
     QCoro::Task<void> transaction(std::function<QCoro::Task<void>(Transaction &)> unit);
 
+    // Runs the reads of `unit` in one consistent snapshot of the database: a
+    // read-only transaction ("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ
+    // ONLY") on one connection, so that what its statements return is one
+    // moment of the database, whatever other desks commit meanwhile. It holds
+    // the queue and runs again whole as a transaction unit does when undone
+    // (but fails at once, as a statement does, when no connection could be
+    // made); it writes no
+    // token, and a COMMIT whose answer is lost settles nothing (nothing was
+    // written): the rows it read stand.
+    QCoro::Task<void> snapshot(std::function<QCoro::Task<void>(Transaction &)> unit);
+    // One statement of readTogether.
+    struct Read {
+        QString sql;
+        Params params = {};
+    };
+    // The results of `reads`, run in their order in one snapshot: what a
+    // screen that shows a total beside its rows reads them with.
+    QCoro::Task<QList<QueryResult>> readTogether(QList<Read> reads);
+
     // Runs one statement that changes data as a unit of its own (see
     // transaction): its outcome is settled by the unit's token, and it runs
     // again when undone whole. Fails as a unit does, with CommitOutcomeUnknown
@@ -141,6 +160,10 @@ public:
     unsigned long currentThreadId() const { return _connection ? _connection->threadId() : 0; }
     // For tests: how many connections this service has opened.
     int connectionsMade() const { return _connectionsMade; }
+    // For tests: called on this thread with each statement of `execute` and of
+    // a unit just before it is sent, so that a test can change the database
+    // from another connection between a load's statements.
+    void setStatementHook(std::function<void(const QString &sql)> hook) { _statementHook = std::move(hook); }
 
     // A failure that says the connection is broken or gone: by the connector's
     // and server's error numbers, else by the words of the message.
@@ -193,7 +216,10 @@ private:
         UnitFailure failure;
         std::exception_ptr error;
     };
-    QCoro::Task<UnitRun> runUnitOnce(std::function<QCoro::Task<void>(Transaction &)> unit, qint64 deadline);
+    enum class UnitKind { Writes, ReadsSnapshot };
+    QCoro::Task<void> runUnit(std::function<QCoro::Task<void>(Transaction &)> unit, UnitKind kind);
+    QCoro::Task<UnitRun> runUnitOnce(std::function<QCoro::Task<void>(Transaction &)> unit, qint64 deadline,
+                                     UnitKind kind);
     // Ends the server thread of a command (a probe or a statement) given up
     // on after it reached the server, in the background: the caller goes on
     // at once.
@@ -226,6 +252,7 @@ private:
     quint64 _generation = 0; // moves at every reset
     int _connectionsMade = 0;
     std::optional<qint64> _lastPrune; // old commit tokens deleted
+    std::function<void(const QString &)> _statementHook;
 };
 
 } // namespace velmora

@@ -27,6 +27,13 @@ QCoro::Task<void> insertThen(Transaction &tx, std::function<void()> atCommit) {
     atCommit();
 }
 
+// Reads the scratch rows into `count`, then lets `atCommit` act on the proxy.
+QCoro::Task<void> readThen(Transaction &tx, std::shared_ptr<QString> count, std::function<void()> atCommit) {
+    const QueryResult rows = co_await tx.execute(QStringLiteral("SELECT COUNT(*) FROM scratch"));
+    *count = rows.first().at(0).value_or(QString());
+    atCommit();
+}
+
 QCoro::Task<void> lockRowThenStall(Transaction &tx, FaultProxy *proxy) {
     co_await tx.execute(QStringLiteral("UPDATE scratch SET i = i + 1 WHERE id = 1"));
     proxy->stallAll();
@@ -315,6 +322,43 @@ private slots:
         // And the service goes on.
         QCOMPARE(*await(service.execute(QStringLiteral("SELECT COUNT(*) FROM scratch"))).first().at(0),
                  QString::fromLatin1(fault == 0 ? "1" : "2"));
+    }
+
+    // A snapshot whose COMMIT never answers has settled nothing to settle: it
+    // wrote nothing, no token either, and the rows it read stand at once,
+    // without the time a write's settling takes; the service goes on.
+    void snapshotSettlesNothing_data() {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("answer held back") << false;
+        QTest::newRow("cut after COMMIT") << true;
+    }
+    void snapshotSettlesNothing() {
+        QFETCH(bool, cut);
+        TestDatabase db(QStringLiteral("snapshot"));
+        db.admin(QString::fromLatin1(kScratch));
+        FaultProxy proxy(db.settings().port);
+        MySQLService service(throughProxy(db.settings(), proxy));
+        service.limits().statementMs = 1500;
+        service.limits().settleMs = 30000;
+        FaultProxy *p = &proxy;
+        auto count = std::make_shared<QString>();
+        QElapsedTimer took;
+        took.start();
+        const QString error = errorOf(service.snapshot([p, cut, count](Transaction &tx) {
+            return readThen(tx, count, [p, cut] {
+                if (cut)
+                    p->cutAfterNextRequest();
+                else
+                    p->stallRepliesAfterNextRequest();
+            });
+        }));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(*count, QStringLiteral("1"));
+        QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+        proxy.resume();
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT COUNT(*) FROM commitTokens")), QStringLiteral("0"));
+        QCOMPARE(*await(service.execute(QStringLiteral("SELECT COUNT(*) FROM scratch"))).first().at(0),
+                 QStringLiteral("1"));
     }
 
     // A COMMIT whose answer is held until the action's time is up, while

@@ -8,7 +8,10 @@
 #include "app/pages/view_record/view_record.h"
 #include "app/utils/navigator.h"
 #include "app/utils/ui/row_keys.h"
+#include "engine/infra/mysql_service.h"
+#include "engine/model/amounts.h"
 #include "engine/model/patient_tables.h"
+#include "engine/model/report_rules.h"
 #include "engine/pages/reports/day_patients_state.h"
 #include "engine/pages/reports/patients_today/patients_today_state.h"
 #include "engine/pages/reports/sales_today/sales_today_state.h"
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QToolTip>
@@ -182,6 +186,55 @@ private slots:
         finishStatements(); // the first pick's answer has come too
         QCOMPARE(s.totalText, QString("77"));
         QVERIFY(branchTotals(s.branchRows).contains("North=77.00"));
+    }
+
+    // A sale entered at another desk as a load has read the branches' totals
+    // and not yet the day's total: both are of one moment, the day's total
+    // the sum of the branches' (an admin's list), and the branch's income
+    // that of the patients shown. The next load counts the sale in both.
+    void dayTotalsAreOneMoment() {
+        seedMarch4();
+        const int ana = _f.db().adminValue("SELECT PatientID FROM patientinfo WHERE name = 'Ana'").toInt();
+        signIn("Admin", "Dental");
+        Preferences::store().setText("bFilter", "South");
+        bool entered = false;
+        MySQLService::instance().setStatementHook([&](const QString &sql) {
+            if (!entered && sql.startsWith("SELECT SUM(amountpaid)")) {
+                entered = true;
+                _f.entry(true, ana, "'2026-03-04 12:00:00'", "0.01", "South");
+            }
+        });
+        auto unhook = qScopeGuard([] { MySQLService::instance().setStatementHook({}); });
+        auto sumOfBranches = [](const SalesTodayState &s) {
+            Money sum;
+            for (const ReportRow &r : s.branchRows)
+                sum += readAmount(shownText(r, "total"))->value;
+            return report_rules::decimalText(sum);
+        };
+
+        SalesTodayState sales(nullptr, false);
+        sales.pickDay(QDate(2026, 3, 4));
+        QVERIFY(waitFor([&] { return !sales.isLoading; }));
+        QVERIFY(entered);
+        QCOMPARE(sales.totalText, sumOfBranches(sales));
+        sales.pickDay(QDate(2026, 3, 4));
+        QVERIFY(waitFor([&] { return !sales.isLoading; }));
+        QCOMPARE(sales.totalText, QString("1,234.76"));
+        QCOMPARE(sales.totalText, sumOfBranches(sales));
+
+        // The branch's patients and its income: Ana is not listed at South
+        // while her sale counts in the income, nor the other way round.
+        _f.db().admin("DELETE FROM TreatmentRecord WHERE amountpaid = 0.01");
+        entered = false;
+        SalesTodayBranch branch(QDateTime(QDate(2026, 3, 4), QTime(12, 0)));
+        QVERIFY(waitFor([&] { return !branch.state()->isLoading; }));
+        QVERIFY(entered);
+        QCOMPARE(names(branch.state()->patientRows), QStringList{"Ben"});
+        QCOMPARE(branch.state()->totalText, QString("0.25"));
+        await(branch.state()->getPatients());
+        QCOMPARE(names(branch.state()->patientRows), (QStringList{"Ana", "Ben"}));
+        QCOMPARE(branch.state()->totalText, QString("0.26"));
+        closeAllDialogs();
     }
 
     void noBranchesLeft() {

@@ -185,11 +185,11 @@ private slots:
                                << ""
                                << "North";
         QTest::addRow("expenses") << Page::Expenses << "Dental"
-                                  << "branchRetry"
+                                  << "retryButton"
                                   << ""
                                   << "North";
         QTest::addRow("financials") << Page::Financials << "Dental"
-                                    << "branchRetry"
+                                    << "retryButton"
                                     << ""
                                     << "North";
         QTest::addRow("users") << Page::Users << "Dental"

@@ -141,16 +141,11 @@ void InventoryDental::showItemDialog(bool editing) {
         {QStringLiteral("SRP"), QStringLiteral("srpField"), FieldKind::Money, &InventoryDentalState::srp},
     };
     static const QRegularExpression digits(QStringLiteral("[0-9]*"));
-    // Digits and one point; how many is the amount rule's, told at SUBMIT: a
-    // third decimal refused as it is typed would go unnoticed.
-    static const QRegularExpression money(QStringLiteral("([0-9]+\\.?[0-9]*)?"));
     QLineEdit *first = nullptr;
     for (const FieldDef &def : fields) {
         QLineEdit *field = stock_parts::addField(dialog, def.label, def.name, def.kind);
         if (def.field == &InventoryDentalState::quantity)
             field->setValidator(new QRegularExpressionValidator(digits, field));
-        else if (def.kind == FieldKind::Money)
-            field->setValidator(new QRegularExpressionValidator(money, field));
         field->setText(s->*def.field);
         // A row's stored amounts: typing over one replaces it.
         if (def.kind != FieldKind::Letters)

@@ -1,10 +1,12 @@
 #include "app/pages/inventory/stock_page_parts.h"
 
+#include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/dark_dialog.h"
 #include "app/utils/ui/icons.h"
 #include "app/utils/ui/layout_kit.h"
 #include "app/utils/ui/message_bar.h"
 #include "engine/logs/log.h"
+#include "engine/pages/inventory/stock_rules.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/ui/fonts.h"
 
@@ -110,6 +112,11 @@ QLineEdit *addField(DarkDialog *dialog, const QString &label, const QString &obj
     field->setFont(fonts::montserrat(15));
     field->setStyleSheet(kDarkField);
     field->addAction(fieldGlyph(kind), QLineEdit::LeadingPosition);
+    // Digits and one point, as every amount field takes them: a paste that is
+    // no price is refused in words and the field keeps its text; how many
+    // digits is the amount rule's, told at SUBMIT.
+    if (kind == FieldKind::Money)
+        installAmountFilter(field, &stock::filterPrice);
     dialog->body()->addWidget(caption);
     dialog->body()->addWidget(field);
     return field;

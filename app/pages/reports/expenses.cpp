@@ -206,8 +206,11 @@ void Expenses::build() {
         _table->viewport()->setToolTip(QStringLiteral("Long-press a row to delete it"));
     _stack->setContent(_table);
     QPushButton *retry = report_controls::retryButton(_stack, QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, _state,
-            [this] { runDetached(_state->getExpenses(), logs::reports(), _state); });
+    // The branch list's failure shows on the same face: TRY AGAIN reads what failed.
+    _branchPicker.failureOnPage = true;
+    connect(retry, &QPushButton::clicked, _state, [this] {
+        runDetached(_state->branchesFailed ? _state->getBranches() : _state->getExpenses(), logs::reports(), _state);
+    });
     _stack->failedLayout()->insertWidget(2, retry, 0, Qt::AlignHCenter);
     _stack->failedLayout()->setStretch(3, 2);
     layout->addWidget(_stack, 1);
@@ -226,7 +229,9 @@ void Expenses::showState() {
     _branchPicker.show(s.isLoadingBranches, s.branchesFailed, s.branchOptions, s.selectedBranch, s.branchesFailureText);
     _todayTotal->setVisible(s.showsTodayTotal());
     _todayTotal->setText(QStringLiteral("Today: ") + s.todayTotal.text());
-    if (!s.branchChosen())
+    if (s.branchesFailed && !s.isLoadingBranches)
+        _stack->showFailed(s.branchesFailureText);
+    else if (!s.branchChosen())
         _stack->setCurrentWidget(_noBranch);
     else if (s.isLoadingRecords)
         _stack->showLoading();

@@ -61,9 +61,9 @@ BranchPicker BranchPicker::add(QWidget *parent, QHBoxLayout *row, int pixelSize,
 void BranchPicker::show(bool loading, bool failed, const QStringList &choices, const QString &branch,
                         const QString &told) const {
     spinner->setVisible(loading);
-    retry->setVisible(!loading && failed);
+    retry->setVisible(!loading && failed && !failureOnPage);
     // A failed read says so once in the message bar: TRY AGAIN alone does not.
-    const bool shownFailed = !loading && failed;
+    const bool shownFailed = !loading && failed && !failureOnPage;
     if (shownFailed && !retry->property("toldFailed").toBool())
         showMessageBar(retry, told);
     retry->setProperty("toldFailed", shownFailed);

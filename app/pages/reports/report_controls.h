@@ -32,6 +32,9 @@ struct BranchPicker {
     Spinner *spinner = nullptr;
     QPushButton *retry = nullptr;
     QComboBox *dropDown = nullptr;
+    // The page says a failed read on its own failed face, with its TRY
+    // AGAIN: the header then shows neither TRY AGAIN nor the message bar.
+    bool failureOnPage = false;
 
     // The three, added to `row`. `chosen` gets each choice made in the
     // drop-down (empty for the placeholder), `retried` each press of TRY AGAIN.

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace velmora {
 
@@ -108,6 +109,8 @@ public:
             auto *edit = new QLineEdit(value.value_or(QString()), content);
             edit->setObjectName(name);
             edit->setAccessibleName(QString(label).remove(u':').trimmed()); // its caption, read without the colon
+            // Nothing is cut: a text too long for its column is refused in words at Submit.
+            edit->setMaxLength(std::numeric_limits<int>::max());
             edit->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none;"
                                                " border-bottom: 1px solid #9e9e9e; font-family: Montserrat;"
                                                " font-size: 15px; padding: 3px; }"

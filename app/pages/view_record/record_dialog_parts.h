@@ -99,8 +99,10 @@ protected:
     void fillSale(SaleInput &in, bool lookupFound) const {
         in.patientID = _context.patientID;
         in.quantity = _quantity->text();
-        if (lookupFound && !_amount->text().isEmpty())
+        if (lookupFound && !_amount->text().isEmpty()) {
             in.amountCharged = _amount->text();
+            in.amountProposed = !_amount->isModified();
+        }
         in.branch = _drafts->entryBranch;
         in.day = _drafts->day;
         in.encoder = _context.userName;

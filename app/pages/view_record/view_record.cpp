@@ -23,7 +23,6 @@
 #include "engine/infra/mysql_service.h"
 #include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
-#include "engine/texts/messages.h"
 #include "engine/utils/detached_task.h"
 #include "engine/utils/shared_pref/preferences.h"
 #include "engine/utils/ui/fonts.h"
@@ -155,7 +154,7 @@ void ViewRecord::refresh() {
         _actionButton->hide();
     } else if (_state->loadFailed) {
         showHeader(false);
-        _stack->showFailed(messages::genericError());
+        _stack->showFailed(_state->failureText);
         _actionButton->hide();
     } else {
         const QString fullName = ViewRecordState::shown(_state->patient.name);

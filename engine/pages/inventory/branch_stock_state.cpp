@@ -177,6 +177,11 @@ QCoro::Task<bool> BranchStockState::submitEdit() {
     const auto shown = stock::readQuantity(line.value(QStringLiteral("quantity")));
     bool wrote = false;
     bool reload = true;
+    const QString beyond = stock::quantityRefusal(_editQuantity, _kind.lineName ? _kind.lineName(line) : QString());
+    if (!beyond.isEmpty()) {
+        co_await notice(beyond);
+        co_return false;
+    }
     if (!quantity || !shown) {
         co_await notice(stock::kReviewEntries);
     } else {

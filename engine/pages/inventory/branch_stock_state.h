@@ -30,6 +30,7 @@ public:
         QString deleted;      // "Lens deleted."
         QString alreadyGone;  // the line to delete or edit no longer exists
         QString changedMeanwhile;
+        QString (*lineName)(const stock::Row &) = nullptr; // "frame \"F-77\"", as a refusal names the line
     };
 
     BranchStockState(Kind kind, QObject *parent);

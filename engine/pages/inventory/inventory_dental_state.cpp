@@ -14,6 +14,9 @@ namespace velmora {
 namespace {
 
 const QString kReview = QStringLiteral("Please review your entries.");
+
+// An item as a refusal names it.
+QString lineName(const QString &item) { return QStringLiteral("\"%1\"").arg(item); }
 const QString kChangedMeanwhile = QStringLiteral("This item was changed meanwhile. Please look again.");
 const QString kGone = QStringLiteral("This item is no longer in the list.");
 
@@ -121,6 +124,8 @@ QString InventoryDentalState::fieldsRefusal() const {
     for (const QString *money : {&capital, &srp})
         if (QString why = stock::moneyRefusal(*money); !why.isEmpty())
             return why;
+    if (QString why = stock::quantityRefusal(quantity, lineName(item)); !why.isEmpty())
+        return why;
     return kReview;
 }
 
@@ -173,7 +178,8 @@ QCoro::Task<bool> InventoryDentalState::addItem() {
          {QStringLiteral("capital"), values->capital},
          {QStringLiteral("srp"), values->srp}},
         kReview, QStringLiteral("a dental item could not be added"),
-        {{QStringLiteral("Items"), QStringLiteral("Item")}, {QStringLiteral("Note"), QStringLiteral("Note")}});
+        {{QStringLiteral("Items"), QStringLiteral("Item")}, {QStringLiteral("Note"), QStringLiteral("Note")}},
+        stock::quantityTooLarge(lineName(values->item), values->quantity < 0));
     // One row changed: a new item; two (or none, for a quantity of 0): an existing one.
     const QString outcome = out.result.affectedRows == 1 ? stock::kAdded : QStringLiteral("Updated inventory.");
     const QString failure = out.failure;

@@ -16,7 +16,10 @@ BranchStockState::Kind frameKind() {
             .edited = QStringLiteral("Frame edited."),
             .deleted = QStringLiteral("Frame deleted."),
             .alreadyGone = QStringLiteral("This frame is no longer in the list."),
-            .changedMeanwhile = QStringLiteral("This frame was changed meanwhile. Please look again.")};
+            .changedMeanwhile = QStringLiteral("This frame was changed meanwhile. Please look again."),
+            .lineName = [](const stock::Row &row) {
+                return QStringLiteral("frame \"%1\"").arg(row.value(QStringLiteral("framenumber")));
+            }};
 }
 
 } // namespace
@@ -36,10 +39,12 @@ void InventoryFramesState::resetAdd() {
 QCoro::Task<bool> InventoryFramesState::addFrame() {
     if (isSaving())
         co_return false;
-    if (const QString why = stock::moneyRefusal(priceText); !why.isEmpty()) {
-        co_await notice(why); // the dialog stays with every input
-        co_return false;
-    }
+    const QString line = QStringLiteral("frame \"%1\"").arg(frameNumberText);
+    for (const QString &why : {stock::moneyRefusal(priceText), stock::quantityRefusal(quantityText, line)})
+        if (!why.isEmpty()) {
+            co_await notice(why); // the dialog stays with every input
+            co_return false;
+        }
     QPointer<InventoryFramesState> self(this);
     _tooLongColumn.clear();
     setSaving(true);
@@ -68,13 +73,15 @@ QCoro::Task<bool> InventoryFramesState::addFrame() {
             stock::kReviewEntries, QStringLiteral("a frame could not be added"),
             {{QStringLiteral("framenumber"), QStringLiteral("Frame Number")},
              {QStringLiteral("brand"), QStringLiteral("Brand")},
-             {QStringLiteral("type"), QStringLiteral("Type")}});
+             {QStringLiteral("type"), QStringLiteral("Type")}},
+            stock::quantityTooLarge(line, *quantity < 0));
+        const bool quantityBeyond = out.failure == stock::quantityTooLarge(line, *quantity < 0);
         wrote = out.saved;
         changedLines = out.saved || out.mayHaveSaved;
         if (!self)
             co_return wrote;
-        if (!out.tooLongColumn.isEmpty()) {
-            // The dialog stays with every input, the field marked.
+        if (!out.tooLongColumn.isEmpty() || quantityBeyond) {
+            // The dialog stays with every input, a text too long marked.
             _tooLongColumn = out.tooLongColumn;
             setSaving(false);
             co_await notice(out.failure);

@@ -12,6 +12,11 @@ namespace {
 const QString kFillUp = QStringLiteral("Please fill up all the blanks.");
 const QString kInvalidNumbers = QStringLiteral("Invalid quantity and/or price.");
 
+// A lens line as a refusal names it: its type and grade.
+QString lensName(const QString &type, const QString &grade) {
+    return QStringLiteral("lens \"%1 %2\"").arg(type, grade);
+}
+
 BranchStockState::Kind lensKind() {
     return {.table = QStringLiteral("opticalInventoryLens"),
             .idColumn = QStringLiteral("LensID"),
@@ -20,7 +25,10 @@ BranchStockState::Kind lensKind() {
             .edited = QStringLiteral("Lens edited."),
             .deleted = QStringLiteral("Lens deleted."),
             .alreadyGone = QStringLiteral("This lens is no longer in the list."),
-            .changedMeanwhile = QStringLiteral("This lens was changed meanwhile. Please look again.")};
+            .changedMeanwhile = QStringLiteral("This lens was changed meanwhile. Please look again."),
+            .lineName = [](const stock::Row &row) {
+                return lensName(row.value(QStringLiteral("type")), row.value(QStringLiteral("grade")));
+            }};
 }
 
 } // namespace
@@ -42,10 +50,12 @@ QCoro::Task<bool> InventoryLensesState::addLens() {
         co_await notice(kFillUp);
         co_return false;
     }
-    if (const QString why = stock::moneyRefusal(priceText); !why.isEmpty()) {
-        co_await notice(why); // the dialog stays with every input
-        co_return false;
-    }
+    const QString line = lensName(lens->type, lens->grade);
+    for (const QString &why : {stock::moneyRefusal(priceText), stock::quantityRefusal(quantityText, line)})
+        if (!why.isEmpty()) {
+            co_await notice(why); // the dialog stays with every input
+            co_return false;
+        }
     QPointer<InventoryLensesState> self(this);
     setSaving(true);
     const auto quantity = stock::readQuantity(quantityText);
@@ -69,12 +79,18 @@ QCoro::Task<bool> InventoryLensesState::addLens() {
              {QStringLiteral("quantity"), *quantity},
              {QStringLiteral("price"), *price},
              {QStringLiteral("branch"), selectedBranch()}},
-            kInvalidNumbers, QStringLiteral("a lens could not be added"));
+            kInvalidNumbers, QStringLiteral("a lens could not be added"), {},
+            stock::quantityTooLarge(line, *quantity < 0));
         wrote = out.saved;
         changedLines = out.saved || out.mayHaveSaved;
         const QString failure = out.failure;
         if (!self)
             co_return wrote;
+        if (failure == stock::quantityTooLarge(line, *quantity < 0)) {
+            setSaving(false);
+            co_await notice(failure); // the dialog stays with every input
+            co_return false;
+        }
         if (!wrote) {
             setSaving(false);
             co_await notice(failure);

@@ -72,6 +72,31 @@ std::optional<int> readQuantity(const QString &text) {
     return int(value);
 }
 
+int quantityBeyondRange(const QString &text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString t = text.trimmed();
+    if (!whole.match(t).hasMatch() || readQuantity(t))
+        return 0;
+    return t.startsWith(u'-') ? -1 : 1;
+}
+
+QString quantityTooLarge(const QString &line, bool below) {
+    return below ? QStringLiteral("The quantity of %1 would pass the smallest the stock can hold, -2,147,483,648.")
+                       .arg(line)
+                 : QStringLiteral("The quantity of %1 would pass the largest the stock can hold, 2,147,483,647.")
+                       .arg(line);
+}
+
+QString quantityRefusal(const QString &text, const QString &line) {
+    const int beyond = quantityBeyondRange(text);
+    return beyond == 0 ? QString() : quantityTooLarge(line, beyond < 0);
+}
+
+QString filterPrice(const QString &text) {
+    static const QRegularExpression price(QStringLiteral("^([0-9]+\\.?[0-9]*)?"));
+    return price.match(text).captured(0);
+}
+
 std::optional<QString> readMoney(const QString &text) {
     const std::optional<AmountText> read = readAmount(text.trimmed(), AmountSign::PlusOrMinus);
     if (!read || !read->fitsRule)
@@ -86,11 +111,14 @@ QString moneyRefusal(const QString &text) {
 bool isValueRefused(const DbError &error) { return velmora::isValueRefused(error.errorNumber()); }
 
 QCoro::Task<WriteOutcome> write(MySQLService &db, QString sql, Params params, QString refused, QString what,
-                                TextColumns labels) {
+                                TextColumns labels, QString outOfRange) {
     WriteOutcome out;
     auto result = std::make_shared<QueryResult>();
     auto tooLong = std::make_shared<QString>();
-    UnitTexts texts{.failed = messages::genericError(), .unconfirmed = kUnconfirmed, .refusedValue = refused};
+    UnitTexts texts{.failed = messages::genericError(),
+                    .unconfirmed = kUnconfirmed,
+                    .refusedValue = refused,
+                    .outOfRange = outOfRange};
     if (!labels.isEmpty())
         texts.tooLong = [labels, tooLong, refused](const QString &column) {
             for (const auto &[name, label] : labels)

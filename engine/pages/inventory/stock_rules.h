@@ -48,6 +48,20 @@ QList<Row> rowsOf(QueryResult &&result);
 // fits the quantity columns (32-bit); absent for anything else ("2.5", "1e3").
 std::optional<int> readQuantity(const QString &text);
 
+// A whole number as typed (as readQuantity reads it) beyond what the quantity
+// columns hold: 1 above their largest, 2,147,483,647; -1 below their smallest;
+// 0 for one that fits and for any other text.
+int quantityBeyondRange(const QString &text);
+// Why a quantity is refused that would pass what the stock line `line` holds
+// ("frame \"F-77\"", a typed one or a line's sum after a restock): above its
+// largest, or below its smallest when `below`.
+QString quantityTooLarge(const QString &line, bool below = false);
+// Why SUBMIT refuses the typed quantity `text` of `line`: quantityTooLarge
+// when the number passes what the line holds; empty for any other text.
+QString quantityRefusal(const QString &text, const QString &line);
+// The price fields' filter: digits and one point, what a paste is held to.
+QString filterPrice(const QString &text);
+
 // A price or an amount in plain decimal notation, blanks around it ignored, with
 // at most two digits written after the point (zeros count: "1.500" is none)
 // and at most ten before it, as the money columns hold it; written back as
@@ -78,8 +92,10 @@ using TextColumns = QList<std::pair<QString, QString>>;
 // long for its column is named by its label ("The text of "Brand" is too
 // long."); any other value the server refuses shows `refused`; any other
 // failure is logged with `what` ("a frame could not be added").
+// A number the server refuses as beyond its column's range shows
+// `outOfRange` when given.
 QCoro::Task<WriteOutcome> write(MySQLService &db, QString sql, Params params, QString refused, QString what,
-                                TextColumns labels = {});
+                                TextColumns labels = {}, QString outOfRange = {});
 
 // Shows a notice and finishes when it has ended. The page shows it over its
 // open dialog; a test records it.

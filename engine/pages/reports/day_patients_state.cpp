@@ -75,27 +75,31 @@ QCoro::Task<void> DayPatientsState::getPatients() {
                                                             "AND b.treatmentdate < :end\n");
     DayLoad load;
     try {
-        const QueryResult result = co_await MySQLService::instance().execute(
-            select + QStringLiteral("WHERE ") + day + QStringLiteral("AND b.branch = :branch"),
-            policy.serverToday ? Params{{QStringLiteral("branch"), selectedBranch}} : dayParams);
+        // The patients and the day's income are one moment of the database.
+        QList<MySQLService::Read> reads{
+            {select + QStringLiteral("WHERE ") + day + QStringLiteral("AND b.branch = :branch"),
+             policy.serverToday ? Params{{QStringLiteral("branch"), selectedBranch}} : dayParams}};
+        if (policy.withIncome)
+            reads.append({QStringLiteral("SELECT SUM(amountpaid) AS sum\n"
+                                         "FROM %1\n"
+                                         "WHERE treatmentdate >= :start\n"
+                                         "AND treatmentdate < :end\n"
+                                         "AND branch = :branch")
+                              .arg(tablesOf(department.value_or(Department::Optical)).entries),
+                          dayParams});
+        const QList<QueryResult> read = co_await MySQLService::instance().readTogether(reads);
         if (ticket) {
             const QDateTime now = patient_tables::now();
-            for (const QueryRow &row : result.rows) {
+            for (const QueryRow &row : read.at(0).rows) {
                 ReportRow map = rowAsMap(row);
                 map.insert(QStringLiteral("age"), ageText(map.value(QStringLiteral("birthdate")), now));
                 load.rows.append(map);
             }
-        }
-        if (ticket && policy.withIncome) {
-            const QueryResult sum = co_await MySQLService::instance().execute(
-                QStringLiteral("SELECT SUM(amountpaid) AS sum\n"
-                               "FROM %1\n"
-                               "WHERE treatmentdate >= :start\n"
-                               "AND treatmentdate < :end\n"
-                               "AND branch = :branch")
-                    .arg(tablesOf(department.value_or(Department::Optical)).entries),
-                dayParams);
-            load.total = SalesTodayState::sumText(sum.isEmpty() ? SqlText() : sum.first().value(QStringLiteral("sum")));
+            if (policy.withIncome) {
+                const QueryResult &sum = read.at(1);
+                load.total =
+                    SalesTodayState::sumText(sum.isEmpty() ? SqlText() : sum.first().value(QStringLiteral("sum")));
+            }
         }
     } catch (const std::exception &e) {
         qCWarning(logs::reports, "the branch's patients of the day could not be loaded: %s", e.what());

@@ -41,8 +41,11 @@ QCoro::Task<Outcome> addEntry(EntryInput in, MySQLService &db) {
     if (checkAmount(in.charged) == AmountCheck::BreaksRule || checkAmount(in.paid) == AmountCheck::BreaksRule)
         co_return Outcome::failure(msg::amountOutOfRange);
     const qint64 subtotal = *charged - *paid;
-    if (std::llabs(*charged) > kMaxCents || std::llabs(*paid) > kMaxCents || std::llabs(subtotal) > kMaxCents)
+    if (std::llabs(*charged) > kMaxCents || std::llabs(*paid) > kMaxCents)
         co_return Outcome::failure(msg::amountOutOfRange);
+    if (std::llabs(subtotal) > kMaxCents)
+        co_return Outcome::failure(msg::entryTotalTooLarge); // each amount keeps the rule
+
     const std::optional<QString> failure = co_await runUnit(
         db, [in, c = *charged, p = *paid, subtotal](Transaction &tx) { return entryUnit(tx, in, c, p, subtotal); },
         recordedTexts(), logs::record(), QStringLiteral("an entry was not saved"));
@@ -56,30 +59,44 @@ namespace {
 // a stock line that is gone takes nothing back.
 QCoro::Task<void> restock(Transaction &tx, QString proce, SqlText entryBranch) {
     const QString branch = entryBranch.value_or(QString());
+    QString sql;
+    Params key;
+    QString line;
     if (isFrameSaleText(proce)) {
         const auto sale = parseFrameSale(proce);
         if (!sale)
             throw UnitRefused(msg::occuredError);
-        if (sale->quantity >= 1)
-            co_await tx.execute(
-                QStringLiteral("UPDATE opticalInventoryFrame SET quantity = quantity + :quanti WHERE framenumber = "
-                               ":frameNo AND branch = :branch"),
-                {{QStringLiteral("quanti"), sale->quantity},
-                 {QStringLiteral("frameNo"), sale->frameNumber},
-                 {QStringLiteral("branch"), branch}});
-    }
-    if (isLensSaleText(proce)) {
+        if (sale->quantity < 1)
+            co_return;
+        sql = QStringLiteral("UPDATE opticalInventoryFrame SET quantity = quantity + :quanti WHERE framenumber = "
+                             ":frameNo AND branch = :branch");
+        key = {{QStringLiteral("quanti"), sale->quantity},
+               {QStringLiteral("frameNo"), sale->frameNumber},
+               {QStringLiteral("branch"), branch}};
+        line = QStringLiteral("frame \"%1\"").arg(sale->frameNumber);
+    } else if (isLensSaleText(proce)) {
         const auto sale = parseLensSale(proce);
         if (!sale)
             throw UnitRefused(msg::occuredError);
-        if (sale->quantity >= 1)
-            co_await tx.execute(
-                QStringLiteral("UPDATE opticalInventoryLens SET quantity = quantity + :quanti WHERE type = :type AND "
-                               "grade = :grade AND branch = :branch"),
-                {{QStringLiteral("quanti"), sale->quantity},
-                 {QStringLiteral("type"), sale->type},
-                 {QStringLiteral("grade"), sale->grade},
-                 {QStringLiteral("branch"), branch}});
+        if (sale->quantity < 1)
+            co_return;
+        sql = QStringLiteral("UPDATE opticalInventoryLens SET quantity = quantity + :quanti WHERE type = :type AND "
+                             "grade = :grade AND branch = :branch");
+        key = {{QStringLiteral("quanti"), sale->quantity},
+               {QStringLiteral("type"), sale->type},
+               {QStringLiteral("grade"), sale->grade},
+               {QStringLiteral("branch"), branch}};
+        line = QStringLiteral("lens \"%1 %2\"").arg(sale->type, sale->grade);
+    } else {
+        co_return;
+    }
+    try {
+        co_await tx.execute(sql, key);
+    } catch (const DbError &e) {
+        // The stock line's quantity, not the balance, would pass its column.
+        if (isOutOfRange(e.errorNumber()))
+            throw UnitRefused(msg::restockTooLarge(line));
+        throw;
     }
 }
 
@@ -126,17 +143,9 @@ QCoro::Task<void> deleteEntryUnit(Transaction &tx, Department department, int pa
     if (left == 0)
         co_await tx.execute(QStringLiteral("DELETE FROM %1 WHERE PatientID = :id;").arg(t.balances),
                             {{QStringLiteral("id"), patientID}});
-    if (department == Department::Optical) {
-        try {
-            co_await restock(tx, entry.value(QStringLiteral("proce")).value_or(QString()),
-                             entry.value(QStringLiteral("branch")));
-        } catch (const DbError &e) {
-            // The stock line's quantity, not the balance, would pass its column.
-            if (isOutOfRange(e.errorNumber()))
-                throw UnitRefused(msg::restockTooLarge);
-            throw;
-        }
-    }
+    if (department == Department::Optical)
+        co_await restock(tx, entry.value(QStringLiteral("proce")).value_or(QString()),
+                         entry.value(QStringLiteral("branch")));
 }
 
 QCoro::Task<void> deletePatientUnit(Transaction &tx, Department department, int patientID) {

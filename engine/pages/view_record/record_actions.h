@@ -49,9 +49,18 @@ inline const QString balanceTooLarge =
 // The same for a deletion: taking the entry's amount back out of the balance.
 inline const QString deletionBalanceTooLarge =
     QStringLiteral("The patient's balance would exceed its largest amount, 9,999,999,999.99. Nothing was deleted.");
-// A sale's quantity put back into its stock line would pass what the line holds.
-inline const QString restockTooLarge =
-    QStringLiteral("The stock line would exceed its largest quantity, 2,147,483,647. Nothing was deleted.");
+// A sale's quantity put back into its stock line (`line`: frame "F-77")
+// would pass what the line holds.
+inline QString restockTooLarge(const QString &line) {
+    return QStringLiteral("The stock of %1 would exceed its largest quantity, 2,147,483,647. Nothing was deleted.")
+        .arg(line);
+}
+// Amounts that each keep the amount rule, whose total would not: the sale's
+// quantity times its price, an entry's charged minus paid.
+inline const QString saleTotalTooLarge =
+    QStringLiteral("The total, quantity times price, would pass the largest amount, 9,999,999,999.99.");
+inline const QString entryTotalTooLarge =
+    QStringLiteral("The total, charged minus paid, would pass the largest amount, 9,999,999,999.99.");
 // An entry or sale for a patient deleted at another desk meanwhile.
 inline const QString patientGone = QStringLiteral("This patient no longer exists.");
 inline const QString saleTextRefused =
@@ -119,6 +128,7 @@ struct FrameSaleInput {
     // Amount Charged, given only while the shown lookup found this frame number
     // at this branch; otherwise the amount is the quantity times the unit price.
     std::optional<QString> amountCharged;
+    bool amountProposed = false; // Amount Charged is the product the dialog filled in, not typed
     QString branch;
     QDate day;
     QString encoder;
@@ -141,6 +151,7 @@ struct LensSaleInput {
     QString lensType, coating, sphere, cylinder, add; // the five choices
     QString quantity;
     std::optional<QString> amountCharged; // as for frames: only for a lookup of this lens and branch
+    bool amountProposed = false;
     QString branch;
     QDate day;
     QString encoder;

@@ -17,16 +17,17 @@ namespace {
 // The amount of a sale in cents: the typed amount when given, else quantity
 // times the unit price. Blanks around a typed amount are read past, as any
 // decimal number's reading does (" 300 " is 300); blanks alone are no amount.
-std::optional<qint64> saleAmount(const std::optional<QString> &typed, int quantity, qint64 unitPrice) {
+std::optional<qint64> saleAmount(const std::optional<QString> &typed, bool proposed, int quantity, qint64 unitPrice) {
     if (typed && !typed->isEmpty()) {
         const QString amount = typed->trimmed();
+        // Never rounded or cut; the product the dialog filled in is no typed amount.
         if (checkAmount(amount) == AmountCheck::BreaksRule)
-            throw UnitRefused(msg::amountOutOfRange); // never rounded or cut
+            throw UnitRefused(proposed ? msg::saleTotalTooLarge : msg::amountOutOfRange);
         return amountCents(amount);
     }
     qint64 product = 0;
-    if (__builtin_mul_overflow(qint64(quantity), unitPrice, &product))
-        throw UnitRefused(msg::amountOutOfRange); // far beyond any amount
+    if (__builtin_mul_overflow(qint64(quantity), unitPrice, &product) || std::llabs(product) > kMaxCents)
+        throw UnitRefused(msg::saleTotalTooLarge); // no typed amount breaks the rule
     return product;
 }
 
@@ -83,7 +84,7 @@ struct CheckedSale {
 };
 
 CheckedSale checkSale(const QueryResult &stock, const QString &quantityText,
-                      const std::optional<QString> &amountCharged, const SaleRefusals &refusals) {
+                      const std::optional<QString> &amountCharged, bool proposed, const SaleRefusals &refusals) {
     if (stock.isEmpty())
         throw UnitRefused(refusals.notFound);
     const auto quantity = parseQuantity(quantityText);
@@ -97,7 +98,7 @@ CheckedSale checkSale(const QueryResult &stock, const QString &quantityText,
     const auto unitPrice = amountCents(row.value(QStringLiteral("price")).value_or(QString()));
     if (!unitPrice)
         throw DbError(refusals.noPrice);
-    const auto amount = saleAmount(amountCharged, *quantity, *unitPrice);
+    const auto amount = saleAmount(amountCharged, proposed, *quantity, *unitPrice);
     if (!amount)
         throw UnitRefused(refusals.invalidAmount);
     if (std::llabs(*amount) > kMaxCents)
@@ -127,7 +128,7 @@ QCoro::Task<void> saleUnit(Transaction &tx, SaleInput in, SaleKind kind) {
     const std::optional<qint64> balance = co_await lockBalance(tx, t, in.patientID);
     const bool first = !balance;
     const QueryResult stock = co_await tx.execute(kind.lockStock, kind.stockKey);
-    const CheckedSale sale = checkSale(stock, in.quantity, in.amountCharged, kind.refusals);
+    const CheckedSale sale = checkSale(stock, in.quantity, in.amountCharged, in.amountProposed, kind.refusals);
     checkBalanceRoom(balance, sale.amount);
     Params taking = kind.rowKey(stock.rows.back());
     taking.insert(QStringLiteral("quantity"), sale.quantity);

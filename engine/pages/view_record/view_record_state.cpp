@@ -5,6 +5,7 @@
 #include "engine/infra/unit_run.h"
 #include "engine/logs/log.h"
 #include "engine/model/patient_tables.h"
+#include "engine/pages/view_record/record_actions.h"
 #include "engine/texts/messages.h"
 #include "engine/utils/shared_pref/preferences.h"
 
@@ -29,6 +30,12 @@ struct LoadedRecord {
     int age = 0;
     QString balance;
     QList<RecordEntry> entries;
+};
+
+// A patient row that is not there: deleted at another desk since the list
+// that opened the record was loaded.
+struct PatientGone : std::exception {
+    const char *what() const noexcept override { return "no patient with this identifier"; }
 };
 
 } // namespace
@@ -62,6 +69,9 @@ QCoro::Task<bool> ViewRecordState::getPatientRecord() {
     QString told = messages::genericError();
     try {
         ok = co_await loadRecord(ticket);
+    } catch (const PatientGone &e) {
+        failure = QString::fromUtf8(e.what());
+        told = record_actions::msg::patientGone;
     } catch (const DbError &e) {
         failure = e.message();
         told = readFailureText(e, told);
@@ -78,6 +88,7 @@ QCoro::Task<bool> ViewRecordState::getPatientRecord() {
     if (isLoading) {
         isLoading = false;
         loadFailed = true;
+        failureText = told;
         emit changed();
     } else {
         emit failed(told);
@@ -99,12 +110,21 @@ QCoro::Task<bool> ViewRecordState::loadRecord(LoadGuard::Ticket ticket) {
     const Department dept = department;
     const Params params{{QStringLiteral("id"), id}};
 
-    const QueryResult patientRow = co_await MySQLService::instance().execute(
-        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.patients), params);
+    // The three reads are one moment of the database: a balance that another
+    // desk changes meanwhile never stands beside rows of another moment.
+    // Entries of one day (administrators date them without a time) keep the
+    // order in which they were made.
+    const QList<QueryResult> read = co_await MySQLService::instance().readTogether(
+        {{QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.patients), params},
+         {QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.balances), params},
+         {QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id ORDER BY treatmentdate DESC, TreatmentID DESC;")
+              .arg(t.entries),
+          params}});
     if (!ticket)
         co_return false;
+    const QueryResult &patientRow = read.at(0);
     if (patientRow.isEmpty())
-        throw DbError(QStringLiteral("no patient with this identifier"));
+        throw PatientGone();
     LoadedRecord r;
     r.patient = PatientRecord::fromRow(patientRow.first(), dept);
     r.patient.patientID = id;
@@ -117,23 +137,13 @@ QCoro::Task<bool> ViewRecordState::loadRecord(LoadGuard::Ticket ticket) {
         r.age = *age;
     }
 
-    const QueryResult balance = co_await MySQLService::instance().execute(
-        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id;").arg(t.balances), params);
-    if (!ticket)
-        co_return false;
+    const QueryResult &balance = read.at(1);
     if (!balance.isEmpty())
         r.balance = balance.first().value(QStringLiteral("balance")).value_or(QString());
     if (r.balance.isEmpty())
         r.balance = QStringLiteral("None");
 
-    // Entries of one day (administrators date them without a time) keep the
-    // order in which they were made.
-    const QueryResult rows = co_await MySQLService::instance().execute(
-        QStringLiteral("SELECT * FROM %1 WHERE PatientID = :id ORDER BY treatmentdate DESC, TreatmentID DESC;")
-            .arg(t.entries),
-        params);
-    if (!ticket)
-        co_return false;
+    const QueryResult &rows = read.at(2);
     for (const QueryRow &row : rows.rows) {
         RecordEntry e;
         e.treatmentID = row.value(QStringLiteral("TreatmentID"));

@@ -73,6 +73,7 @@ public:
     Department department = Department::Dental; // fixed at the first load
     bool isLoading = true;
     bool loadFailed = false; // the first load failed: nothing to show
+    QString failureText;     // what the failed first load says
     PatientRecord patient;   // the patient's row as loaded
     std::optional<QDate> rawbdate;
     QString pxBirthdate; // "yMMMd"

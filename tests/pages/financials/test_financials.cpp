@@ -8,6 +8,7 @@
 #include "app/utils/app_colors.h"
 #include "app/utils/line_chart.h"
 #include "app/utils/navigator.h"
+#include "engine/infra/mysql_service.h"
 #include "engine/model/patient_tables.h"
 #include "engine/model/report_rules.h"
 #include "engine/pages/reports/day_patients_state.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <ctime>
 
@@ -179,6 +181,41 @@ private slots:
                  monthly("SELECT DAY(expenseDate), SUM(amount) FROM expenses", "expenseDate"));
     }
 
+    // A sale and the expense booked with it, committed together at another
+    // desk after the load read the expenses and before it read the sales:
+    // the month's figures are of one moment, without both or with both.
+    void figuresAreOneMoment() {
+        _f.branches({"North"});
+        seed({"D 2025-05-05 100", "E 2025-05-06 30"});
+        const QString dana = _f.db().adminValue("SELECT PatientID FROM patientinfo WHERE name = 'Dana'");
+        bool booked = false;
+        MySQLService::instance().setStatementHook([&](const QString &sql) {
+            if (!booked && sql.startsWith("SELECT DAY(treatmentdate)")) {
+                booked = true;
+                _f.db().admin(
+                    "START TRANSACTION;"
+                    "INSERT INTO expenses (expenseDate, purpose, amount, addedBy, branch)"
+                    " VALUES ('2025-05-07', 'Lab', 40, 'Ana', 'North');"
+                    "INSERT INTO TreatmentRecord (treatmentdate, amountcharged, amountpaid, PatientID, branch)"
+                    " VALUES ('2025-05-07', 0, 40, " +
+                    dana +
+                    ", 'North');"
+                    "COMMIT;");
+            }
+        });
+        auto unhook = qScopeGuard([] { MySQLService::instance().setStatementHook({}); });
+        FinancialsState state(nullptr, false);
+        state.chooseMonth(QDate(2025, 5, 1));
+        state.selectedBranch = "North";
+        await(state.queries());
+        QVERIFY(booked);
+        QCOMPARE((QStringList{state.expensesString, state.dentalSalesString, state.revenueString}),
+                 (QStringList{"PHP 30.00", "PHP 100.00", "PHP 70.00"}));
+        await(state.queries());
+        QCOMPARE((QStringList{state.expensesString, state.dentalSalesString, state.revenueString}),
+                 (QStringList{"PHP 70.00", "PHP 140.00", "PHP 70.00"}));
+    }
+
     void branchLists_data() {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QStringList>("expected");
@@ -285,10 +322,14 @@ private slots:
         _f.hide("branches");
         await(state->getBranches());
         QVERIFY(state->branchesFailed);
-        QVERIFY(page->findChild<QPushButton *>("branchRetry")->isVisible());
+        // The words stay on the page with its TRY AGAIN, none in the header.
+        QVERIFY(page->findChild<QLabel *>("loadError")->isVisible());
+        QCOMPARE(page->findChild<QLabel *>("loadError")->text(), QStringLiteral("An error has occurred."));
+        QVERIFY(page->findChild<QPushButton *>("retryButton")->isVisible());
+        QVERIFY(!page->findChild<QPushButton *>("branchRetry")->isVisible());
         QVERIFY(!page->findChild<QComboBox *>("branchDropDown")->isVisible());
         _f.restore("branches");
-        page->findChild<QPushButton *>("branchRetry")->click();
+        page->findChild<QPushButton *>("retryButton")->click();
         QVERIFY(waitFor([&] { return !state->loadingBranches; }));
         QCOMPARE(state->branchList, (QStringList{"Select Branch", "North"}));
 

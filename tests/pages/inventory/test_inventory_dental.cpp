@@ -3,6 +3,7 @@
 // name, the edit another desk overtakes, the administrator's deletion, the
 // failures, two desks adding one new item at once, and the page's controls.
 #include "app/pages/inventory/inventory_dental.h"
+#include "app/utils/ui/amount_field.h"
 #include "app/utils/ui/message_bar.h"
 #include "app/utils/ui/notice.h"
 #include "tests/pages/inventory/stock_test_support.h"
@@ -12,6 +13,8 @@
 #include "tests/support/presses.h"
 #include "tests/support/sign_in.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,7 +135,8 @@ private slots:
         QTest::newRow("blanks count as filled") << QStringList{"Floss", " ", "1", "1", "2"} << ""
                                                 << "Added to inventory." << before + QStringList{"Floss| |1|1.00|2.00"};
         QTest::newRow("quantity beyond the column")
-            << QStringList{"Floss", "x", "99999999999", "1", "2"} << "Please review your entries."
+            << QStringList{"Floss", "x", "99999999999", "1", "2"}
+            << "The quantity of \"Floss\" would pass the largest the stock can hold, 2,147,483,647."
             << "" << before;
         QTest::newRow("capital with three decimals")
             << QStringList{"Floss", "x", "1", "1.005", "2"}
@@ -143,7 +147,8 @@ private slots:
             << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.") << ""
             << before;
         QTest::newRow("sum beyond the column")
-            << QStringList{"Gloves", "x", "2147483647", "1", "2"} << "Please review your entries."
+            << QStringList{"Gloves", "x", "2147483647", "1", "2"}
+            << "The quantity of \"Gloves\" would pass the largest the stock can hold, 2,147,483,647."
             << "" << before;
         QTest::newRow("item too long") << QStringList{QString(256, u'i'), "x", "1", "1", "2"}
                                        << "The text of \"Item\" is too long."
@@ -176,6 +181,10 @@ private slots:
         QVERIFY(s->beginEdit(1));
         QCOMPARE((QStringList{s->item, s->note, s->quantity, s->capital, s->srp}),
                  (QStringList{"Bond", "syringe", "4", "900.50", "1200.00"}));
+        s->quantity = "2147483648";
+        QVERIFY(!await(s->editItem()));
+        QCOMPARE(_notices,
+                 QStringList{"The quantity of \"Bond\" would pass the largest the stock can hold, 2,147,483,647."});
         s->item = "Renamed"; // the field is read-only; the loaded name is written back
         s->quantity = "2";
         s->note = "two syringes";
@@ -342,6 +351,14 @@ private slots:
         QTest::keyClicks(qty, "1a.2");
         QCOMPARE(qty->text(), QStringLiteral("12")); // digits only
         auto *capital = add->findChild<QLineEdit *>("capitalField");
+        // A paste that is no price is refused in words, the field kept.
+        QGuiApplication::clipboard()->setText(QStringLiteral("3,000"));
+        const QString kept = capital->text();
+        capital->selectAll();
+        QTest::keySequence(capital, QKeySequence::Paste);
+        QCOMPARE(capital->text(), kept);
+        QTRY_COMPARE(currentNoticeText(add), pastedNotAnAmountText());
+        QTRY_COMPARE(currentNoticeText(add), QString());
         capital->clear();
         QTest::keyClicks(capital, "12.345x");
         QCOMPARE(capital->text(), QStringLiteral("12.345")); // kept as typed, told why at SUBMIT

@@ -112,6 +112,16 @@ private slots:
             << "North" << QStringList{"CD-9", "Lumo", "Rimless", "12345678901", "1"}
             << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.")
             << QStringList{seeded} << QStringList{};
+        // A quantity past what the line holds, typed or as the sum of a
+        // restock, is told so naming the frame; the dialog keeps it all.
+        QTest::newRow("quantity past the largest")
+            << "North" << QStringList{"CD-9", "Lumo", "Rimless", "8", "2147483648"}
+            << "The quantity of frame \"CD-9\" would pass the largest the stock can hold, 2,147,483,647."
+            << QStringList{seeded} << QStringList{};
+        QTest::newRow("restock past the largest")
+            << "North" << QStringList{"AB 104", "Rayo", "Full rim", "150", "2147483643"}
+            << "The quantity of frame \"AB 104\" would pass the largest the stock can hold, 2,147,483,647."
+            << QStringList{seeded} << QStringList{};
         // A text too long for its column is named, and the dialog keeps it all.
         QTest::newRow("frame number too long")
             << "North" << QStringList{QString(101, u'9'), "Lumo", "Rimless", "8", "1"}
@@ -140,7 +150,7 @@ private slots:
         // beyond the amount rule: the dialog stays with every input.
         const bool tooLong = notice.endsWith(QLatin1String("is too long."));
         const bool kept =
-            tooLong ||
+            tooLong || notice.startsWith(QLatin1String("The quantity of")) ||
             notice == QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.");
         QCOMPARE(!s->tooLongColumn().isEmpty(), tooLong);
         QCOMPARE(closed.count(), kept ? 0 : 1);

@@ -240,10 +240,20 @@ private slots:
             << false << "North" << prog + QStringList{"12345678901", "1"}
             << QStringLiteral("Amounts have at most 10 digits before the decimal point and 2 after it.") << false
             << QStringList{} << QStringList{};
+        // A quantity past what the line holds, typed or as the sum of a
+        // restock, is told so naming the line; the dialog keeps it all.
+        const QString largest = QStringLiteral("The quantity of lens \"Progressive Blue, Photochromic +1.00 Dsph = "
+                                               "-0.25 Dcyl Add 2.00\" would pass the largest the stock can hold, "
+                                               "2,147,483,647.");
         QTest::newRow("quantity beyond the column") << true << "North" << prog + QStringList{"1", "2147483648"}
-                                                    << invalid << true << QStringList{seeded} << QStringList{};
-        QTest::newRow("sum beyond the column") << true << "North" << prog + QStringList{"1", "2147483647"} << invalid
-                                               << true << QStringList{seeded} << QStringList{};
+                                                    << largest << false << QStringList{seeded} << QStringList{};
+        QTest::newRow("sum beyond the column") << true << "North" << prog + QStringList{"1", "2147483643"} << largest
+                                               << false << QStringList{seeded} << QStringList{};
+        QTest::newRow("quantity below the column")
+            << true << "North" << prog + QStringList{"1", "-2147483649"}
+            << QStringLiteral("The quantity of lens \"Progressive Blue, Photochromic +1.00 Dsph = -0.25 Dcyl Add "
+                              "2.00\" would pass the smallest the stock can hold, -2,147,483,648.")
+            << false << QStringList{seeded} << QStringList{};
     }
     void add() {
         QFETCH(bool, seeded);
@@ -320,7 +330,9 @@ private slots:
                                             << "5"
                                             << "";
         QTest::newRow("beyond the column") << "3000000000"
-                                           << "Error, please review your entries."
+                                           << "The quantity of lens \"Progressive Blue, Photochromic +1.00 Dsph = "
+                                              "-0.25 Dcyl Add 2.00\" would pass the largest the stock can hold, "
+                                              "2,147,483,647."
                                            << "5"
                                            << "";
     }

@@ -305,10 +305,13 @@ private slots:
                                                << "0"
                                                << "99999999999999999999"
                                                << "Main" << true << amountRule;
-        QTest::newRow("difference beyond range") << "X"
-                                                 << "9999999999.99"
-                                                 << "-0.01"
-                                                 << "Main" << true << amountRule;
+        // Each amount keeps the rule; their difference would not.
+        QTest::newRow("difference beyond range")
+            << "X"
+            << "9999999999.99"
+            << "-0.01"
+            << "Main" << true
+            << QStringLiteral("The total, charged minus paid, would pass the largest amount, 9,999,999,999.99.");
     }
     void refusedEntriesWriteNothing() {
         QFETCH(QString, procedure);
@@ -357,15 +360,26 @@ private slots:
         checkBalance(Department::Optical, 1);
     }
 
-    // The most frames of the dearest price, Amount Charged left empty: the
-    // product passes any amount (and what 64 bits hold), and the sale is
-    // refused with the amount rule, nothing taken or written.
+    // Amount Charged left empty: a product of quantity and price beyond the
+    // largest amount (the most frames of the dearest price passes what 64 bits
+    // hold too) is refused as the total it is, nothing taken or written.
+    void saleProductBeyondAnyAmount_data() {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("quantity");
+        QTest::newRow("past 64 bits") << "9999999999.99"
+                                      << "2147483647";
+        QTest::newRow("just past the largest amount") << "5000000000.00"
+                                                      << "2";
+    }
     void saleProductBeyondAnyAmount() {
-        _db->admin("UPDATE opticalInventoryFrame SET quantity = 2147483647, price = 9999999999.99 "
-                   "WHERE branch = 'South' AND framenumber = 'AB 104'");
-        const Outcome out = await(sellFrame(frameSale(1, "AB 104", "2147483647")));
+        QFETCH(QString, price);
+        QFETCH(QString, quantity);
+        _db->admin("UPDATE opticalInventoryFrame SET quantity = 2147483647, price = " + price +
+                   " WHERE branch = 'South' AND framenumber = 'AB 104'");
+        const Outcome out = await(sellFrame(frameSale(1, "AB 104", quantity)));
         QVERIFY(!out.ok);
-        QCOMPARE(out.message, amountRuleText());
+        QCOMPARE(out.message,
+                 QStringLiteral("The total, quantity times price, would pass the largest amount, 9,999,999,999.99."));
         QCOMPARE(frameStock(), "2147483647");
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 0);
     }
@@ -377,8 +391,8 @@ private slots:
         _db->admin("UPDATE opticalInventoryFrame SET quantity = 2147483646 WHERE branch = 'South'");
         const Outcome out =
             await(deleteEntry(Department::Optical, 1, value("SELECT MAX(TreatmentID) FROM opticalTreatmentRecord")));
-        QCOMPARE(out.message, QStringLiteral("The stock line would exceed its largest quantity, 2,147,483,647. "
-                                             "Nothing was deleted."));
+        QCOMPARE(out.message, QStringLiteral("The stock of frame \"AB 104\" would exceed its largest quantity, "
+                                             "2,147,483,647. Nothing was deleted."));
         QCOMPARE(count("SELECT COUNT(*) FROM opticalTreatmentRecord"), 1);
         QCOMPARE(frameStock(), "2147483646");
         checkBalance(Department::Optical, 1);

@@ -540,10 +540,15 @@ private slots:
                                      << "200000.0"
                                      << "200000.00";
         // Beyond 64 bits of cents: written exactly all the same, and refused
-        // at SUBMIT with the amount rule.
+        // at SUBMIT as a total beyond the largest amount, as is one just past it.
+        const QString total =
+            QStringLiteral("The total, quantity times price, would pass the largest amount, 9,999,999,999.99.");
         QTest::newRow("beyond any amount") << "9999999999.99"
                                            << "2147483647"
-                                           << "21474836469978525163.53" << amountRuleText();
+                                           << "21474836469978525163.53" << total;
+        QTest::newRow("just past the largest amount") << "5000000000"
+                                                      << "2"
+                                                      << "10000000000.0" << total;
     }
     void filledAmountIsWholeCents() {
         QFETCH(QString, price);
@@ -756,6 +761,39 @@ private slots:
             QStringLiteral("This patient was changed elsewhere. The latest values are shown now."), 10000);
         QCOMPARE(child<QLabel>(info, "typeLine")->text(), QStringLiteral("Type:  Non-Ortho"));
         QCOMPARE(_db->adminValue("SELECT ortho FROM patientinfo WHERE PatientID = 1"), "N-O");
+    }
+
+    // A paste longer than a line edit's usual limit is taken whole: saved
+    // whole when its column holds it, else refused in words with the field
+    // kept, nothing written.
+    void patientInfoTakesLongPastesWhole() {
+        PatientInfoValues values;
+        record_actions::PatientContact{QString("0917"), QString("jose@example.com"), QString("None"), QString("None"),
+                                       QString("None")}
+            .writeTo(values.patient);
+        values.type = QStringLiteral("Ortho");
+        showPatientInfoDialog(_record.get(), context(Department::Dental, true), values);
+        QDialog *info = shownDialog("patientInfoDialog");
+        QVERIFY(info);
+        auto *remarks = child<QLineEdit>(info, "remarksField");
+        auto paste = [remarks](const QString &text) {
+            QGuiApplication::clipboard()->setText(text);
+            remarks->selectAll();
+            QTest::keySequence(remarks, QKeySequence::Paste);
+        };
+        paste(QString(70000, u'7')); // beyond what the column holds
+        QCOMPARE(remarks->text().size(), 70000);
+        QTest::mouseClick(child<QPushButton>(info, "action_Submit"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(currentNoticeText(info), QStringLiteral("The text of \"Remarks\" is too long."),
+                                  10000);
+        QCOMPARE(remarks->text().size(), 70000);
+        QCOMPARE(_db->adminValue("SELECT remarks FROM patientinfo WHERE PatientID = 1"), "None");
+
+        paste(QString(40000, u'4'));
+        QCOMPARE(remarks->text().size(), 40000);
+        QTest::mouseClick(child<QPushButton>(info, "action_Submit"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog("patientInfoDialog"), 10000);
+        QCOMPARE(_db->adminValue("SELECT remarks FROM patientinfo WHERE PatientID = 1"), QString(40000, u'4'));
     }
 
     // The lookup shown belongs to the frame number and branch it was made for.

@@ -10,6 +10,7 @@
 #include "engine/infra/drive_client.h"
 #include "engine/infra/mysql_service.h"
 #include "engine/infra/settings.h"
+#include "engine/model/amounts.h"
 #include "engine/model/patient_tables.h"
 #include "engine/pages/view_record/image_paint/image_paint_state.h"
 #include "engine/utils/shared_pref/preferences.h"
@@ -468,18 +469,20 @@ private slots:
     // A record that cannot load keeps its way back and says so.
     void loadFailure_data() {
         QTest::addColumn<std::optional<QString>>("pxID");
-        QTest::newRow("patient gone") << std::optional<QString>("99");
-        QTest::newRow("not a number") << std::optional<QString>("abc");
-        QTest::newRow("nothing chosen") << std::optional<QString>();
+        QTest::addColumn<QString>("said");
+        QTest::newRow("patient gone") << std::optional<QString>("99") << "This patient no longer exists.";
+        QTest::newRow("not a number") << std::optional<QString>("abc") << "An error has occurred.";
+        QTest::newRow("nothing chosen") << std::optional<QString>() << "An error has occurred.";
     }
     void loadFailure() {
         QFETCH(std::optional<QString>, pxID);
+        QFETCH(QString, said);
         signIn(QStringLiteral("Admin"), QStringLiteral("Dental"), pxID);
         ViewRecord *record = open();
         QVERIFY(record->state()->loadFailed);
         auto *text = record->findChild<QLabel *>("recordError");
         QVERIFY(text && text->isVisible());
-        QCOMPARE(text->text(), QStringLiteral("An error has occurred."));
+        QCOMPARE(text->text(), said);
         QVERIFY(!record->findChild<QWidget *>("spinner") || !record->findChild<QWidget *>("spinner")->isVisible());
         QVERIFY(!record->findChild<QToolButton *>("actionButton")->isVisible());
         auto *del = record->findChild<QToolButton *>("deleteButton");
@@ -552,7 +555,70 @@ private slots:
         QCOMPARE(s->entries.size(), 4);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(record->findChild<QTableView *>("entriesTable")->model()->rowCount(), 4);
-        QCOMPARE(currentMessageBarText(record), QStringLiteral("An error has occurred."));
+        QCOMPARE(currentMessageBarText(record), QStringLiteral("This patient no longer exists."));
+    }
+
+    // Another desk changes the entries and the balance while a load runs,
+    // after the load has read the balance and before it reads the entries:
+    // the balance shown is the sum of the rows shown, of one moment.
+    void loadIsOneMoment_data() {
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("dental, an entry deleted")
+            << "Dental"
+            << "SELECT * FROM TreatmentRecord"
+            << "DELETE FROM TreatmentRecord WHERE proce = 'Cleaning';"
+               "UPDATE PatientBalances SET balance = balance - 1000 WHERE PatientID = 1;";
+        QTest::newRow("dental, an entry added")
+            << "Dental"
+            << "SELECT * FROM TreatmentRecord"
+            << "INSERT INTO TreatmentRecord(treatmentdate, dentist, proce, amountcharged, amountpaid, PatientID,"
+               " subtotaltobal, branch) VALUES('2026-02-01', 'Dr Bo', 'Cleaning', 0.01, 0, 1, 0.01, 'Main');"
+               "UPDATE PatientBalances SET balance = balance + 0.01 WHERE PatientID = 1;";
+        QTest::newRow("optical, an entry deleted")
+            << "Optical"
+            << "SELECT * FROM opticalTreatmentRecord"
+            << "DELETE FROM opticalTreatmentRecord WHERE proce = 'Eye test' OR subtotaltobal = 500;"
+               "UPDATE opticalPatientBalances SET balance = balance - 500 WHERE PatientID = 1;";
+    }
+    void loadIsOneMoment() {
+        QFETCH(QString, department);
+        QFETCH(QString, before);
+        QFETCH(QString, change);
+        const TestDatabase &db = *_db;
+        signIn(QStringLiteral("Admin"), department, QStringLiteral("1"));
+        ViewRecord *record = open();
+        ViewRecordState *s = record->state();
+        auto sumOfRows = [s] {
+            Money sum;
+            for (const RecordEntry &e : s->entries)
+                sum += readAmount(e.subtotaltobal.value_or(QString()))->value;
+            return sum.text();
+        };
+        QCOMPARE(s->balanceText, sumOfRows());
+
+        // The other desk's change commits on its own connection as the load
+        // is about to send the statement.
+        bool changed = false;
+        MySQLService::instance().setStatementHook([&](const QString &sql) {
+            if (!changed && sql.startsWith(before)) {
+                changed = true;
+                db.admin(change);
+            }
+        });
+        auto unhook = qScopeGuard([] { MySQLService::instance().setStatementHook({}); });
+        QVERIFY(velmora::test::await(s->getPatientRecord()));
+        QVERIFY(changed);
+        QCOMPARE(s->balanceText, sumOfRows());
+        QCOMPARE(record->findChild<QLabel *>("balanceText")->text(), QStringLiteral("Balance: ") + sumOfRows());
+        QCOMPARE(record->findChild<QTableView *>("entriesTable")->model()->rowCount(), s->entries.size());
+        // The next load shows the change, again whole.
+        QVERIFY(velmora::test::await(s->getPatientRecord()));
+        QCOMPARE(s->balanceText, sumOfRows());
+        QCOMPARE(db.adminValue(QStringLiteral("SELECT balance FROM %1PatientBalances WHERE PatientID = 1")
+                                   .arg(department == QLatin1String("Dental") ? "" : "optical")),
+                 s->balanceText);
     }
 };
 

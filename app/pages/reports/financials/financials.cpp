@@ -129,7 +129,11 @@ void Financials::build() {
     _errorText->setWordWrap(true);
     errorLayout->addWidget(_errorText);
     QPushButton *retry = report_controls::retryButton(error, QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, _state, [this] { runDetached(_state->queries(), logs::reports(), _state); });
+    // The branch list's failure shows here too: TRY AGAIN reads what failed.
+    _branchPicker.failureOnPage = true;
+    connect(retry, &QPushButton::clicked, _state, [this] {
+        runDetached(_state->branchesFailed ? _state->getBranches() : _state->queries(), logs::reports(), _state);
+    });
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch(1);
     _chartStack->addWidget(error);
@@ -194,10 +198,14 @@ void Financials::showState() {
     _branchPicker.show(s.loadingBranches, s.branchesFailed, s.branchList, s.selectedBranch, s.branchesFailureText);
 
     const bool chosen = s.branchChosen();
+    const bool branchesFailed = s.branchesFailed && !s.loadingBranches;
     _dailyTitle->setVisible(chosen);
     _legend->setVisible(chosen);
-    _summary->setVisible(chosen && !s.loadingData);
-    if (!chosen)
+    _summary->setVisible(chosen && !s.loadingData && !branchesFailed);
+    if (branchesFailed) {
+        _errorText->setText(s.branchesFailureText);
+        _chartStack->setCurrentIndex(3);
+    } else if (!chosen)
         _chartStack->setCurrentIndex(0);
     else if (s.dataFailed) {
         _errorText->setText(s.dataFailureText);

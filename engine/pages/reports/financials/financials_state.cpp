@@ -40,12 +40,11 @@ Money sumOf(const QList<Rec> &list) {
 }
 
 template <class Rec>
-QCoro::Task<QList<Rec>> readDays(QString sql, Params params) {
-    const QueryResult result = co_await MySQLService::instance().execute(std::move(sql), std::move(params));
+QList<Rec> daysOf(const QueryResult &result) {
     QList<Rec> out;
     for (const QueryRow &row : result.rows)
         out.append(Rec::fromRow(row));
-    co_return out;
+    return out;
 }
 
 } // namespace
@@ -139,18 +138,19 @@ QCoro::Task<void> FinancialsState::queries() {
     bool failed = false;
     QString failureText;
     try {
-        expenses = co_await readDays<ExpensesRecords>(
-            dayTotals(QStringLiteral("expenseDate"), QStringLiteral("amount"), QStringLiteral("expenses")), params);
-        if (!ticket)
-            co_return;
-        dental = co_await readDays<RawSales>(
-            dayTotals(QStringLiteral("treatmentdate"), QStringLiteral("amountpaid"), QStringLiteral("TreatmentRecord")),
-            params);
-        if (!ticket)
-            co_return;
-        optical = co_await readDays<RawSales>(dayTotals(QStringLiteral("treatmentdate"), QStringLiteral("amountpaid"),
-                                                        QStringLiteral("opticalTreatmentRecord")),
-                                              params);
+        // The month's expenses and both departments' sales are one moment of
+        // the database, so that the revenue is theirs.
+        const QList<QueryResult> read = co_await MySQLService::instance().readTogether(
+            {{dayTotals(QStringLiteral("expenseDate"), QStringLiteral("amount"), QStringLiteral("expenses")), params},
+             {dayTotals(QStringLiteral("treatmentdate"), QStringLiteral("amountpaid"),
+                        QStringLiteral("TreatmentRecord")),
+              params},
+             {dayTotals(QStringLiteral("treatmentdate"), QStringLiteral("amountpaid"),
+                        QStringLiteral("opticalTreatmentRecord")),
+              params}});
+        expenses = daysOf<ExpensesRecords>(read.at(0));
+        dental = daysOf<RawSales>(read.at(1));
+        optical = daysOf<RawSales>(read.at(2));
     } catch (const std::exception &e) {
         qCWarning(logs::reports, "the summary could not be loaded: %s", e.what());
         failed = true;

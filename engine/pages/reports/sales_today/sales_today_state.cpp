@@ -42,34 +42,38 @@ QCoro::Task<void> SalesTodayState::getBranches(std::optional<QDateTime> date) {
     const Params params = dayParams(date);
     DayLoad load;
     try {
-        const QueryResult result =
-            co_await MySQLService::instance().execute(QStringLiteral("SELECT b.branch, IFNULL(t.total,0) AS total\n"
-                                                                     "FROM branches b\n"
-                                                                     "LEFT JOIN (\n"
-                                                                     "SELECT branch, SUM(amountpaid) AS total\n"
-                                                                     "FROM %1\n"
-                                                                     "WHERE treatmentdate >= :start\n"
-                                                                     "AND treatmentdate < :end\n"
-                                                                     "GROUP BY branch\n"
-                                                                     ") t ON b.branch = t.branch")
-                                                          .arg(table),
-                                                      params);
+        // The branches' totals and the day's total are one moment of the
+        // database: a sale made meanwhile never counts in one and not the other.
+        QList<MySQLService::Read> reads{{QStringLiteral("SELECT b.branch, IFNULL(t.total,0) AS total\n"
+                                                        "FROM branches b\n"
+                                                        "LEFT JOIN (\n"
+                                                        "SELECT branch, SUM(amountpaid) AS total\n"
+                                                        "FROM %1\n"
+                                                        "WHERE treatmentdate >= :start\n"
+                                                        "AND treatmentdate < :end\n"
+                                                        "GROUP BY branch\n"
+                                                        ") t ON b.branch = t.branch")
+                                             .arg(table),
+                                         params}};
+        const bool withTotal = !isBranchHead();
+        if (withTotal)
+            reads.append({QStringLiteral("SELECT SUM(amountpaid) AS sum\n"
+                                         "FROM %1\n"
+                                         "WHERE treatmentdate >= :start\n"
+                                         "AND treatmentdate < :end")
+                              .arg(table),
+                          params});
+        const QList<QueryResult> read = co_await MySQLService::instance().readTogether(reads);
         if (!ticket)
             co_return;
-        for (const QueryRow &row : result.rows) {
+        for (const QueryRow &row : read.at(0).rows) {
             ReportRow map = rowAsMap(row);
             if (isBranchHead() && !permittedBranches.contains(shownText(map, QStringLiteral("branch"))))
                 continue;
             load.rows.append(map);
         }
-        if (!isBranchHead()) {
-            const QueryResult sum =
-                co_await MySQLService::instance().execute(QStringLiteral("SELECT SUM(amountpaid) AS sum\n"
-                                                                         "FROM %1\n"
-                                                                         "WHERE treatmentdate >= :start\n"
-                                                                         "AND treatmentdate < :end")
-                                                              .arg(table),
-                                                          params);
+        if (withTotal) {
+            const QueryResult &sum = read.at(1);
             load.total = sumText(sum.isEmpty() ? SqlText() : sum.first().value(QStringLiteral("sum")));
         }
     } catch (const std::exception &e) {
