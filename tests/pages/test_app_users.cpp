@@ -703,8 +703,6 @@ private slots:
         QCOMPARE(docRow.data(ActionListModel::KeyRole).toString(), QString("doc"));
     }
 
-    // A long name ends in an ellipsis: no row grows past the page, every row
-    // keeps its buttons in sight, and the whole name is the tool tip.
     // Escape in an open drop-down of New User and Add Permissions closes only
     // the list: the dialog stays with what was typed and chosen, and a second
     // Escape closes it.
@@ -756,6 +754,8 @@ private slots:
         QCOMPARE(storedPermissions(), QStringList());
     }
 
+    // A long name ends in an ellipsis: no row grows past the page, every row
+    // keeps its buttons in sight, and the whole name is the tool tip.
     void longNamesKeepTheButtons() {
         const QString longName = QString(74, u'w');
         addUser("root", "Admin", "x");

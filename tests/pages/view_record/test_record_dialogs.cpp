@@ -767,12 +767,7 @@ private slots:
     // whole when its column holds it, else refused in words with the field
     // kept, nothing written.
     void patientInfoTakesLongPastesWhole() {
-        PatientInfoValues values;
-        record_actions::PatientContact{QString("0917"), QString("jose@example.com"), QString("None"), QString("None"),
-                                       QString("None")}
-            .writeTo(values.patient);
-        values.type = QStringLiteral("Ortho");
-        showPatientInfoDialog(_record.get(), context(Department::Dental, true), values);
+        showPatientInfoDialog(_record.get(), context(Department::Dental, true), josesInfo());
         QDialog *info = shownDialog("patientInfoDialog");
         QVERIFY(info);
         auto *remarks = child<QLineEdit>(info, "remarksField");
