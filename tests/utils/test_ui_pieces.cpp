@@ -248,6 +248,16 @@ private slots:
         QCOMPARE(submitted, 0);
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+        // Enter in a field presses no action; on a focused action it presses
+        // that action, as Space does.
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(submitted, 0);
+        auto *submit = dialog->findChild<QPushButton *>("action_SUBMIT");
+        submit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(submit, Qt::Key_Return);
+        QTest::keyClick(submit, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(submitted, 2);
+        QVERIFY(dialog && dialog->isVisible());
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!dialog || !dialog->isVisible());

@@ -1,5 +1,6 @@
 #include "app/utils/ui/dark_dialog.h"
 
+#include "app/utils/ui/key_press.h"
 #include "app/utils/ui/keyboard_inside.h"
 #include "app/utils/ui/spinner.h"
 #include "engine/utils/ui/fonts.h"
@@ -84,9 +85,11 @@ QPushButton *DarkDialog::addAction(const QString &text, std::function<void()> on
     button->setProperty("darkAction", true);
     button->setFont(fonts::montserrat(14, QFont::DemiBold));
     button->setCursor(Qt::PointingHandCursor);
-    // Enter in a field of the dialog must not press an action.
+    // Enter in a field of the dialog must not press an action; on the focused
+    // action itself it presses that one, as Space does.
     button->setAutoDefault(false);
     button->setDefault(false);
+    pressOnEnter(button);
     // An action that only closes the dialog unchanged: the focus may rest there when it opens.
     button->setProperty(kClosesDialog, !onClick && result == QDialog::Rejected);
     if (onClick)
