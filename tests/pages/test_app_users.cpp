@@ -120,6 +120,19 @@ class TestAppUsers : public QObject {
         return Preferences::store().list(key).value_or(QStringList{QStringLiteral("<absent>")});
     }
 
+    // An Admin's users page, loaded in `window`, over the accounts "root" (the
+    // Admin) and "doc" and the branches North and South; null when it did not load.
+    AppUsers *adminsPage(QWidget &window) {
+        addUser("root", "Admin", "x");
+        addUser("doc", "Doctor", "x");
+        _db->admin("INSERT INTO branches (branch) VALUES ('North'), ('South')");
+        viewAs("Admin", "root");
+        auto *page = showInWindow<AppUsers>(window);
+        if (!QTest::qWaitFor([&] { return shownUsers(page) == QStringList{"root", "doc"}; }, 5000))
+            return nullptr;
+        return page;
+    }
+
     static std::unique_ptr<AppUsersState> loaded(const QString &role, const QString &username) {
         viewAs(role, username);
         auto state = std::make_unique<AppUsersState>();
@@ -627,13 +640,9 @@ private slots:
     }
 
     void adminPageWiring() {
-        addUser("root", "Admin", "x");
-        addUser("doc", "Doctor", "x");
-        _db->admin("INSERT INTO branches (branch) VALUES ('North'), ('South')");
-        viewAs("Admin", "root");
         QWidget window;
-        auto *page = showInWindow<AppUsers>(window);
-        QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc"}));
+        AppUsers *page = adminsPage(window);
+        QVERIFY(page);
         // The row of an account still listed is the same row after each reload.
         const QPersistentModelIndex docRow = usersList(page)->listModel()->index(1);
 
@@ -707,13 +716,9 @@ private slots:
     // the list: the dialog stays with what was typed and chosen, and a second
     // Escape closes it.
     void escapeInADropDownKeepsTheDialog() {
-        addUser("root", "Admin", "x");
-        addUser("doc", "Doctor", "x");
-        _db->admin("INSERT INTO branches (branch) VALUES ('North'), ('South')");
-        viewAs("Admin", "root");
         QWidget window;
-        auto *page = showInWindow<AppUsers>(window);
-        QTRY_COMPARE(shownUsers(page), (QStringList{"root", "doc"}));
+        AppUsers *page = adminsPage(window);
+        QVERIFY(page);
 
         const auto escapeInList = [](QDialog *dialog, QComboBox *combo) {
             combo->setFocus(Qt::TabFocusReason);

@@ -17,6 +17,7 @@
 #include "engine/pages/reports/sales_today/sales_today_state.h"
 #include "tests/pages/report_support.h"
 #include "tests/support/beside_menu.h"
+#include "tests/support/focus_contrast.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -399,7 +400,7 @@ private slots:
         const QImage framed = list->viewport()->grab().toImage();
         const QColor frame(framed.pixel(first.left() + 2, first.center().y()));
         QCOMPARE(frame, row_frame::color(list->palette().color(QPalette::Highlight), Qt::white));
-        QVERIFY(row_frame::contrast(frame, Qt::white) >= 3);
+        QVERIFY(test::contrastRatio(frame, Qt::white) >= 3);
         QVERIFY(framed != before);
 
         QTest::keyClick(list, Qt::Key_Down);

@@ -16,6 +16,7 @@
 #include "app/utils/ui/key_press.h"
 #include "app/utils/ui/row_keys.h"
 #include "app/utils/ui/title_bar.h"
+#include "tests/support/focus_contrast.h"
 #include "tests/support/preferences_sandbox.h"
 #include "tests/support/sign_in.h"
 
@@ -63,7 +64,7 @@ QColor mostDifferent(const QImage &image, const QRect &rect, const QColor &backg
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (const double ratio = row_frame::contrast(c, background); ratio > most) {
+            if (const double ratio = test::contrastRatio(c, background); ratio > most) {
                 most = ratio;
                 best = c;
             }
@@ -168,7 +169,7 @@ private slots:
         const QRect line = table->visualRect(model.index(0, 0));
         const QImage shot = table->viewport()->grab().toImage();
         const QColor background = shot.pixelColor(line.center() + QPoint(line.width() / 3, 0));
-        QVERIFY(row_frame::contrast(mostDifferent(shot, QRect(line.left(), line.top(), 6, line.height()), background),
+        QVERIFY(test::contrastRatio(mostDifferent(shot, QRect(line.left(), line.top(), 6, line.height()), background),
                                     background) >= 3);
     }
 
@@ -184,8 +185,8 @@ private slots:
     void theFrameStandsOut() {
         QFETCH(QColor, background);
         const QColor frame = row_frame::color(kAccent, background);
-        QVERIFY2(row_frame::contrast(frame, background) >= 3, qPrintable(frame.name()));
-        if (row_frame::contrast(kAccent, background) >= 3.1)
+        QVERIFY2(test::contrastRatio(frame, background) >= 3, qPrintable(frame.name()));
+        if (test::contrastRatio(kAccent, background) >= 3.1)
             QCOMPARE(frame, kAccent);
         // As drawn: the frame's pixels against the background's.
         QImage picture(60, 40, QImage::Format_ARGB32);
@@ -193,7 +194,7 @@ private slots:
         QPainter painter(&picture);
         row_frame::paint(&painter, QRectF(0, 0, 60, 40), kAccent, background);
         painter.end();
-        QVERIFY(row_frame::contrast(mostDifferent(picture, QRect(0, 10, 8, 20), background), background) >= 3);
+        QVERIFY(test::contrastRatio(mostDifferent(picture, QRect(0, 10, 8, 20), background), background) >= 3);
     }
 
     // The short list on a dark dialog frames its button and row in a colour
@@ -216,7 +217,7 @@ private slots:
         const QRect button = list->buttonRect(0, "add_north");
         const QImage shot = list->viewport()->grab().toImage();
         const QColor background(0x21, 0x21, 0x21);
-        QVERIFY(row_frame::contrast(mostDifferent(shot, QRect(button.left(), button.top() + 8, 3, 10), background),
+        QVERIFY(test::contrastRatio(mostDifferent(shot, QRect(button.left(), button.top() + 8, 3, 10), background),
                                     background) >= 3);
     }
 

@@ -1,12 +1,13 @@
 #include "app/utils/ui/row_keys.h"
 
+#include "app/utils/ui/focus_ring.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <cmath>
 
 namespace velmora {
 
@@ -128,30 +129,16 @@ bool RowKeys::eventFilter(QObject *watched, QEvent *event) {
 
 namespace row_frame {
 
-namespace {
-
-double luminance(const QColor &c) {
-    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    const QColor rgb = c.toRgb();
-    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
-}
-
-} // namespace
-
-double contrast(const QColor &a, const QColor &b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-
 QColor color(const QColor &accent, const QColor &background) {
     constexpr double kWanted = 3.1; // a little over the 3:1 of non-text contrast
-    if (contrast(accent, background) >= kWanted)
+    if (contrastRatio(accent, background) >= kWanted)
         return accent;
     // Towards black over a light row, towards white over a dark one.
-    const QColor towards = luminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor towards = contrastRatio(Qt::black, background) > contrastRatio(Qt::white, background)
+                               ? QColor(Qt::black)
+                               : QColor(Qt::white);
     QColor mixed = accent;
-    for (int step = 1; step <= 20 && contrast(mixed, background) < kWanted; ++step) {
+    for (int step = 1; step <= 20 && contrastRatio(mixed, background) < kWanted; ++step) {
         const double t = step / 20.0;
         mixed = QColor::fromRgbF(float(accent.redF() * (1 - t) + towards.redF() * t),
                                  float(accent.greenF() * (1 - t) + towards.greenF() * t),

@@ -58,8 +58,6 @@ bool isKeyboardRow(const QStyleOptionViewItem &option, const QModelIndex &index)
 // The frame's colour: the program's accent, darkened or lightened as far as it
 // takes to stand out from `background` by at least 3:1.
 QColor color(const QColor &accent, const QColor &background);
-// The contrast ratio of two colours (1 to 21).
-double contrast(const QColor &a, const QColor &b);
 // Draws the frame inside `rect` over `background`.
 void paint(QPainter *painter, const QRectF &rect, const QColor &accent, const QColor &background);
 
